@@ -1,0 +1,44 @@
+/*
+ * Orvane API library: the exported C interface.
+ *
+ * Every record the library hands to a caller is released with orvFreeObject.
+ * Later subsystems extend this header with their records and calls.
+ */
+#ifndef ORVANE_ORVAPI_H
+#define ORVANE_ORVAPI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ORV_OID_TEXT_LEN 48
+
+/* Object identifier: type (4 hex digits) and key text, then the session id. */
+typedef struct OID_t {
+    char oid[ORV_OID_TEXT_LEN];
+    uint32_t sessionId;
+} OID_t;
+
+/* Head of every object record handed out. */
+typedef struct ObjTypeGeneric {
+    uint16_t objType;
+    OID_t oid;
+} ObjTypeGeneric;
+
+/* The library's version text; owned by the library, the same pointer each call. */
+const char *getVersion(void);
+
+/* A zeroed block of size bytes, released with orvFreeObject. */
+void *orvLibMemAlloc(int size);
+
+/* Releases any record, list or text the library handed out: 0, or -13 for a
+ * block the library did not hand out (or already took back). */
+int orvFreeObject(void *block);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVANE_ORVAPI_H */
