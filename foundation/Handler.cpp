@@ -205,7 +205,7 @@ bool StreamHandler::flush()
 
 namespace {
 
-std::ostream *openForAppend(VestrelString const &fileName)
+std::ofstream *openForAppend(VestrelString const &fileName)
 {
     return new std::ofstream(fileName.c_str(), std::ios::out | std::ios::app | std::ios::binary);
 }
@@ -213,7 +213,7 @@ std::ostream *openForAppend(VestrelString const &fileName)
 }  // namespace
 
 FileHandler::FileHandler(Level const &level, Formatter const *formatter, Filter_Ifc const *filter,
-                         VestrelString const &fileName, std::ostream *stream)
+                         VestrelString const &fileName, std::ofstream *stream)
     : StreamHandler(level, formatter, filter, stream), m_fileName(fileName), m_file(stream)
 {
 }
@@ -237,9 +237,17 @@ FileHandler::FileHandler(VestrelString const &fileName)
 FileHandler::~FileHandler()
 {
     // The stream handler part never touches its stream once destruction starts.
-    if (auto *file = dynamic_cast<std::ofstream *>(m_file))
-        file->close();
+    m_file->close();
     delete m_file;
+}
+
+bool FileHandler::flush()
+{
+    if (!m_file->is_open()) {
+        StreamHandler::flush();  // clears the failed state under the lock
+        return false;
+    }
+    return StreamHandler::flush();
 }
 
 // ---------------------------------------------------------------- ConsoleHandler

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <fstream>
 #include <ostream>
 
 #include "foundation/CVstlWaitMutex.h"
@@ -91,14 +92,17 @@ public:
     explicit FileHandler(VestrelString const &fileName);
     ~FileHandler() override;
 
+    // False while the file is not open, like every write.
+    bool flush() override;
+
     VestrelString getFileName() const { return m_fileName; }
 
 private:
     FileHandler(Level const &level, Formatter const *formatter, Filter_Ifc const *filter,
-                VestrelString const &fileName, std::ostream *stream);
+                VestrelString const &fileName, std::ofstream *stream);
 
     VestrelString m_fileName;
-    std::ostream *m_file;
+    std::ofstream *m_file;
 };
 
 // Writes to the process's standard output. The library never creates one.

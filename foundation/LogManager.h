@@ -28,9 +28,9 @@
 
 class LogManager {
 public:
-    static int const INT_LOG_SUCCESS = 0;
-    static int const INT_LOG_ERROR = -1;
-    static int const INT_NO_LOGGER = -2;
+    static constexpr int INT_LOG_SUCCESS = 0;
+    static constexpr int INT_LOG_ERROR = -1;
+    static constexpr int INT_NO_LOGGER = -2;
 
     // The trace helper. Null prefix or text are written as "NULL". Appends one
     // FINE record (message = prefix, source method = method, source arguments =

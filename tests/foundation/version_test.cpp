@@ -35,8 +35,8 @@ TEST(VersionText, Layout)
         {"3.0.1_0", "builder 01/15/04 13:09:55 TNX_API 3.0.1_0 SunOS 5.7 "},
         {"3.0.1_", "builder 01/15/04 13:09:55 TNX_API 3.0.1_ SunOS 5.7 "},
         {"3_1_12x", "builder 01/15/04 13:09:55 TNX_API 3_1 (12x)  SunOS 5.7 "},     // the last "_"
-        {"3.0.1.23_4", "builder 01/15/04 13:09:55 TNX_API 3.0.1.23 (4)  SunOS 5.7 "}, // "_" tenth
-        {"3.0.1.234_5", "builder 01/15/04 13:09:55 TNX_API 3.0.1.234_5 SunOS 5.7 "},  // beyond ten
+        {"3.0.1.234_5", "builder 01/15/04 13:09:55 TNX_API 3.0.1.234 (5)  SunOS 5.7 "}, // tenth
+        {"3.0.1.2345_6", "builder 01/15/04 13:09:55 TNX_API 3.0.1.2345_6 SunOS 5.7 "},  // eleventh
         {"", "builder 01/15/04 13:09:55 TNX_API  SunOS 5.7 "},
     };
     for (auto const &c : cases)
@@ -55,7 +55,7 @@ TEST(VersionText, OverlongValuesAreCutAndStillEndWithABlank)
 
     char tiny[4];
     buildVersionText(tiny, sizeof tiny, "u", "d", "t", "g", "v", "o", "r");
-    EXPECT_STREQ(tiny, "u d ");
+    EXPECT_STREQ(tiny, "u  ");
 }
 
 TEST(GetVersion, SamePointerAndTextEveryCall)
