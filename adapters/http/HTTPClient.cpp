@@ -25,7 +25,7 @@ HTTPClient_1_0::HTTPClient_1_0(std::string &host, int port)
     makeConnection(host, port);
 }
 
-HTTPClient_1_0::HTTPClient_1_0(char *host, int port)
+HTTPClient_1_0::HTTPClient_1_0(char const *host, int port)
     : m_remoteHost(host != nullptr ? host : ""), m_remotePort(port),
       m_status(STATUS_NOT_CONNECTED), m_socket(nullptr)
 {

@@ -46,7 +46,7 @@ public:
 
     HTTPClient_1_0();
     HTTPClient_1_0(std::string &host, int port);
-    HTTPClient_1_0(char *host, int port);
+    HTTPClient_1_0(char const *host, int port);
 
     HTTPClient_1_0(HTTPClient_1_0 const &) = delete;
     HTTPClient_1_0 &operator=(HTTPClient_1_0 const &) = delete;
