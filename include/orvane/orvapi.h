@@ -27,6 +27,22 @@ typedef struct ObjTypeGeneric {
     OID_t oid;
 } ObjTypeGeneric;
 
+/* ---- Proxy switches ---------------------------------------------------- */
+
+/* One proxy switch and its login. In records the library hands out every
+ * text is a separate heap block and pcPassword is always an empty text. */
+typedef struct OrvAPI_ProxyEntry {
+    char *pcHostName;
+    char *pcUser;
+    char *pcPassword;
+} OrvAPI_ProxyEntry;
+
+/* pEntries is null when iNumEntries is below 1. */
+typedef struct OrvAPI_ProxyEntryList {
+    OrvAPI_ProxyEntry *pEntries;
+    int32_t iNumEntries;
+} OrvAPI_ProxyEntryList;
+
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
 
