@@ -162,7 +162,7 @@ TEST_F(HTTPClientTest, ReconnectOnlyForAnotherServer)
     EXPECT_EQ(content, "b\r\n");
     client.closeConnection();
     EXPECT_EQ(a.accepted(), 1);
-    EXPECT_TRUE(a.requests().size() <= 1u);
+    EXPECT_EQ(a.requests().size(), 0u);   // the first connection carried no request
     EXPECT_EQ(b.accepted(), 1);
 }
 

@@ -62,7 +62,7 @@ public:
     }
 
     // Reads one request: up to the empty line that ends the header, or until the
-    // client goes quiet for a second. Journals the bytes.
+    // client goes quiet for a second. Journals the bytes of a request that came.
     std::string readRequest(int fd)
     {
         std::string req;
@@ -76,8 +76,10 @@ public:
                 break;
             req.append(buf, static_cast<size_t>(n));
         }
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_requests.push_back(req);
+        if (!req.empty()) {
+            std::lock_guard<std::mutex> g(m_mutex);
+            m_requests.push_back(req);
+        }
         return req;
     }
 
