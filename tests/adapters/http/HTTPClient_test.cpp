@@ -155,15 +155,18 @@ TEST_F(HTTPClientTest, ReconnectOnlyForAnotherServer)
     ASSERT_EQ(client.makeConnection("127.0.0.1", a.port()), HTTP_OK);
     std::string host = "127.0.0.1";
     EXPECT_EQ(client.makeConnection(host, a.port()), HTTP_OK);   // kept
+    std::string uri = "p", content;
+    EXPECT_EQ(client.get(uri, content), HTTP_OK);
+    EXPECT_EQ(content, "a\r\n");
+    // The server answers connections in order: a dropped first connection
+    // would have been counted before the one that carried the request.
+    EXPECT_EQ(a.accepted(), 1);
+
     ASSERT_EQ(client.makeConnection("127.0.0.1", b.port()), HTTP_OK);
     EXPECT_EQ(client.getRemotePort(), b.port());
-    std::string uri = "p", content;
     EXPECT_EQ(client.get(uri, content), HTTP_OK);
     EXPECT_EQ(content, "b\r\n");
     client.closeConnection();
-    EXPECT_EQ(a.accepted(), 1);
-    EXPECT_EQ(a.requests().size(), 0u);   // the first connection carried no request
-    EXPECT_EQ(b.accepted(), 1);
 }
 
 TEST_F(HTTPClientTest, SecondExchangeOnOneConnectionFails)

@@ -151,6 +151,7 @@ TEST_F(HTTPSocketTest, CloseTwice)
 TEST_F(HTTPSocketTest, SendToAClosedPeerFailsWithoutKillingTheProcess)
 {
     LocalServer server([](LocalServer &, int) {});   // closes at once
+    HTTPSettings::setQuietWaitMillis(10000);          // the close ends the read below
     HTTPSocket s("127.0.0.1", server.port());
     char buf[16];
     EXPECT_EQ(s.recvMessage(buf, sizeof buf), 0);     // peer gone
