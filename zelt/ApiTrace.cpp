@@ -1,5 +1,7 @@
 #include "zelt/ApiTrace.h"
 
+#include "foundation/LogManager.h"
+
 namespace zelt {
 
 char const* const CAT_EXT_API = "Vstl_Ext_API";
@@ -9,12 +11,7 @@ char const* const CAT_CONNECTION = "Vstl_ConnectionMgr";
 char const* const CAT_DISCOVERY = "Vstl_Discovery";
 
 void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line) {
-    // Forwarded to the log manager once the logging framework is linked in.
-    (void)category;
-    (void)prefix;
-    (void)method;
-    (void)source;
-    (void)line;
+    LogManager::trace(VestrelString(category), prefix, VestrelString(method), "", VestrelString(source), line);
 }
 
 }  // namespace zelt

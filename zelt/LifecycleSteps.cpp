@@ -1,6 +1,9 @@
 #include "zelt/LifecycleSteps.h"
 
 #include "connection/Connection_Mgr_Impl_Std.h"
+#include "foundation/CertMgr.h"
+#include "foundation/SecurityMgr.h"
+#include "foundation/SecurityUtil.h"
 #include "zelt/PendingManagers.h"
 #include "zelt/SessionMgr.h"
 
@@ -26,8 +29,8 @@ void runStartStep(int step) {
     case 2: FabricDiscoveryMgr::initialize(); break;
     case 3: break;  // RPC library: nothing to start on this platform
     case 4: Connection_Mgr_Impl_Std::initialize(CONNECTION_LIMIT); break;
-    case 5: break;  // security manager
-    case 6: break;  // certificate manager
+    case 5: SecurityMgr_Ifc::initialize(SecurityConstants::INT_BASIC_SECURITY()); break;
+    case 6: CertMgr::initialize(); break;
     case 7: SessionUtil::initialize(); break;
     case 8: EventManager::initEventMgr(); break;
     case 9:
@@ -46,6 +49,8 @@ void undoStartStep(int step) {
     switch (step) {
     case 2: FabricDiscoveryMgr::shutdown(); break;
     case 4: Connection_Mgr_Impl_Std::shutdown(); break;
+    case 5: SecurityMgr_Ifc::shutdown(); break;
+    case 6: CertMgr::shutdown(); break;
     case 7: SessionUtil::shutdown(); break;
     case 8: EventManager::dispose(); break;
     case 9: closeDiagEventMgr(); break;
@@ -59,7 +64,7 @@ void runStopStep(int step) {
     switch (step) {
     case 1: SessionMgr::KillSessionMgr(); break;
     case 2: SessionUtil::shutdown(); break;
-    case 3: break;  // security manager
+    case 3: SecurityMgr_Ifc::shutdown(); break;
     case 4: Connection_Mgr_Impl_Std::shutdown(); break;
     case 5: break;  // RPC library
     case 6: break;  // asynchronous-response receiver
@@ -73,7 +78,7 @@ void runStopStep(int step) {
     case 14: break;  // memory manager: handed-out blocks stay valid
     case 15: SecureManager::dispose(); break;
     case 16: ZIRE_KVRAccessFactory::KillInstance(); break;
-    case 17: break;  // certificate manager
+    case 17: CertMgr::shutdown(); break;
     default: break;
     }
 }

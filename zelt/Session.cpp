@@ -1,6 +1,7 @@
 #include "zelt/Session.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "zelt/PendingManagers.h"
 

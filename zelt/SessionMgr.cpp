@@ -182,10 +182,10 @@ bool SessionMgr::useKnownOidToFindSession(OID_t const& in, OID_t& out) {
     std::string rest = text.size() > 4 ? text.substr(4) : std::string();
     switch (type) {
     case 7: case 81: case 82: case 83:
-        std::snprintf(buf, sizeof buf, "%04x%s", 26, rest.substr(0, 20).c_str());
+        std::snprintf(buf, sizeof buf, "%04x%.16s", 26, rest.c_str());  // the N-port of the same WWN
         break;
     case 35: case 36: case 37: case 55: case 38: case 50: case 51: case 52: case 53: case 69: case 70: case 84:
-        std::snprintf(buf, sizeof buf, "%04x%s", 2, rest.substr(0, 20).c_str());
+        std::snprintf(buf, sizeof buf, "%04x%.16s", 2, rest.c_str());  // the switch of the same WWN
         break;
     case 97:
         std::snprintf(buf, sizeof buf, "%s", rest.c_str());
