@@ -1,5 +1,6 @@
 #include "foundation/LogManager.h"
 
+#include <memory>
 #include <vector>
 
 #include "foundation/CVstlSingleLock.h"
@@ -72,9 +73,9 @@ bool LogManager::turnOnTracing(VestrelString const &name, VestrelString const &f
     LogManager &manager = instance();
     if (manager.containsLogger(name))
         return false;
-    Logger *logger = new Logger(name, OBJ_LEVEL_ALL());
+    std::unique_ptr<Logger> logger(new Logger(name, OBJ_LEVEL_ALL()));
     logger->addHandler(manager.getFileHandler(fileName));
-    manager.addLogger(logger);
+    manager.addLogger(logger.release());
     return true;
 }
 

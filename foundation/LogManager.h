@@ -16,15 +16,15 @@
 
 // The library's tracing categories; `Vstl_All` stands for all eight of them and
 // is expanded by the exported tracing calls, never passed to the manager.
-#define Vstl_Discovery "Vstl_Discovery"
-#define Vstl_Zoning "Vstl_Zoning"
-#define Vstl_ConnectionMgr "Vstl_ConnectionMgr"
-#define Vstl_Session "Vstl_Session"
-#define Vstl_API_State "Vstl_API_State"
-#define Vstl_API_XML "Vstl_API_XML"
-#define Vstl_Eventing "Vstl_Eventing"
-#define Vstl_Ext_API "Vstl_Ext_API"
-#define Vstl_All "Vstl_All"
+inline constexpr char const Vstl_Discovery[] = "Vstl_Discovery";
+inline constexpr char const Vstl_Zoning[] = "Vstl_Zoning";
+inline constexpr char const Vstl_ConnectionMgr[] = "Vstl_ConnectionMgr";
+inline constexpr char const Vstl_Session[] = "Vstl_Session";
+inline constexpr char const Vstl_API_State[] = "Vstl_API_State";
+inline constexpr char const Vstl_API_XML[] = "Vstl_API_XML";
+inline constexpr char const Vstl_Eventing[] = "Vstl_Eventing";
+inline constexpr char const Vstl_Ext_API[] = "Vstl_Ext_API";
+inline constexpr char const Vstl_All[] = "Vstl_All";
 
 class LogManager {
 public:

@@ -79,6 +79,24 @@ TEST(Base64, RoundTripsEveryLength) {
     }
 }
 
+TEST(Base64, ArbitraryInputStaysWithinTheStatedRoom) {
+    // Noise of every length decodes into exactly Base64DecodeBufSize bytes of
+    // room (the sanitizer reports any write beyond it).
+    unsigned int seed = 12345;
+    for (uint32_t n = 1; n < 200; ++n) {
+        std::string noise;
+        for (uint32_t i = 0; i < n; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            char c = static_cast<char>(seed >> 16);
+            noise.push_back(c == '=' ? 'A' : c);
+        }
+        std::vector<unsigned char> out(Base64DecodeBufSize(n));
+        uint32_t count = 0;
+        ASSERT_EQ(0, Base64Decode(noise.data(), out.data(), n, &count));
+        EXPECT_LT(count, out.size());
+    }
+}
+
 TEST(Base64, ArgumentErrorsAndSizes) {
     unsigned char in[3] = {1, 2, 3};
     char text[16];
