@@ -23,7 +23,6 @@ std::mutex& lifecycleMutex() {
     return m;
 }
 
-std::atomic<int> g_pollMillis{1000};
 std::atomic<InitializationMgr::StepHook> g_stepHook{nullptr};
 
 char const* const kSource = "InitializationMgr";
@@ -39,7 +38,7 @@ void traceShutdown(char const* msg) {
 
 int32_t InitializationMgr::callsInFlight() { return ShutdownLock::INT_NUM_CLIENT_THREADS.load(); }
 
-void InitializationMgr::setShutdownPollMillis(int millis) { g_pollMillis.store(millis > 0 ? millis : 1); }
+void InitializationMgr::setShutdownPollMillis(int millis) { ShutdownLock::setShutdownPollMillis(millis); }
 
 void InitializationMgr::setStartStepHook(StepHook hook) { g_stepHook.store(hook); }
 
@@ -110,7 +109,7 @@ void InitializationMgr::shutdownAPI(bool clearProxies) {
                 break;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(g_pollMillis.load()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ShutdownLock::shutdownPollMillis()));
     }
     for (int step = 1; step <= lifecycle::STOP_STEP_COUNT; ++step) {
         // A manager that fails to close does not keep the others open.

@@ -38,7 +38,7 @@ public:
     static int32_t callsInFlight();
 
     // How long the shutdown sleeps between looks at the calls in flight
-    // (default 1000 ms).
+    // (the shutdown guard's polling setting, default 1000 ms).
     static void setShutdownPollMillis(int millis);
 
     // Called with the step number (1 to 13) before each start step; used by

@@ -2,6 +2,7 @@
 
 #include "connection/Connection_Mgr_Impl_Std.h"
 #include "foundation/CertMgr.h"
+#include "foundation/MemoryMgr_Impl_Std.h"
 #include "foundation/SecurityMgr.h"
 #include "foundation/SecurityUtil.h"
 #include "zelt/PendingManagers.h"
@@ -25,7 +26,7 @@ void closeDiagEventMgr() {
 
 void runStartStep(int step) {
     switch (step) {
-    case 1: break;  // memory manager of returned records: created on first use
+    case 1: MemoryMgr_Impl_Std::init(); break;
     case 2: FabricDiscoveryMgr::initialize(); break;
     case 3: break;  // RPC library: nothing to start on this platform
     case 4: Connection_Mgr_Impl_Std::initialize(CONNECTION_LIMIT); break;
@@ -75,7 +76,7 @@ void runStopStep(int step) {
     case 11: EventManager::dispose(); break;
     case 12: KtManager::dispose(); break;
     case 13: CfgManager::dispose(); break;
-    case 14: break;  // memory manager: handed-out blocks stay valid
+    case 14: MemoryMgr_Impl_Std::shutdown(); break;  // handed-out blocks stay valid
     case 15: SecureManager::dispose(); break;
     case 16: ZIRE_KVRAccessFactory::KillInstance(); break;
     case 17: CertMgr::shutdown(); break;

@@ -14,6 +14,7 @@
 #include <orvane/orvapi.h>
 
 #include "foundation/LogManager.h"
+#include "foundation/Mem_Allocators.h"
 #include "foundation/MemoryMgr_Impl_Std.h"
 #include "foundation/ShutdownLock.h"
 #include "zelt/ApiTrace.h"

@@ -177,3 +177,21 @@ TEST_F(ConnMgrTest, ConcurrentBorrowersNeverShareAConnection) {
     EXPECT_EQ(0, shared.load());
     EXPECT_LE(factory.created.load(), 5);
 }
+
+#include "connection/Reconnection_Mgr.h"
+
+namespace {
+struct NullListener : ReconnectionListener {
+    void onEvent(Session*, bool) override {}
+};
+}  // namespace
+
+TEST(ReconnectionMgr, ListenerIsHeldOnce) {
+    NullListener l;
+    size_t before = Reconnection_Mgr::instance().listenerCount();
+    Reconnection_Mgr::instance().addConnectionListener(&l);
+    Reconnection_Mgr::instance().addConnectionListener(&l);
+    EXPECT_EQ(before + 1, Reconnection_Mgr::instance().listenerCount());
+    Reconnection_Mgr::instance().removeConnectionListener(&l);
+    EXPECT_EQ(before, Reconnection_Mgr::instance().listenerCount());
+}
