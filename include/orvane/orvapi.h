@@ -94,6 +94,52 @@ int DecodeSwitchPortGroupOID(OID_t groupOID, OID_t *pSwitchOID, int *piFirstPort
 int EncodeDomainPortRef(int iDomain, int iPort, OID_t *pRefOID);
 int DecodeDomainPortRef(OID_t refOID, int *piDomain, int *piPort);
 
+/* ---- Fabric signatures and discovery records ------------------------------ */
+/* Records handed out by the library come from its memory manager and are
+ * released with orvFreeObject, which also frees every array and text they
+ * point to (malloc blocks of the library). */
+
+/* pOIDs is null when iNumOIDs is below 1. */
+typedef struct OrvAPI_OIDList {
+    OID_t *pOIDs;
+    int32_t iNumOIDs;
+} OrvAPI_OIDList;
+
+/* A fabric's identifier (object type 9) and one identifier (object type 2)
+ * per switch, in ascending WWN. */
+typedef struct OrvAPI_FabricSignature {
+    OID_t structFabricOID;
+    OrvAPI_OIDList structSwitchOIDs;
+} OrvAPI_FabricSignature;
+
+/* A fabric and the proxy entries through which it was seen. */
+typedef struct OrvAPI_FabricIdentity {
+    OrvAPI_FabricSignature structFabSig;
+    OrvAPI_ProxyEntryList structProxyEntries;
+} OrvAPI_FabricIdentity;
+
+/* pIdentities is null when iNumIdentities is below 1. */
+typedef struct OrvAPI_FabricIdentityList {
+    OrvAPI_FabricIdentity *pIdentities;
+    int32_t iNumIdentities;
+} OrvAPI_FabricIdentityList;
+
+/* The fabrics found, the proxies that reported no fabric and the proxies
+ * that gave a null fabric. */
+typedef struct OrvAPI_FabricDiscoveryInfo {
+    OrvAPI_FabricIdentityList structFabIdentities;
+    OrvAPI_ProxyEntryList structUnreachableEntries;
+    OrvAPI_ProxyEntryList structUnstableEntries;
+} OrvAPI_FabricDiscoveryInfo;
+
+/* One element of the array of fabrics: the fabric's identifier and the host
+ * texts of its proxies, ended by a pointer to an empty text. The array ends
+ * with an element whose identifier text is empty and ppcProxyHosts null. */
+typedef struct FabricIdentitiesType {
+    OID_t structOID;
+    char **ppcProxyHosts;
+} FabricIdentitiesType;
+
 /* Attribute tag: value type in bits 16 to 30, attribute number in bits 0 to 15,
  * bit 31 set for set-valued attributes. The attribute dictionary names them. */
 typedef uint32_t AttributeTag;
