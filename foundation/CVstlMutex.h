@@ -1,0 +1,29 @@
+// Re-entrant mutex: the holder may lock again; each lock needs its unlock.
+#ifndef FOUNDATION_CVSTLMUTEX_H
+#define FOUNDATION_CVSTLMUTEX_H
+
+#include "foundation/CVstlSynchObject.h"
+
+class CVstlMutex : public CVstlSynchObject {
+public:
+    // attr null (what every caller passes) means the default attributes.
+    explicit CVstlMutex(pthread_mutexattr_t *attr = nullptr);
+    ~CVstlMutex() override;
+
+    void lock() override;
+    // Lowers the hold count; at zero releases the mutex. An unlock by a thread
+    // that does not hold the mutex (or an unbalanced one) changes nothing.
+    void unlock() override;
+    // True while any thread (the caller included) holds the mutex.
+    bool isLocked() override;
+
+    // True when the calling thread holds the mutex.
+    bool heldByCaller() const;
+
+private:
+    friend class CVstlWaitMutex;
+    pthread_mutex_t m_mutex;
+    int m_count;
+};
+
+#endif
