@@ -8,6 +8,7 @@
 #define ORVANE_ORVAPI_H
 
 #include <stdint.h>
+#include <time.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -315,6 +316,36 @@ typedef uint32_t AttributeTag;
 #define TEQATTR_KT_CANCEL_BOUNDARY_CHANGES                   0x00060ea1u
 #define TEQATTR_KT_APPLY_ALARM_CHANGES                       0x00060ea2u
 #define TEQATTR_KT_CANCEL_ALARM_CHANGES                      0x00060ea3u
+
+/* ---- Session and error records ------------------------------------------- */
+
+#define ORV_OBJTYPE_SESSION 68
+#define ORV_OBJTYPE_ERROR 0xFF00
+
+/* A session (object type 68). pProxySwitches points to the proxy switch's
+ * identifier followed by an entry with an empty text; the list lies in the
+ * same block as the record and is released with it. */
+typedef struct ObjTypeSession {
+    uint16_t objType;
+    OID_t oid;
+    OID_t fabric;
+    OID_t *pProxySwitches;
+    int32_t accessPermission;
+    time_t startTime;
+    time_t lastAccessTime;
+    uint32_t accessCount;
+    uint32_t transactionLock;
+    uint32_t retryCount;
+    uint32_t retryInterval;
+} ObjTypeSession;
+
+/* Stands in for an object that could not be built (object type 0xFF00). */
+typedef struct ObjTypeError {
+    uint16_t objType;
+    OID_t oid;
+    OID_t failedObject;
+    int32_t errorCode;
+} ObjTypeError;
 
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
