@@ -400,3 +400,13 @@ TEST(CVstlServerSocket, BindErrorEndsStart)
     EXPECT_EQ("echo->bind error, can't start the server", server.message());
     EXPECT_EQ(-1, server.ready.load());
 }
+
+TEST(CVstlServerSocket, ListenErrorEndsTheStreamLoop)
+{
+    EchoServer server(0, false);   // a datagram socket cannot listen
+    ASSERT_GE(server.createSocket(), 0);
+    ASSERT_EQ(0, server.binding());
+    server.startTcpServer();
+    EXPECT_EQ("echo->CVstlServerSocket::startServer(), listen error", server.message());
+    EXPECT_EQ(-1, server.ready.load());
+}
