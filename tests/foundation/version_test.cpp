@@ -84,7 +84,9 @@ TEST(GetVersion, SamePointerAndTextEveryCall)
 
 TEST(GetVersion, ExportedWithCLinkageFromTheSharedLibrary)
 {
-    void *lib = dlopen(ORV_TENIXAPI_FILE, RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose, so blocks the library's own statics allocate
+    // stay reachable for the leak checker.
+    void *lib = dlopen(ORV_TENIXAPI_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(lib, nullptr) << dlerror();
     using Fn = char const *(*)();
     auto fn = reinterpret_cast<Fn>(dlsym(lib, "getVersion"));
