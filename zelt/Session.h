@@ -141,6 +141,22 @@ public:
     // The fabric object's pointer attribute "HDL"; null without one.
     _CONX_DESCRIPTOR* GetConxHandle();
 
+    // ---- session record -------------------------------------------------------------
+    // Builds this session's ObjTypeSession (a block released with
+    // orvFreeObject): 0, or -2 without memory. Without a connection handle it
+    // throws ConnectionException "Error session closed." (-222) and stores
+    // nothing.
+    int BuildObject(OID_t oid, ObjTypeGeneric** out);
+    // Appends this session's record, or an ObjTypeError carrying the failure,
+    // to the list: the result of the build, or -2 when not even the error
+    // record could be allocated.
+    int GetSessionObject(std::vector<ObjTypeGeneric*>& records);
+
+    // The retry count and interval of a session's primary connection, read by
+    // the connection layer once it is linked in; false when there is none.
+    typedef bool (*RetrySettingsQuery)(Session* session, uint32_t* count, uint32_t* interval);
+    static void setRetrySettingsQuery(RetrySettingsQuery query);
+
     // ---- object store -------------------------------------------------------------
     sdd* CreateObject(unsigned short type, unsigned char const* wwn);
     sdd* CreateObject(unsigned short type, unsigned char const* wwn, unsigned long index);

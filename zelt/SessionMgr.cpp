@@ -108,7 +108,7 @@ Session* SessionMgr::CreateNewSession() {
 
 bool SessionMgr::AddSession(Session* session) {
     if (session == nullptr) return false;
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     return sessions_.emplace(static_cast<uint32_t>(session->GetSessionID()), session).second;
 }
 
@@ -116,7 +116,7 @@ bool SessionMgr::RemoveSession(unsigned long id) {
     if (id == 0) return false;
     Session* found = nullptr;
     {
-        std::lock_guard<std::recursive_mutex> hold(mutex_);
+        std::lock_guard<CVstlMutex> hold(mutex_);
         auto it = sessions_.find(static_cast<uint32_t>(id));
         if (it == sessions_.end()) return false;
         found = it->second;
@@ -130,7 +130,7 @@ bool SessionMgr::RemoveSession(unsigned long id) {
 bool SessionMgr::RemoveSession(Session* session) {
     if (session == nullptr || session->GetSessionID() == 0) return false;
     {
-        std::lock_guard<std::recursive_mutex> hold(mutex_);
+        std::lock_guard<CVstlMutex> hold(mutex_);
         auto it = sessions_.find(static_cast<uint32_t>(session->GetSessionID()));
         if (it != sessions_.end() && it->second == session) sessions_.erase(it);
         session->MarkClosed();
@@ -142,7 +142,7 @@ bool SessionMgr::RemoveSession(Session* session) {
 void SessionMgr::CloseAllSessions() {
     std::map<uint32_t, Session*> all;
     {
-        std::lock_guard<std::recursive_mutex> hold(mutex_);
+        std::lock_guard<CVstlMutex> hold(mutex_);
         all.swap(sessions_);
         for (auto& e : all) e.second->MarkClosed();
     }
@@ -150,13 +150,13 @@ void SessionMgr::CloseAllSessions() {
 }
 
 size_t SessionMgr::SessionCount() {
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     return sessions_.size();
 }
 
 SessionRef SessionMgr::AcquireSession(unsigned long id) {
     if (id == 0) return SessionRef();
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = sessions_.find(static_cast<uint32_t>(id));
     if (it == sessions_.end()) return SessionRef();
     it->second->AddRef();
@@ -165,7 +165,7 @@ SessionRef SessionMgr::AcquireSession(unsigned long id) {
 
 std::vector<SessionRef> SessionMgr::snapshot(bool skipZero) {
     std::vector<SessionRef> out;
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     out.reserve(sessions_.size());
     for (auto& e : sessions_) {
         if (e.second == nullptr || (skipZero && e.first == 0)) continue;
@@ -233,7 +233,7 @@ Session* lockReferenced(SessionRef ref) {
 Session* SessionMgr::FindSession(unsigned long id, bool lock) {
     if (id == 0) return nullptr;
     if (lock) return lockReferenced(AcquireSession(id));
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = sessions_.find(static_cast<uint32_t>(id));
     return it == sessions_.end() ? nullptr : it->second;
 }
@@ -259,7 +259,7 @@ Session* SessionMgr::FindSession(unsigned long id, SessionLock* guard) {
 }
 
 Session* SessionMgr::GetFirstSession() {
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     for (auto& e : sessions_)
         if (e.first != 0 && e.second != nullptr) return e.second;
     return nullptr;
@@ -353,7 +353,7 @@ bool SessionMgr::checkTransactionStatus(int kind, OID_t const* oid) {
 }
 
 bool SessionMgr::ClearTransaction(int kind) {
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     for (auto& e : sessions_) {
         if (e.second != nullptr && e.second->IsTransactionLocked(kind)) {
             e.second->ClearTransactionLock(kind);
@@ -364,7 +364,7 @@ bool SessionMgr::ClearTransaction(int kind) {
 }
 
 bool SessionMgr::IsAnySessionDoingTheDownload() {
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     for (auto& e : sessions_)
         if (e.second != nullptr && e.second->IsDownloadInProgress()) return true;
     return false;
@@ -382,7 +382,7 @@ Session* SessionMgr::FindFirstSessionByFabric(std::string const& fabric) {
 }
 
 Session* SessionMgr::FindFirstSessionByFabric(int fabricNumber) {
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     for (auto& e : sessions_)
         if (e.second != nullptr && e.second->GetFabricID() == fabricNumber) return e.second;
     return nullptr;
@@ -400,7 +400,7 @@ Session* SessionMgr::GetLockedSession(std::string const& fabric, int kind) {
 }
 
 Session* SessionMgr::GetLockedSession(int fabricNumber, int kind) {
-    std::lock_guard<std::recursive_mutex> hold(mutex_);
+    std::lock_guard<CVstlMutex> hold(mutex_);
     for (auto& e : sessions_)
         if (e.second != nullptr && e.second->GetFabricID() == fabricNumber && e.second->IsTransactionLocked(kind))
             return e.second;
@@ -411,8 +411,4 @@ int SessionMgr::MergeSession(unsigned long a, unsigned long b) {
     return MergeSession(FindSession(a, false), FindSession(b, false));
 }
 
-bool SessionMgr::IsSessionMgrLocked() {
-    if (!mutex_.try_lock()) return true;
-    mutex_.unlock();
-    return false;  // free, or held by the caller itself
-}
+bool SessionMgr::IsSessionMgrLocked() { return mutex_.isLocked(); }

@@ -17,6 +17,7 @@
 
 #include <orvane/orvapi.h>
 
+#include "foundation/CVstlMutex.h"
 #include "zelt/Session.h"
 
 class SessionLock;
@@ -112,7 +113,7 @@ private:
     std::vector<SessionRef> snapshot(bool skipZero);
     SessionRef searchByObject(OID_t const* oid);
 
-    std::recursive_mutex mutex_;
+    CVstlMutex mutex_;  // re-entrant
     std::map<uint32_t, Session*> sessions_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <orvane/orvapi.h>
 
+#include "foundation/APIException.h"
 #include "foundation/SessionLock.h"
 #include "foundation/sdd.h"
 #include "zelt/SessionMgr.h"
@@ -269,4 +270,63 @@ TEST_F(RegistryTest, ObjectStore) {
     EXPECT_EQ(fabric, s->FindFabricObject());
     fabric->add("HDL", static_cast<void*>(&portKey));
     EXPECT_EQ(reinterpret_cast<_CONX_DESCRIPTOR*>(&portKey), s->GetConxHandle());
+}
+
+TEST_F(RegistryTest, RegistryLockIsReentrantAndVisible) {
+    SessionMgr* mgr = SessionMgr::GetSessionMgr();
+    EXPECT_FALSE(mgr->IsSessionMgrLocked());
+    mgr->LockSessionMgr();
+    mgr->LockSessionMgr();
+    EXPECT_TRUE(mgr->IsSessionMgrLocked());
+    Session* s = open("1000000000000005");  // registry operations from the holder
+    EXPECT_EQ(s, mgr->FindSession(s->GetSessionID(), false));
+    mgr->UnlockSessionMgr();
+    EXPECT_TRUE(mgr->IsSessionMgrLocked());
+    mgr->UnlockSessionMgr();
+    EXPECT_FALSE(mgr->IsSessionMgrLocked());
+}
+
+TEST_F(RegistryTest, SessionRecordAndErrorRecord) {
+    Session* s = open("1000000000000006");
+    s->SetProxySwitchOIDText("00021000000000000066");
+    OID_t own;
+    s->GetSessionOID(&own);
+    ObjTypeGeneric* rec = nullptr;
+    // Without a connection handle the session counts as closed.
+    try {
+        s->BuildObject(own, &rec);
+        FAIL();
+    } catch (APIException const& e) {
+        EXPECT_EQ(-222, e.getCode());
+    }
+    EXPECT_EQ(nullptr, rec);
+    std::vector<ObjTypeGeneric*> records;
+    EXPECT_EQ(-222, s->GetSessionObject(records));
+    ASSERT_EQ(1u, records.size());
+    auto* err = reinterpret_cast<ObjTypeError*>(records[0]);
+    EXPECT_EQ(0xFF00, err->objType);
+    EXPECT_EQ(0, std::strncmp(err->oid.oid, "ff00", 4));
+    EXPECT_STREQ("00441000000000000006", err->failedObject.oid);
+    EXPECT_EQ(s->GetSessionID(), err->failedObject.sessionId);
+    EXPECT_EQ(-222, err->errorCode);
+    EXPECT_EQ(0, orvFreeObject(err));
+
+    // With a handle on the fabric object the record is built.
+    unsigned char w[8] = {0x10, 0, 0, 0, 0, 0, 0, 6};
+    sdd* fabric = s->CreateObject(9, w);
+    int handle = 0;
+    fabric->add("HDL", static_cast<void*>(&handle));
+    s->SetAccessPermission(3);
+    ASSERT_EQ(0, s->BuildObject(own, &rec));
+    auto* sess = reinterpret_cast<ObjTypeSession*>(rec);
+    EXPECT_EQ(68, sess->objType);
+    EXPECT_STREQ("00441000000000000006", sess->oid.oid);
+    EXPECT_STREQ("00091000000000000006", sess->fabric.oid);
+    EXPECT_EQ(s->GetSessionID(), sess->fabric.sessionId);
+    EXPECT_EQ(3, sess->accessPermission);
+    EXPECT_EQ(3u, sess->retryCount);
+    EXPECT_EQ(10u, sess->retryInterval);
+    EXPECT_STREQ("00021000000000000066", sess->pProxySwitches[0].oid);
+    EXPECT_EQ('\0', sess->pProxySwitches[1].oid[0]);
+    EXPECT_EQ(0, orvFreeObject(rec));
 }
