@@ -39,6 +39,7 @@
 #include "ControlServer.h"
 #include "RpcServer.h"
 #include "Sim.h"
+#include "SimExtensions.h"
 
 extern char** environ;
 
@@ -118,9 +119,8 @@ int controlCommand(const std::string& path, const std::string& command, bool pri
     if (readLine(fd, line)) {
         if (print) std::cout << line << "\n";
         rc = line.rfind("ok", 0) == 0 ? 0 : 1;
-        std::string word = command.substr(0, command.find(' '));
-        if (rc == 0 && (word == "journal" || word == "show")) {
-            long n = std::strtol(line.c_str() + 3, nullptr, 10);
+        if (line.rfind("ok* ", 0) == 0) {
+            long n = std::strtol(line.c_str() + 4, nullptr, 10);
             for (long i = 0; i < n && readLine(fd, line); ++i)
                 if (print) std::cout << line << "\n";
         }
@@ -226,6 +226,15 @@ int runSimulator(const Options& o, const std::function<void(const std::string&)>
         ready(error);
         return 1;
     }
+    std::vector<std::unique_ptr<SimService>> services;
+    for (const auto& f : serviceFactories()) {
+        services.push_back(f());
+        if (!services.back()->start(sim, error)) {
+            ready(std::string(services.back()->name()) + ": " + error);
+            return 1;
+        }
+        logLine(std::string("started ") + services.back()->name());
+    }
     for (const auto& s : o.scenarios) {
         std::string cmd = "loadfile " + s.first + " keep";
         if (s.second) cmd += " block " + std::to_string(s.second);
@@ -258,6 +267,7 @@ int runSimulator(const Options& o, const std::function<void(const std::string&)>
     }
     logLine("stopping");
     control.stop();
+    for (auto it = services.rbegin(); it != services.rend(); ++it) (*it)->stop();
     rpc.stop();
     sim.unloadAll();
     addresses.removeAll();
