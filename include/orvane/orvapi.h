@@ -357,6 +357,30 @@ void *orvLibMemAlloc(int size);
  * block the library did not hand out (or already took back). */
 int orvFreeObject(void *block);
 
+/* ---- Fabric discovery and signatures ------------------------------------ */
+
+/* Discovers the fabrics reachable through the proxy entries: 0 and a record
+ * (released with orvFreeObject) even when nothing was found; -98 when the
+ * library is not initialised, -3 for a null out pointer, -2 without memory. */
+int OrvAPI_DiscoverFabrics(OrvAPI_FabricDiscoveryInfo **ppInfo);
+
+/* The fabrics reachable through the proxy entries, initialising the library
+ * when needed: 0 and an array ended by an element with an empty identifier
+ * (released with orvFreeObject); -4 (no fabric reached; the array holds only
+ * the ending element), -12 (no proxy entries), -216 (shutting down), -230
+ * (another thread initialises), -3, -2. */
+int GetFabricIdentities(FabricIdentitiesType **ppIdentities);
+
+/* The signature of a session's fabric as it is now: 0, or 502 when the
+ * session has not discovered every switch listed (the record is handed out
+ * all the same); -98, -3, -21, -2 or a connection failure code. */
+int OrvAPI_GetFabricSignature(OID_t *pFabricOID, OrvAPI_FabricSignature **ppSignature);
+
+/* Compares the switch lists of two signatures into *pResult: 0 the same
+ * switches, -1 those of a are a proper part of those of b, 1 the reverse, -2
+ * neither holds all of the other's. 0, or -3 for a null or malformed record. */
+int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSignature *b, int32_t *pResult);
+
 #ifdef __cplusplus
 }
 #endif
