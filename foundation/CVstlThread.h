@@ -12,7 +12,9 @@
 // for it to end, so the thread never runs on freed memory. A subclass whose run()
 // uses the subclass's own members calls stopAndWait() first in its destructor,
 // since they are gone by the time this base destructor runs. A run() may destroy
-// its own object (delete this) as its last act.
+// its own object (delete this) as its last act. Waiting on a mutex is not a
+// cancellation point: do not destroy the object while holding a lock its run()
+// may be waiting for.
 #ifndef FOUNDATION_CVSTLTHREAD_H
 #define FOUNDATION_CVSTLTHREAD_H
 

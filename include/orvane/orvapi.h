@@ -8,6 +8,7 @@
 #define ORVANE_ORVAPI_H
 
 #include <stdint.h>
+#include <time.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -43,6 +44,309 @@ typedef struct OrvAPI_ProxyEntryList {
     int32_t iNumEntries;
 } OrvAPI_ProxyEntryList;
 
+/* ---- Library lifecycle, tracing and proxy switches ----------------------- */
+
+/* Names a trace category: Vstl_Discovery, Vstl_Zoning, Vstl_ConnectionMgr,
+ * Vstl_Session, Vstl_API_State, Vstl_API_XML, Vstl_Eventing, Vstl_Ext_API,
+ * or "Vstl_All" for all eight. */
+typedef struct OrvAPI_TraceID {
+    char *pcTraceID;
+} OrvAPI_TraceID;
+
+/* A configuration entry of OrvAPI_InitializeOrvaneAPI (not read). */
+typedef struct OrvAPI_ConfigEntry {
+    char *pcName;
+    char *pcValue;
+} OrvAPI_ConfigEntry;
+
+/* Starts the library and empties the proxy entry list: 0, -99 (already
+ * initialised), -216 (shutting down), -230 (initialising), -2. */
+int OrvAPI_InitializeOrvaneAPI(OrvAPI_ConfigEntry *pEntries);
+/* Waits for the calls in flight, then stops the library and empties the proxy
+ * entry list: 0, -98 (not initialised), -2. */
+int OrvAPI_ShutdownOrvaneAPI(void);
+/* Starts the library when needed and replaces the proxy entries by the hosts
+ * of the list (ended by a null pointer or an empty text) or, for a null list,
+ * by the lines of the file named by FABRIC_CONFIG_FILE: 0, -216, -230, -3, -2. */
+int InitializeOrvane(char **ppcHosts);
+
+/* Tracing works in any state of the library. */
+int OrvAPI_StartTracing(OrvAPI_TraceID *pTraceID, char *pcLogFile);
+int OrvAPI_StopTracing(OrvAPI_TraceID *pTraceID);
+int OrvAPI_Trace(OrvAPI_TraceID *pTraceID, char *pcMessage);
+
+/* Proxy entries (the library copies the texts): 0, -98, -3, -200 (present),
+ * -201 (not present), -2. A listed entry's pcPassword is always empty. */
+int OrvAPI_AppendProxyEntry(OrvAPI_ProxyEntry *pEntry);
+int OrvAPI_RemoveProxyEntry(OrvAPI_ProxyEntry *pEntry);
+int OrvAPI_ListProxyEntries(OrvAPI_ProxyEntryList **ppList);
+
+/* ---- Identifier conversions ------------------------------------------------ */
+
+/* "%04x" type and the 8 WWN bytes, session id 0: 0, -3. Any state. */
+int WWNtoOID(unsigned char *pWWN, unsigned short usType, OID_t *pOID);
+int OrvAPI_WWNtoOIDInSession(unsigned long ulSessionID, unsigned char *pWWN, unsigned short usType, OID_t *pOID);
+/* "xx:xx:xx:xx:xx:xx:xx:xx" in a block released with orvFreeObject: 0, -3, -2. */
+int WWNtoStr(unsigned char *pWWN, char **ppcText);
+/* Switch port groups (type 0xfffa) and domain-port references (type 0xf000):
+ * 0, -98, -3. */
+int EncodeSwitchPortGroupOID(OID_t switchOID, int iFirstPort, int iLastPort, OID_t *pGroupOID);
+int DecodeSwitchPortGroupOID(OID_t groupOID, OID_t *pSwitchOID, int *piFirstPort, int *piLastPort);
+int EncodeDomainPortRef(int iDomain, int iPort, OID_t *pRefOID);
+int DecodeDomainPortRef(OID_t refOID, int *piDomain, int *piPort);
+
+/* ---- Fabric signatures and discovery records ------------------------------ */
+/* Records handed out by the library come from its memory manager and are
+ * released with orvFreeObject, which also frees every array and text they
+ * point to (malloc blocks of the library). */
+
+/* pOIDs is null when iNumOIDs is below 1. */
+typedef struct OrvAPI_OIDList {
+    OID_t *pOIDs;
+    int32_t iNumOIDs;
+} OrvAPI_OIDList;
+
+/* A fabric's identifier (object type 9) and one identifier (object type 2)
+ * per switch, in ascending WWN. */
+typedef struct OrvAPI_FabricSignature {
+    OID_t structFabricOID;
+    OrvAPI_OIDList structSwitchOIDs;
+} OrvAPI_FabricSignature;
+
+/* A fabric and the proxy entries through which it was seen. */
+typedef struct OrvAPI_FabricIdentity {
+    OrvAPI_FabricSignature structFabSig;
+    OrvAPI_ProxyEntryList structProxyEntries;
+} OrvAPI_FabricIdentity;
+
+/* pIdentities is null when iNumIdentities is below 1. */
+typedef struct OrvAPI_FabricIdentityList {
+    OrvAPI_FabricIdentity *pIdentities;
+    int32_t iNumIdentities;
+} OrvAPI_FabricIdentityList;
+
+/* The fabrics found, the proxies that reported no fabric and the proxies
+ * that gave a null fabric. */
+typedef struct OrvAPI_FabricDiscoveryInfo {
+    OrvAPI_FabricIdentityList structFabIdentities;
+    OrvAPI_ProxyEntryList structUnreachableEntries;
+    OrvAPI_ProxyEntryList structUnstableEntries;
+} OrvAPI_FabricDiscoveryInfo;
+
+/* One element of the array of fabrics: the fabric's identifier and the host
+ * texts of its proxies, ended by a pointer to an empty text. The array ends
+ * with an element whose identifier text is empty and ppcProxyHosts null. */
+typedef struct FabricIdentitiesType {
+    OID_t structOID;
+    char **ppcProxyHosts;
+} FabricIdentitiesType;
+
+/* Attribute tag: value type in bits 16 to 30, attribute number in bits 0 to 15,
+ * bit 31 set for set-valued attributes. The attribute dictionary names them. */
+typedef uint32_t AttributeTag;
+
+/* Attribute tags by their dictionary names. */
+#define VSTLATTR_PORT_STATE                                  0x00040108u
+#define VSTLATTR_PORT_SPEED                                  0x00040111u
+#define VSTLATTR_PORT_LINK_DISTANCE                          0x00040112u
+#define VSTLATTR_PORT_TX_LNK_ROUTE_COST                      0x00040113u
+#define VSTLATTR_NPORT_SYMBOLIC_NAME                         0x00110118u
+#define VSTLATTR_PORT_TRUNK_DISABLE                          0x0004011cu
+#define VSTLATTR_PORT_ENABLE                                 0x00040121u
+#define VSTLATTR_PORT_CFG_PERM_ENABLE                        0x00040122u
+#define VSTLATTR_PORT_CFG_LOCK_GPORT                         0x00040123u
+#define VSTLATTR_PORT_CFG_LOCK_LPORT                         0x00040124u
+#define VSTLATTR_PORT_CFG_EPORT_DISABLE                      0x00040125u
+#define VSTLATTR_PORT_CFG_ISL_MODE                           0x00040126u
+#define VSTLATTR_PORT_CFG_SPEED                              0x00040127u
+#define VSTLATTR_PORT_NAME                                   0x00110129u
+#define VSTLATTR_SWITCH_IPADDR_INBAND                        0x000f0202u
+#define VSTLATTR_SWITCH_IPADDR_OUTBAND                       0x000f0203u
+#define VSTLATTR_SWITCH_NAME                                 0x0011020bu
+#define VSTLATTR_SWITCH_LOGIN_PW                             0x0015020fu
+#define VSTLATTR_SWITCH_STATE                                0x00040212u
+#define VSTLATTR_SWITCH_TIME                                 0x00050213u
+#define VSTLATTR_SWITCH_TIME_ZONE                            0x00050214u
+#define VSTLATTR_SWITCH_INBAND_NETMASK                       0x000f0216u
+#define VSTLATTR_SWITCH_OUTBAND_NETMASK                      0x000f0217u
+#define VSTLATTR_SWITCH_IP_GATEWAY                           0x000f0218u
+#define VSTLATTR_SWITCH_KT_EVENTS_ENABLE                     0x00060224u
+#define VSTLATTR_SWITCH_SECURE_BANNER                        0x0007023au
+#define VSTLATTR_SWITCH_BEACON_ENABLE                        0x0004023bu
+#define VSTLATTR_SWITCH_RLS_SERVICE_ENABLE                   0x0004023cu
+#define VSTLATTR_SWITCH_PORT_LOG_ENABLE                      0x0004023du
+#define VSTLATTR_SWITCH_FICON_ENABLE                         0x0004023eu
+#define VSTLATTR_SWITCH_SNTPADDRESSLIST                      0x0007023fu
+#define VSTLATTR_CONTROL_PROCESSOR_HASTATE                   0x00050275u
+#define VSTLATTR_SWITCH_ENCLOSURE_CHASSIS_NAME               0x00110276u
+#define VSTLATTR_SWITCH_DNSINFO                              0x00190278u
+#define VSTLATTR_SWITCH_SYSLOGDIPSET                         0x800f027au
+#define VSTLATTR_SWITCH_SEC_FCS_FAILOVER                     0x000a027bu
+#define VSTLATTR_SWITCH_ENCLOSURE_RESET_FRUCFG               0x000a027du
+#define VSTLATTR_NODE_SYMBOLIC_NAME                          0x00110422u
+#define VSTLATTR_SWITCH_CORE_FILES_REMOVE_CORE               0x80110781u
+#define VSTLATTR_SWITCH_CORE_FILES_FTP_CORE_FILES            0x001a0782u
+#define VSTLATTR_FABRIC_ENABLE_EVENT                         0x00040905u
+#define VSTLATTR_ZONE_MEMBER_SET                             0x800b0a06u
+#define VSTLATTR_ZONE_ALIAS_MEMBER_SET                       0x800b0a08u
+#define VSTLATTR_ZONESET_ZONE_SET_MEMBER_OIDSET              0x800b0b02u
+#define VSTLATTR_ZONESET_ACTIVATE_ZONE_SET                   0x000a0b03u
+#define VSTLATTR_ACTIVEZONEDB_DEACTIVATE_AZDB                0x000a0b0eu
+#define VSTLATTR_FULLZONEDB_CLEAR                            0x000a0b0fu
+#define VSTLATTR_ZONINGCAPS_TR_ACTIVE                        0x000a0b23u
+#define VSTLATTR_ZONINGCAPS_TR_COMMIT                        0x000a0b24u
+#define VSTLATTR_ZONINGCAPS_TR_VALIDATE                      0x000a0b25u
+#define VSTLATTR_ZONINGCAPS_DEFAULT_ZONING_BEHAVIOR          0x00040b2au
+#define VSTLATTR_ZONINGCAPS_TARGET_TYPING                    0x000a0b2cu
+#define VSTLATTR_ZONINGCAPS_REFRESH                          0x000a0b2du
+#define VSTLATTR_ZONE_MEMBER_TARGET                          0x000b0b31u
+#define VSTLATTR_ZONE_MEMBER_MODIFIER                        0x00070b32u
+#define VSTLATTR_ZONE_MEMBER_TYPE                            0x00040b33u
+#define VSTLATTR_SECURITY_CAPABILITIES_VERSION_RESET         0x000a0d05u
+#define VSTLATTR_KT_THRESHCLASS_EMAIL_ADDRESS                0x00110d71u
+#define VSTLATTR_KT_THRESHCLASS_EMAIL_STATUS                 0x00060d72u
+#define VSTLATTR_PLATFORM_NODE_SET                           0x800b0e02u
+#define VSTLATTR_PLATFORM_MGT_ADDR_SET                       0x80110e03u
+#define VSTLATTR_PLATFORM_TYPE                               0x00040e04u
+#define VSTLATTR_PORTMODULE_STATE                            0x00040e24u
+#define VSTLATTR_PORTMODULE_BEACON_ENABLE                    0x00040e2eu
+#define VSTLATTR_PORTSTATS_STATS_RESET                       0x000a0e41u
+#define VSTLATTR_PORTERRORS_RESET                            0x000a0e71u
+#define VSTLATTR_SECURITY_CAPABILITIES_TR_ACTIVE             0x000a0e93u
+#define VSTLATTR_SECURITY_CAPABILITIES_COMMIT_SECURITY_TR    0x000a0e94u
+#define VSTLATTR_SECURITY_CAPABILITIES_FCSADMIN_PASSWORD     0x00070e96u
+#define VSTLATTR_SECURITY_CAPABILITIES_NONFCSADMIN_PASSWORD  0x00070e97u
+#define VSTLATTR_ACTIVE_POLICYSET_ACTIVATEPOLICY_SET         0x000a0e98u
+#define VSTLATTR_DEFINED_POLICYSET_ACTIVATEPOLICY_SET        0x000a0e98u
+#define VSTLATTR_SECURITY_STATS_RESET                        0x000a0e9du
+#define VSTLATTR_KT_THRESHCLASSAREA_APPLY_BOUNDARY_CHANGES   0x00060ea0u
+#define VSTLATTR_KT_THRESHCLASSAREA_CANCEL_BOUNDARY_CHANGES  0x00060ea1u
+#define VSTLATTR_KT_THRESHCLASSAREA_APPLY_ALARM_CHANGES      0x00060ea2u
+#define VSTLATTR_KT_THRESHCLASSAREA_CANCEL_ALARM_CHANGES     0x00060ea3u
+#define VSTLATTR_DIAG_PORT_PROFILE_DIAG_ENABLE               0x000a0ec0u
+#define VSTLATTR_DIAG_PORT_PROFILE_INTV_SETTING              0x00060ec1u
+#define VSTLATTR_DIAG_PORT_PROFILE_ITER_SETTING              0x00050ec2u
+#define VSTLATTR_DIAG_PORT_PROFILE_TIMEOUT_SETTING           0x00060ec3u
+#define VSTLATTR_DIAG_PORT_PROFILE_PATTERN_SETTING           0x00060ec4u
+#define VSTLATTR_DIAG_PORT_PROFILE_PAYLOAD_SZ_SETTING        0x00060ec5u
+#define VSTLATTR_DIAG_PORT_PROFILE_SEED_SETTING              0x00060ec6u
+#define VSTLATTR_SWITCHERROR_LOG_LOGTIMESINCE                0x00050ed1u
+#define VSTLATTR_SWITCHERROR_LOG_FILENAME                    0x00070ed2u
+#define VSTLATTR_SWITCHSUPPORT_LOG_FILENAME                  0x00070ed3u
+#define VSTLATTR_PORT_LOG_LOGTIMESINCE                       0x00060ed4u
+#define VSTLATTR_PORT_LOG_FILENAME                           0x00070ed5u
+#define VSTLATTR_FRU_LOG_FILENAME                            0x00070ed6u
+#define VSTLATTR_SWITCHERROR_LOG_SAVELEVEL                   0x00060ed7u
+#define VSTLATTR_SWITCHERROR_LOG_CLEAR_ERRORLOG              0x000a0ed8u
+#define VSTLATTR_KVR_MATRIX_FABRICOPCODE                     0x000a0ee0u
+#define VSTLATTR_KVR_MATRIX_MATRIXOPCODE                     0x00040ee2u
+#define VSTLATTR_KVR_MATRIX_INITIATOR_OIDSET                 0x800b0ee3u
+#define VSTLATTR_KVR_MATRIX_TARGET_OIDSET                    0x800b0ee4u
+#define VSTLATTR_KVR_MATRIX_MATRIXMAP                        0x00070ee5u
+#define VSTLATTR_SESSION_RETRY_COUNT                         0x00060ef5u
+#define VSTLATTR_SESSION_RETRY_INTERVAL                      0x00060ef6u
+#define VSTLATTR_SNMPCFG_MIB_CAP                             0x00060f00u
+#define VSTLATTR_SNMPCFG_SYS_DESCR                           0x00110f01u
+#define VSTLATTR_SNMPCFG_SYS_LOCATION                        0x00110f02u
+#define VSTLATTR_SNMPCFG_SYS_CONTACT                         0x00110f03u
+#define VSTLATTR_SNMPCFG_EVENT_TRAP_LEVEL                    0x00060f04u
+#define VSTLATTR_SNMPCFG_AUTH_TRAPS_ENABLED                  0x00060f05u
+#define VSTLATTR_SNMPCFG_COMMUNITY_INFO_SET                  0x001b0f06u
+#define VSTLATTR_SNMPCFG_ACCESS_INFO_SET                     0x001c0f07u
+#define VSTLATTR_KTFRUCFG_ALARM_STATE                        0x00060f20u
+#define VSTLATTR_KTFRUCFG_ALARM_LEVEL                        0x00060f21u
+#define VSTLATTR_KTFRUCFG_STATUS                             0x00060f24u
+#define VSTLATTR_KTFRUCFG_APPLY_ALARM_CHANGES                0x00060f25u
+#define VSTLATTR_KTFRUCFG_CANCEL_ALARM_CHANGES               0x00060f26u
+#define TEQATTR_PORT_STATE                                   0x00040108u
+#define TEQATTR_PORT_SPEED                                   0x00040111u
+#define TEQATTR_PORT_DISTANCE                                0x00040112u
+#define TEQATTR_LINK_DISTANCE                                0x00040112u
+#define TEQATTR_TX_LNK_COST                                  0x00040113u
+#define TEQATTR_SYMBOLIC_NAME                                0x00110118u
+#define TEQATTR_TRUNK_DISABLE                                0x0004011cu
+#define TEQATTR_IPADDR_INBAND                                0x000f0202u
+#define TEQATTR_IPADDR_OUTBAND                               0x000f0203u
+#define TEQATTR_SWITCH_NAME                                  0x0011020bu
+#define TEQATTR_LOGIN_PW                                     0x0015020fu
+#define TEQATTR_SWITCH_STATE                                 0x00040212u
+#define TEQATTR_SWITCH_TIME                                  0x00050213u
+#define TEQATTR_SWITCH_TIME_ZONE                             0x00050214u
+#define TEQATTR_INBAND_NETMASK                               0x000f0216u
+#define TEQATTR_OUTBAND_NETMASK                              0x000f0217u
+#define TEQATTR_IP_GATEWAY                                   0x000f0218u
+#define TEQATTR_KT_EVENTS_ENABLE                             0x00060224u
+#define TEQATTR_PHYS_SWITCHGROUP_OID                         0x000b0225u
+#define TEQATTR_EMBD_SWITCH_BASE_IP                          0x000f0229u
+#define TEQATTR_EMBD_SWITCH_BASE_DOMAIN                      0x0004022au
+#define TEQATTR_EMBD_SWITCH_EPORT_MODE                       0x0006022bu
+#define TEQATTR_EMBD_SWITCH_BOX_SERIALNUMBER                 0x0007022cu
+#define TEQATTR_PHYS_GROUP_NAME                              0x0007022fu
+#define TEQATTR_CP_HASTATE                                   0x00050275u
+#define TEQATTR_NODE_SYMB_NAME                               0x00110422u
+#define TEQATTR_FABRIC_ENABLE_EVENT                          0x00040905u
+#define TEQATTR_ZONE_MEMBERS                                 0x800b0a06u
+#define TEQATTR_ZONE_ALIAS_MEMBERS                           0x800b0a08u
+#define TEQATTR_ZONE_CFG_MEMBERS                             0x800b0b02u
+#define TEQATTR_ZONE_CFG_ACTIVATED                           0x000a0b03u
+#define TEQATTR_ACTIVATE_ZONE_SET                            0x000a0b0du
+#define TEQATTR_DEACTIVATE_AZDB                              0x000a0b0eu
+#define TEQATTR_CLEAR_FZDB                                   0x000a0b0fu
+#define TEQATTR_ZONE_TR_ACTIVE                               0x000a0b23u
+#define TEQATTR_ZONE_TR_COMMIT                               0x000a0b24u
+#define TEQATTR_ZONE_TR_VALIDATE                             0x000a0b25u
+#define TEQATTR_DEFAULT_ZONING_BEHAVIOR                      0x00040b2au
+#define TEQATTR_ZONEMEM_TARGET_TYPING                        0x000a0b2cu
+#define TEQATTR_ZONING_REFRESH                               0x000a0b2du
+#define TEQATTR_ZONE_MEMBER_TARGET                           0x000b0b31u
+#define TEQATTR_ZONE_MEMBER_MODIFIER                         0x00070b32u
+#define TEQATTR_ZONE_MEMBER_TYPE                             0x00040b33u
+#define TEQATTR_COMMIT_ZONE_TR                               0x000a0b36u
+#define TEQATTR_VALIDATE_ZONE_TR                             0x000a0b37u
+#define TEQATTR_PORTMODULE_STATE                             0x00040e24u
+#define TEQATTR_PORT_STATS_RESET                             0x000a0e41u
+#define TEQATTR_PORT_ERRORS_RESET                            0x000a0e71u
+#define TEQATTR_SECURITY_TR_ACTIVE                           0x000a0e93u
+#define TEQATTR_COMMIT_SECURITY_TR                           0x000a0e94u
+#define TEQATTR_FCSADMIN_PASSWORD                            0x00070e96u
+#define TEQATTR_NONFCSADMIN_PASSWORD                         0x00070e97u
+#define TEQATTR_ACTIVATEPOLICY_SET                           0x000a0e98u
+#define TEQATTR_SEC_STATS_RESET                              0x000a0e9du
+#define TEQATTR_KT_APPLY_BOUNDARY_CHANGES                    0x00060ea0u
+#define TEQATTR_KT_CANCEL_BOUNDARY_CHANGES                   0x00060ea1u
+#define TEQATTR_KT_APPLY_ALARM_CHANGES                       0x00060ea2u
+#define TEQATTR_KT_CANCEL_ALARM_CHANGES                      0x00060ea3u
+
+/* ---- Session and error records ------------------------------------------- */
+
+#define ORV_OBJTYPE_SESSION 68
+#define ORV_OBJTYPE_ERROR 0xFF00
+
+/* A session (object type 68). pProxySwitches points to the proxy switch's
+ * identifier followed by an entry with an empty text; the list lies in the
+ * same block as the record and is released with it. */
+typedef struct ObjTypeSession {
+    uint16_t objType;
+    OID_t oid;
+    OID_t fabric;
+    OID_t *pProxySwitches;
+    int32_t accessPermission;
+    time_t startTime;
+    time_t lastAccessTime;
+    uint32_t accessCount;
+    uint32_t transactionLock;
+    uint32_t retryCount;
+    uint32_t retryInterval;
+} ObjTypeSession;
+
+/* Stands in for an object that could not be built (object type 0xFF00). */
+typedef struct ObjTypeError {
+    uint16_t objType;
+    OID_t oid;
+    OID_t failedObject;
+    int32_t errorCode;
+} ObjTypeError;
+
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
 
@@ -52,6 +356,30 @@ void *orvLibMemAlloc(int size);
 /* Releases any record, list or text the library handed out: 0, or -13 for a
  * block the library did not hand out (or already took back). */
 int orvFreeObject(void *block);
+
+/* ---- Fabric discovery and signatures ------------------------------------ */
+
+/* Discovers the fabrics reachable through the proxy entries: 0 and a record
+ * (released with orvFreeObject) even when nothing was found; -98 when the
+ * library is not initialised, -3 for a null out pointer, -2 without memory. */
+int OrvAPI_DiscoverFabrics(OrvAPI_FabricDiscoveryInfo **ppInfo);
+
+/* The fabrics reachable through the proxy entries, initialising the library
+ * when needed: 0 and an array ended by an element with an empty identifier
+ * (released with orvFreeObject); -4 (no fabric reached; the array holds only
+ * the ending element), -12 (no proxy entries), -216 (shutting down), -230
+ * (another thread initialises), -3, -2. */
+int GetFabricIdentities(FabricIdentitiesType **ppIdentities);
+
+/* The signature of a session's fabric as it is now: 0, or 502 when the
+ * session has not discovered every switch listed (the record is handed out
+ * all the same); -98, -3, -21, -2 or a connection failure code. */
+int OrvAPI_GetFabricSignature(OID_t *pFabricOID, OrvAPI_FabricSignature **ppSignature);
+
+/* Compares the switch lists of two signatures into *pResult: 0 the same
+ * switches, -1 those of a are a proper part of those of b, 1 the reverse, -2
+ * neither holds all of the other's. 0, or -3 for a null or malformed record. */
+int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSignature *b, int32_t *pResult);
 
 #ifdef __cplusplus
 }

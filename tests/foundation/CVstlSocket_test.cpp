@@ -253,6 +253,23 @@ TEST(CVstlSocket, ReceiveOnUnconnectedStreamDisconnects)
     EXPECT_TRUE(noPort.isConnected());
 }
 
+TEST(CVstlSocket, SendOnUnconnectedLinkDisconnects)
+{
+    // An unconnected local stream socket answers a write with "not connected".
+    for (int port : {5, 0}) {
+        CVstlSocket s("s", "127.0.0.1", port, true);
+        s.setSocketFd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        EXPECT_EQ(0, s.send("abc", 3, 0u));
+        EXPECT_EQ("CVstlSocket::send(...), send failed, link disconnected", s.message());
+        EXPECT_EQ(port < 1, s.isConnected());   // closed only with a port of 1 or more
+        s.disconnect();
+        s.setSocketFd(::socket(AF_UNIX, SOCK_STREAM, 0));
+        EXPECT_EQ(0, s.sendBuffer("abc", 3));
+        EXPECT_EQ("CVstlSocket::sendBuffer(...), send failed, link disconnected", s.message());
+        EXPECT_EQ(port < 1, s.isConnected());
+    }
+}
+
 TEST(CVstlSocket, TimeOutsBoundWaitsForASilentPeer)
 {
     Pair p;
@@ -381,5 +398,15 @@ TEST(CVstlServerSocket, BindErrorEndsStart)
     EchoServer server(taken.port, true);
     server.startServer();   // returns: the port is in use
     EXPECT_EQ("echo->bind error, can't start the server", server.message());
+    EXPECT_EQ(-1, server.ready.load());
+}
+
+TEST(CVstlServerSocket, ListenErrorEndsTheStreamLoop)
+{
+    EchoServer server(0, false);   // a datagram socket cannot listen
+    ASSERT_GE(server.createSocket(), 0);
+    ASSERT_EQ(0, server.binding());
+    server.startTcpServer();
+    EXPECT_EQ("echo->CVstlServerSocket::startServer(), listen error", server.message());
     EXPECT_EQ(-1, server.ready.load());
 }

@@ -1,0 +1,164 @@
+#include "adapters/http/HTTPAdapter.h"
+
+#include <new>
+
+#include "adapters/http/HTTPClient.h"
+#include "adapters/http/HTTPResult.h"
+#include "adapters/http/HTTPTrace.h"
+
+HTTPAdapter::HTTPAdapter() : m_client(new HTTPClient_1_0()) {}
+
+HTTPAdapter::~HTTPAdapter()
+{
+    m_lines.clear();
+    delete m_client;
+}
+
+int32_t HTTPAdapter::GetDataPage(char const *page, std::list<std::string> **lines)
+{
+    std::string name = page != nullptr ? page : "";
+    return GetDataPage(name, lines);
+}
+
+int32_t HTTPAdapter::GetDataPage(std::string &page, std::list<std::string> **lines)
+{
+    HTTP_TRACE_ENTER("GetDataPage");
+    m_lines.clear();
+    if (m_client == nullptr) {
+        HTTP_TRACE_EXIT("GetDataPage");
+        return HTTP_ERR_NOT_CONNECTED;
+    }
+    int32_t rc;
+    try {
+        std::string content;
+        rc = getPage(page, content);
+        if (rc == HTTP_OK) {
+            while (!content.empty()) {
+                std::string line = getOneLineFromPage(content);
+                if (line.empty())
+                    break;
+                if (line[0] != '<')
+                    insertLine(line);
+            }
+            if (lines != nullptr)
+                *lines = &m_lines;
+        }
+    } catch (std::bad_alloc const &) {
+        m_lines.clear();
+        rc = HTTP_ERR_NO_MEMORY;
+    }
+    HTTP_TRACE_EXIT("GetDataPage");
+    return rc;
+}
+
+int32_t HTTPAdapter::PostDataPage(std::list<std::string> *lines)
+{
+    HTTP_TRACE_ENTER("PostDataPage");
+    if (m_client == nullptr) {
+        HTTP_TRACE_EXIT("PostDataPage");
+        return HTTP_ERR_NOT_CONNECTED;
+    }
+    int32_t rc;
+    try {
+        std::string joined;
+        if (lines != nullptr) {
+            for (std::string const &l : *lines) {
+                joined += l;
+                joined += "&";
+            }
+        }
+        std::string answer;
+        rc = postPage(joined, answer);
+    } catch (std::bad_alloc const &) {
+        rc = HTTP_ERR_NO_MEMORY;
+    }
+    HTTP_TRACE_EXIT("PostDataPage");
+    return rc;
+}
+
+int32_t HTTPAdapter::SetHTTPConnection()
+{
+    HTTP_TRACE_ENTER("SetHTTPConnection");
+    HTTPClient_1_0 *client = new (std::nothrow) HTTPClient_1_0();
+    if (client == nullptr) {
+        HTTP_TRACE_EXIT("SetHTTPConnection");
+        return HTTP_ERR_NO_MEMORY;
+    }
+    delete m_client;
+    m_client = client;
+    HTTP_TRACE_EXIT("SetHTTPConnection");
+    return HTTP_OK;
+}
+
+int32_t HTTPAdapter::ClearHTTPConnection()
+{
+    HTTP_TRACE_ENTER("ClearHTTPConnection");
+    delete m_client;
+    m_client = nullptr;
+    HTTP_TRACE_EXIT("ClearHTTPConnection");
+    return HTTP_OK;
+}
+
+int32_t HTTPAdapter::getPage(std::string &page, std::string &content)
+{
+    HTTP_TRACE_ENTER("getPage");
+    if (m_client == nullptr) {
+        HTTP_TRACE_EXIT("getPage");
+        return HTTP_ERR_NOT_CONNECTED;
+    }
+    int32_t rc = m_client->makeConnection(m_remoteHost, HTTP_PORT);
+    if (rc == HTTP_OK)
+        rc = m_client->get(page, content);
+    m_client->closeConnection();
+    HTTP_TRACE_EXIT("getPage");
+    return rc;
+}
+
+int32_t HTTPAdapter::postPage(std::string &text, std::string &content)
+{
+    HTTP_TRACE_ENTER("postPage");
+    if (m_client == nullptr) {
+        HTTP_TRACE_EXIT("postPage");
+        return HTTP_ERR_NOT_CONNECTED;
+    }
+    int32_t rc = m_client->makeConnection(m_remoteHost, HTTP_PORT);
+    if (rc == HTTP_OK)
+        rc = m_client->post(text, content);
+    m_client->closeConnection();
+    HTTP_TRACE_EXIT("postPage");
+    return rc;
+}
+
+std::string HTTPAdapter::getOneLineFromPage(std::string &text)
+{
+    for (;;) {
+        std::size_t lf = text.find('\n');
+        if (lf == std::string::npos) {
+            std::string line;
+            line.swap(text);
+            return line;
+        }
+        if (lf == 0) {
+            text.erase(0, 1);   // a blank line of a lone line feed is skipped
+            continue;
+        }
+        std::size_t end = lf;
+        if (text[end - 1] == '\r')
+            --end;
+        std::string line = text.substr(0, end);
+        text.erase(0, lf + 1);
+        return line;
+    }
+}
+
+int HTTPAdapter::insertLine(std::string const &line)
+{
+    m_lines.push_back(line);
+    return 1;
+}
+
+int HTTPAdapter::clearLineList()
+{
+    m_lines.clear();
+    return 1;
+}

@@ -1,0 +1,302 @@
+#include "connection/Connection_Mgr_Impl_Std.h"
+
+#include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
+#include "zelt/ApiTrace.h"
+
+namespace {
+
+char const* const kSource = "connection/Connection_Mgr_Impl_Std";
+
+void trace(char const* prefix, char const* method) { zelt::apiTrace(zelt::CAT_CONNECTION, prefix, method, kSource); }
+
+std::mutex& initMutex() {
+    static std::mutex m;
+    return m;
+}
+
+Connection_Mgr_Impl_Std* g_manager = nullptr;
+Connection_Mgr_Impl_Std::FactoryRegistrar g_registrar = nullptr;
+
+}  // namespace
+
+Connection_Mgr_Ifc::~Connection_Mgr_Ifc() = default;
+
+// ---- Proxy_Connection_List ----------------------------------------------------
+
+Proxy_Connection_List::Proxy_Connection_List(int limit, Fabric_Connection_Factory_Ifc const* factory)
+    : limit_(limit), factory_(factory) {}
+
+Proxy_Connection_List::~Proxy_Connection_List() {
+    std::lock_guard<std::mutex> hold(monitor_);
+    for (auto* c : free_) factory_->destroyFabricConnection(c);
+    free_.clear();
+    for (auto& e : used_) factory_->destroyFabricConnection(e.second);
+    used_.clear();
+}
+
+int Proxy_Connection_List::getFreeCount() {
+    std::lock_guard<std::mutex> hold(monitor_);
+    return static_cast<int>(free_.size());
+}
+
+int Proxy_Connection_List::getUsedCount() {
+    std::lock_guard<std::mutex> hold(monitor_);
+    return static_cast<int>(used_.size());
+}
+
+int Proxy_Connection_List::getTotalCount() {
+    std::lock_guard<std::mutex> hold(monitor_);
+    return static_cast<int>(free_.size() + used_.size());
+}
+
+int Proxy_Connection_List::getTotalLimit() { return limit_; }
+
+Fabric_Connection_Ifc* Proxy_Connection_List::lendFirstFreeLocked() {
+    Fabric_Connection_Ifc* c = free_.front();
+    free_.erase(free_.begin());
+    used_.emplace(c->getID(), c);
+    c->passToClient();
+    return c;
+}
+
+Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor const& descriptor) {
+    std::unique_lock<std::mutex> hold(monitor_);
+    for (;;) {
+        if (!free_.empty()) return lendFirstFreeLocked();
+        if (static_cast<int>(free_.size() + used_.size()) < limit_) {
+            // A throwing factory leaves the pool unchanged.
+            free_.push_back(factory_->createFabricConnection(descriptor));
+            continue;
+        }
+        changed_.wait(hold);
+    }
+}
+
+Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor const&, ConnectionID const& id) {
+    std::unique_lock<std::mutex> hold(monitor_);
+    for (;;) {
+        for (auto it = free_.begin(); it != free_.end(); ++it) {
+            if ((*it)->getID() == id) {
+                Fabric_Connection_Ifc* c = *it;
+                free_.erase(it);
+                used_.emplace(c->getID(), c);
+                c->passToClient();
+                return c;
+            }
+        }
+        if (used_.find(id) == used_.end()) return nullptr;
+        changed_.wait(hold);
+    }
+}
+
+void Proxy_Connection_List::returnConnection(Fabric_Connection_Ifc* connection) {
+    {
+        std::lock_guard<std::mutex> hold(monitor_);
+        auto it = used_.find(connection->getID());
+        if (it != used_.end()) {
+            used_.erase(it);
+            connection->returnToPool();
+            free_.push_back(connection);
+        }
+    }
+    changed_.notify_all();
+}
+
+Fabric_Connection_Ifc* Proxy_Connection_List::replaceConnection(Fabric_Connection_Ifc* connection, int) {
+    ConnectionDescriptor descriptor = connection->getConnectionDescriptor();
+    {
+        std::lock_guard<std::mutex> hold(monitor_);
+        auto it = used_.find(connection->getID());
+        if (it != used_.end()) {
+            used_.erase(it);
+            factory_->destroyFabricConnection(connection);
+        }
+    }
+    changed_.notify_all();
+    return getConnection(descriptor);
+}
+
+// ---- Proxy_Connection_List_Table ----------------------------------------------
+
+Proxy_Connection_List_Table::Proxy_Connection_List_Table(
+    int limit, std::map<ProtocolDescriptor, Fabric_Connection_Factory_Ifc const*>* factories, std::mutex* factoryLock)
+    : limit_(limit), factories_(factories), factoryLock_(factoryLock) {}
+
+Proxy_Connection_List_Table::~Proxy_Connection_List_Table() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    pools_.clear();
+}
+
+Fabric_Connection_Factory_Ifc const* Proxy_Connection_List_Table::getFactory(ProtocolDescriptor const& protocol) {
+    std::lock_guard<std::mutex> hold(*factoryLock_);
+    auto it = factories_->find(protocol);
+    return it == factories_->end() ? nullptr : it->second;
+}
+
+Proxy_Connection_List* Proxy_Connection_List_Table::findProxyConnectionList(ConnectionDescriptor const& descriptor) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (auto& p : pools_)
+        if (p.first == descriptor) return p.second.get();
+    return nullptr;
+}
+
+Proxy_Connection_List* Proxy_Connection_List_Table::getProxyConnectionList(ConnectionDescriptor const& descriptor) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    for (auto& p : pools_)
+        if (p.first == descriptor) return p.second.get();
+    Fabric_Connection_Factory_Ifc const* factory = getFactory(descriptor.getProtocolDescriptor());
+    if (factory == nullptr)
+        throw ConnectionException("Unable to locate appropriate connection factory.",
+                                  Connection_Mgr_Constants::NO_CONNECTION_FACTORY());
+    pools_.emplace_back(descriptor, std::unique_ptr<Proxy_Connection_List>(new Proxy_Connection_List(limit_, factory)));
+    return pools_.back().second.get();
+}
+
+// ---- Connection_Mgr_Impl_Std --------------------------------------------------
+
+Connection_Mgr_Impl_Std::Connection_Mgr_Impl_Std(int limit) : limit_(limit) {}
+
+Connection_Mgr_Impl_Std::~Connection_Mgr_Impl_Std() {
+    std::lock_guard<std::mutex> hold(tableLock_);
+    tables_.clear();
+}
+
+void Connection_Mgr_Impl_Std::setDefaultFactoryRegistrar(FactoryRegistrar registrar) {
+    std::lock_guard<std::mutex> hold(initMutex());
+    g_registrar = registrar;
+}
+
+void Connection_Mgr_Impl_Std::initialize(int limit) {
+    std::lock_guard<std::mutex> hold(initMutex());
+    if (g_manager != nullptr) return;
+    std::unique_ptr<Connection_Mgr_Impl_Std> mgr(new Connection_Mgr_Impl_Std(limit));
+    mgr->addConnectionFactory(
+        ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(), ProtocolDescriptor::INT_TYPE_RPC()),
+        Fabric_Connection_Factory_Impl_RPC::getFactory());
+    if (g_registrar != nullptr) g_registrar(mgr.get());
+    g_manager = mgr.release();
+}
+
+void Connection_Mgr_Impl_Std::shutdown() {
+    Connection_Mgr_Impl_Std* gone;
+    {
+        std::lock_guard<std::mutex> hold(initMutex());
+        gone = g_manager;
+        g_manager = nullptr;
+    }
+    delete gone;
+}
+
+Connection_Mgr_Impl_Std* Connection_Mgr_Impl_Std::getConnectionManager() {
+    std::lock_guard<std::mutex> hold(initMutex());
+    return g_manager;
+}
+
+void Connection_Mgr_Impl_Std::addConnectionFactory(ProtocolDescriptor protocol,
+                                                   Fabric_Connection_Factory_Ifc const* factory) {
+    std::lock_guard<std::mutex> hold(factoryLock_);
+    factories_[protocol] = factory;
+}
+
+Proxy_Connection_List* Connection_Mgr_Impl_Std::getProxy_Connection_List(ConnectionDescriptor const& descriptor,
+                                                                         bool create) {
+    std::string address = descriptor.getProxyEntry().addressText();
+    Proxy_Connection_List_Table* table = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(tableLock_);
+        auto it = tables_.find(address);
+        if (it == tables_.end()) {
+            if (!create) return nullptr;
+            it = tables_
+                     .emplace(address, std::unique_ptr<Proxy_Connection_List_Table>(
+                                           new Proxy_Connection_List_Table(limit_, &factories_, &factoryLock_)))
+                     .first;
+        }
+        table = it->second.get();
+        return create ? table->getProxyConnectionList(descriptor) : table->findProxyConnectionList(descriptor);
+    }
+}
+
+Fabric_Connection_Ifc* Connection_Mgr_Impl_Std::getConnection(ConnectionDescriptor const& descriptor) {
+    trace("Entering ", "Connection_Mgr_Impl_Std::getConnection");
+    Proxy_Connection_List* pool = getProxy_Connection_List(descriptor, true);
+    if (pool == nullptr) {
+        trace("Exiting method: Unable to get connection for given parameters.", "Connection_Mgr_Impl_Std::getConnection");
+        return nullptr;
+    }
+    Fabric_Connection_Ifc* c = pool->getConnection(descriptor);
+    trace("Exiting ", "Connection_Mgr_Impl_Std::getConnection");
+    return c;
+}
+
+Fabric_Connection_Ifc* Connection_Mgr_Impl_Std::getConnection(ConnectionDescriptor const& descriptor,
+                                                              ConnectionID const& id) {
+    trace("Entering ", "Connection_Mgr_Impl_Std::getConnection");
+    Proxy_Connection_List* pool = getProxy_Connection_List(descriptor, false);
+    if (pool == nullptr) {
+        trace("Method error: unable to get connection is method: Connection_Mgr_Impl_Std::getConnection",
+              "Connection_Mgr_Impl_Std::getConnection");
+        return nullptr;
+    }
+    Fabric_Connection_Ifc* c = pool->getConnection(descriptor, id);
+    trace("Exiting ", "Connection_Mgr_Impl_Std::getConnection");
+    return c;
+}
+
+void Connection_Mgr_Impl_Std::returnConnection(Fabric_Connection_Ifc const* connection) {
+    trace("Entering ", "Connection_Mgr_Impl_Std::returnConnection");
+    Proxy_Connection_List* pool =
+        connection == nullptr ? nullptr : getProxy_Connection_List(connection->getConnectionDescriptor(), false);
+    if (pool == nullptr) {
+        trace("Method error: NULL Connection passed to method: Connection_Mgr_Impl_Std::returnConnection",
+              "Connection_Mgr_Impl_Std::returnConnection");
+        return;
+    }
+    pool->returnConnection(const_cast<Fabric_Connection_Ifc*>(connection));
+    trace("Exiting ", "Connection_Mgr_Impl_Std::returnConnection");
+}
+
+Fabric_Connection_Ifc* Connection_Mgr_Impl_Std::replaceConnection(Fabric_Connection_Ifc const* connection, int n) {
+    trace("Entering ", "Connection_Mgr_Impl_Std::replaceConnection");
+    if (connection == nullptr) return nullptr;
+    Proxy_Connection_List* pool = getProxy_Connection_List(connection->getConnectionDescriptor(), false);
+    if (pool == nullptr) return nullptr;
+    Fabric_Connection_Ifc* c = pool->replaceConnection(const_cast<Fabric_Connection_Ifc*>(connection), n);
+    trace("Exiting ", "Connection_Mgr_Impl_Std::replaceConnection");
+    return c;
+}
+
+void Connection_Mgr_Impl_Std::sessionEstablished(FabricProxyEntry const& proxy) {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    ++sessionCounts_[proxy.addressText()];
+}
+
+void Connection_Mgr_Impl_Std::sessionEnded(FabricProxyEntry const& proxy) {
+    std::unique_ptr<Proxy_Connection_List_Table> gone;
+    {
+        std::lock_guard<std::mutex> hold(sessionLock_);
+        std::string address = proxy.addressText();
+        auto it = sessionCounts_.find(address);
+        if (it == sessionCounts_.end()) return;
+        if (--it->second >= 1) return;
+        sessionCounts_.erase(it);
+        std::lock_guard<std::mutex> tables(tableLock_);
+        auto t = tables_.find(address);
+        if (t != tables_.end()) {
+            gone = std::move(t->second);
+            tables_.erase(t);
+        }
+    }
+    // Destroying the pools closes their connections; done outside the locks.
+}
+
+int Connection_Mgr_Impl_Std::sessionCount(std::string const& address) {
+    std::lock_guard<std::mutex> hold(sessionLock_);
+    auto it = sessionCounts_.find(address);
+    return it == sessionCounts_.end() ? 0 : it->second;
+}
+
+bool Connection_Mgr_Impl_Std::hasPoolTable(std::string const& address) {
+    std::lock_guard<std::mutex> hold(tableLock_);
+    return tables_.count(address) != 0;
+}

@@ -1,0 +1,126 @@
+// The process-wide owner of lent-out switch connections: connection factories
+// by protocol, and per proxy switch address a table of pools. A pool creates
+// connections lazily, lends each to one borrower at a time, takes them back
+// for reuse, replaces broken ones and makes borrowers wait at its limit.
+//
+// Pools are keyed by the full connection descriptor (protocol, proxy entry
+// with its login, and security mode): a connection logged in for one user or
+// security mode is never lent to a request for another.
+#ifndef CONNECTION_CONNECTION_MGR_IMPL_STD_H
+#define CONNECTION_CONNECTION_MGR_IMPL_STD_H
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rpc/Fabric_Connection_Ifc.h"
+
+class ClientSession;
+
+class Connection_Mgr_Constants {
+public:
+    static int NO_CONNECTION_FACTORY() { return 2000; }
+};
+
+class Connection_Mgr_Ifc {
+public:
+    virtual ~Connection_Mgr_Ifc();
+    virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor) = 0;
+    virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor, ConnectionID const& id) = 0;
+    virtual Fabric_Connection_Ifc* replaceConnection(Fabric_Connection_Ifc const* connection, int n) = 0;
+    virtual void returnConnection(Fabric_Connection_Ifc const* connection) = 0;
+    // A client session over the proxy entry's address started or ended; when
+    // the last one ends the address's pools and connections are destroyed.
+    virtual void sessionEstablished(FabricProxyEntry const& proxy) = 0;
+    virtual void sessionEnded(FabricProxyEntry const& proxy) = 0;
+};
+
+// One pool: the connections of one descriptor.
+class Proxy_Connection_List {
+public:
+    Proxy_Connection_List(int limit, Fabric_Connection_Factory_Ifc const* factory);
+    virtual ~Proxy_Connection_List();
+    virtual int getFreeCount();
+    virtual int getUsedCount();
+    virtual int getTotalCount();
+    virtual int getTotalLimit();
+    virtual void returnConnection(Fabric_Connection_Ifc* connection);
+    virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor);
+    virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor, ConnectionID const& id);
+    virtual Fabric_Connection_Ifc* replaceConnection(Fabric_Connection_Ifc* connection, int n);
+
+private:
+    Fabric_Connection_Ifc* lendFirstFreeLocked();
+
+    int limit_;
+    Fabric_Connection_Factory_Ifc const* factory_;
+    std::vector<Fabric_Connection_Ifc*> free_;
+    std::map<ConnectionID, Fabric_Connection_Ifc*> used_;
+    std::mutex monitor_;
+    std::condition_variable changed_;
+};
+
+// The pools of one proxy address, one per descriptor.
+class Proxy_Connection_List_Table {
+public:
+    Proxy_Connection_List_Table(int limit, std::map<ProtocolDescriptor, Fabric_Connection_Factory_Ifc const*>* factories,
+                                std::mutex* factoryLock);
+    virtual ~Proxy_Connection_List_Table();
+    virtual Fabric_Connection_Factory_Ifc const* getFactory(ProtocolDescriptor const& protocol);
+    // The pool of the descriptor, created on first use; throws
+    // ConnectionException (2000) when no factory serves its protocol.
+    Proxy_Connection_List* getProxyConnectionList(ConnectionDescriptor const& descriptor);
+    // The pool of the descriptor, or null.
+    Proxy_Connection_List* findProxyConnectionList(ConnectionDescriptor const& descriptor);
+
+private:
+    int limit_;
+    std::map<ProtocolDescriptor, Fabric_Connection_Factory_Ifc const*>* factories_;
+    std::mutex* factoryLock_;
+    std::vector<std::pair<ConnectionDescriptor, std::unique_ptr<Proxy_Connection_List>>> pools_;
+    std::mutex mutex_;
+};
+
+class Connection_Mgr_Impl_Std : public Connection_Mgr_Ifc {
+public:
+    static void initialize(int limit);
+    static void shutdown();
+    static Connection_Mgr_Impl_Std* getConnectionManager();
+
+    ~Connection_Mgr_Impl_Std() override;
+
+    Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor) override;
+    Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor, ConnectionID const& id) override;
+    Fabric_Connection_Ifc* replaceConnection(Fabric_Connection_Ifc const* connection, int n) override;
+    void returnConnection(Fabric_Connection_Ifc const* connection) override;
+    void sessionEstablished(FabricProxyEntry const& proxy) override;
+    void sessionEnded(FabricProxyEntry const& proxy) override;
+    virtual void addConnectionFactory(ProtocolDescriptor protocol, Fabric_Connection_Factory_Ifc const* factory);
+
+    // Sessions counted for an address (0 when none).
+    int sessionCount(std::string const& address);
+    // Whether a pool table exists for an address.
+    bool hasPoolTable(std::string const& address);
+
+    // initialize() registers the RPC factory under (1, 100), then calls this
+    // registrar, through which the HTTP connection layer adds its factory.
+    typedef void (*FactoryRegistrar)(Connection_Mgr_Impl_Std* mgr);
+    static void setDefaultFactoryRegistrar(FactoryRegistrar registrar);
+
+private:
+    explicit Connection_Mgr_Impl_Std(int limit);
+    Proxy_Connection_List* getProxy_Connection_List(ConnectionDescriptor const& descriptor, bool create);
+
+    int limit_;
+    std::map<ProtocolDescriptor, Fabric_Connection_Factory_Ifc const*> factories_;
+    std::map<std::string, std::unique_ptr<Proxy_Connection_List_Table>> tables_;
+    std::map<std::string, int> sessionCounts_;
+    std::mutex tableLock_;
+    std::mutex factoryLock_;
+    std::mutex sessionLock_;
+};
+
+#endif

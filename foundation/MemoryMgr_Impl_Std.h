@@ -1,0 +1,57 @@
+// The one memory manager for everything handed to callers. It records, for each
+// block it hands out, the allocator that made it; releasing a block asks that
+// allocator to release it, so structured records go with everything they point
+// to, and a pointer the library did not hand out is refused.
+#ifndef FOUNDATION_MEMORYMGR_IMPL_STD_H
+#define FOUNDATION_MEMORYMGR_IMPL_STD_H
+
+#include "foundation/CVstlMutex.h"
+#include "foundation/Mem_Allocators.h"
+
+#include <cstddef>
+#include <map>
+
+class MemoryMgr_Impl_Std {
+public:
+    // The result of releasing a block the manager does not hold.
+    static constexpr int INT_NOT_ALLOCATED = -13;
+
+    // The process's manager, created on first use (safely from any thread).
+    // Blocks still held when the process ends are released then.
+    static MemoryMgr_Impl_Std *getMgr();
+
+    // Steps of the library's start-up and shutdown; they do nothing: records a
+    // caller still holds stay valid after shutdown.
+    static void init();
+    static void shutdown();
+
+    // A zeroed block of size bytes (Mem_Allocator_Impl_Bytes).
+    void *allocMem(unsigned int size);
+    // A block from the allocator, recorded; null (nothing recorded) when the
+    // allocator gives none or is null.
+    void *allocMem(unsigned int count, Mem_Allocator_Ifc *allocator);
+    // 0, or INT_NOT_ALLOCATED for null, a foreign pointer, a pointer into a block
+    // or a block already released (nothing is released then).
+    int freeMem(void *block);
+
+    void LockMemMap();
+    void UnlockMemMap();
+    bool IsMemMapLocked();
+
+    // Number of blocks handed out and not yet released.
+    size_t outstandingBlocks();
+    // Releases every recorded block through its allocator.
+    void releaseAll();
+
+    ~MemoryMgr_Impl_Std();
+
+private:
+    MemoryMgr_Impl_Std();
+    MemoryMgr_Impl_Std(MemoryMgr_Impl_Std const &) = delete;
+    MemoryMgr_Impl_Std &operator=(MemoryMgr_Impl_Std const &) = delete;
+
+    CVstlMutex m_mapLock;
+    std::map<void *, Mem_Allocator_Ifc *> m_blocks;
+};
+
+#endif

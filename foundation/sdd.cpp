@@ -1,0 +1,459 @@
+#include "foundation/sdd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "zelt/SanElement.h"
+
+sdd::sdd() : skipNextEmit(0), m_verObj(nullptr), m_inDestruction(false) {}
+
+sdd::~sdd()
+{
+    m_inDestruction = true;
+    lockAttrWriter();
+    m_attrs.clear();
+    unlockAttrWriter();
+    lockSetWriter();
+    m_sets.clear();
+    m_vecs.clear();
+    unlockSetWriter();
+    SanElement *verObj = m_verObj;
+    m_verObj = nullptr;
+    delete verObj;
+}
+
+std::string sdd::cleanAttrValue(char const *text)
+{
+    std::string result;
+    if (text == nullptr)
+        return result;
+    for (unsigned char const *p = reinterpret_cast<unsigned char const *>(text); *p != 0; ++p) {
+        unsigned char c = *p;
+        if (c == '\t')
+            c = ' ';
+        if (c < 32 || c > 127)
+            continue;
+        if (c == ' ' && result.empty())
+            continue;
+        result.push_back(static_cast<char>(c));
+    }
+    std::size_t end = result.size();
+    while (end > 0 && result[end - 1] == ' ')
+        --end;
+    result.resize(end);
+    return result;
+}
+
+__atval *sdd::storeRecord(std::string const &key, uint32_t type)
+{
+    std::unique_ptr<__atval> &slot = m_attrs[key];
+    if (!slot)
+        slot.reset(new __atval());
+    slot->type = type;
+    return slot.get();
+}
+
+// ---- attribute stores ----
+
+void sdd::add(std::string key, std::string value)
+{
+    if (m_inDestruction)
+        return;
+    lockAttrWriter();
+    storeRecord(key, SDD_TYPE_STRING)->text = cleanAttrValue(value.c_str());
+    unlockAttrWriter();
+}
+
+void sdd::add(std::string key, char const *value)
+{
+    add(std::move(key), std::string(value != nullptr ? value : ""));
+}
+
+void sdd::add(std::string key, __wwn value)
+{
+    if (m_inDestruction)
+        return;
+    std::memcpy(storeRecord(key, SDD_TYPE_WWN)->value, value.bytes, sizeof value.bytes);
+}
+
+void sdd::add(std::string key, void *value)
+{
+    if (m_inDestruction)
+        return;
+    std::memcpy(storeRecord(key, SDD_TYPE_POINTER)->value, &value, sizeof value);
+}
+
+void sdd::add(std::string key, char const *bytes, int count)
+{
+    if (m_inDestruction)
+        return;
+    __atval *rec = storeRecord(key, SDD_TYPE_BYTES);
+    uint32_t n = 0;
+    if (bytes != nullptr && count > 0)
+        n = static_cast<uint32_t>(std::min<int>(count, static_cast<int>(SDD_VALUE_AREA)));
+    if (n > 0)
+        std::memcpy(rec->value, bytes, n);
+    rec->byteLength = n;
+}
+
+void sdd::add(std::string key, unsigned short value)
+{
+    if (m_inDestruction)
+        return;
+    std::memcpy(storeRecord(key, SDD_TYPE_USHORT)->value, &value, sizeof value);
+}
+
+void sdd::add(std::string key, short value)
+{
+    if (m_inDestruction)
+        return;
+    std::memcpy(storeRecord(key, SDD_TYPE_SHORT)->value, &value, sizeof value);
+}
+
+void sdd::add(std::string key, uint32_t value)
+{
+    if (m_inDestruction)
+        return;
+    std::memcpy(storeRecord(key, SDD_TYPE_ULONG)->value, &value, sizeof value);
+}
+
+void sdd::add(std::string key, unsigned long value)
+{
+    add(std::move(key), static_cast<uint32_t>(value));
+}
+
+void sdd::add(std::string key, unsigned long long value)
+{
+    if (m_inDestruction)
+        return;
+    std::memcpy(storeRecord(key, SDD_TYPE_ULONGLONG)->value, &value, sizeof value);
+}
+
+void sdd::add(std::string key, double value)
+{
+    if (m_inDestruction)
+        return;
+    std::memcpy(storeRecord(key, SDD_TYPE_DOUBLE)->value, &value, sizeof value);
+}
+
+// ---- attribute reads ----
+
+__atval const *sdd::record(std::string const &key) const
+{
+    auto it = m_attrs.find(key);
+    return it == m_attrs.end() ? nullptr : it->second.get();
+}
+
+bool sdd::exists(std::string const &key) const
+{
+    return record(key) != nullptr;
+}
+
+void *sdd::get(std::string const &key)
+{
+    auto it = m_attrs.find(key);
+    return it == m_attrs.end() ? nullptr : it->second->value;
+}
+
+namespace {
+template <typename T>
+bool readValue(__atval const *rec, T *out)
+{
+    if (rec == nullptr || out == nullptr)
+        return false;
+    std::memcpy(out, rec->value, sizeof(T));
+    return true;
+}
+} // namespace
+
+bool sdd::get(std::string const &key, unsigned short *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string const &key, short *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string const &key, void **value) const { return readValue(record(key), value); }
+bool sdd::get(std::string const &key, uint32_t *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string const &key, unsigned long long *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string const &key, double *value) const { return readValue(record(key), value); }
+
+bool sdd::get(std::string const &key, unsigned long *value) const
+{
+    uint32_t v = 0;
+    if (value == nullptr || !get(key, &v))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool sdd::get(std::string const &key, std::string &value) const
+{
+    __atval const *rec = record(key);
+    if (rec == nullptr)
+        return false;
+    value = rec->text;
+    return true;
+}
+
+bool sdd::get(std::string const &key, char *buffer, int *count) const
+{
+    __atval const *rec = record(key);
+    if (rec == nullptr || buffer == nullptr || count == nullptr)
+        return false;
+    uint32_t n = std::min<uint32_t>(rec->byteLength, SDD_VALUE_AREA);
+    *count = static_cast<int>(n);
+    std::memcpy(buffer, rec->value, n);
+    return true;
+}
+
+// ---- sets ----
+
+bool sdd::otherOID(sdd *other, std::string &oid)
+{
+    return other != nullptr && other->get("OID", oid);
+}
+
+__setval const *sdd::findSet(std::string const &key) const
+{
+    auto it = m_sets.find(key);
+    return it == m_sets.end() ? nullptr : it->second.get();
+}
+
+void sdd::addSet(std::string key, std::string member)
+{
+    if (m_inDestruction)
+        return;
+    std::unique_ptr<__setval> &slot = m_sets[key];
+    if (!slot)
+        slot.reset(new __setval());
+    slot->members.insert(std::move(member));
+}
+
+void sdd::addSet(std::string key, sdd *other)
+{
+    std::string oid;
+    if (m_inDestruction || !otherOID(other, oid))
+        return;
+    addSet(std::move(key), std::move(oid));
+}
+
+void sdd::deleteSet(std::string key, std::string member)
+{
+    if (m_inDestruction)
+        return;
+    auto it = m_sets.find(key);
+    if (it != m_sets.end())
+        it->second->members.erase(member);
+}
+
+void sdd::deleteSet(std::string key, sdd *other)
+{
+    std::string oid;
+    if (m_inDestruction || !otherOID(other, oid))
+        return;
+    deleteSet(std::move(key), std::move(oid));
+}
+
+void sdd::clearSet(std::string key)
+{
+    auto it = m_sets.find(key);
+    if (it != m_sets.end())
+        it->second->members.clear();
+}
+
+void sdd::eraseSet(std::string key)
+{
+    clearSet(std::move(key));
+}
+
+bool sdd::setExists(std::string const &key) const
+{
+    return !m_inDestruction && findSet(key) != nullptr;
+}
+
+bool sdd::setExists(std::string const &key, std::string const &member) const
+{
+    if (m_inDestruction)
+        return false;
+    __setval const *set = findSet(key);
+    return set != nullptr && set->members.count(member) != 0;
+}
+
+bool sdd::setExists(std::string const &key, sdd *other) const
+{
+    std::string oid;
+    return otherOID(other, oid) && setExists(key, oid);
+}
+
+int sdd::setSize(std::string const &key) const
+{
+    __setval const *set = findSet(key);
+    return set == nullptr ? 0 : static_cast<int>(set->members.size());
+}
+
+bool sdd::getIndex(std::string const &key, std::string const &member, int *index) const
+{
+    __setval const *set = findSet(key);
+    if (index == nullptr || set == nullptr)
+        return false;
+    int i = 0;
+    for (std::string const &m : set->members) {
+        if (m == member) {
+            *index = i;
+            return true;
+        }
+        ++i;
+    }
+    return false;
+}
+
+bool sdd::setNext(std::string const &key, std::string &value) const
+{
+    __setval const *set = findSet(key);
+    if (set == nullptr)
+        return false;
+    auto it = set->members.upper_bound(value);
+    if (it == set->members.end())
+        return false;
+    value = *it;
+    return true;
+}
+
+bool sdd::setGetAll(std::string const &key, std::list<std::string> &values) const
+{
+    __setval const *set = findSet(key);
+    if (set == nullptr)
+        return false;
+    values.insert(values.end(), set->members.begin(), set->members.end());
+    return true;
+}
+
+bool sdd::setGetAll(std::string const &key, std::vector<std::string> &values) const
+{
+    __setval const *set = findSet(key);
+    if (set == nullptr)
+        return false;
+    values.insert(values.end(), set->members.begin(), set->members.end());
+    return true;
+}
+
+// ---- vectors ----
+
+__vecval const *sdd::findVec(std::string const &key) const
+{
+    auto it = m_vecs.find(key);
+    return it == m_vecs.end() ? nullptr : it->second.get();
+}
+
+void sdd::addVec(std::string key, std::string element)
+{
+    if (m_inDestruction)
+        return;
+    std::unique_ptr<__vecval> &slot = m_vecs[key];
+    if (!slot)
+        slot.reset(new __vecval());
+    slot->elements.push_back(std::move(element));
+}
+
+void sdd::addVec(std::string key, sdd *other)
+{
+    std::string oid;
+    if (m_inDestruction || !otherOID(other, oid))
+        return;
+    addVec(std::move(key), std::move(oid));
+}
+
+void sdd::deleteVec(std::string key, std::string element)
+{
+    if (m_inDestruction || element.empty())
+        return;
+    auto it = m_vecs.find(key);
+    if (it == m_vecs.end())
+        return;
+    std::vector<std::string> &v = it->second->elements;
+    auto pos = std::find(v.begin(), v.end(), element);
+    if (pos != v.end())
+        v.erase(pos);
+}
+
+void sdd::deleteVec(std::string key, sdd *other)
+{
+    std::string oid;
+    if (m_inDestruction || !otherOID(other, oid))
+        return;
+    deleteVec(std::move(key), std::move(oid));
+}
+
+void sdd::clearVec(std::string key)
+{
+    auto it = m_vecs.find(key);
+    if (it != m_vecs.end())
+        it->second->elements.clear();
+}
+
+bool sdd::vecExists(std::string const &key) const
+{
+    return !m_inDestruction && findVec(key) != nullptr;
+}
+
+bool sdd::vecExists(std::string const &key, std::string const &element) const
+{
+    if (m_inDestruction || element.empty())
+        return false;
+    __vecval const *vec = findVec(key);
+    return vec != nullptr &&
+           std::find(vec->elements.begin(), vec->elements.end(), element) != vec->elements.end();
+}
+
+bool sdd::vecExists(std::string const &key, sdd *other) const
+{
+    std::string oid;
+    return otherOID(other, oid) && vecExists(key, oid);
+}
+
+bool sdd::vecNext(std::string const &key, std::string &value) const
+{
+    __vecval const *vec = findVec(key);
+    if (vec == nullptr || vec->elements.empty())
+        return false;
+    std::vector<std::string> const &v = vec->elements;
+    if (value.empty()) {
+        value = v.front();
+        return true;
+    }
+    auto pos = std::find(v.begin(), v.end(), value);
+    if (pos == v.end() || pos + 1 == v.end())
+        return false;
+    value = *(pos + 1);
+    return true;
+}
+
+bool sdd::getIteratorStart(std::string const &key, VecIterator *cursor) const
+{
+    if (cursor == nullptr || findVec(key) == nullptr)
+        return false;
+    *cursor = 0;
+    return true;
+}
+
+bool sdd::vecNext(std::string const &key, std::string &value, VecIterator *cursor) const
+{
+    __vecval const *vec = findVec(key);
+    if (cursor == nullptr || vec == nullptr)
+        return false;
+    std::vector<std::string> const &v = vec->elements;
+    if (*cursor >= v.size())
+        return false;
+    VecIterator pos = value.empty() ? 0 : *cursor;
+    if (pos >= v.size())
+        return false;
+    value = v[pos];
+    *cursor = pos + 1;
+    return true;
+}
+
+// ---- identity ----
+
+bool sdd::isValidOID() const
+{
+    __atval const *rec = record("OID");
+    if (rec == nullptr || rec->text.size() < 20)
+        return false;
+    return rec->text.compare(4, 16, "0000000000000000") != 0;
+}

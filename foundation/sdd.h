@@ -1,0 +1,175 @@
+// sdd: the attribute container every managed object is built on.
+//
+// A container holds named typed attributes, named ordered sets of texts and
+// named vectors of texts, plus the version object (SanElement) that builds the
+// object's API record. It takes no lock: its users hold their session's lock.
+// Keys, set members and vector elements order as byte strings (unsigned bytes,
+// a prefix first).
+#ifndef FOUNDATION_SDD_H
+#define FOUNDATION_SDD_H
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/WWNBytes.h"
+
+class SanElement;
+
+// Type codes of the attribute stores.
+enum : uint32_t {
+    SDD_TYPE_STRING = 2002,
+    SDD_TYPE_WWN = 2003,
+    SDD_TYPE_USHORT = 2004,
+    SDD_TYPE_SHORT = 2005,
+    SDD_TYPE_ULONG = 2006,      // unsigned 32-bit
+    SDD_TYPE_ULONGLONG = 2009,  // unsigned 64-bit
+    SDD_TYPE_POINTER = 2010,
+    SDD_TYPE_BYTES = 2011,
+    SDD_TYPE_DOUBLE = 2012,
+};
+
+constexpr std::size_t SDD_VALUE_AREA = 256;
+
+// One attribute. A store overwrites the type code and its own part only; the
+// other parts keep what earlier stores under the same key left.
+struct __atval {
+    uint32_t type = 0;
+    std::string text;                 // written by text stores only
+    uint32_t byteLength = 0;          // written by byte-array stores only
+    alignas(8) unsigned char value[SDD_VALUE_AREA] = {};  // every other store
+};
+
+struct __setval {
+    std::set<std::string> members;
+};
+
+struct __vecval {
+    std::vector<std::string> elements;
+};
+
+class sdd {
+public:
+    // Position in one named vector for the cursor walk. Changing that vector
+    // invalidates the position; a stale one never reads outside the vector.
+    typedef std::size_t VecIterator;
+
+    sdd();
+    ~sdd();
+    sdd(sdd const &) = delete;
+    sdd &operator=(sdd const &) = delete;
+
+    bool inDestruction() const { return m_inDestruction; }
+
+    // Attribute stores; each does nothing once destruction has started.
+    void add(std::string key, std::string value);        // cleaned text
+    void add(std::string key, char const *value);        // text (null: empty)
+    void add(std::string key, __wwn value);
+    void add(std::string key, void *value);              // kept, not owned
+    void add(std::string key, char const *bytes, int count);  // at most 256 bytes
+    void add(std::string key, unsigned short value);
+    void add(std::string key, short value);
+    void add(std::string key, uint32_t value);
+    void add(std::string key, unsigned long value);      // stored as 32 bits
+    void add(std::string key, unsigned long long value);
+    void add(std::string key, double value);
+
+    // Attribute reads: true when the key has a record (whatever was stored
+    // last), false otherwise with the output untouched. A null output gives
+    // false.
+    bool exists(std::string const &key) const;
+    void *get(std::string const &key);                   // the value area, or null
+    bool get(std::string const &key, unsigned short *value) const;
+    bool get(std::string const &key, short *value) const;
+    bool get(std::string const &key, void **value) const;
+    bool get(std::string const &key, uint32_t *value) const;
+    bool get(std::string const &key, unsigned long *value) const;  // the 32-bit value
+    bool get(std::string const &key, unsigned long long *value) const;
+    bool get(std::string const &key, double *value) const;
+    bool get(std::string const &key, std::string &value) const;
+    // Copies the stored bytes; buffer must hold 256 bytes.
+    bool get(std::string const &key, char *buffer, int *count) const;
+    // The record itself, or null (for the XML dump and for tests).
+    __atval const *record(std::string const &key) const;
+
+    // Named ordered sets of texts.
+    void addSet(std::string key, std::string member);
+    void addSet(std::string key, sdd *other);            // the other's "OID"
+    void deleteSet(std::string key, std::string member);
+    void deleteSet(std::string key, sdd *other);
+    void clearSet(std::string key);                      // the set remains
+    void eraseSet(std::string key);                      // the same as clearSet
+    bool setExists(std::string const &key) const;
+    bool setExists(std::string const &key, std::string const &member) const;
+    bool setExists(std::string const &key, sdd *other) const;
+    int setSize(std::string const &key) const;
+    bool getIndex(std::string const &key, std::string const &member, int *index) const;
+    bool setNext(std::string const &key, std::string &value) const;
+    bool setGetAll(std::string const &key, std::list<std::string> &values) const;
+    bool setGetAll(std::string const &key, std::vector<std::string> &values) const;
+
+    // Named vectors of texts, in the order appended.
+    void addVec(std::string key, std::string element);
+    void addVec(std::string key, sdd *other);
+    void deleteVec(std::string key, std::string element);   // first equal element
+    void deleteVec(std::string key, sdd *other);
+    void clearVec(std::string key);                         // the vector remains
+    bool vecExists(std::string const &key) const;
+    bool vecExists(std::string const &key, std::string const &element) const;
+    bool vecExists(std::string const &key, sdd *other) const;
+    bool vecNext(std::string const &key, std::string &value) const;
+    bool getIteratorStart(std::string const &key, VecIterator *cursor) const;
+    bool vecNext(std::string const &key, std::string &value, VecIterator *cursor) const;
+
+    // True when "OID" is at least 20 characters and its 16 WWN digits are
+    // not all zeros.
+    bool isValidOID() const;
+
+    SanElement *getVerObj() const { return m_verObj; }
+    // Replaces the pointer; the one replaced is not destroyed here.
+    void setVerObj(SanElement *verObj) { m_verObj = verObj; }
+
+    // Text dumps (see sddXml.cpp). Append only.
+    void emit_xml(std::string &out, bool encoded);
+    void emit_xml_hierarchy(std::string &out, bool encoded);
+    void print();
+
+    // Where attribute, set and vector accesses begin and end. They take no
+    // lock: the session's lock covers the container.
+    void lockAttrReader() {}
+    void lockAttrWriter() {}
+    void unlockAttrReader() {}
+    void unlockAttrWriter() {}
+    void lockSetReader() {}
+    void lockSetWriter() {}
+    void unlockSetReader() {}
+    void unlockSetWriter() {}
+
+    // Set by a user of the container to make the next XML dump write nothing;
+    // the dump clears it.
+    uint32_t skipNextEmit;
+
+    // Text cleaning of the text store: tab to blank, bytes below 32 and above
+    // 127 dropped, blanks trimmed at both ends; input read up to its first NUL.
+    static std::string cleanAttrValue(char const *text);
+
+private:
+    __atval *storeRecord(std::string const &key, uint32_t type);
+    __setval const *findSet(std::string const &key) const;
+    __vecval const *findVec(std::string const &key) const;
+    static bool otherOID(sdd *other, std::string &oid);
+    void emitDump(std::string &out, bool encoded, bool hierarchy);
+
+    std::map<std::string, std::unique_ptr<__atval>> m_attrs;
+    std::map<std::string, std::unique_ptr<__setval>> m_sets;
+    std::map<std::string, std::unique_ptr<__vecval>> m_vecs;
+    SanElement *m_verObj;
+    bool m_inDestruction;
+};
+
+#endif

@@ -1,0 +1,194 @@
+// Text dumps of an attribute container as one XML element: the element is
+// named after the object type, attributes become XML attributes, set members
+// and vector elements child elements. For diagnosis; the library's answers to
+// callers are rendered from API records elsewhere.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+#include "foundation/AttributeUtil.h"
+#include "foundation/sdd.h"
+
+namespace {
+
+bool skippedKey(std::string const &key, char const *typeName, bool hierarchy)
+{
+    static char const *const kAlways[] = {"fabVersion", "HDL", "APIVersion", "SessionEstablished",
+                                          "SFVersion", "Target", "ZMReady", "ProxySwitchVersion",
+                                          "FabricCounter"};
+    for (char const *k : kAlways) {
+        if (key == k)
+            return true;
+    }
+    if (key == "EnumMemberType")
+        return !hierarchy;
+    if (key == "WWN") {
+        if (hierarchy)
+            return std::strcmp(typeName, "EnclosureObject") == 0;
+        static char const *const kNoWWN[] = {"ZoningCapabilities", "PortStats", "PortErrors",
+                                             "Device", "PhysicalSwitchGroup", "EnclosureObject"};
+        for (char const *t : kNoWWN) {
+            if (std::strcmp(typeName, t) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void appendValue(std::string &out, __atval const &rec, bool hierarchy)
+{
+    char buf[64];
+    buf[0] = '\0';
+    switch (rec.type) {
+    case SDD_TYPE_STRING:
+        out += rec.text;
+        return;
+    case SDD_TYPE_WWN:
+        for (int i = 0; i < 8; ++i) {
+            std::snprintf(buf, sizeof buf, "%s%02x", i == 0 ? "" : ":", rec.value[i]);
+            out += buf;
+        }
+        return;
+    case SDD_TYPE_USHORT: {
+        unsigned short v;
+        std::memcpy(&v, rec.value, sizeof v);
+        std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(v));
+        break;
+    }
+    case SDD_TYPE_SHORT: {
+        short v;
+        std::memcpy(&v, rec.value, sizeof v);
+        int32_t wide = v;
+        if (hierarchy)
+            std::snprintf(buf, sizeof buf, "%d", static_cast<int>(wide));
+        else
+            std::snprintf(buf, sizeof buf, "%x", static_cast<unsigned>(static_cast<uint32_t>(wide)));
+        break;
+    }
+    case SDD_TYPE_ULONG: {
+        uint32_t v;
+        std::memcpy(&v, rec.value, sizeof v);
+        std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(v));
+        break;
+    }
+    case SDD_TYPE_ULONGLONG: {
+        unsigned long long v;
+        std::memcpy(&v, rec.value, sizeof v);
+        std::snprintf(buf, sizeof buf, "0x%llx", v);
+        break;
+    }
+    case SDD_TYPE_BYTES: {
+        std::size_t n = rec.byteLength < SDD_VALUE_AREA ? rec.byteLength : SDD_VALUE_AREA;
+        char const *bytes = reinterpret_cast<char const *>(rec.value);
+        void const *nul = std::memchr(bytes, 0, n);
+        if (nul != nullptr)
+            n = static_cast<char const *>(nul) - bytes;
+        out.append(bytes, n);
+        return;
+    }
+    case SDD_TYPE_DOUBLE: {
+        double v;
+        std::memcpy(&v, rec.value, sizeof v);
+        std::snprintf(buf, sizeof buf, "%.15g", v);
+        break;
+    }
+    default:   // pointers and unknown codes: an empty value
+        return;
+    }
+    out += buf;
+}
+
+} // namespace
+
+void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
+{
+    if (skipNextEmit != 0) {
+        skipNextEmit = 0;
+        return;
+    }
+    lockAttrReader();
+    char const *typeName = nullptr;
+    unsigned short type = 0;
+    if (get("ObjType", &type))
+        typeName = objTypeName(type);
+
+    if (typeName != nullptr) {
+        out += "<";
+        out += typeName;
+        for (auto const &entry : m_attrs) {
+            if (skippedKey(entry.first, typeName, hierarchy))
+                continue;
+            out += " ";
+            emitTag(out, encoded, entry.first.c_str());
+            out += "=\"";
+            appendValue(out, *entry.second, hierarchy);
+            out += "\"";
+        }
+        out += " >\n";
+    }
+    unlockAttrReader();
+
+    lockSetReader();
+    for (auto const &entry : m_sets) {
+        std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();
+        char const *memberTag = "OID";
+        if (hierarchy) {
+            if (name != "Proxy")
+                continue;   // the Parent set and every other set write nothing
+            for (std::string const &member : entry.second->members) {
+                out += "<Proxy ";
+                emitTag(out, encoded, "Switch");
+                out += "=\"" + member + "\" />\n";
+            }
+            continue;
+        }
+        if (name == "ManagementAddrSet")
+            memberTag = "Addr";
+        else if (name == "PortModuleTempSensorValueSet")
+            memberTag = "Value";
+        else if (name == "Proxy")
+            memberTag = "Switch";
+        for (std::string const &member : entry.second->members) {
+            out += "<" + name + " ";
+            emitTag(out, encoded, memberTag);
+            out += "=\"" + member + "\" />\n";
+        }
+    }
+    for (auto const &entry : m_vecs) {
+        std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();
+        bool const ready = name == "SwitchBlower" || name == "SwitchPowerSupply" || name == "SwitchTempSensor";
+        for (std::string const &element : entry.second->elements) {
+            out += "<" + name + " ";
+            if (ready) {
+                out += element + "/>\n";
+            } else {
+                emitTag(out, encoded, "OID");
+                out += "=\"" + element + "\" />\n";
+            }
+        }
+    }
+    unlockSetReader();
+
+    if (typeName != nullptr) {
+        out += "</";
+        out += typeName;
+        out += ">\n";
+    }
+}
+
+void sdd::emit_xml(std::string &out, bool encoded)
+{
+    emitDump(out, encoded, false);
+}
+
+void sdd::emit_xml_hierarchy(std::string &out, bool encoded)
+{
+    emitDump(out, encoded, true);
+}
+
+void sdd::print()
+{
+    std::string out;
+    emit_xml(out, true);
+    std::cerr << out << "\n";
+}

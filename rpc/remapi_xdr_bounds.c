@@ -1,0 +1,185 @@
+/*
+ * Bounded decoding of variable-length fields for the generated XDR routines
+ * of remapi.x (see remapi_xdr_bounds.h). The build compiles remapi_xdr.c with
+ * xdr_array, xdr_bytes and xdr_string defined to the orv_ names below; this
+ * file itself calls the RPC library's originals.
+ *
+ * Decoding keeps the RPC library's contract: storage the caller cleared is
+ * allocated afresh, a failure part way leaves what was decoded so far in the
+ * record, and xdr_free releases it.
+ */
+#include "rpc/remapi_xdr_bounds.h"
+
+#include <limits.h>
+#include <stdatomic.h>
+#include <stdlib.h>
+#include <string.h>
+
+static _Atomic size_t decode_limit = ORV_XDR_DEFAULT_DECODE_LIMIT;
+
+size_t orv_xdr_decode_limit(void)
+{
+    return atomic_load(&decode_limit);
+}
+
+size_t orv_xdr_set_decode_limit(size_t bytes)
+{
+    if (bytes == 0)
+        bytes = ORV_XDR_DEFAULT_DECODE_LIMIT;
+    return atomic_exchange(&decode_limit, bytes);
+}
+
+/* True when count elements of elsize bytes stay within the decode limit. */
+static int within_limit(u_int count, size_t elsize)
+{
+    size_t limit = orv_xdr_decode_limit();
+    if (elsize == 0)
+        elsize = 1;
+    return (size_t)count <= limit / elsize;
+}
+
+/* First allocation of a decoded array or byte block, grown by doubling as
+ * elements actually arrive, so a count that the data does not back up costs
+ * no more memory than the data that came. */
+#define FIRST_CHUNK_BYTES 4096u
+
+bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
+                     u_int elsize, xdrproc_t elproc)
+{
+    u_int count, cap = 0, i;
+    char *target;
+
+    if (xdrs->x_op != XDR_DECODE)
+        return xdr_array(xdrs, addrp, sizep, maxsize, elsize, elproc);
+
+    if (!xdr_u_int(xdrs, &count))
+        return FALSE;
+    if (count > maxsize || !within_limit(count, elsize))
+        return FALSE;
+    if (count == 0) {
+        *sizep = 0;
+        return TRUE;
+    }
+
+    target = *addrp;
+    if (target != NULL) {
+        /* storage supplied by the caller, as the RPC library allows */
+        *sizep = count;
+        for (i = 0; i < count; i++)
+            if (!(*elproc)(xdrs, target + (size_t)i * elsize))
+                return FALSE;
+        return TRUE;
+    }
+
+    *sizep = 0;
+    for (i = 0; i < count; i++) {
+        if (i == cap) {
+            u_int want = cap ? cap * 2 : FIRST_CHUNK_BYTES / (elsize ? elsize : 1);
+            char *grown;
+            if (want == 0)
+                want = 1;
+            if (want > count || want < cap)
+                want = count;
+            grown = (char *)realloc(target, (size_t)want * elsize);
+            if (grown == NULL)
+                return FALSE;       /* *addrp and *sizep still describe target */
+            memset(grown + (size_t)cap * elsize, 0, (size_t)(want - cap) * elsize);
+            target = grown;
+            *addrp = target;
+            cap = want;
+            *sizep = cap;           /* elements not decoded yet are zero */
+        }
+        if (!(*elproc)(xdrs, target + (size_t)i * elsize))
+            return FALSE;           /* xdr_free releases the partial array */
+    }
+    return TRUE;
+}
+
+/* Reads size bytes into a buffer that grows with the data (extra bytes
+ * reserved at its end); on failure nothing stays allocated. */
+static bool_t read_growing(XDR *xdrs, char **out, u_int size, size_t extra)
+{
+    size_t have = 0, cap = 0;
+    char *buf = NULL;
+
+    while (have < size) {
+        size_t chunk;
+        if (have == cap) {
+            size_t want = cap ? cap * 2 : FIRST_CHUNK_BYTES;
+            char *grown;
+            if (want > size)
+                want = size;
+            grown = (char *)realloc(buf, want + extra);
+            if (grown == NULL) {
+                free(buf);
+                return FALSE;
+            }
+            buf = grown;
+            cap = want;
+        }
+        /* every chunk but the last is a multiple of 4, so padding is read
+         * only after the last one */
+        chunk = cap - have;
+        if (!xdr_opaque(xdrs, buf + have, (u_int)chunk)) {
+            free(buf);
+            return FALSE;
+        }
+        have += chunk;
+    }
+    *out = buf;
+    return TRUE;
+}
+
+bool_t orv_xdr_bytes(XDR *xdrs, char **cpp, u_int *sizep, u_int maxsize)
+{
+    u_int size;
+    char *sp;
+
+    if (xdrs->x_op != XDR_DECODE)
+        return xdr_bytes(xdrs, cpp, sizep, maxsize);
+
+    if (!xdr_u_int(xdrs, &size))
+        return FALSE;
+    if (size > maxsize || !within_limit(size, 1))
+        return FALSE;
+    *sizep = size;
+    if (size == 0)
+        return TRUE;
+    if (*cpp != NULL)
+        return xdr_opaque(xdrs, *cpp, size);
+    if (!read_growing(xdrs, &sp, size, 0))
+        return FALSE;
+    *cpp = sp;
+    return TRUE;
+}
+
+bool_t orv_xdr_string(XDR *xdrs, char **cpp, u_int maxsize)
+{
+    u_int size;
+    char *sp;
+
+    if (xdrs->x_op == XDR_ENCODE && *cpp == NULL)
+        return FALSE;               /* an absent text cannot be sent */
+    if (xdrs->x_op != XDR_DECODE)
+        return xdr_string(xdrs, cpp, maxsize);
+
+    if (!xdr_u_int(xdrs, &size))
+        return FALSE;
+    /* one byte more for the terminating NUL */
+    if (size > maxsize || size == UINT_MAX || !within_limit(size + 1, 1))
+        return FALSE;
+    if (*cpp != NULL) {
+        (*cpp)[size] = '\0';
+        return xdr_opaque(xdrs, *cpp, size);
+    }
+    if (size == 0) {
+        sp = (char *)malloc(1);
+    } else if (!read_growing(xdrs, &sp, size, 1)) {
+        return FALSE;
+    }
+    if (sp == NULL)
+        return FALSE;
+    sp[size] = '\0';
+    *cpp = sp;
+    return TRUE;
+}

@@ -1,0 +1,374 @@
+#include "foundation/sdd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "zelt/SanElement.h"
+
+namespace {
+
+std::vector<std::string> walkSet(sdd &c, std::string const &key)
+{
+    std::vector<std::string> seen;
+    std::string v;
+    while (c.setNext(key, v))
+        seen.push_back(v);
+    return seen;
+}
+
+std::vector<std::string> walkVecByCursor(sdd &c, std::string const &key)
+{
+    std::vector<std::string> seen;
+    sdd::VecIterator cursor;
+    if (!c.getIteratorStart(key, &cursor))
+        return seen;
+    std::string v;
+    while (c.vecNext(key, v, &cursor))
+        seen.push_back(v);
+    return seen;
+}
+
+} // namespace
+
+TEST(Sdd, TextIsCleanedWhenStored)
+{
+    struct Case { std::string in; std::string stored; };
+    Case const cases[] = {
+        {" \t  lead and\x01 mid  blanks\t", "lead and mid  blanks"},
+        {" \t \t ", ""},
+        {"a\x7f" "b\x80\xff" "c", "a\x7f" "bc"},
+        {"tab\tinside", "tab inside"},
+        {std::string("cut\0after", 9), "cut"},
+        {"\x1b[0m ok \r\n", "[0m ok"},
+    };
+    for (Case const &c : cases) {
+        sdd box;
+        box.add("k", c.in);
+        std::string out = "untouched";
+        ASSERT_TRUE(box.exists("k"));
+        ASSERT_TRUE(box.get("k", out));
+        EXPECT_EQ(out, c.stored) << c.in;
+        EXPECT_EQ(box.record("k")->type, static_cast<uint32_t>(SDD_TYPE_STRING));
+    }
+}
+
+TEST(Sdd, SetMembersAndVectorElementsAreNotCleaned)
+{
+    sdd box;
+    box.addSet("setX", " a\t");
+    box.addVec("vecX", " b\t");
+    EXPECT_TRUE(box.setExists("setX", " a\t"));
+    EXPECT_TRUE(box.vecExists("vecX", " b\t"));
+}
+
+TEST(Sdd, EachStoreKeepsItsTypeCodeAndWidth)
+{
+    sdd box;
+    __wwn w = {{0x10, 0, 0, 0x60, 0x69, 0x12, 0x34, 0x56}};
+    int target = 0;
+    box.add("ws", w);
+    box.add("us", static_cast<unsigned short>(0xfffe));
+    box.add("ss", static_cast<short>(-2));
+    box.add("ul", static_cast<uint32_t>(0xdeadbeef));
+    box.add("ull", 0x1122334455667788ull);
+    box.add("p", static_cast<void *>(&target));
+    box.add("d", 2.5);
+    box.add("lit", "literal text");
+
+    struct { char const *key; uint32_t type; } const types[] = {
+        {"ws", 2003}, {"us", 2004}, {"ss", 2005}, {"ul", 2006}, {"ull", 2009}, {"p", 2010}, {"d", 2012},
+        {"lit", 2002},
+    };
+    for (auto const &t : types)
+        EXPECT_EQ(box.record(t.key)->type, t.type) << t.key;
+
+    unsigned short us = 0; short ss = 0; uint32_t ul = 0; unsigned long l = 0;
+    unsigned long long ull = 0; void *p = nullptr; double d = 0; std::string s;
+    EXPECT_TRUE(box.get("us", &us)); EXPECT_EQ(us, 0xfffe);
+    EXPECT_TRUE(box.get("ss", &ss)); EXPECT_EQ(ss, -2);
+    EXPECT_TRUE(box.get("ul", &ul)); EXPECT_EQ(ul, 0xdeadbeefu);
+    EXPECT_TRUE(box.get("ul", &l)); EXPECT_EQ(l, 0xdeadbeefUL);
+    EXPECT_TRUE(box.get("ull", &ull)); EXPECT_EQ(ull, 0x1122334455667788ull);
+    EXPECT_TRUE(box.get("p", &p)); EXPECT_EQ(p, &target);
+    EXPECT_TRUE(box.get("d", &d)); EXPECT_EQ(d, 2.5);
+    EXPECT_TRUE(box.get("lit", s)); EXPECT_EQ(s, "literal text");
+    EXPECT_EQ(0, std::memcmp(box.get("ws"), w.bytes, 8));
+
+    // unsigned long is stored as the 32-bit code
+    box.add("ul2", 0x1234567890UL);
+    EXPECT_EQ(box.record("ul2")->type, 2006u);
+    EXPECT_TRUE(box.get("ul2", &ul));
+    EXPECT_EQ(ul, 0x34567890u);
+}
+
+TEST(Sdd, AbsentKeysLeaveOutputsUntouched)
+{
+    sdd box;
+    unsigned short us = 7; std::string s = "keep"; char buf[256]; int n = 9;
+    EXPECT_FALSE(box.exists("none"));
+    EXPECT_EQ(box.get("none"), nullptr);
+    EXPECT_FALSE(box.get("none", &us));
+    EXPECT_FALSE(box.get("none", s));
+    EXPECT_FALSE(box.get("none", buf, &n));
+    EXPECT_EQ(us, 7);
+    EXPECT_EQ(s, "keep");
+    EXPECT_EQ(n, 9);
+    box.add("k", static_cast<unsigned short>(1));
+    EXPECT_FALSE(box.get("k", static_cast<unsigned short *>(nullptr)));
+    EXPECT_FALSE(box.get("k", static_cast<char *>(nullptr), &n));
+}
+
+TEST(Sdd, LaterStoreOverwritesOnlyItsOwnPart)
+{
+    sdd box;
+    box.add("k", static_cast<unsigned short>(5));
+    box.add("k", std::string("  now text "));
+    EXPECT_EQ(box.record("k")->type, 2002u);
+    std::string s;
+    unsigned short us = 0;
+    EXPECT_TRUE(box.get("k", s));
+    EXPECT_EQ(s, "now text");
+    EXPECT_TRUE(box.get("k", &us));
+    EXPECT_EQ(us, 5);
+}
+
+TEST(Sdd, ByteArraysKeepAtMost256Bytes)
+{
+    struct Case { int count; int stored; };
+    Case const cases[] = {{300, 256}, {256, 256}, {3, 3}, {0, 0}, {-4, 0}};
+    std::string source(300, '\0');
+    for (int i = 0; i < 300; ++i)
+        source[i] = static_cast<char>(i);
+    for (Case const &c : cases) {
+        sdd box;
+        box.add("b", source.data(), c.count);
+        char buf[256] = {};
+        int n = -1;
+        ASSERT_TRUE(box.get("b", buf, &n));
+        EXPECT_EQ(n, c.stored) << c.count;
+        EXPECT_EQ(0, std::memcmp(buf, source.data(), static_cast<size_t>(c.stored)));
+    }
+    sdd box;
+    box.add("b", static_cast<char const *>(nullptr), 10);
+    char buf[256];
+    int n = -1;
+    ASSERT_TRUE(box.get("b", buf, &n));
+    EXPECT_EQ(n, 0);
+}
+
+TEST(Sdd, SetsWalkInByteOrder)
+{
+    sdd box;
+    for (char const *m : {"b", "a", "B", "\xc3\xa9", "ab", "a"})
+        box.addSet("setM", m);
+    EXPECT_EQ(box.setSize("setM"), 5);
+    EXPECT_EQ(walkSet(box, "setM"), (std::vector<std::string>{"B", "a", "ab", "b", "\xc3\xa9"}));
+
+    std::string v = "aa";   // not a member: the walk continues after it
+    EXPECT_TRUE(box.setNext("setM", v));
+    EXPECT_EQ(v, "ab");
+    v = "\xc3\xa9";
+    EXPECT_FALSE(box.setNext("setM", v));
+    EXPECT_EQ(v, "\xc3\xa9");
+    v = "";
+    EXPECT_FALSE(box.setNext("setNone", v));
+
+    int index = -1;
+    EXPECT_TRUE(box.getIndex("setM", "ab", &index));
+    EXPECT_EQ(index, 2);
+    index = -1;
+    EXPECT_FALSE(box.getIndex("setM", "zz", &index));
+    EXPECT_EQ(index, -1);
+    EXPECT_FALSE(box.getIndex("setM", "ab", nullptr));
+
+    std::list<std::string> all = {"front"};
+    EXPECT_TRUE(box.setGetAll("setM", all));
+    EXPECT_EQ(all, (std::list<std::string>{"front", "B", "a", "ab", "b", "\xc3\xa9"}));
+    EXPECT_FALSE(box.setGetAll("setNone", all));
+
+    box.deleteSet("setM", "a");
+    box.deleteSet("setM", "absent");
+    EXPECT_FALSE(box.setExists("setM", "a"));
+    EXPECT_EQ(box.setSize("setM"), 4);
+
+    box.clearSet("setM");
+    EXPECT_TRUE(box.setExists("setM"));
+    EXPECT_EQ(box.setSize("setM"), 0);
+    box.addSet("setM", "x");
+    box.eraseSet("setM");
+    EXPECT_TRUE(box.setExists("setM"));
+    EXPECT_EQ(box.setSize("setM"), 0);
+    EXPECT_EQ(box.setSize("setNeverUsed"), 0);
+}
+
+TEST(Sdd, SetsAndVectorsOfOtherContainers)
+{
+    sdd box, withOid, withoutOid;
+    withOid.add("OID", std::string("00020123456789abcdef"));
+    box.addSet("setPorts", &withoutOid);
+    EXPECT_FALSE(box.setExists("setPorts"));
+    box.addVec("vecPorts", &withoutOid);
+    EXPECT_FALSE(box.vecExists("vecPorts"));
+
+    box.addSet("setPorts", &withOid);
+    box.addVec("vecPorts", &withOid);
+    EXPECT_TRUE(box.setExists("setPorts", &withOid));
+    EXPECT_TRUE(box.setExists("setPorts", "00020123456789abcdef"));
+    EXPECT_TRUE(box.vecExists("vecPorts", &withOid));
+    EXPECT_FALSE(box.setExists("setPorts", &withoutOid));
+    box.deleteSet("setPorts", &withOid);
+    box.deleteVec("vecPorts", &withOid);
+    EXPECT_EQ(box.setSize("setPorts"), 0);
+    EXPECT_FALSE(box.vecExists("vecPorts", &withOid));
+    EXPECT_TRUE(box.vecExists("vecPorts"));
+}
+
+TEST(Sdd, VectorsKeepOrderAndDuplicates)
+{
+    sdd box;
+    for (char const *e : {"x", "y", "x"})
+        box.addVec("vecE", e);
+    box.deleteVec("vecE", "x");
+    EXPECT_EQ(walkVecByCursor(box, "vecE"), (std::vector<std::string>{"y", "x"}));
+    box.deleteVec("vecE", "");
+    EXPECT_EQ(walkVecByCursor(box, "vecE"), (std::vector<std::string>{"y", "x"}));
+    EXPECT_FALSE(box.vecExists("vecE", ""));
+    box.clearVec("vecE");
+    EXPECT_TRUE(box.vecExists("vecE"));
+    EXPECT_TRUE(walkVecByCursor(box, "vecE").empty());
+}
+
+TEST(Sdd, VecNextByValueContinuesAfterFirstOccurrence)
+{
+    sdd box;
+    for (char const *e : {"a", "b", "a", "c"})
+        box.addVec("vecE", e);
+    struct Case { std::string from; bool ok; std::string to; };
+    Case const cases[] = {
+        {"", true, "a"}, {"a", true, "b"}, {"b", true, "a"}, {"c", false, "c"}, {"zz", false, "zz"},
+    };
+    for (Case const &c : cases) {
+        std::string v = c.from;
+        EXPECT_EQ(box.vecNext("vecE", v), c.ok) << c.from;
+        EXPECT_EQ(v, c.to) << c.from;
+    }
+    std::string v;
+    EXPECT_FALSE(box.vecNext("vecNone", v));
+    box.addVec("vecEmpty", "z");
+    box.clearVec("vecEmpty");
+    EXPECT_FALSE(box.vecNext("vecEmpty", v));
+}
+
+TEST(Sdd, VecNextByCursor)
+{
+    sdd box;
+    sdd::VecIterator cursor = 99;
+    EXPECT_FALSE(box.getIteratorStart("vecE", &cursor));
+    EXPECT_EQ(cursor, 99u);
+
+    box.addVec("vecE", "a");
+    box.clearVec("vecE");
+    ASSERT_TRUE(box.getIteratorStart("vecE", &cursor));
+    std::string v;
+    EXPECT_FALSE(box.vecNext("vecE", v, &cursor));
+    EXPECT_FALSE(box.getIteratorStart("vecE", nullptr));
+
+    for (char const *e : {"a", "b", "c"})
+        box.addVec("vecE", e);
+    ASSERT_TRUE(box.getIteratorStart("vecE", &cursor));
+    v.clear();
+    ASSERT_TRUE(box.vecNext("vecE", v, &cursor));
+    ASSERT_TRUE(box.vecNext("vecE", v, &cursor));
+    EXPECT_EQ(v, "b");
+    v.clear();   // an empty value starts again at the first element
+    ASSERT_TRUE(box.vecNext("vecE", v, &cursor));
+    EXPECT_EQ(v, "a");
+    EXPECT_FALSE(box.vecNext("vecE", v, nullptr));
+
+    // A cursor left beyond a vector that shrank answers false, never reads past it.
+    sdd::VecIterator stale = 3;
+    box.clearVec("vecE");
+    v = "x";
+    EXPECT_FALSE(box.vecNext("vecE", v, &stale));
+}
+
+TEST(Sdd, IsValidOID)
+{
+    struct Case { char const *oid; bool valid; };
+    Case const cases[] = {
+        {nullptr, false},
+        {"0002100000606912345", false},                      // 19 characters
+        {"00020000000000000000", false},                     // WWN digits all zero
+        {"00020000000000000000ffff", false},
+        {"00021000006069123456", true},
+        {"0002000000000000000100000001", true},
+    };
+    for (Case const &c : cases) {
+        sdd box;
+        if (c.oid != nullptr)
+            box.add("OID", std::string(c.oid));
+        EXPECT_EQ(box.isValidOID(), c.valid) << (c.oid ? c.oid : "(none)");
+    }
+}
+
+namespace {
+
+// A version object that, while it is destroyed with its container, checks
+// what the container still answers.
+struct ProbeElement : SanElement {
+    sdd *box;
+    bool *destroyed;
+    bool sawInDestruction = false;
+    ProbeElement(sdd *b, bool *d) : box(b), destroyed(d) {}
+    ~ProbeElement() override
+    {
+        sawInDestruction = box->inDestruction();
+        box->add("late", std::string("text"));
+        box->addSet("setLate", "m");
+        box->addVec("vecLate", "m");
+        EXPECT_TRUE(sawInDestruction);
+        EXPECT_FALSE(box->exists("late"));
+        EXPECT_FALSE(box->setExists("setLate"));
+        EXPECT_FALSE(box->vecExists("vecLate"));
+        *destroyed = true;
+    }
+};
+
+struct CountedElement : SanElement {
+    int *count;
+    explicit CountedElement(int *c) : count(c) {}
+    ~CountedElement() override { ++*count; }
+};
+
+} // namespace
+
+TEST(Sdd, DestructionReleasesVersionObjectLastAndRefusesStores)
+{
+    bool destroyed = false;
+    sdd *box = new sdd();
+    box->add("OID", std::string("00021000006069123456"));
+    box->addSet("setPorts", "p");
+    EXPECT_FALSE(box->inDestruction());
+    box->setVerObj(new ProbeElement(box, &destroyed));
+    delete box;
+    EXPECT_TRUE(destroyed);
+}
+
+TEST(Sdd, SetVerObjDoesNotReleaseTheOneItReplaces)
+{
+    int released = 0;
+    CountedElement first(&released);
+    {
+        sdd box;
+        EXPECT_EQ(box.getVerObj(), nullptr);
+        box.setVerObj(&first);
+        EXPECT_EQ(box.getVerObj(), &first);
+        box.setVerObj(new CountedElement(&released));
+        EXPECT_EQ(released, 0);
+    }
+    EXPECT_EQ(released, 1);   // only the one the container held at its end
+}

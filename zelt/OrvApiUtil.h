@@ -1,0 +1,18 @@
+// Object identifier text helpers used across the library.
+#ifndef ZELT_ORVAPIUTIL_H
+#define ZELT_ORVAPIUTIL_H
+
+#include <list>
+#include <string>
+
+#include <orvane/orvapi.h>
+
+// True when the text (up to its terminator, at most 47 characters) holds
+// only hexadecimal digits and at least 20 of them.
+bool checkOIDFormat(OID_t const* oid);
+// Name of a type callers may create; "Invalid Type" for any other.
+std::string objTypeToString(int type);
+// Deletes every identifier of the list (each made with new) and empties it.
+void OIDListCleanUp(std::list<OID_t*>& list);
+
+#endif

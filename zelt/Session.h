@@ -1,0 +1,236 @@
+// One client's view of one fabric: its discovered objects, the lock that
+// serialises work on it, access bookkeeping, transaction flags, zoning
+// counters and the identifiers that tie it to its fabric and proxy switch.
+//
+// Lifetime: a session is reference counted. The registry holds one
+// reference; every LockSession takes one more and the matching UnlockSession
+// drops it, and SessionRef holds one for a caller that works on a session
+// without its lock. The session is deleted when the last reference goes, so
+// a session handed out by the registry stays alive while a caller uses it,
+// even when another thread closes it meanwhile.
+#ifndef ZELT_SESSION_H
+#define ZELT_SESSION_H
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "foundation/CVstlMutex.h"
+
+class sdd;
+class ObjID;
+struct _CONX_DESCRIPTOR;
+class ClientSession;
+
+// What an RPC connection consults about open transactions.
+class TransactionVerifier {
+public:
+    virtual bool TransactionEnabled() = 0;
+    virtual int ClearAllTransactionLocks() = 0;
+    virtual ~TransactionVerifier();
+};
+
+typedef unsigned char __wwn_bytes[8];
+
+class Session : public TransactionVerifier {
+public:
+    static const int TRANSACTION_ZONING = 1;
+    static const int TRANSACTION_SECURITY = 2;
+
+    Session();
+    Session(Session const&) = delete;
+    Session& operator=(Session const&) = delete;
+
+    bool TransactionEnabled() override;
+    int ClearAllTransactionLocks() override;
+
+    // ---- lifetime --------------------------------------------------------
+    void AddRef();
+    // Drops a reference; deletes the session when it was the last.
+    void Release();
+    int RefCount() const { return refs_.load(); }
+    // Marks the session closed (removed from the registry); a closed session
+    // is no longer handed out.
+    void MarkClosed() { closed_.store(true); }
+    bool IsClosed() const { return closed_.load(); }
+
+    // ---- identity ----------------------------------------------------------
+    unsigned long GetSessionID() const { return sessionId_.load(); }
+    void SetSessionID(unsigned long id) { sessionId_.store(static_cast<uint32_t>(id)); }
+    int GetFabricID() const { return fabricNumber_; }
+    void SetAccessPermission(int permission) { accessPermission_.store(permission); }
+    int GetAccessPermission() const { return accessPermission_.load(); }
+    bool IsSessionWriteable() const { return (accessPermission_.load() & 2) != 0; }
+    void GetSessionOID(OID_t* out);
+    void GetSessionOID(OID_t** out);
+
+    std::string GetSessionOIDText();
+    std::string GetFabricOIDText();
+    std::string GetProxySwitchOIDText();
+    void SetSessionOIDText(std::string const& text);
+    void SetFabricOIDText(std::string const& text);
+    void SetProxySwitchOIDText(std::string const& text);
+
+    time_t GetStartTime() const { return startTime_; }
+    time_t GetLastAccessTime() const { return lastAccess_.load(); }
+    unsigned long GetAccessCount() const { return accessCount_.load(); }
+
+    // ---- lock --------------------------------------------------------------
+    // Takes the session lock (re-entrant) and counts an access.
+    void LockSession();
+    // Stamps the last-access time and releases one level of the lock.
+    void UnlockSession();
+    bool IsSessionLocked();
+    CVstlMutex& GetSessionMutex() { return mutex_; }
+
+    // ---- transaction flags (kind: bit 1 zoning, bit 2 security) ------------
+    bool IsTransactionLocked(int kind) const { return (lockFlags_.load() & kind) != 0; }
+    int SetTransactionLock(int kind) { return lockFlags_.fetch_or(kind) | kind; }
+    int ClearTransactionLock(int kind) { return lockFlags_.fetch_and(~kind) & ~kind; }
+    int GetTransactionLock() const { return lockFlags_.load(); }
+    bool IsTransactionDirty(int kind) const { return (dirtyFlags_.load() & kind) != 0; }
+    int SetTransactionDirty(int kind) { return dirtyFlags_.fetch_or(kind) | kind; }
+    int ClearTransactionDirty(int kind) { return dirtyFlags_.fetch_and(~kind) & ~kind; }
+    bool IsTransactionCommitted(int kind) const { return (commitFlags_.load() & kind) != 0; }
+    int SetTransactionCommit(int kind) { return commitFlags_.fetch_or(kind) | kind; }
+    int ClearTransactionCommit(int kind) { return commitFlags_.fetch_and(~kind) & ~kind; }
+
+    int incZoneTransactionAbortCount() { return ++abortCount_; }
+    int decZoneTransactionAbortCount();
+    void resetZoneTransactionAbortCount() { abortCount_.store(0); }
+    int getZoneTransactionAbortCount() const { return abortCount_.load(); }
+
+    // ---- zoning object counters ---------------------------------------------
+    int getZoneCounter() const { return zoneCounter_.load(); }
+    int incZoneCounter() { return ++zoneCounter_; }
+    int decZoneCounter() { return --zoneCounter_; }
+    int getZoneSetCounter() const { return zoneSetCounter_.load(); }
+    int incZoneSetCounter() { return ++zoneSetCounter_; }
+    int decZoneSetCounter() { return --zoneSetCounter_; }
+    int getZoneAliasCounter() const { return zoneAliasCounter_.load(); }
+    int incZoneAliasCounter() { return ++zoneAliasCounter_; }
+    int decZoneAliasCounter() { return --zoneAliasCounter_; }
+    int getZoneMemberCounter() const { return zoneMemberCounter_.load(); }
+    int incZoneMemberCounter() { return ++zoneMemberCounter_; }
+    int decZoneMemberCounter() { return --zoneMemberCounter_; }
+    int getUndefObjCounter() const { return undefObjCounter_.load(); }
+    int incUndefObjCounter() { return ++undefObjCounter_; }
+    int decUndefObjCounter() { return --undefObjCounter_; }
+
+    // ---- marks -----------------------------------------------------------------
+    void SetDownloadInProgress(int value) { download_.store(value); }
+    bool IsDownloadInProgress() const { return download_.load() == 1; }
+    bool eventTurnedOn() const { return eventOn_.load(); }
+    void eventTurnedOn(bool on) { eventOn_.store(on); }
+    bool EventEnabled() const { return true; }
+    bool isGettingAllObjects() const { return gettingAll_.load(); }
+    void setGettingAllObjects(bool on) { gettingAll_.store(on); }
+
+    // ---- zoning map set and platform map ---------------------------------------
+    std::map<std::string, sdd*>* getZoningMapSet() { return zoningMaps_; }
+    void setZoningMapSet(std::map<std::string, sdd*>* maps) { zoningMaps_ = maps; }
+    void ClearZoningMaps();
+    void ClearPlatformMap();
+
+    // ---- connection accessors ---------------------------------------------------
+    // The fabric object's pointer attribute "HDL"; null without one.
+    _CONX_DESCRIPTOR* GetConxHandle();
+
+    // ---- session record -------------------------------------------------------------
+    // Builds this session's ObjTypeSession (a block released with
+    // orvFreeObject): 0, or -2 without memory. Without a connection handle it
+    // throws ConnectionException "Error session closed." (-222) and stores
+    // nothing.
+    int BuildObject(OID_t oid, ObjTypeGeneric** out);
+    // Appends this session's record, or an ObjTypeError carrying the failure,
+    // to the list: the result of the build, or -2 when not even the error
+    // record could be allocated.
+    int GetSessionObject(std::vector<ObjTypeGeneric*>& records);
+
+    // The retry count and interval of a session's primary connection, read by
+    // the connection layer once it is linked in; false when there is none.
+    typedef bool (*RetrySettingsQuery)(Session* session, uint32_t* count, uint32_t* interval);
+    static void setRetrySettingsQuery(RetrySettingsQuery query);
+
+    // ---- object store -------------------------------------------------------------
+    sdd* CreateObject(unsigned short type, unsigned char const* wwn);
+    sdd* CreateObject(unsigned short type, unsigned char const* wwn, unsigned long index);
+    sdd* CreateObject(unsigned short type, unsigned char const* wwnA, unsigned short portA,
+                      unsigned char const* wwnB, unsigned short portB);
+    sdd* CreateObject(unsigned short type, std::string& name);
+    sdd* CreateObject(ObjID const& id);
+    sdd* FindObject(std::string& key);
+    sdd* FindObject(char const* key);
+    sdd* FindObject(ObjID const& id);
+    sdd* FindObjectNoSynch(std::string& key);
+    sdd* FindFabricObject();
+    void DeleteObject(std::string& key);
+    bool RemoveObjects(std::string& key, bool cascade);
+    bool RemoveObjects(char const* key, bool cascade);
+    void ClearAllSessionObjects();
+    sdd* getFabricParent(sdd* object);
+    sdd* getParentByType(sdd* object, unsigned short type);
+    size_t ObjectCount();
+
+private:
+    friend class SessionMgr;
+    ~Session() override;  // through Release() only
+
+    sdd* findOrCreate(std::string const& key, unsigned short type, bool setType, unsigned char const* wwn);
+    void releaseZoningState();
+
+    std::atomic<int> refs_{1};
+    std::atomic<bool> closed_{false};
+
+    int32_t fabricNumber_ = 0;
+    std::atomic<uint32_t> sessionId_{0};
+    std::atomic<int32_t> accessPermission_{1};
+    time_t startTime_;
+    std::atomic<time_t> lastAccess_;
+    std::atomic<uint32_t> lockFlags_{0};
+    std::atomic<uint32_t> dirtyFlags_{0};
+    std::atomic<uint32_t> commitFlags_{0};
+    CVstlMutex mutex_;
+    std::atomic<bool> gettingAll_{false};
+    std::map<std::string, sdd*>* zoningMaps_ = nullptr;
+    std::atomic<int32_t> zoneCounter_{1};
+    std::atomic<int32_t> zoneSetCounter_{1};
+    std::atomic<int32_t> zoneAliasCounter_{1};
+    std::atomic<int32_t> zoneMemberCounter_{1};
+    std::atomic<int32_t> undefObjCounter_{1};
+    std::atomic<int32_t> abortCount_{0};
+    std::map<std::string, sdd*> platformMap_;  // not owning
+    std::atomic<int32_t> download_{0};
+    std::atomic<bool> eventOn_{false};
+    std::string sessionOID_;
+    std::string fabricOID_;
+    std::string proxySwitchOID_;
+    std::atomic<uint32_t> accessCount_{0};
+    std::map<std::string, sdd*> objects_;  // owning
+};
+
+// Holds one reference on a session for as long as it lives.
+class SessionRef {
+public:
+    SessionRef() = default;
+    explicit SessionRef(Session* adopted) : s_(adopted) {}  // adopts a reference already taken
+    SessionRef(SessionRef&& o) noexcept : s_(o.s_) { o.s_ = nullptr; }
+    SessionRef& operator=(SessionRef&& o) noexcept;
+    SessionRef(SessionRef const&) = delete;
+    SessionRef& operator=(SessionRef const&) = delete;
+    ~SessionRef() { reset(); }
+    void reset();
+    Session* get() const { return s_; }
+    Session* operator->() const { return s_; }
+    explicit operator bool() const { return s_ != nullptr; }
+
+private:
+    Session* s_ = nullptr;
+};
+
+#endif
