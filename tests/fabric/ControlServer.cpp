@@ -1,4 +1,5 @@
 #include "ControlServer.h"
+#include "ArpSender.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -320,6 +321,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         r.insert(r.end(), body.begin(), body.end());
         return r;
     }
+    if (cmd == "arp") return arpCommand(w, sim_);
     return {err("unknown command '" + cmd + "'")};
 }
 
