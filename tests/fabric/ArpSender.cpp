@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "SimExtensions.h"
 #include "tests/support/arp_packets.h"
 
 namespace fabricsim {
@@ -53,15 +54,25 @@ void setRetCode(arptest::Bytes& b, uint32_t v) {
 
 std::vector<std::string> arpCommand(const std::vector<std::string>& w, Sim& sim) {
     const char* usage =
-        "usage: arp <switch> <port> <tranxid> [host <h>] [cmd <c>] [chunk <n>] [compress] [xdr] "
+        "usage: arp <switch> <port>|announced <tranxid> [host <h>] [cmd <c>] [chunk <n>] [compress] [xdr] "
         "[order <s,s,...>] [fail <seq>:<code>] [cut <seq>:<bytes>] [size <seq>:<value>] text <hex>";
     long long port = 0, id = 0, v = 0;
-    if (w.size() < 6 || !number(w[2], 1, 65535, port) || !number(w[3], 0, 0xFFFFFFFFLL, id)) return {err(usage)};
+    bool announced = w.size() > 2 && w[2] == "announced";
+    if (w.size() < 6 || (!announced && !number(w[2], 1, 65535, port)) || !number(w[3], 0, 0xFFFFFFFFLL, id))
+        return {err(usage)};
+    std::string host = "127.0.0.1", text, order;
     {
         std::lock_guard<std::mutex> g(sim.mu);
-        if (!sim.findLocked(w[1])) return {err("no switch at " + w[1])};
+        auto st = sim.findLocked(w[1]);
+        if (!st) return {err("no switch at " + w[1])};
+        if (announced) {
+            if (st->arrReceiver.port == 0) return {err("no receiver announced to " + w[1])};
+            uint32_t a = st->arrReceiver.address;
+            host = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                   std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+            port = st->arrReceiver.port;
+        }
     }
-    std::string host = "127.0.0.1", text, order;
     uint32_t cmd = 1584;
     size_t chunk = 4096;
     bool compress = false, xdr = false, haveText = false;
@@ -126,5 +137,12 @@ std::vector<std::string> arpCommand(const std::vector<std::string>& w, Sim& sim)
     }
     return {"ok " + std::to_string(sent)};
 }
+
+namespace {
+CommandRegistration arpRegistration(
+    "arp", [](Sim& sim, const std::vector<std::string>& words, int, const std::function<bool(std::string&)>&) {
+        return arpCommand(words, sim);
+    });
+}  // namespace
 
 }  // namespace fabricsim

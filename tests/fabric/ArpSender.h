@@ -9,9 +9,11 @@
 
 namespace fabricsim {
 
-// arp <switch> <port> <tranxid> [host <h>] [cmd <c>] [chunk <n>] [compress] [xdr]
+// arp <switch> <port>|announced <tranxid> [host <h>] [cmd <c>] [chunk <n>] [compress] [xdr]
 //     [order <s,s,...>] [fail <seq>:<code>] [cut <seq>:<bytes>] [size <seq>:<value>] text <hex>
-// Answers "ok <packets sent>" or "err <message>".
+// "announced": the address and port the library gave the switch with the
+// ARR-enable procedure. Answers "ok <packets sent>" or "err <message>".
+// Registered as the control command "arp".
 std::vector<std::string> arpCommand(const std::vector<std::string>& words, Sim& sim);
 
 }  // namespace fabricsim
