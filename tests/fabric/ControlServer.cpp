@@ -1,4 +1,5 @@
 #include "ControlServer.h"
+#include "SecureProcedures.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -320,6 +321,8 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         r.insert(r.end(), body.begin(), body.end());
         return r;
     }
+    std::vector<std::string> secureReply;
+    if (secureCommand(sim_, w, secureReply)) return secureReply;
     return {err("unknown command '" + cmd + "'")};
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "remapi.h"
+#include "SecureProcedures.h"
 
 namespace fabricsim {
 
@@ -131,7 +132,10 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
             firmwareVersion(ctx, arg, res);
             break;
         default:
-            break;  // the default record: status 0, empty texts and lists
+            // The secure login and the host registrations; otherwise the
+            // default record: status 0, empty texts and lists.
+            answerSecure(ctx, p, arg, res);
+            break;
     }
 }
 

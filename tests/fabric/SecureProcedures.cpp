@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <set>
 #include <sstream>
 
@@ -276,12 +277,11 @@ bool secureCommand(Sim& sim, const std::vector<std::string>& w, std::vector<std:
             return true;
         }
         SecureState& s = stateOf(st);
-        std::vector<std::string> body;
+        std::string line = "ok";
         for (const auto& r : s.eventReceivers)
-            body.push_back("event " + ipText(r.ip) + ":" + std::to_string(r.port) + " hb=" + std::to_string(r.heartbeat));
-        for (const auto& r : s.arrReceivers) body.push_back("arr " + ipText(r.first) + ":" + std::to_string(r.second));
-        reply = {"ok " + std::to_string(body.size())};
-        reply.insert(reply.end(), body.begin(), body.end());
+            line += " event=" + ipText(r.ip) + ":" + std::to_string(r.port) + "/" + std::to_string(r.heartbeat);
+        for (const auto& r : s.arrReceivers) line += " arr=" + ipText(r.first) + ":" + std::to_string(r.second);
+        reply = {line};
         return true;
     }
     return false;

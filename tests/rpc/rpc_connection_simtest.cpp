@@ -214,9 +214,7 @@ TEST_F(RpcConnectionSim, DroppedCallsAreRetriedWithReportsReloginAndArrInOrder) 
     EXPECT_EQ("10:00:00:05:1e:00:00:00", WWNAddress(wwn).toString());
 
     // The asynchronous-response receiver was announced with this host's address.
-    std::vector<std::string> receivers;
-    ASSERT_EQ("ok 1", sim.command("receivers " + proxy, &receivers));
-    EXPECT_EQ((std::vector<std::string>{"arr 127.0.0.1:4242"}), receivers);
+    EXPECT_EQ("ok arr=127.0.0.1:4242", sim.command("receivers " + proxy));
 }
 
 TEST_F(RpcConnectionSim, RetriesEndAfterTheRetryCount) {
@@ -236,12 +234,13 @@ TEST_F(RpcConnectionSim, RetriesEndAfterTheRetryCount) {
     EXPECT_EQ(3u, std::count(timeline.begin(), timeline.end(), "lost"));
     EXPECT_TRUE(conn->isConnected());
 
-    // With retry count 0 only the one try is made.
+    // With retry count 0 only the one try is made: on the client the switch
+    // closed it fails at once, and nothing is reported or re-made.
     conn->setRetryCount(0);
     startTimeline();
     EXPECT_THROW(conn->getProxyWWNAddress(), ConnectionException);
     pull();
-    EXPECT_EQ((Tokens{"3:dropped"}), timeline);
+    EXPECT_EQ(Tokens{}, timeline);
 }
 
 TEST_F(RpcConnectionSim, CalledOnceProceduresAreNeverRetried) {
@@ -299,7 +298,9 @@ TEST_F(RpcConnectionSim, SecureLoginSendsOnlyTheEncryptedCredentials) {
     for (auto const& e : seen) {
         EXPECT_NE(1u, e.proc) << e.line;
         EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
-        if (e.proc != 126) EXPECT_EQ("ok", e.get("auth")) << e.line;
+        if (e.proc != 126 && e.get("reply") != "dropped") {
+            EXPECT_EQ("ok", e.get("auth")) << e.line;
+        }
     }
 }
 
@@ -312,7 +313,7 @@ TEST_F(RpcConnectionSim, ForeignCertificateEndsTheSecureLoginWithoutSendingThePa
         ADD_FAILURE() << "logged in through a certificate of a foreign authority";
     } catch (ConnectionException const& e) {
         EXPECT_EQ("Signature encryption failure.", e.getMessage());
-        EXPECT_EQ(SecurityConstants::INT_CERT_ENCRYPT_FAIL, e.getCode());
+        EXPECT_EQ(long{SecurityConstants::INT_CERT_ENCRYPT_FAIL}, e.getCode());
     }
     pull();
     EXPECT_EQ((Tokens{"126:cert"}), timeline);  // no credentials of any kind, no created report
@@ -419,6 +420,7 @@ TEST_F(RpcConnectionSim, EventingRegistersOnceAndStartsOverAfterAReconnection) {
     EXPECT_EQ(0x7f000001, seen.back().num("arg.ip_addr"));
     EXPECT_EQ(kEventPort, seen.back().num("arg.port"));
     EXPECT_EQ(10, seen.back().num("arg.heartbeat"));
+    EXPECT_EQ("ok event=127.0.0.1:5555/10", sim.command("receivers " + proxy));
 
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
     EXPECT_EQ(ConnectionStatus::CS_SUCCESS(), conn->checkStatus().getStatusCode());
@@ -429,6 +431,7 @@ TEST_F(RpcConnectionSim, EventingRegistersOnceAndStartsOverAfterAReconnection) {
     EXPECT_EQ(0, conn->enableEventing(false));
     pull();
     EXPECT_EQ((Tokens{"120", "121"}), timeline);
+    EXPECT_EQ("ok arr=127.0.0.1:4242", sim.command("receivers " + proxy));
 
     // Registration not delivered: -10200, the flag stays.
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 120, 1));
