@@ -1,4 +1,5 @@
 #include "SecureProcedures.h"
+#include "SimExtensions.h"
 
 #include <arpa/inet.h>
 #include <openssl/evp.h>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <tuple>
 #include <set>
 #include <sstream>
 
@@ -20,18 +20,7 @@ namespace {
 
 constexpr int kCertRequest = 0x125;
 constexpr int kAuthRequest = 1;
-constexpr int kPrimaryQuery = 2;
 constexpr size_t kMaxPending = 256;
-constexpr size_t kMaxReceivers = 64;
-
-struct Receiver {
-    uint32_t ip = 0;
-    uint16_t port = 0;
-    int heartbeat = 0;
-    bool operator<(const Receiver& o) const {
-        return std::tie(ip, port, heartbeat) < std::tie(o.ip, o.port, o.heartbeat);
-    }
-};
 
 // What this extension keeps per switch. Tied to the switch's state object,
 // so a scenario loaded later at the same address starts afresh.
@@ -41,8 +30,6 @@ struct SecureState {
     std::shared_ptr<EVP_PKEY> key;
     std::set<int32_t> pendingNumbers;  // handed out with the certificate, not yet used
     int32_t nextNumber = 7001;
-    std::set<Receiver> eventReceivers;
-    std::set<std::pair<uint32_t, uint16_t>> arrReceivers;
 };
 
 std::map<const SwitchState*, SecureState>& states() {
@@ -63,11 +50,6 @@ SecureState& stateOf(const std::shared_ptr<SwitchState>& st) {
         s.owner = st;
     }
     return s;
-}
-
-std::string ipText(uint32_t ip) {
-    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 0xff) + "." + std::to_string((ip >> 8) & 0xff) +
-           "." + std::to_string(ip & 0xff);
 }
 
 bool readFile(const std::string& path, std::string& out) {
@@ -178,9 +160,6 @@ void secureLogin(CallCtx& ctx, const mps_req_arg* req, mps_result* r) {
                         " number=" + std::to_string(login);
             return;
         }
-        case kPrimaryQuery:
-            r->resp.mps_resp_arg_u.uvalue = ctx.sw().prop("primaryfcs", "1") == "0" ? 0u : 1u;
-            return;
         default:
             r->status = -1;
             return;
@@ -189,102 +168,56 @@ void secureLogin(CallCtx& ctx, const mps_req_arg* req, mps_result* r) {
 
 }  // namespace
 
-bool answerSecure(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
-    switch (p.num) {
-        case 126:
-            secureLogin(ctx, static_cast<const mps_req_arg*>(arg), static_cast<mps_result*>(res));
-            return true;
-        case 120:
-        case 121: {
-            const socketAddrStruct* a = static_cast<const socketAddrStruct*>(arg);
-            SecureState& s = stateOf(ctx.st);
-            Receiver rc{a->ip_addr, a->port, a->heartbeat};
-            if (p.num == 120 && s.eventReceivers.size() < kMaxReceivers) s.eventReceivers.insert(rc);
-            if (p.num == 121) s.eventReceivers.erase(rc);
-            ctx.notes = std::string(p.num == 120 ? "event-register=" : "event-remove=") + ipText(a->ip_addr) + ":" +
-                        std::to_string(a->port);
-            return true;
-        }
-        case 151: {
-            const arrEnable_t* a = static_cast<const arrEnable_t*>(arg);
-            SecureState& s = stateOf(ctx.st);
-            if (s.arrReceivers.size() < kMaxReceivers) s.arrReceivers.insert({a->ip_addr, a->port});
-            *static_cast<int*>(res) = 0;
-            ctx.notes = "arr-enable=" + ipText(a->ip_addr) + ":" + std::to_string(a->port);
-            return true;
-        }
-        default:
-            return false;
+bool answerSecureLogin(CallCtx& ctx, const void* arg, void* res) {
+    const mps_req_arg* req = static_cast<const mps_req_arg*>(arg);
+    int code = static_cast<int>(req->code);
+    if (code != kCertRequest && code != kAuthRequest) return false;
+    SecureState& s = stateOf(ctx.st);
+    if (s.certPem.empty()) {
+        ctx.notes = "seclogin=no-cert";
+        return false;
     }
+    secureLogin(ctx, req, static_cast<mps_result*>(res));
+    return true;
 }
 
-bool secureCommand(Sim& sim, const std::vector<std::string>& w, std::vector<std::string>& reply) {
-    if (w.empty()) return false;
-    const std::string& cmd = w[0];
-    if (cmd == "seccert") {
-        std::string cert, keyPem;
-        if (w.size() != 4) {
-            reply = {"err usage: seccert <target> <cert-file> <key-file>"};
-        } else if (!readFile(w[2], cert) || !readFile(w[3], keyPem)) {
-            reply = {"err cannot read the certificate or key file"};
-        } else {
-            auto key = parseKey(keyPem);
-            if (!key || cert.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-                reply = {"err not a PEM certificate and private key"};
-                return true;
-            }
-            std::lock_guard<std::mutex> g(sim.mu);
-            auto sel = sim.selectLocked(w[1]);
-            if (sel.empty()) {
-                reply = {"err no switch matches " + w[1]};
-                return true;
-            }
-            for (auto& st : sel) {
-                SecureState& s = stateOf(st);
-                s.certPem = cert;
-                s.key = key;
-                s.pendingNumbers.clear();
-            }
-            reply = {"ok " + std::to_string(sel.size())};
-        }
-        return true;
-    }
-    if (cmd == "seccert-clear") {
-        if (w.size() != 2) {
-            reply = {"err usage: seccert-clear <target>"};
-            return true;
-        }
-        std::lock_guard<std::mutex> g(sim.mu);
-        auto sel = sim.selectLocked(w[1]);
-        for (auto& st : sel) {
-            SecureState& s = stateOf(st);
-            s.certPem.clear();
-            s.key.reset();
-            s.pendingNumbers.clear();
-        }
-        reply = {"ok " + std::to_string(sel.size())};
-        return true;
-    }
-    if (cmd == "receivers") {
-        if (w.size() != 2) {
-            reply = {"err usage: receivers <address>"};
-            return true;
-        }
-        std::lock_guard<std::mutex> g(sim.mu);
-        auto st = sim.findLocked(w[1]);
-        if (!st) {
-            reply = {"err no switch at " + w[1]};
-            return true;
-        }
+namespace {
+
+ControlReply seccert(Sim& sim, const std::vector<std::string>& w, int, const std::function<bool(std::string&)>&) {
+    std::string cert, keyPem;
+    if (w.size() != 4) return {"err usage: seccert <target> <cert-file> <key-file>"};
+    if (!readFile(w[2], cert) || !readFile(w[3], keyPem)) return {"err cannot read the certificate or key file"};
+    auto key = parseKey(keyPem);
+    if (!key || cert.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+        return {"err not a PEM certificate and private key"};
+    std::lock_guard<std::mutex> g(sim.mu);
+    auto sel = sim.selectLocked(w[1]);
+    if (sel.empty()) return {"err no switch matches " + w[1]};
+    for (auto& st : sel) {
         SecureState& s = stateOf(st);
-        std::string line = "ok";
-        for (const auto& r : s.eventReceivers)
-            line += " event=" + ipText(r.ip) + ":" + std::to_string(r.port) + "/" + std::to_string(r.heartbeat);
-        for (const auto& r : s.arrReceivers) line += " arr=" + ipText(r.first) + ":" + std::to_string(r.second);
-        reply = {line};
-        return true;
+        s.certPem = cert;
+        s.key = key;
+        s.pendingNumbers.clear();
     }
-    return false;
+    return {"ok " + std::to_string(sel.size())};
 }
+
+ControlReply seccertClear(Sim& sim, const std::vector<std::string>& w, int, const std::function<bool(std::string&)>&) {
+    if (w.size() != 2) return {"err usage: seccert-clear <target>"};
+    std::lock_guard<std::mutex> g(sim.mu);
+    auto sel = sim.selectLocked(w[1]);
+    for (auto& st : sel) {
+        SecureState& s = stateOf(st);
+        s.certPem.clear();
+        s.key.reset();
+        s.pendingNumbers.clear();
+    }
+    return {"ok " + std::to_string(sel.size())};
+}
+
+CommandRegistration seccertReg("seccert", &seccert);
+CommandRegistration seccertClearReg("seccert-clear", &seccertClear);
+
+}  // namespace
 
 }  // namespace fabricsim

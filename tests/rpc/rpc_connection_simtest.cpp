@@ -30,7 +30,7 @@ char const kScenario[] =
     "user admin Pa55-w0rd 4\n"
     "user guest guest 1\n"
     "switch .1 10:00:00:05:1e:00:00:01\n"
-    "switch .2 10:00:00:05:1e:00:00:02 primaryfcs=0\n";
+    "switch .2 10:00:00:05:1e:00:00:02\n";
 char const kPassword[] = "Pa55-w0rd";
 char const kSwitchWwn[] = "10:00:00:05:1e:00:00:01";
 uint16_t const kArrPort = 4242;
@@ -125,6 +125,14 @@ protected:
         }));
     }
 
+    // The receivers the library registered with the proxy switch.
+    std::vector<std::string> receivers() {
+        std::vector<std::string> out;
+        for (auto const& l : sim.show(proxy))
+            if (l.rfind("event-receiver ", 0) == 0 || l.rfind("arr-receiver ", 0) == 0) out.push_back(l);
+        return out;
+    }
+
     // One short token per request the switch received.
     static std::string token(fsim::JournalEntry const& e) {
         std::string t = std::to_string(e.proc);
@@ -159,6 +167,7 @@ protected:
 };
 
 typedef std::vector<std::string> Tokens;
+typedef std::vector<std::string> Lines;
 
 // What one reconnection shows: the lost report, the logins, the announcement
 // of the asynchronous-response receiver and the reconnected report.
@@ -214,7 +223,7 @@ TEST_F(RpcConnectionSim, DroppedCallsAreRetriedWithReportsReloginAndArrInOrder) 
     EXPECT_EQ("10:00:00:05:1e:00:00:00", WWNAddress(wwn).toString());
 
     // The asynchronous-response receiver was announced with this host's address.
-    EXPECT_EQ("ok arr=127.0.0.1:4242", sim.command("receivers " + proxy));
+    EXPECT_EQ((Lines{"arr-receiver 127.0.0.1:4242"}), receivers());
 }
 
 TEST_F(RpcConnectionSim, RetriesEndAfterTheRetryCount) {
@@ -420,7 +429,7 @@ TEST_F(RpcConnectionSim, EventingRegistersOnceAndStartsOverAfterAReconnection) {
     EXPECT_EQ(0x7f000001, seen.back().num("arg.ip_addr"));
     EXPECT_EQ(kEventPort, seen.back().num("arg.port"));
     EXPECT_EQ(10, seen.back().num("arg.heartbeat"));
-    EXPECT_EQ("ok event=127.0.0.1:5555/10", sim.command("receivers " + proxy));
+    EXPECT_EQ((Lines{"event-receiver 127.0.0.1:5555 heartbeat 10"}), receivers());
 
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
     EXPECT_EQ(ConnectionStatus::CS_SUCCESS(), conn->checkStatus().getStatusCode());
@@ -431,7 +440,7 @@ TEST_F(RpcConnectionSim, EventingRegistersOnceAndStartsOverAfterAReconnection) {
     EXPECT_EQ(0, conn->enableEventing(false));
     pull();
     EXPECT_EQ((Tokens{"120", "121"}), timeline);
-    EXPECT_EQ("ok arr=127.0.0.1:4242", sim.command("receivers " + proxy));
+    EXPECT_EQ((Lines{"arr-receiver 127.0.0.1:4242"}), receivers());
 
     // Registration not delivered: -10200, the flag stays.
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 120, 1));
