@@ -330,3 +330,26 @@ TEST_F(RegistryTest, SessionRecordAndErrorRecord) {
     EXPECT_EQ('\0', sess->pProxySwitches[1].oid[0]);
     EXPECT_EQ(0, orvFreeObject(rec));
 }
+
+#include "zelt/OrvApiUtil.h"
+#include "zelt/SanElement.h"
+
+TEST_F(RegistryTest, ConnectionHandleOfAnObject) {
+    Session* s = open("1000000000000008");
+    unsigned char w[8] = {0x10, 0, 0, 0, 0, 0, 0, 8};
+    sdd* sw = s->CreateObject(2, w);
+    void* handle = &handle;
+    EXPECT_EQ(-3, GetCnxHdl(sw, &handle));  // no version element
+    EXPECT_EQ(-3, GetCnxHdl(nullptr, &handle));
+    auto* element = new SanElement();
+    sw->setVerObj(element);  // the container owns it
+    EXPECT_EQ(-222, GetCnxHdl(sw, &handle));
+    element->SetSession(s);
+    EXPECT_EQ(0, GetCnxHdl(sw, &handle));
+    EXPECT_EQ(nullptr, handle);  // the session has no fabric object
+    int h = 0;
+    sdd* fabric = s->CreateObject(9, w);
+    fabric->add("HDL", static_cast<void*>(&h));
+    EXPECT_EQ(0, GetCnxHdl(sw, &handle));
+    EXPECT_EQ(&h, handle);
+}
