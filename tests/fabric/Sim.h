@@ -31,6 +31,15 @@ struct Fault {
     int remaining = 1;  // times it still fires; -1: until cleared
 };
 
+// A receiver the library registered with a switch (host address with the
+// first dotted number in the top byte, TCP port, heartbeat seconds).
+struct Receiver {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    int32_t heartbeat = 0;
+    bool operator==(const Receiver& o) const { return address == o.address && port == o.port; }
+};
+
 struct SwitchState {
     std::shared_ptr<Switch> sw;
     std::shared_ptr<Fabric> fabric;
@@ -40,6 +49,8 @@ struct SwitchState {
     std::map<uint32_t, StatusOverride> overrides;  // procedure -> status
     std::vector<Fault> faults;
     std::set<int> connections;  // sockets of open RPC connections
+    std::vector<Receiver> eventReceivers;  // procedure 120 adds, 121 removes
+    Receiver arrReceiver;                  // procedure 151; port 0: none
     bool gone = false;          // unloaded; connections still open end
 };
 

@@ -276,6 +276,60 @@ TEST_F(FabricSimTest, StatusOverrideReplacesTheResultStatus) {
     EXPECT_EQ(-37, creates[0].num("res.status"));
 }
 
+bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    for (const auto& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+TEST_F(FabricSimTest, ReceiverRegistrationsAreKept) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    socketAddrStruct ev = {0x7f000001u, 5555, 10};
+    rapi_res res;
+    std::memset(&res, 0, sizeof res);
+    ASSERT_EQ(RPC_SUCCESS, revnt_svr_create_1(&ev, &res, c));
+    EXPECT_EQ(0, res.status);
+    xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    arrEnable_t arr = {0x7f000001u, 6666};
+    int st = -1;
+    ASSERT_EQ(RPC_SUCCESS, renable_arr_1(&arr, &st, c));
+    EXPECT_EQ(0, st);
+    auto lines = sim.show(fab.address(0));
+    EXPECT_TRUE(hasLine(lines, "event-receiver 127.0.0.1:5555 heartbeat 10"));
+    EXPECT_TRUE(hasLine(lines, "arr-receiver 127.0.0.1:6666"));
+
+    std::memset(&res, 0, sizeof res);
+    ASSERT_EQ(RPC_SUCCESS, revnt_svr_delete_1(&ev, &res, c));
+    xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    EXPECT_FALSE(hasLine(sim.show(fab.address(0)), "event-receiver 127.0.0.1:5555 heartbeat 10"));
+}
+
+TEST_F(FabricSimTest, SecurityServerAnswersFollowTheCommand) {
+    for (size_t sw : {0, 1}) {
+        CLIENT* c = client(sw);
+        ASSERT_NE(nullptr, c);
+        // The secure login's certificate request needs no login; it is refused.
+        mps_req_arg req;
+        std::memset(&req, 0, sizeof req);
+        req.code = MPS_GET_LOGIN_CERT;
+        mps_result res;
+        std::memset(&res, 0, sizeof res);
+        ASSERT_EQ(RPC_SUCCESS, rauthenticatesec_1(&req, &res, c));
+        EXPECT_NE(0, res.status);
+        EXPECT_EQ(MPS_GET_LOGIN_CERT, res.resp.code);
+        xdr_free((xdrproc_t)xdr_mps_result, (char*)&res);
+
+        ASSERT_EQ(4, fsim::rpcLogin(c, "admin", "password").level);
+        req.code = MPS_IS_PRIMARY_FCS;
+        std::memset(&res, 0, sizeof res);
+        ASSERT_EQ(RPC_SUCCESS, rauthenticatesec_1(&req, &res, c));
+        EXPECT_EQ(MPS_IS_PRIMARY_FCS, res.resp.code);
+        EXPECT_EQ(sw == 0 ? 1u : 0u, res.resp.mps_resp_arg_u.uvalue) << "switch " << sw;
+        xdr_free((xdrproc_t)xdr_mps_result, (char*)&res);
+    }
+}
+
 TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {
     CLIENT* c = loggedIn();
     ASSERT_NE(nullptr, c);

@@ -171,9 +171,8 @@ std::string FabricSim::command(const std::string& line, std::vector<std::string>
     }
     std::string reply;
     if (!readLine(reply)) return "err " + error_;
-    std::string word = line.substr(0, line.find(' '));
-    if (reply.rfind("ok ", 0) == 0 && (word == "journal" || word == "show")) {
-        long count = std::strtol(reply.c_str() + 3, nullptr, 10);
+    if (reply.rfind("ok* ", 0) == 0) {
+        long count = std::strtol(reply.c_str() + 4, nullptr, 10);
         for (long i = 0; i < count; ++i) {
             std::string l;
             if (!readLine(l)) return "err " + error_;

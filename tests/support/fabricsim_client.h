@@ -65,7 +65,7 @@ public:
     const std::string& error() const { return error_; }
 
     // Sends one command; answers the first reply line ("ok ..." / "err ...")
-    // and, for commands with a payload (journal, show), the further lines.
+    // and, for answers with a payload ("ok* <n>": journal, show), the n further lines.
     std::string command(const std::string& line, std::vector<std::string>* payload = nullptr,
                         const std::vector<std::string>* body = nullptr);
 
