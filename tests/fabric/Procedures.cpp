@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "remapi.h"
+#include "SecureProcedures.h"
 
 namespace fabricsim {
 
@@ -188,6 +189,8 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
             break;
         case 125:
         case 126:
+            // A switch given a certificate offers the secure login.
+            if (p.num == 126 && answerSecureLogin(ctx, arg, res)) break;
             securityServer(ctx, arg, res);
             break;
         case 151:
