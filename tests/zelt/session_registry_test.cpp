@@ -353,3 +353,22 @@ TEST_F(RegistryTest, ConnectionHandleOfAnObject) {
     EXPECT_EQ(0, GetCnxHdl(sw, &handle));
     EXPECT_EQ(&h, handle);
 }
+
+namespace {
+std::vector<_CONX_DESCRIPTOR*> g_destroyed;
+void recordDestroyed(_CONX_DESCRIPTOR* h) { g_destroyed.push_back(h); }
+}  // namespace
+
+TEST_F(RegistryTest, ClosingASessionDestroysItsConnectionHandle) {
+    Session::setHandleDestroyer(recordDestroyed);
+    Session* s = open("1000000000000009");
+    unsigned char w[8] = {0x10, 0, 0, 0, 0, 0, 0, 9};
+    int h = 0;
+    s->CreateObject(9, w)->add("HDL", static_cast<void*>(&h));
+    s->SetFabricOIDText("00091000000000000009");
+    g_destroyed.clear();
+    SessionMgr::GetSessionMgr()->RemoveSession(s->GetSessionID());
+    ASSERT_EQ(1u, g_destroyed.size());
+    EXPECT_EQ(reinterpret_cast<_CONX_DESCRIPTOR*>(&h), g_destroyed[0]);
+    Session::setHandleDestroyer(nullptr);
+}
