@@ -242,19 +242,21 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         return {"ok " + std::to_string(sel.size())};
     }
     if (cmd == "fault") {
-        // fault <target> drop|delay <ms> [after <n>] [proc <p>] [times <k>]
-        if (w.size() < 3) return {err("usage: fault <target> drop|delay <ms> [after <n>] [proc <p>] [times <k>]")};
+        // fault <target> drop|garble|delay <ms> [after <n>] [proc <p>] [times <k>]
+        if (w.size() < 3) return {err("usage: fault <target> drop|garble|delay <ms> [after <n>] [proc <p>] [times <k>]")};
         Fault f;
         size_t i = 3;
         if (w[2] == "drop") {
             f.action = Fault::Drop;
+        } else if (w[2] == "garble") {
+            f.action = Fault::Garble;
         } else if (w[2] == "delay") {
             if (w.size() < 4 || !toInt(w[3], 0, 600000, v)) return {err("usage: fault <target> delay <ms> ...")};
             f.action = Fault::Delay;
             f.delayMs = static_cast<int>(v);
             i = 4;
         } else {
-            return {err("fault action must be drop or delay")};
+            return {err("fault action must be drop, delay or garble")};
         }
         for (; i < w.size(); i += 2) {
             if (i + 1 >= w.size()) return {err("option without value: " + w[i])};

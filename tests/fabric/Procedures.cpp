@@ -197,8 +197,17 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
             enableArr(ctx, arg, res);
             break;
         default:
-            break;  // the default record: status 0, empty texts and lists
+            if (p.num >= 10 && p.num <= 38) answerZoning(ctx, p, arg, res);
+            break;  // else the default record: status 0, empty texts and lists
     }
+}
+
+void applyOverride(const orvx::ProcInfo& p, void* res, int32_t value) {
+    if (p.num == 1) {
+        static_cast<auth_res*>(res)->access_level = value;
+        return;
+    }
+    p.setStatus(res, value);
 }
 
 }  // namespace fabricsim

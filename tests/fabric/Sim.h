@@ -24,7 +24,9 @@ struct StatusOverride {
 };
 
 struct Fault {
-    enum Action { Drop, Delay } action = Drop;
+    // Drop: close the connection without answering. Delay: answer late.
+    // Garble: answer success with an empty result, which the client cannot decode.
+    enum Action { Drop, Delay, Garble } action = Drop;
     int delayMs = 0;
     int after = 0;      // applies once the connection has served this many calls
     uint32_t proc = 0;  // 0: any procedure

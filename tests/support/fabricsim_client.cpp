@@ -239,6 +239,11 @@ bool FabricSim::delayAfter(const std::string& target, int ms, int after, uint32_
                      " proc " + std::to_string(proc) + " times " + std::to_string(times));
 }
 
+bool FabricSim::garbleAfter(const std::string& target, int after, uint32_t proc, int times) {
+    return okCommand("fault " + target + " garble after " + std::to_string(after) + " proc " + std::to_string(proc) +
+                     " times " + std::to_string(times));
+}
+
 bool FabricSim::clearFaults(const std::string& target) { return okCommand("clear " + target); }
 
 std::vector<JournalEntry> FabricSim::journal(const std::string& target, uint64_t since) {
