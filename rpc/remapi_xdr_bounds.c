@@ -13,6 +13,7 @@
 #include <limits.h>
 #include <stdatomic.h>
 #include <stdlib.h>
+#include <string.h>
 
 static _Atomic size_t decode_limit = ORV_XDR_DEFAULT_DECODE_LIMIT;
 
@@ -37,10 +38,15 @@ static int within_limit(u_int count, size_t elsize)
     return (size_t)count <= limit / elsize;
 }
 
+/* First allocation of a decoded array or byte block, grown by doubling as
+ * elements actually arrive, so a count that the data does not back up costs
+ * no more memory than the data that came. */
+#define FIRST_CHUNK_BYTES 4096u
+
 bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
                      u_int elsize, xdrproc_t elproc)
 {
-    u_int count, i;
+    u_int count, cap = 0, i;
     char *target;
 
     if (xdrs->x_op != XDR_DECODE)
@@ -50,21 +56,77 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
         return FALSE;
     if (count > maxsize || !within_limit(count, elsize))
         return FALSE;
-    *sizep = count;
-    if (count == 0)
+    if (count == 0) {
+        *sizep = 0;
         return TRUE;
+    }
 
     target = *addrp;
-    if (target == NULL) {
-        target = (char *)calloc(count, elsize);
-        if (target == NULL)
-            return FALSE;
-        *addrp = target;
+    if (target != NULL) {
+        /* storage supplied by the caller, as the RPC library allows */
+        *sizep = count;
+        for (i = 0; i < count; i++)
+            if (!(*elproc)(xdrs, target + (size_t)i * elsize))
+                return FALSE;
+        return TRUE;
     }
+
+    *sizep = 0;
     for (i = 0; i < count; i++) {
+        if (i == cap) {
+            u_int want = cap ? cap * 2 : FIRST_CHUNK_BYTES / (elsize ? elsize : 1);
+            char *grown;
+            if (want == 0)
+                want = 1;
+            if (want > count || want < cap)
+                want = count;
+            grown = (char *)realloc(target, (size_t)want * elsize);
+            if (grown == NULL)
+                return FALSE;       /* *addrp and *sizep still describe target */
+            memset(grown + (size_t)cap * elsize, 0, (size_t)(want - cap) * elsize);
+            target = grown;
+            *addrp = target;
+            cap = want;
+            *sizep = cap;           /* elements not decoded yet are zero */
+        }
         if (!(*elproc)(xdrs, target + (size_t)i * elsize))
             return FALSE;           /* xdr_free releases the partial array */
     }
+    return TRUE;
+}
+
+/* Reads size bytes into a buffer that grows with the data (extra bytes
+ * reserved at its end); on failure nothing stays allocated. */
+static bool_t read_growing(XDR *xdrs, char **out, u_int size, size_t extra)
+{
+    size_t have = 0, cap = 0;
+    char *buf = NULL;
+
+    while (have < size) {
+        size_t chunk;
+        if (have == cap) {
+            size_t want = cap ? cap * 2 : FIRST_CHUNK_BYTES;
+            char *grown;
+            if (want > size)
+                want = size;
+            grown = (char *)realloc(buf, want + extra);
+            if (grown == NULL) {
+                free(buf);
+                return FALSE;
+            }
+            buf = grown;
+            cap = want;
+        }
+        /* every chunk but the last is a multiple of 4, so padding is read
+         * only after the last one */
+        chunk = cap - have;
+        if (!xdr_opaque(xdrs, buf + have, (u_int)chunk)) {
+            free(buf);
+            return FALSE;
+        }
+        have += chunk;
+    }
+    *out = buf;
     return TRUE;
 }
 
@@ -72,7 +134,6 @@ bool_t orv_xdr_bytes(XDR *xdrs, char **cpp, u_int *sizep, u_int maxsize)
 {
     u_int size;
     char *sp;
-    int allocated = 0;
 
     if (xdrs->x_op != XDR_DECODE)
         return xdr_bytes(xdrs, cpp, sizep, maxsize);
@@ -84,22 +145,11 @@ bool_t orv_xdr_bytes(XDR *xdrs, char **cpp, u_int *sizep, u_int maxsize)
     *sizep = size;
     if (size == 0)
         return TRUE;
-
-    sp = *cpp;
-    if (sp == NULL) {
-        sp = (char *)malloc(size);
-        if (sp == NULL)
-            return FALSE;
-        *cpp = sp;
-        allocated = 1;
-    }
-    if (!xdr_opaque(xdrs, sp, size)) {
-        if (allocated) {
-            free(sp);
-            *cpp = NULL;
-        }
+    if (*cpp != NULL)
+        return xdr_opaque(xdrs, *cpp, size);
+    if (!read_growing(xdrs, &sp, size, 0))
         return FALSE;
-    }
+    *cpp = sp;
     return TRUE;
 }
 
@@ -107,7 +157,6 @@ bool_t orv_xdr_string(XDR *xdrs, char **cpp, u_int maxsize)
 {
     u_int size;
     char *sp;
-    int allocated = 0;
 
     if (xdrs->x_op == XDR_ENCODE && *cpp == NULL)
         return FALSE;               /* an absent text cannot be sent */
@@ -119,22 +168,18 @@ bool_t orv_xdr_string(XDR *xdrs, char **cpp, u_int maxsize)
     /* one byte more for the terminating NUL */
     if (size > maxsize || size == UINT_MAX || !within_limit(size + 1, 1))
         return FALSE;
-
-    sp = *cpp;
-    if (sp == NULL) {
-        sp = (char *)malloc((size_t)size + 1);
-        if (sp == NULL)
-            return FALSE;
-        *cpp = sp;
-        allocated = 1;
+    if (*cpp != NULL) {
+        (*cpp)[size] = '\0';
+        return xdr_opaque(xdrs, *cpp, size);
     }
-    sp[size] = '\0';
-    if (!xdr_opaque(xdrs, sp, size)) {
-        if (allocated) {
-            free(sp);
-            *cpp = NULL;
-        }
+    if (size == 0) {
+        sp = (char *)malloc(1);
+    } else if (!read_growing(xdrs, &sp, size, 1)) {
         return FALSE;
     }
+    if (sp == NULL)
+        return FALSE;
+    sp[size] = '\0';
+    *cpp = sp;
     return TRUE;
 }

@@ -110,6 +110,37 @@ TEST(RemapiDecoding, GenericMonitorAnswerIsOneInt) {
     EXPECT_EQ(4, d.rec.kvr_gpmc_bytype_res_t_u.generic);
 }
 
+// Fields larger than the first allocation step decode whole: texts, packed
+// byte blocks (with padding after an odd length) and character arrays.
+TEST(RemapiDecoding, LargeFieldsDecodeWhole) {
+    for (size_t n : {4095u, 4096u, 4097u, 10001u, 70000u}) {
+        SCOPED_TRACE(n);
+        std::string big(n, '\0');
+        for (size_t i = 0; i < n; ++i) big[i] = char('a' + i % 26);
+
+        Decoded<rapi_res> text((xdrproc_t)xdr_rapi_res);
+        ASSERT_TRUE(text.from(Wire().u(0).str(big)));
+        EXPECT_EQ(big, std::string(text.rec.msg));
+
+        Decoded<ms_download_arg> block((xdrproc_t)xdr_ms_download_arg);
+        ASSERT_TRUE(block.from(Wire().zeros(11).str(big)));
+        ASSERT_EQ(n, block.rec.data.data_len);
+        EXPECT_EQ(big, std::string(block.rec.data.data_val, n));
+
+        Decoded<zonedb_dump_ret> dump((xdrproc_t)xdr_zonedb_dump_ret);
+        ASSERT_TRUE(dump.from(Wire().charArray(big).u(0).str("")));
+        ASSERT_EQ(n, dump.rec.dump.dump_len);
+        EXPECT_EQ(big, std::string(dump.rec.dump.dump_val, n));
+
+        // the same block one byte short fails and leaves nothing behind
+        Bytes cut = Wire().zeros(11).str(big);
+        cut.resize(cut.size() - ((n % 4) ? 4 - n % 4 : 0) - 1);
+        Decoded<ms_download_arg> shortBlock((xdrproc_t)xdr_ms_download_arg);
+        EXPECT_FALSE(shortBlock.from(cut));
+        EXPECT_EQ(nullptr, shortBlock.rec.data.data_val);
+    }
+}
+
 // Replies the routines must refuse, next to ones they must accept.
 struct DecodeCase {
     const char* name;

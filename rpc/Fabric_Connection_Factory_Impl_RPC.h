@@ -1,0 +1,22 @@
+// Makes and destroys RPC connections for the connection manager and the
+// session code; one instance per process.
+#ifndef RPC_FABRIC_CONNECTION_FACTORY_IMPL_RPC_H
+#define RPC_FABRIC_CONNECTION_FACTORY_IMPL_RPC_H
+
+#include "rpc/Fabric_Connection_Ifc.h"
+
+class Fabric_Connection_Factory_Impl_RPC : public Fabric_Connection_Factory_Ifc {
+public:
+    ~Fabric_Connection_Factory_Impl_RPC() override;
+    // A new logged-in connection to the descriptor's proxy switch, owned by
+    // the caller; throws ConnectionException ("Unable to establish RPC
+    // connnection", -10023, when no RPC client can be made; the login's
+    // failure otherwise).
+    Fabric_Connection_Ifc* createFabricConnection(ConnectionDescriptor const& descriptor) const override;
+    // Deletes an RPC connection; null or another flavour is left alone.
+    void destroyFabricConnection(Fabric_Connection_Ifc* connection) const override;
+
+    static Fabric_Connection_Factory_Impl_RPC* getFactory();
+};
+
+#endif

@@ -1,0 +1,604 @@
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "foundation/CVstlSingleLock.h"
+#include "foundation/CertMgr.h"
+#include "foundation/LogManager.h"
+#include "foundation/SecurityMgr.h"
+#include "foundation/SecurityUtil.h"
+#include "rpc/RPCConnectionNotifier.h"
+
+namespace {
+
+char const kClass[] = "Fabric_Connection_Impl_RPC";
+
+// Traces one line under the connection category. Callers never pass secrets.
+void trace(char const* method, std::string const& text) {
+    LogManager::trace(VestrelString(Vstl_ConnectionMgr), kClass, VestrelString(method), text.c_str(),
+                      VestrelString(__FILE__), __LINE__);
+}
+
+std::string statusText(clnt_stat status) {
+    return std::to_string(static_cast<int>(status)) + " (" + clnt_sperrno(status) + ")";
+}
+
+// Notifications must not throw into the connection's code paths.
+template <class F>
+void notifySafely(F f) {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+timeval msToTimeval(unsigned int ms) {
+    timeval t;
+    t.tv_sec = ms / 1000;
+    t.tv_usec = static_cast<suseconds_t>((ms % 1000) * 1000);
+    return t;
+}
+
+// Overwrites and releases a buffer that held credentials.
+struct SecretBuffer {
+    explicit SecretBuffer(size_t n) : bytes(n, '\0') {}
+    ~SecretBuffer() {
+        volatile char* p = bytes.data();
+        for (size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
+    }
+    char* data() { return bytes.data(); }
+    size_t size() const { return bytes.size(); }
+    std::vector<char> bytes;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and destruction
+
+Fabric_Connection_Impl_RPC::Fabric_Connection_Impl_RPC(CLIENT* handle, ConnectionDescriptor const& descriptor)
+    : lock_(new CVstlMutex(nullptr)),
+      handle_(handle),
+      descriptor_(descriptor),
+      retryCount_(RPCConnectionSettings::retryCount()),
+      retryWait_(RPCConnectionSettings::retryWait()) {
+    try {
+        int mode = descriptor_.getFabricSecurityMode();
+        if (mode == ConnectionDescriptor::INT_SECURE_SAN_MODE) {
+            loginRPCSecure_const();
+        } else if (mode == ConnectionDescriptor::INT_NON_SECURE_SAN_MODE) {
+            loginRPC_const();
+        }
+    } catch (...) {
+        destroyRPCResources();
+        throw;
+    }
+    notifySafely([this] { RPCConnectionNotifier::instance()->notifyConnectionCreated(this); });
+}
+
+Fabric_Connection_Impl_RPC::~Fabric_Connection_Impl_RPC() {
+    notifySafely([this] { RPCConnectionNotifier::instance()->notifyConnectionDestroyed(this); });
+    destroyRPCResources();
+    owner_ = nullptr;
+}
+
+CLIENT* Fabric_Connection_Impl_RPC::createClient(char const* host) {
+    if (host == nullptr || *host == '\0') return nullptr;
+    CLIENT* c = clnt_create(host, RPCConstants::REMAPI_PROGRAM, RPCConstants::REMAPI_VERSION, "tcp");
+    if (c == nullptr) return nullptr;
+    timeval t = msToTimeval(RPCConnectionSettings::callTimeoutMs());
+    clnt_control(c, CLSET_TIMEOUT, reinterpret_cast<char*>(&t));
+    return c;
+}
+
+void Fabric_Connection_Impl_RPC::destroyRPCResources() const {
+    CVstlSingleLock hold(lock_.get(), true);
+    if (handle_ != nullptr) {
+        if (handle_->cl_auth != nullptr) {
+            auth_destroy(handle_->cl_auth);
+            handle_->cl_auth = nullptr;
+        }
+        clnt_destroy(handle_);
+        handle_ = nullptr;
+    }
+    signature_.reset();
+    eventing_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Plain accessors
+
+uint32_t Fabric_Connection_Impl_RPC::hashCode() const {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
+}
+IPAddress Fabric_Connection_Impl_RPC::getProxyIPAddress() const {
+    return descriptor_.getProxyEntry().getProxyAddress();
+}
+ProtocolDescriptor Fabric_Connection_Impl_RPC::getProtocolDescriptor() const {
+    return descriptor_.getProtocolDescriptor();
+}
+std::string Fabric_Connection_Impl_RPC::getLoginUser() const { return descriptor_.getProxyEntry().getUser(); }
+std::string Fabric_Connection_Impl_RPC::getLoginPassword() const { return descriptor_.getProxyEntry().getPassword(); }
+ConnectionDescriptor Fabric_Connection_Impl_RPC::getConnectionDescriptor() const { return descriptor_; }
+void* Fabric_Connection_Impl_RPC::getHandle() const {
+    CVstlSingleLock hold(lock_.get(), true);
+    return handle_;
+}
+
+void Fabric_Connection_Impl_RPC::setConx_Descriptor(_CONX_DESCRIPTOR* owner) { owner_ = owner; }
+_CONX_DESCRIPTOR* Fabric_Connection_Impl_RPC::getConx_Descriptor() const { return owner_; }
+
+std::set<WWNAddress> Fabric_Connection_Impl_RPC::getIEWWNSet() const {
+    std::lock_guard<std::mutex> hold(ieLock_);
+    return ieWWNs_;
+}
+void Fabric_Connection_Impl_RPC::clearIEWWNList() {
+    std::lock_guard<std::mutex> hold(ieLock_);
+    ieWWNs_.clear();
+}
+void Fabric_Connection_Impl_RPC::addIEWWN(WWNAddress& wwn) {
+    std::lock_guard<std::mutex> hold(ieLock_);
+    ieWWNs_.insert(wwn);
+}
+
+void Fabric_Connection_Impl_RPC::setTransactionVerifier(TransactionVerifier* v) { verifier_ = v; }
+void Fabric_Connection_Impl_RPC::clearTransactionVerifier() { verifier_ = nullptr; }
+TransactionVerifier* Fabric_Connection_Impl_RPC::getTransactionVerifier() const { return verifier_; }
+bool Fabric_Connection_Impl_RPC::eventingEnabled() { return eventing_; }
+
+void Fabric_Connection_Impl_RPC::setRetryWait(unsigned int seconds) {
+    CVstlSingleLock hold(lock_.get(), true);
+    retryWait_ = seconds;
+}
+void Fabric_Connection_Impl_RPC::setRetryCount(unsigned int count) {
+    CVstlSingleLock hold(lock_.get(), true);
+    retryCount_ = count;
+}
+unsigned int Fabric_Connection_Impl_RPC::getRetryCount() const { return retryCount_; }
+unsigned int Fabric_Connection_Impl_RPC::getRetryWait() const { return retryWait_; }
+
+int Fabric_Connection_Impl_RPC::getAccessLevel() const {
+    CVstlSingleLock hold(lock_.get(), true);
+    return signature_ ? signature_->getAccessLevel() : -1;
+}
+
+void Fabric_Connection_Impl_RPC::setSessionID(unsigned long id) { sessionId_ = static_cast<uint32_t>(id); }
+unsigned long Fabric_Connection_Impl_RPC::getSessionID() const { return sessionId_; }
+
+bool Fabric_Connection_Impl_RPC::canLogin() const {
+    FabricProxyEntry e = descriptor_.getProxyEntry();
+    return !e.getUser().empty() && !e.getPassword().empty();
+}
+
+bool Fabric_Connection_Impl_RPC::getRpcTimeout(timeval* out) const {
+    if (out == nullptr) return true;
+    out->tv_sec = 25;
+    out->tv_usec = 0;
+    CVstlSingleLock hold(lock_.get(), true);
+    if (handle_ != nullptr) clnt_control(handle_, CLGET_TIMEOUT, reinterpret_cast<char*>(out));
+    return true;
+}
+
+bool Fabric_Connection_Impl_RPC::setRpcTimeout(timeval* value) const {
+    CVstlSingleLock hold(lock_.get(), true);
+    if (handle_ != nullptr && value != nullptr) clnt_control(handle_, CLSET_TIMEOUT, reinterpret_cast<char*>(value));
+    return true;
+}
+
+void Fabric_Connection_Impl_RPC::xdr_free(xdrproc_t proc, void* result) const {
+    if (proc != nullptr && result != nullptr) ::xdr_free(proc, static_cast<char*>(result));
+}
+
+// ---------------------------------------------------------------------------
+// Calls, retry and reconnection
+
+bool Fabric_Connection_Impl_RPC::shouldRetry(clnt_stat s) {
+    return s == RPC_CANTSEND || s == RPC_CANTRECV || s == RPC_TIMEDOUT || s == RPC_PMAPFAILURE;
+}
+
+bool Fabric_Connection_Impl_RPC::lostConnection(clnt_stat s) const {
+    if (!(shouldRetry(s) || s == RPC_SYSTEMERROR || s == RPC_UNKNOWNHOST)) return false;
+    notifySafely([this] { RPCConnectionNotifier::instance()->notifyConnectionLost(this); });
+    return true;
+}
+
+void Fabric_Connection_Impl_RPC::sleepThread(unsigned int seconds) const {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
+}
+
+void Fabric_Connection_Impl_RPC::waitToRetry() const { sleepThread(getRetryWait()); }
+
+template <class Call>
+clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const {
+    CVstlSingleLock hold(lock_.get(), true);
+    std::memset(result, 0, size);
+    clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
+    if (status != RPC_SUCCESS) {
+        // A failed call may have decoded part of the answer.
+        ::xdr_free(xdrRes, static_cast<char*>(result));
+        std::memset(result, 0, size);
+    }
+    return status;
+}
+
+template <class Call>
+clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, xdrproc_t xdrRes, void* result,
+                                                  size_t size) const {
+    CVstlSingleLock hold(lock_.get(), true);
+    unsigned int retries = getRetryCount();
+    unsigned int done = 0;
+    std::memset(result, 0, size);
+    clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
+    while (shouldRetry(status) && done < retries) {
+        ++done;
+        trace(name, "call failed with status " + statusText(status) + ", retry " + std::to_string(done) + " of " +
+                        std::to_string(retries));
+        if (done >= 2) waitToRetry();
+        lostConnection(status);
+        if (!reconnect()) continue;
+        ::xdr_free(xdrRes, static_cast<char*>(result));
+        std::memset(result, 0, size);
+        status = call(handle_);
+    }
+    if (status != RPC_SUCCESS) {
+        ::xdr_free(xdrRes, static_cast<char*>(result));
+        std::memset(result, 0, size);
+    }
+    return status;
+}
+
+#define ORV_RPC_DEFINE_ONCE(name, ArgT, ResT, xdrRes, size)                                           \
+    clnt_stat Fabric_Connection_Impl_RPC::name(ArgT* arg, ResT* result) const {                       \
+        return callOnce([&](CLIENT* c) { return ::name(arg, result, c); }, (xdrproc_t)xdrRes, result, \
+                        size);                                                                        \
+    }
+#define ORV_RPC_DEFINE_RETRIED(name, ArgT, ResT, xdrRes, size)                                          \
+    clnt_stat Fabric_Connection_Impl_RPC::name(ArgT* arg, ResT* result) const {                         \
+        return callRetried(#name, [&](CLIENT* c) { return ::name(arg, result, c); }, (xdrproc_t)xdrRes, \
+                           result, size);                                                               \
+    }
+ORV_RPC_CALLED_ONCE(ORV_RPC_DEFINE_ONCE)
+ORV_RPC_RETRIED(ORV_RPC_DEFINE_RETRIED)
+#undef ORV_RPC_DEFINE_ONCE
+#undef ORV_RPC_DEFINE_RETRIED
+
+clnt_stat Fabric_Connection_Impl_RPC::rmps_svr_request_1(mps_req_arg* arg, mps_result* result) const {
+    return callOnce(
+        [&](CLIENT* c) {
+            timeval saved;
+            getRpcTimeout(&saved);
+            timeval longer = msToTimeval(RPCConnectionSettings::securityServerTimeoutMs());
+            setRpcTimeout(&longer);
+            clnt_stat s = ::rmps_svr_request_1(arg, result, c);
+            setRpcTimeout(&saved);
+            return s;
+        },
+        (xdrproc_t)xdr_mps_result, result, sizeof(mps_result));
+}
+
+bool Fabric_Connection_Impl_RPC::reconnect() const {
+    CVstlSingleLock hold(lock_.get(), true);
+    destroyRPCResources();
+    IPAddress address = descriptor_.getProxyEntry().getProxyAddress();
+    CLIENT* c = createClient(address.c_str());
+    if (c == nullptr) {
+        trace("reconnect", std::string("no RPC client for ") + address.c_str());
+        return false;
+    }
+    handle_ = c;
+    try {
+        try {
+            loginRPCSecureLocked();
+        } catch (SecureLoginNotOfferedException const& e) {
+            // The switch does not offer the secure login. A connection made
+            // for a secure fabric never falls back to the plain login.
+            if (descriptor_.getFabricSecurityMode() == ConnectionDescriptor::INT_SECURE_SAN_MODE) throw;
+            trace("reconnect", std::string("secure login not offered (") + e.getMessage() + "), plain login");
+            loginRPCLocked();
+        }
+    } catch (APIException const& e) {
+        trace("reconnect", std::string("login failed: ") + e.getMessage());
+        destroyRPCResources();
+        return false;
+    }
+    enableArr();
+    trace("reconnect", std::string("reconnected to ") + address.c_str());
+    notifySafely([this] { RPCConnectionNotifier::instance()->notifyReconnected(this); });
+    return true;
+}
+
+void Fabric_Connection_Impl_RPC::enableArr() const {
+    uint16_t port = 0;
+    if (!RPCHostServices::arrReceiver(&port)) return;
+    arrEnable_t arg;
+    std::memset(&arg, 0, sizeof arg);
+    arg.ip_addr = ntohl(RPCHostServices::localHost());
+    arg.port = port;
+    int answer = 0;
+    // Once, without retry: a failure leaves the reconnection successful.
+    clnt_stat s = callOnce([&](CLIENT* c) { return ::renable_arr_1(&arg, &answer, c); }, (xdrproc_t)xdr_int,
+                           &answer, sizeof answer);
+    if (s != RPC_SUCCESS) trace("reconnect", "enabling asynchronous responses failed: " + statusText(s));
+}
+
+// ---------------------------------------------------------------------------
+// Typed queries
+
+WWNAddress Fabric_Connection_Impl_RPC::getFabricWWNAddress() const {
+    pwwn_t wwn;
+    if (rfabric_name_1(nullptr, wwn) != RPC_SUCCESS)
+        throw ConnectionException("getFabricWWNAddress call in Fabric_Connection_Impl_RPC failed", -56);
+    WWNAddress answer(wwn);
+    xdr_free((xdrproc_t)xdr_pwwn_t, wwn);
+    return answer;
+}
+
+WWNAddress Fabric_Connection_Impl_RPC::getProxyWWNAddress() const {
+    pwwn_t wwn;
+    if (rswitch_name_1(nullptr, wwn) != RPC_SUCCESS)
+        throw ConnectionException("getSwitchName call in Fabric_Connection_Impl_RPC failed", -56);
+    WWNAddress answer(wwn);
+    xdr_free((xdrproc_t)xdr_pwwn_t, wwn);
+    return answer;
+}
+
+FirmwareVersion Fabric_Connection_Impl_RPC::getProxyVersion() const {
+    WWNAddress proxy = getProxyWWNAddress();
+    pwwn_t wwn;
+    proxy.copyDataArray(wwn);
+    sfversion_res res;
+    clnt_stat s = rswitch_sfversion_1(wwn, &res);
+    if (s != RPC_SUCCESS) throw ConnectionException("Switch firmware version get call failed.", -10200);
+    if (res.status != 0) {
+        xdr_free((xdrproc_t)xdr_sfversion_res, &res);
+        throw ConnectionException("Switch firmware version get call failed.", -10200);
+    }
+    char text[sizeof res.fw_version + 1];
+    std::memcpy(text, res.fw_version, sizeof res.fw_version);
+    text[sizeof res.fw_version] = '\0';
+    xdr_free((xdrproc_t)xdr_sfversion_res, &res);
+    return FirmwareVersion(text);
+}
+
+// ---------------------------------------------------------------------------
+// Logins
+
+RPCSecureSig Fabric_Connection_Impl_RPC::loginRPC_const() const { return loginRPCLocked(); }
+RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecure_const() const { return loginRPCSecureLocked(); }
+RPCSecureSig Fabric_Connection_Impl_RPC::loginRPC() { return loginRPCLocked(); }
+RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecure() { return loginRPCSecureLocked(); }
+
+RPCSecureSig Fabric_Connection_Impl_RPC::installSignature(unsigned char const* wwn, uint32_t number,
+                                                          int level) const {
+    char text[SecurityUtil::INT_SIGNATURE_BUFLEN];
+    std::memset(text, 0, sizeof text);
+    try {
+        SecurityUtil::createRPCSecuritySignature(wwn, number, text);
+    } catch (APIException const& e) {
+        throw ConnectionException(e.getMessage(), e.getCode());
+    }
+    RPCSecureSig sig(text, level);
+    setRPCAuthorization(sig);
+    return sig;
+}
+
+void Fabric_Connection_Impl_RPC::setRPCAuthorization(RPCSecureSig const& sig) const {
+    CVstlSingleLock hold(lock_.get(), true);
+    if (handle_ == nullptr) throw ConnectionException("Authentication error", -10023);
+    AUTH* auth = authunix_create(const_cast<char*>(sig.getRPCSig()), static_cast<uid_t>(sig.getAccessLevel()), 0, 0,
+                                 nullptr);
+    if (auth == nullptr) throw ConnectionException("Authentication error", -10023);
+    if (handle_->cl_auth != nullptr) auth_destroy(handle_->cl_auth);
+    handle_->cl_auth = auth;
+}
+
+RPCSecureSig Fabric_Connection_Impl_RPC::authenticate(char* text) const {
+    auth_res res;
+    remapi_text arg = text;
+    if (rauthenticate_1(&arg, &res) != RPC_SUCCESS) throw ConnectionException("Authenticate call failed", -56);
+    if (res.access_level < 0) {
+        xdr_free((xdrproc_t)xdr_auth_res, &res);
+        throw ConnectionException("Unauthorized access level", -14);
+    }
+    unsigned char wwn[8];
+    for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(res.wwn[i]);
+    uint32_t number = res.number;
+    int level = res.access_level;
+    xdr_free((xdrproc_t)xdr_auth_res, &res);
+    return installSignature(wwn, number, level);
+}
+
+RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCLocked() const {
+    CVstlSingleLock hold(lock_.get(), true);
+    SecurityMgr_Ifc* mgr = SecurityMgr_Ifc::getSecurityMgr();
+    if (mgr == nullptr) throw ConnectionException("Encryption failure.", -10021);
+    mgr->rapiEncryptInit(nullptr);
+    FabricProxyEntry entry = descriptor_.getProxyEntry();
+    std::string user = entry.getUser();
+    if (user.empty()) throw ConnectionException("User Entry NULL.", -14);
+    trace("loginRPC", "plain login of user " + user + " to " + entry.getProxyAddress().c_str());
+    std::string password = entry.getPassword();
+    size_t credLen = user.size() + password.size() + 1;  // "user:password"
+    SecretBuffer cred(credLen + 1);
+    std::memcpy(cred.data(), user.data(), user.size());
+    cred.data()[user.size()] = ':';
+    std::memcpy(cred.data() + user.size() + 1, password.data(), password.size());
+    if (!password.empty()) {
+        volatile char* p = &password[0];
+        for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
+    }
+    uint32_t outLen = mgr->rapiEncryptBufSize(static_cast<uint32_t>(credLen + 1));
+    SecretBuffer out(static_cast<size_t>(outLen) + 1);
+    int rc = mgr->rapiEncrypt(reinterpret_cast<unsigned char const*>(cred.data()),
+                              reinterpret_cast<unsigned char*>(out.data()), static_cast<uint32_t>(credLen + 1),
+                              &outLen);
+    if (rc != 0) throw ConnectionException("Encryption failure.", rc);
+    rc = mgr->rapiEncryptFinal(nullptr);
+    if (rc != 0) throw ConnectionException("Encryption failure.", rc);
+    if (outLen >= out.size()) throw ConnectionException("Encryption failure.", -10024);
+    out.data()[outLen] = '\0';
+    RPCSecureSig sig = authenticate(out.data());
+    signature_.reset(new RPCSecureSig(sig));
+    return sig;
+}
+
+RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
+    CVstlSingleLock hold(lock_.get(), true);
+    FabricProxyEntry entry = descriptor_.getProxyEntry();
+    trace("loginRPCSecure", "secure login of user " + entry.getUser() + " to " + entry.getProxyAddress().c_str());
+
+    mps_req_arg request;
+    std::memset(&request, 0, sizeof request);
+    request.code = static_cast<mps_cmd_code>(RPCConstants::MPS_CERT_REQUEST);
+    mps_result answer;
+    clnt_stat s = rauthenticatesec_1(&request, &answer);
+    if (s == RPC_PROCUNAVAIL || s == RPC_PROGUNAVAIL)
+        throw SecureLoginNotOfferedException("Null RPC response.", -10300);
+    if (s != RPC_SUCCESS) throw ConnectionException("Null RPC response.", -10300);
+    if (answer.status != 0 || answer.resp.code != static_cast<mps_cmd_code>(RPCConstants::MPS_CERT_REQUEST) ||
+        answer.resp.mps_resp_arg_u.cert.cert.pki_cert_t_len == 0) {
+        xdr_free((xdrproc_t)xdr_mps_result, &answer);
+        throw SecureLoginNotOfferedException("No switch certificate.", -10300);
+    }
+    std::string cert(answer.resp.mps_resp_arg_u.cert.cert.pki_cert_t_val,
+                     answer.resp.mps_resp_arg_u.cert.cert.pki_cert_t_len);
+    long number = answer.resp.mps_resp_arg_u.cert.number;
+    xdr_free((xdrproc_t)xdr_mps_result, &answer);
+
+    std::string user = entry.getUser();
+    std::string password = entry.getPassword();
+    std::string prefix = std::to_string(number) + ":";
+    // The number, two ':', user, password and the NUL must fit the area.
+    if (prefix.size() + user.size() + 1 + password.size() + 1 > SECURE_CRED_LEN)
+        throw ConnectionException("Login credentials too long.", -14);
+    SecretBuffer cred(SECURE_CRED_LEN);
+    size_t at = 0;
+    std::memcpy(cred.data() + at, prefix.data(), prefix.size());
+    at += prefix.size();
+    std::memcpy(cred.data() + at, user.data(), user.size());
+    at += user.size();
+    cred.data()[at++] = ':';
+    std::memcpy(cred.data() + at, password.data(), password.size());
+    at += password.size();
+    if (!password.empty()) {
+        volatile char* p = &password[0];
+        for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
+    }
+
+    CertMgr* certMgr = CertMgr::getCertMgr();
+    char encrypted[SECURE_CRED_LEN];
+    std::memset(encrypted, 0, sizeof encrypted);
+    int encLen = static_cast<int>(sizeof encrypted);
+    int rc = certMgr != nullptr ? certMgr->certEncrypt(cert.c_str(), static_cast<int>(cert.size()), cred.data(),
+                                                        static_cast<int>(at + 1), encrypted, &encLen)
+                                : SecurityConstants::INT_CERT_ENCRYPT_FAIL;
+    if (rc != SecurityConstants::INT_CERT_ENCRYPT_SUCCESS) {
+        trace("loginRPCSecure", "switch certificate refused, login abandoned");
+        throw ConnectionException("Signature encryption failure.", rc);
+    }
+    if (encLen < 0 || encLen > static_cast<int>(sizeof encrypted))
+        throw ConnectionException("Signature encryption failure.", SecurityConstants::INT_CERT_ENCRYPT_FAIL);
+
+    std::memset(&request, 0, sizeof request);
+    request.code = static_cast<mps_cmd_code>(RPCConstants::MPS_AUTH_REQUEST);
+    std::memcpy(request.mps_req_arg_u.auth.creds, encrypted, static_cast<size_t>(encLen));
+    request.mps_req_arg_u.auth.len = encLen;
+    s = rauthenticatesec_1(&request, &answer);
+    if (s != RPC_SUCCESS) throw ConnectionException("Authentication error", -10023);
+    if (answer.status != 0) {
+        long status = answer.status;
+        xdr_free((xdrproc_t)xdr_mps_result, &answer);
+        throw ConnectionException("Switch error", status);
+    }
+    if (answer.resp.code != static_cast<mps_cmd_code>(RPCConstants::MPS_AUTH_REQUEST) ||
+        answer.resp.mps_resp_arg_u.auth.access_level < 0) {
+        xdr_free((xdrproc_t)xdr_mps_result, &answer);
+        throw ConnectionException("Secure login access denied", -14);
+    }
+    auth_res const& a = answer.resp.mps_resp_arg_u.auth;
+    unsigned char wwn[8];
+    for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(a.wwn[i]);
+    uint32_t num = a.number;
+    int level = a.access_level;
+    xdr_free((xdrproc_t)xdr_mps_result, &answer);
+    RPCSecureSig sig = installSignature(wwn, num, level);
+    signature_.reset(new RPCSecureSig(sig));
+    return sig;
+}
+
+// ---------------------------------------------------------------------------
+// Eventing and connection checks
+
+int Fabric_Connection_Impl_RPC::getEventServerAddress(API_socketAddrType* out) const {
+    unsigned int attempts = RPCConnectionSettings::eventServerAttempts();
+    int rc = RPCHostServices::EVENT_SERVER_NOT_READY;
+    for (unsigned int i = 0; i < attempts; ++i) {
+        rc = RPCHostServices::eventServerAddr(out);
+        if (rc == 0) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(RPCConnectionSettings::eventServerWaitMs()));
+    }
+    return rc;
+}
+
+int Fabric_Connection_Impl_RPC::enableEventing(bool enable) const {
+    if (enable == eventing_.load()) return 0;
+    API_socketAddrType where;
+    std::memset(&where, 0, sizeof where);
+    int rc = getEventServerAddress(&where);
+    if (rc != 0) return rc;
+    socketAddrStruct arg;
+    std::memset(&arg, 0, sizeof arg);
+    arg.ip_addr = where.addr;
+    arg.port = where.port;
+    arg.heartbeat = static_cast<int>(getHeartBeatInterval());
+    rapi_res res;
+    clnt_stat s = enable ? revnt_svr_create_1(&arg, &res) : revnt_svr_delete_1(&arg, &res);
+    if (s != RPC_SUCCESS) return -10200;
+    xdr_free((xdrproc_t)xdr_rapi_res, &res);
+    eventing_ = enable;
+    return 0;
+}
+
+bool Fabric_Connection_Impl_RPC::isConnected() const {
+    CVstlSingleLock hold(lock_.get(), true);
+    return handle_ != nullptr;
+}
+
+ConnectionStatus Fabric_Connection_Impl_RPC::checkStatus() {
+    try {
+        getProxyWWNAddress();
+        return ConnectionStatus(ConnectionStatus::CS_SUCCESS(), "RPC connection success.");
+    } catch (ConnectionException const&) {
+        return ConnectionStatus(ConnectionStatus::CS_FAILURE(), "RPC connection failure.");
+    }
+}
+
+void Fabric_Connection_Impl_RPC::checkConnection() {
+    bool wasZero = getRetryCount() == 0;
+    if (wasZero) setRetryCount(1);
+    try {
+        getFabricWWNAddress();
+    } catch (ConnectionException const&) {
+    }
+    if (wasZero) setRetryCount(0);
+}
+
+bool Fabric_Connection_Impl_RPC::isPrimaryFCS() {
+    mps_req_arg request;
+    std::memset(&request, 0, sizeof request);
+    request.code = static_cast<mps_cmd_code>(RPCConstants::MPS_PRIMARY_FCS_QUERY);
+    mps_result answer;
+    clnt_stat s = rauthenticatesec_1(&request, &answer);
+    bool primary = s == RPC_SUCCESS &&
+                   answer.resp.code == static_cast<mps_cmd_code>(RPCConstants::MPS_PRIMARY_FCS_QUERY) &&
+                   answer.resp.mps_resp_arg_u.uvalue == RPCConstants::PRIMARY_FCS;
+    xdr_free((xdrproc_t)xdr_mps_result, &answer);
+    return primary;
+}

@@ -1,0 +1,153 @@
+// One authenticated ONC RPC connection over TCP to one switch: it owns the RPC
+// client, logs in when it is made, and offers one wrapper per remote
+// procedure. Every wrapper runs under the connection's (re-entrant) lock;
+// most retry transport failures, report the connection lost, reconnect (new
+// client, new login, asynchronous responses re-enabled) and call again.
+// Results are freed by the caller through xdr_free.
+#ifndef RPC_FABRIC_CONNECTION_IMPL_RPC_H
+#define RPC_FABRIC_CONNECTION_IMPL_RPC_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "remapi.h"
+
+#include "foundation/CVstlMutex.h"
+#include "rpc/Fabric_Connection_Ifc.h"
+#include "rpc/RPCConnectionSettings.h"
+#include "rpc/RPCProcedures.h"
+#include "rpc/RPCSecureSig.h"
+
+struct _CONX_DESCRIPTOR;
+class TransactionVerifier;
+
+// The secure login failed because the switch answered that it does not offer
+// it (no certificate, or no such procedure). Only this failure lets a
+// reconnection fall back to the plain login.
+class SecureLoginNotOfferedException : public ConnectionException {
+public:
+    SecureLoginNotOfferedException(char const* message, long code) : ConnectionException(message, code) {}
+};
+
+class RPCConstants {
+public:
+    static constexpr unsigned long REMAPI_PROGRAM = 1289700000UL;
+    static constexpr unsigned long REMAPI_VERSION = 1;
+    static constexpr unsigned int PRIMARY_FCS = 1;
+    static constexpr int MPS_CERT_REQUEST = 0x125;   // the certificate request of the secure login
+    static constexpr int MPS_AUTH_REQUEST = 1;       // the encrypted credentials
+    static constexpr int MPS_PRIMARY_FCS_QUERY = 2;
+};
+
+class Fabric_Connection_Impl_RPC : public Fabric_Connection_Ifc {
+public:
+    static constexpr unsigned int HEARTBEAT_INTERVAL = 10;
+    static constexpr size_t SECURE_CRED_LEN = 512;
+
+    // Takes the client over (it may be null) and logs in by the descriptor's
+    // security mode; a failed login releases the client and throws.
+    Fabric_Connection_Impl_RPC(CLIENT* handle, ConnectionDescriptor const& descriptor);
+    ~Fabric_Connection_Impl_RPC() override;
+
+    // Fabric_Connection_Ifc
+    uint32_t hashCode() const override;
+    WWNAddress getFabricWWNAddress() const override;
+    FirmwareVersion getProxyVersion() const override;
+    WWNAddress getProxyWWNAddress() const override;
+    IPAddress getProxyIPAddress() const override;
+    ProtocolDescriptor getProtocolDescriptor() const override;
+    std::string getLoginUser() const override;
+    std::string getLoginPassword() const override;
+    ConnectionDescriptor getConnectionDescriptor() const override;
+    void* getHandle() const override;
+    ConnectionStatus checkStatus() override;
+    void returnToPool() override {}
+    void passToClient() override {}
+
+    virtual void setConx_Descriptor(_CONX_DESCRIPTOR* owner);
+    virtual _CONX_DESCRIPTOR* getConx_Descriptor() const;
+    virtual std::set<WWNAddress> getIEWWNSet() const;
+    virtual void clearIEWWNList();
+    virtual void addIEWWN(WWNAddress& wwn);
+    virtual void setTransactionVerifier(TransactionVerifier* verifier);
+    virtual void clearTransactionVerifier();
+    virtual TransactionVerifier* getTransactionVerifier() const;
+    virtual bool eventingEnabled();
+    virtual int enableEventing(bool enable) const;
+    virtual bool isConnected() const;
+    virtual void setRetryWait(unsigned int seconds);
+    virtual void setRetryCount(unsigned int count);
+    virtual unsigned int getRetryCount() const;
+    virtual unsigned int getRetryWait() const;
+    // The level of the held signature; -1 while none is held.
+    virtual int getAccessLevel() const;
+    virtual bool isPrimaryFCS();
+    // A new, logged-in client: true; false leaves the connection without one.
+    virtual bool reconnect() const;
+    virtual void setSessionID(unsigned long id);
+    virtual unsigned long getSessionID() const;
+    virtual RPCSecureSig loginRPC_const() const;
+    virtual RPCSecureSig loginRPCSecure_const() const;
+    virtual bool canLogin() const;
+
+    // The logins (both hold the connection's lock and throw ConnectionException).
+    RPCSecureSig loginRPC();
+    RPCSecureSig loginRPCSecure();
+    RPCSecureSig authenticate(char* encodedCredentials) const;
+    void setRPCAuthorization(RPCSecureSig const& signature) const;
+
+    bool getRpcTimeout(timeval* out) const;
+    bool setRpcTimeout(timeval* value) const;
+    // Releases a decoded result with its XDR routine.
+    void xdr_free(xdrproc_t proc, void* result) const;
+
+    void checkConnection();
+    int getEventServerAddress(API_socketAddrType* out) const;
+    unsigned int getHeartBeatInterval() const { return HEARTBEAT_INTERVAL; }
+
+    void destroyRPCResources() const;
+    static bool shouldRetry(clnt_stat status);
+    bool lostConnection(clnt_stat status) const;
+    void waitToRetry() const;
+    void sleepThread(unsigned int seconds) const;
+
+    // The procedure wrappers.
+#define ORV_RPC_DECLARE(name, ArgT, ResT, xdrRes, size) clnt_stat name(ArgT* arg, ResT* result) const;
+    ORV_RPC_CALLED_ONCE(ORV_RPC_DECLARE)
+    ORV_RPC_RETRIED(ORV_RPC_DECLARE)
+#undef ORV_RPC_DECLARE
+    clnt_stat rmps_svr_request_1(mps_req_arg* arg, mps_result* result) const;
+
+    // Makes an RPC client for the host (name or dotted address) with the
+    // configured call time-out; null when that fails.
+    static CLIENT* createClient(char const* host);
+
+private:
+    template <class Call>
+    clnt_stat callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const;
+    template <class Call>
+    clnt_stat callRetried(char const* name, Call call, xdrproc_t xdrRes, void* result, size_t size) const;
+    RPCSecureSig loginRPCLocked() const;
+    RPCSecureSig loginRPCSecureLocked() const;
+    RPCSecureSig installSignature(unsigned char const* wwn, uint32_t number, int level) const;
+    void enableArr() const;
+
+    std::unique_ptr<CVstlMutex> lock_;
+    mutable CLIENT* handle_;
+    ConnectionDescriptor descriptor_;
+    mutable std::unique_ptr<RPCSecureSig> signature_;
+    std::atomic<unsigned int> retryCount_;
+    std::atomic<unsigned int> retryWait_;
+    mutable std::atomic<bool> eventing_{false};
+    std::atomic<TransactionVerifier*> verifier_{nullptr};
+    std::atomic<uint32_t> sessionId_{0xFFFFFFFFu};  // none set yet
+    std::set<WWNAddress> ieWWNs_;
+    mutable std::mutex ieLock_;  // the set is read and written by several users
+    std::atomic<_CONX_DESCRIPTOR*> owner_{nullptr};
+};
+
+#endif
