@@ -95,7 +95,7 @@ void FabricDiscoveryMgr::populateSwitchListIfEmpty(FabricIdentity& identity, Fab
         FabSegUtil::populateFabricSwitchList(connection, switches);
         identity.setSwitchSet(switches);
     } catch (ConnectionException const& e) {
-        ORV_DISC_TRACE(Vstl_Discovery, "Switch list not read: ", e.what());
+        ORV_DISC_TRACE(Vstl_Discovery, "Switch list not read: ", e.getMessage().c_str());
     }
 }
 
