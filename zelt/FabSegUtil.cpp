@@ -10,6 +10,7 @@
 #include "foundation/sdd.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
+#include "switchcalls/clilib.h"
 #include "zelt/APIStructConvertUtil.h"
 #include "zelt/ErrTranslation.h"
 #include "zelt/Session.h"
@@ -91,6 +92,7 @@ bool FabSegUtil::switchesSegmented(_CONX_DESCRIPTOR* handle, FabricSignature& si
 bool FabSegUtil::fabricVersionUnchanged(_CONX_DESCRIPTOR* handle, FabricSignature const& signature) {
     if (handle == nullptr || handle->session == nullptr)
         return false;
+    installSwitchCallVersionProbe();
     FabricVersionInfo info = VersionUtil::getFabricVersionInfo(handle, signature);
     ObjID fabricId(handle->sessionId, ORV_OBJTYPE_FABRIC, WWNAddress(handle->fabricWWN));
     sdd* fabric = handle->session->FindObject(fabricId);
