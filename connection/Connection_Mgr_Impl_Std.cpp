@@ -1,5 +1,6 @@
 #include "connection/Connection_Mgr_Impl_Std.h"
 
+#include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "zelt/ApiTrace.h"
 
 namespace {
@@ -169,6 +170,9 @@ void Connection_Mgr_Impl_Std::initialize(int limit) {
     std::lock_guard<std::mutex> hold(initMutex());
     if (g_manager != nullptr) return;
     std::unique_ptr<Connection_Mgr_Impl_Std> mgr(new Connection_Mgr_Impl_Std(limit));
+    mgr->addConnectionFactory(
+        ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(), ProtocolDescriptor::INT_TYPE_RPC()),
+        Fabric_Connection_Factory_Impl_RPC::getFactory());
     if (g_registrar != nullptr) g_registrar(mgr.get());
     g_manager = mgr.release();
 }

@@ -105,8 +105,8 @@ public:
     // Whether a pool table exists for an address.
     bool hasPoolTable(std::string const& address);
 
-    // Factories registered by initialize(); the RPC and HTTP connection
-    // layers add theirs here when they are linked in.
+    // initialize() registers the RPC factory under (1, 100), then calls this
+    // registrar, through which the HTTP connection layer adds its factory.
     typedef void (*FactoryRegistrar)(Connection_Mgr_Impl_Std* mgr);
     static void setDefaultFactoryRegistrar(FactoryRegistrar registrar);
 

@@ -5,6 +5,7 @@
 #include "foundation/MemoryMgr_Impl_Std.h"
 #include "foundation/SecurityMgr.h"
 #include "foundation/SecurityUtil.h"
+#include "rpc/RPCConnectionNotifier.h"
 #include "zelt/PendingManagers.h"
 #include "zelt/SessionMgr.h"
 
@@ -28,7 +29,7 @@ void runStartStep(int step) {
     switch (step) {
     case 1: MemoryMgr_Impl_Std::init(); break;
     case 2: FabricDiscoveryMgr::initialize(); break;
-    case 3: break;  // RPC library: nothing to start on this platform
+    case 3: RPCMgr::initRPC(); break;
     case 4: Connection_Mgr_Impl_Std::initialize(CONNECTION_LIMIT); break;
     case 5: SecurityMgr_Ifc::initialize(SecurityConstants::INT_BASIC_SECURITY()); break;
     case 6: CertMgr::initialize(); break;
@@ -67,7 +68,7 @@ void runStopStep(int step) {
     case 2: SessionUtil::shutdown(); break;
     case 3: SecurityMgr_Ifc::shutdown(); break;
     case 4: Connection_Mgr_Impl_Std::shutdown(); break;
-    case 5: break;  // RPC library
+    case 5: RPCMgr::shutdownRPC(); break;
     case 6: break;  // asynchronous-response receiver
     case 7: FDMIManager::dispose(); break;
     case 8: FICONManager::dispose(); break;

@@ -4,6 +4,8 @@
 
 #include <orvane/orvapi.h>
 
+#include "zelt/Session.h"
+
 namespace {
 
 // A singleton pointer kept under one process-wide lock.
@@ -89,6 +91,27 @@ void EventManager::unregisterRawEventCallback(API_eventTypeEnum type, RawEventCa
 
 void EventManager::enableEventNotification(Session*, OID_t const&, unsigned short) {}
 
+int EventManager::startEventServer(Session*, OID_t const&, Fabric_Connection_Impl_RPC const*) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++started_;
+    return 0;
+}
+
+void EventManager::connectionLost(OID_t const&, Session*) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++lost_;
+}
+
+int EventManager::startedServers() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return started_;
+}
+
+int EventManager::lostConnections() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return lost_;
+}
+
 int EventManager::callbackCount() const {
     std::lock_guard<std::mutex> hold(mutex_);
     return count_;
@@ -128,6 +151,12 @@ namespace {
 void zoneEventCallBack(API_eventInfoType*) {}
 }  // namespace
 
+void ZoningUtil::ZoneDBCleanupOnEventTransactionAbort(char const*) {
+    if (session_ == nullptr) return;
+    session_->ClearTransactionLock(Session::TRANSACTION_ZONING);
+    session_->ClearTransactionDirty(Session::TRANSACTION_ZONING);
+}
+
 void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
     EventManager::instance()->registerRawEventCallback(type, zoneEventCallBack);
 }
@@ -155,11 +184,13 @@ CfgManager* CfgManager::instance() { return holderCfgManager().get(); }
 ORV_SIMPLE_SINGLETON(FDMIManager)
 FDMIManager* FDMIManager::instance() { return holderFDMIManager().create(); }
 void FDMIManager::dispose() { holderFDMIManager().destroy(); }
+void FDMIManager::connectionLost(OID_t const&) {}
 bool FDMIManager::exists() { return holderFDMIManager().get() != nullptr; }
 
 ORV_SIMPLE_SINGLETON(FICONManager)
 FICONManager* FICONManager::instance() { return holderFICONManager().create(); }
 void FICONManager::dispose() { holderFICONManager().destroy(); }
+void FICONManager::connectionLost(OID_t const&) {}
 bool FICONManager::exists() { return holderFICONManager().get() != nullptr; }
 
 ORV_SIMPLE_SINGLETON(SecureManager)

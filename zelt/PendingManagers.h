@@ -24,6 +24,13 @@ public:
     void registerRawEventCallback(API_eventTypeEnum type, RawEventCallback cb);
     void unregisterRawEventCallback(API_eventTypeEnum type, RawEventCallback cb);
     int callbackCount() const;
+    // Starts the fabric's event server for a session (least form: records
+    // the request and answers 0).
+    int startEventServer(Session* session, struct OID_t const& fabric, class Fabric_Connection_Impl_RPC const* conn);
+    // The fabric's switch connection was lost.
+    void connectionLost(struct OID_t const& fabric, Session* session);
+    int startedServers() const;
+    int lostConnections() const;
     // Turns a fabric's event delivery for a session on (mask not 0) or off.
     void enableEventNotification(Session* session, struct OID_t const& fabric, unsigned short mask);
 
@@ -36,6 +43,8 @@ private:
     mutable std::mutex mutex_;
     Entry entries_[32] = {};
     int count_ = 0;
+    int started_ = 0;
+    int lost_ = 0;
 };
 
 // Diagnostic events of the object model.
@@ -60,6 +69,10 @@ public:
     explicit ZoningUtil(Session* session) : session_(session) {}
     Session* getSession() const { return session_; }
     static void registerZoneEventCallback(API_eventTypeEnum type);
+    // Drops the session's uncommitted zoning state after a transaction was
+    // aborted by another party (least form: clears the session's zoning
+    // transaction flags).
+    void ZoneDBCleanupOnEventTransactionAbort(char const* fabricOID);
 
 private:
     Session* session_;
@@ -82,12 +95,14 @@ public:
 // Fabric services caches, security policies and performance monitors.
 class FDMIManager {
 public:
+    void connectionLost(struct OID_t const& fabric);
     static FDMIManager* instance();
     static void dispose();
     static bool exists();
 };
 class FICONManager {
 public:
+    void connectionLost(struct OID_t const& fabric);
     static FICONManager* instance();
     static void dispose();
     static bool exists();

@@ -48,7 +48,8 @@ HTTPResponse_1_0::~HTTPResponse_1_0() {}
 int HTTPResponse_1_0::analyseResponse(std::string &text)
 {
     HTTP_TRACE_ENTER("analyseResponse");
-    HTTPTrace::message("response is : " + text);
+    if (HTTPTrace::enabled())
+        HTTPTrace::message("response is : " + text);
     std::string statusLine = getOneLine(text);
     m_header.getStatusLine().setStatusLine(statusLine);
     analyseHeader(text);

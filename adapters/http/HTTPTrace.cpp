@@ -23,3 +23,12 @@ void HTTPTrace::message(std::string const &text)
     (void)text;
 #endif
 }
+
+bool HTTPTrace::enabled()
+{
+#ifdef ORV_HTTP_HAVE_LOGMANAGER
+    return LogManager::tracingOn(VestrelString(HTTP_LOG_CATEGORY));
+#else
+    return false;
+#endif
+}

@@ -14,6 +14,8 @@ public:
     static void trace(char const *prefix, char const *method, char const *file, int line);
     // A free message.
     static void message(std::string const &text);
+    // Whether the category is traced; lets callers skip building long messages.
+    static bool enabled();
 };
 
 #define HTTP_TRACE_ENTER(method) HTTPTrace::trace("Entering ", method, __FILE__, __LINE__)

@@ -206,3 +206,40 @@ TEST_F(HTTPClientTest, CallsOutOfOrder)
 }
 
 } // namespace
+
+#include <fstream>
+#include <sstream>
+
+#include <stdlib.h>
+
+#include "foundation/LogManager.h"
+
+namespace {
+
+TEST_F(HTTPClientTest, ExchangesAreTracedToTheHttpLogger)
+{
+    char path[] = "/tmp/orv_http_trace_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_TRUE(LogManager::turnOnTracing(VestrelString("ZIRE_HTTP.log"), VestrelString(path)));
+    {
+        LocalServer server(answerAndClose(okPage("traced line\r\n")));
+        HTTPClient_1_0 client;
+        ASSERT_EQ(client.makeConnection("127.0.0.1", server.port()), HTTP_OK);
+        std::string uri = "switch.html", content;
+        EXPECT_EQ(client.get(uri, content), HTTP_OK);
+    }
+    LogManager::turnOffTracing(VestrelString("ZIRE_HTTP.log"));
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    ::unlink(path);
+    EXPECT_NE(text.find("Entering "), std::string::npos);
+    EXPECT_NE(text.find("analyseResponse"), std::string::npos);
+    EXPECT_NE(text.find("response is : HTTP/1.0 200 OK"), std::string::npos);
+    EXPECT_NE(text.find("makeConnection"), std::string::npos);
+}
+
+} // namespace

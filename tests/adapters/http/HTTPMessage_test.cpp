@@ -1,6 +1,9 @@
 // Request serialisation and the parsing of whole answers.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "adapters/http/HTTPMessage.h"
 #include "adapters/http/HTTPResult.h"
 
@@ -134,5 +137,43 @@ INSTANTIATE_TEST_SUITE_P(Answers, AnswerTable, ::testing::ValuesIn(kAnswerCases)
                                  n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return n;
                          });
+
+} // namespace
+
+namespace {
+
+// Answers assembled at random from the pieces that matter to the parser: the
+// parser gives 0 or -1008, and the content is only whole lines of the answer
+// that are neither blank ("\r\n") nor mark-up.
+TEST(HTTPResponse_1_0, RandomAnswersKeepTheContentRules)
+{
+    const std::vector<std::string> pieces = {
+        "HTTP/", "HTTPS/", "1.0", "1.1", " ", "200", "404", "OK", "\r\n", "\n", "\r", "<HEAD>", "</HEAD>",
+        "<BODY>", "</BODY>", "<", "/", ".", "x", "swWwn:", std::string(1, '\0'), "\xff", "-", "99999999999"};
+    std::mt19937 rng(20261217);
+    for (int round = 0; round < 3000; ++round) {
+        std::string answer;
+        int n = static_cast<int>(rng() % 40);
+        for (int i = 0; i < n; ++i)
+            answer += pieces[rng() % pieces.size()];
+        HTTPResponse_1_0 r;
+        std::string text = answer;
+        int rc = r.analyseResponse(text);
+        ASSERT_TRUE(rc == HTTP_OK || rc == HTTP_ERR_RECEIVE) << ::testing::PrintToString(answer);
+        EXPECT_EQ(rc == HTTP_OK, r.getMessageHeader().getStatusLine().getStatusCode() == 200);
+        std::string content = r.getContent();
+        ASSERT_LE(content.size(), answer.size());
+        std::size_t pos = 0;
+        while (pos < content.size()) {
+            std::size_t lf = content.find('\n', pos);
+            ASSERT_NE(lf, std::string::npos) << "content ends inside a line";
+            std::string line = content.substr(pos, lf + 1 - pos);
+            EXPECT_NE(line, "\r\n");
+            EXPECT_NE(line[0], '<');
+            EXPECT_NE(answer.find(line), std::string::npos);
+            pos = lf + 1;
+        }
+    }
+}
 
 } // namespace

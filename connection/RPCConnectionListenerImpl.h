@@ -1,0 +1,53 @@
+// The library's listener of RPC connection events: counts, per fabric, the
+// RPC connections of sessions on that fabric. The first counted connection
+// starts eventing for the fabric; when the count falls back to zero the event
+// manager and the FICON and adapter caches are told the fabric's connection
+// is lost. A lost connection also ends the session's open transactions.
+#ifndef CONNECTION_RPCCONNECTIONLISTENERIMPL_H
+#define CONNECTION_RPCCONNECTIONLISTENERIMPL_H
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <orvane/orvapi.h>
+
+#include "rpc/RPCConnectionNotifier.h"
+
+class Session;
+
+class RPCConnectionListenerImpl : public RPCConnectionListener {
+public:
+    RPCConnectionListenerImpl() = default;
+    virtual ~RPCConnectionListenerImpl();  // empties the count table
+
+    void connectionCreated(Fabric_Connection_Impl_RPC const* connection) override;
+    void connectionDestroyed(Fabric_Connection_Impl_RPC const* connection) override;
+    void connectionReconnected(Fabric_Connection_Impl_RPC const* connection) override;
+    void connectionLost(Fabric_Connection_Impl_RPC const* connection) override;
+
+    // Counts a connection of the session's fabric in (true) or out (false).
+    void update(Fabric_Connection_Impl_RPC const* connection, Session* session, bool countIn);
+    void startEventServer(Fabric_Connection_Impl_RPC const* connection, Session* session);
+    // Gives the fabric an entry (count 1) when it has none.
+    void eventServerStarted(OID_t const& fabric);
+    // Ends the session's open transactions after its connection was lost.
+    void abortTransactions(Session* session);
+
+    // The count of a fabric identifier text; -1 when it has no entry.
+    static int countOf(std::string const& fabric);
+
+    // The session behind a connection (through the connection's handle); the
+    // session-handle layer installs it. Without one, announcements are
+    // ignored. The session comes back with a reference the listener drops.
+    typedef Session* (*SessionResolver)(Fabric_Connection_Impl_RPC const* connection);
+    static void setSessionResolver(SessionResolver resolver);
+
+    // Seconds between the reconnection probe's tries (default 3).
+    static void setProbeWaitSeconds(unsigned int seconds);
+
+private:
+    static Session* sessionOf(Fabric_Connection_Impl_RPC const* connection);
+};
+
+#endif

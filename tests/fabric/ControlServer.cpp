@@ -1,0 +1,326 @@
+#include "ControlServer.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace fabricsim {
+
+namespace {
+
+constexpr size_t kMaxLine = 1 << 20;
+constexpr int kMaxLoadLines = 100000;
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    std::string t;
+    while (in >> t) w.push_back(t);
+    return w;
+}
+
+bool toInt(const std::string& s, long long lo, long long hi, long long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 0);
+    if (errno || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+std::string err(const std::string& m) { return "err " + m; }
+
+// Reads lines from a socket.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    bool next(std::string& line) {
+        for (;;) {
+            size_t nl = buf_.find('\n');
+            if (nl != std::string::npos) {
+                line = buf_.substr(0, nl);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                buf_.erase(0, nl + 1);
+                return true;
+            }
+            if (buf_.size() > kMaxLine) return false;
+            char chunk[4096];
+            ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            buf_.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    std::string buf_;
+};
+
+bool sendAll(int fd, const std::string& s) {
+    const char* p = s.data();
+    size_t left = s.size();
+    while (left) {
+        ssize_t n = send(fd, p, left, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ControlServer::start(const std::string& path, std::string& error) {
+    sockaddr_un a{};
+    if (path.size() >= sizeof a.sun_path) {
+        error = "control socket path too long: " + path;
+        return false;
+    }
+    listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    unlink(path.c_str());
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 128) != 0) {
+        error = "cannot listen on " + path + ": " + std::strerror(errno);
+        close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    }
+    path_ = path;
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void ControlServer::stop() {
+    if (stopping_.exchange(true)) return;
+    if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
+    if (acceptThread_.joinable()) acceptThread_.join();
+    if (listenFd_ >= 0) close(listenFd_);
+    listenFd_ = -1;
+    if (!path_.empty()) unlink(path_.c_str());
+    std::unique_lock<std::mutex> lk(mu_);
+    for (int fd : fds_) shutdown(fd, SHUT_RDWR);
+    idle_.wait_for(lk, std::chrono::seconds(10), [this] { return active_ == 0; });
+}
+
+void ControlServer::acceptLoop() {
+    while (!stopping_) {
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (stopping_) break;
+            if (errno == EMFILE || errno == ENFILE) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            break;
+        }
+        std::lock_guard<std::mutex> g(mu_);
+        ++active_;
+        fds_.push_back(fd);
+        int owner = nextOwner_++;
+        std::thread([this, fd, owner] {
+            serve(fd, owner);
+            sim_.unloadOwner(owner);
+            std::lock_guard<std::mutex> g2(mu_);
+            fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
+            close(fd);
+            if (--active_ == 0) idle_.notify_all();
+        }).detach();
+    }
+}
+
+void ControlServer::serve(int fd, int owner) {
+    LineReader reader(fd);
+    std::string line;
+    auto in = [&reader](std::string& l) { return reader.next(l); };
+    while (!stopping_ && reader.next(line)) {
+        if (words(line).empty()) continue;
+        std::vector<std::string> reply = execute(line, owner, in);
+        std::string out;
+        for (const auto& r : reply) out += r + "\n";
+        if (!sendAll(fd, out)) break;
+        if (words(line)[0] == "shutdown") {
+            if (onShutdown_) onShutdown_();
+            break;
+        }
+    }
+}
+
+std::vector<std::string> ControlServer::execute(const std::string& line, int owner,
+                                                const std::function<bool(std::string&)>& in) {
+    std::vector<std::string> w = words(line);
+    if (w.empty()) return {err("empty command")};
+    const std::string& cmd = w[0];
+    long long v = 0;
+
+    if (cmd == "ping") return {"ok fabricsim " + std::to_string(rpcPort_)};
+    if (cmd == "shutdown") return {"ok"};
+
+    if (cmd == "load" || cmd == "loadfile") {
+        // load <n> [block <b>] [keep]  (then n lines)  |  loadfile <path> [block <b>] [keep]
+        if (w.size() < 2) return {err("usage: load <lines> [block <b>] [keep] | loadfile <path> [block <b>] [keep]")};
+        std::string text;
+        if (cmd == "load") {
+            if (!toInt(w[1], 0, kMaxLoadLines, v)) return {err("bad line count")};
+            for (long long i = 0; i < v; ++i) {
+                std::string l;
+                if (!in(l)) return {err("scenario text ended early")};
+                text += l + "\n";
+            }
+        } else {
+            std::ifstream f(w[1]);
+            if (!f) return {err("cannot read " + w[1])};
+            std::stringstream ss;
+            ss << f.rdbuf();
+            text = ss.str();
+        }
+        int block = 0;
+        bool keep = false;
+        for (size_t i = 2; i < w.size(); ++i) {
+            if (w[i] == "keep") {
+                keep = true;
+            } else if (w[i] == "block" && i + 1 < w.size() && toInt(w[i + 1], 1, 254, v)) {
+                block = static_cast<int>(v);
+                ++i;
+            } else {
+                return {err("unknown load option '" + w[i] + "'")};
+            }
+        }
+        int got = 0;
+        std::vector<std::string> addrs;
+        std::string e;
+        if (!sim_.load(text, block, keep ? 0 : owner, got, addrs, e)) return {err(e)};
+        std::string r = "ok " + std::to_string(got);
+        for (const auto& a : addrs) r += " " + a;
+        return {r};
+    }
+    if (cmd == "unload") {
+        std::string e;
+        if (w.size() != 2 || !toInt(w[1], 1, 254, v)) return {err("usage: unload <block>")};
+        if (!sim_.unload(static_cast<int>(v), e)) return {err(e)};
+        return {"ok"};
+    }
+    if (cmd == "addr-add" || cmd == "addr-del") {
+        if (w.size() != 2) return {err("usage: " + cmd + " <address>")};
+        std::string e;
+        bool ok = cmd == "addr-add" ? sim_.addExtraAddress(w[1], owner, e) : sim_.removeExtraAddress(w[1], e);
+        return {ok ? "ok" : err(e)};
+    }
+    if (cmd == "status") {
+        // status <target> <proc> <value> [times <k>]
+        long long proc = 0, times = -1;
+        if (w.size() < 4 || !toInt(w[2], 1, 1000, proc) || !toInt(w[3], INT32_MIN, INT32_MAX, v))
+            return {err("usage: status <target> <proc> <value> [times <k>]")};
+        if (w.size() == 6 && w[4] == "times") {
+            if (!toInt(w[5], 1, 1000000, times)) return {err("bad times")};
+        } else if (w.size() != 4) {
+            return {err("usage: status <target> <proc> <value> [times <k>]")};
+        }
+        std::lock_guard<std::mutex> g(sim_.mu);
+        auto sel = sim_.selectLocked(w[1]);
+        if (sel.empty()) return {err("no switch matches " + w[1])};
+        for (auto& st : sel) st->overrides[static_cast<uint32_t>(proc)] = {static_cast<int32_t>(v), static_cast<int>(times)};
+        return {"ok " + std::to_string(sel.size())};
+    }
+    if (cmd == "fault") {
+        // fault <target> drop|delay <ms> [after <n>] [proc <p>] [times <k>]
+        if (w.size() < 3) return {err("usage: fault <target> drop|delay <ms> [after <n>] [proc <p>] [times <k>]")};
+        Fault f;
+        size_t i = 3;
+        if (w[2] == "drop") {
+            f.action = Fault::Drop;
+        } else if (w[2] == "delay") {
+            if (w.size() < 4 || !toInt(w[3], 0, 600000, v)) return {err("usage: fault <target> delay <ms> ...")};
+            f.action = Fault::Delay;
+            f.delayMs = static_cast<int>(v);
+            i = 4;
+        } else {
+            return {err("fault action must be drop or delay")};
+        }
+        for (; i < w.size(); i += 2) {
+            if (i + 1 >= w.size()) return {err("option without value: " + w[i])};
+            if (w[i] == "after" && toInt(w[i + 1], 0, 1000000, v)) f.after = static_cast<int>(v);
+            else if (w[i] == "proc" && toInt(w[i + 1], 0, 1000, v)) f.proc = static_cast<uint32_t>(v);
+            else if (w[i] == "times" && toInt(w[i + 1], -1, 1000000, v) && v != 0) f.remaining = static_cast<int>(v);
+            else return {err("bad fault option '" + w[i] + " " + w[i + 1] + "'")};
+        }
+        std::lock_guard<std::mutex> g(sim_.mu);
+        auto sel = sim_.selectLocked(w[1]);
+        if (sel.empty()) return {err("no switch matches " + w[1])};
+        for (auto& st : sel) st->faults.push_back(f);
+        return {"ok " + std::to_string(sel.size())};
+    }
+    if (cmd == "clear") {
+        if (w.size() != 2) return {err("usage: clear <target>")};
+        std::lock_guard<std::mutex> g(sim_.mu);
+        auto sel = sim_.selectLocked(w[1]);
+        for (auto& st : sel) {
+            st->overrides.clear();
+            st->faults.clear();
+        }
+        return {"ok " + std::to_string(sel.size())};
+    }
+    if (cmd == "journal") {
+        unsigned long long since = 0;
+        if (w.size() == 4 && w[2] == "since" && toInt(w[3], 0, INT64_MAX, v)) since = static_cast<unsigned long long>(v);
+        else if (w.size() != 2) return {err("usage: journal <target> [since <seq>]")};
+        auto entries = sim_.journalFor(w[1], since);
+        std::vector<std::string> r{"ok " + std::to_string(entries.size())};
+        for (const auto& e : entries) r.push_back(e.line);
+        return r;
+    }
+    if (cmd == "journal-clear") {
+        if (w.size() != 2) return {err("usage: journal-clear <target>")};
+        sim_.clearJournal(w[1]);
+        return {"ok"};
+    }
+    if (cmd == "show") {
+        if (w.size() != 2) return {err("usage: show <address>")};
+        std::lock_guard<std::mutex> g(sim_.mu);
+        auto st = sim_.findLocked(w[1]);
+        if (!st) return {err("no switch at " + w[1])};
+        const Switch& s = *st->sw;
+        const Fabric& f = *st->fabric;
+        std::vector<std::string> body;
+        body.push_back("switch " + s.address + " " + s.wwn.text() + " block=" + std::to_string(st->block));
+        body.push_back("fabric " + f.wwn.text() + " switches=" + std::to_string(f.switches.size()));
+        body.push_back("domain " + std::to_string(s.domain));
+        body.push_back("name " + s.name);
+        body.push_back("firmware " + s.firmware);
+        body.push_back("ports " + std::to_string(s.ports.size()) + " devices " + std::to_string(s.devices.size()));
+        body.push_back("logins " + std::to_string(st->grants.size()) + " connections " +
+                       std::to_string(st->connections.size()));
+        auto zl = [&](const char* kind, const std::vector<ZoneObject>& list) {
+            for (const auto& o : list) {
+                std::string l = std::string(kind) + " " + o.name;
+                for (const auto& m : o.members) l += " " + m;
+                body.push_back(l);
+            }
+        };
+        zl("zone", f.zonedb.zones);
+        zl("alias", f.zonedb.aliases);
+        zl("cfg", f.zonedb.cfgs);
+        if (!f.zonedb.effective.empty()) body.push_back("effective " + f.zonedb.effective);
+        std::vector<std::string> r{"ok " + std::to_string(body.size())};
+        r.insert(r.end(), body.begin(), body.end());
+        return r;
+    }
+    return {err("unknown command '" + cmd + "'")};
+}
+
+}  // namespace fabricsim

@@ -1,0 +1,66 @@
+// The switch procedures: what a simulated switch answers to each call.
+//
+// Every procedure of the program is answered: the result record is first
+// made encodable with its defaults (texts empty, counts 0), then the
+// procedure's handler, when it has one, fills it from the switch model, and
+// finally a status override set through the control channel replaces the
+// result's status. Handlers run under Sim::mu and may change the model.
+// Texts a handler puts into the result must stay valid until the reply is
+// sent: keep them in the call context (CallCtx::text).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "Sim.h"
+#include "remapi_walk_support.h"
+
+namespace fabricsim {
+
+struct CallCtx {
+    Sim& sim;
+    std::shared_ptr<SwitchState> st;
+    int connId = 0;
+    uint32_t proc = 0;
+    // Credentials of the call.
+    bool unixCred = false;
+    uint32_t uid = 0;
+    std::string machine;
+    // Notes the handler adds to the journal line ("login=ok user=...").
+    std::string notes;
+    // Storage for texts referenced by the result until it is sent.
+    std::deque<std::string> texts;
+
+    CallCtx(Sim& s, std::shared_ptr<SwitchState> state) : sim(s), st(std::move(state)) {}
+    char* text(const std::string& s) {
+        texts.push_back(s);
+        return const_cast<char*>(texts.back().c_str());
+    }
+    Switch& sw() { return *st->sw; }
+    Fabric& fabric() { return *st->fabric; }
+};
+
+// The outcome of the credentials check.
+enum class AuthCheck {
+    NotNeeded,  // a login procedure
+    Granted,    // carries a signature the switch granted, with its level
+    Missing,    // not AUTH_UNIX credentials
+    Rejected,   // AUTH_UNIX, but not what a login of this switch granted
+};
+
+// Checks the call's credentials against the logins the switch granted:
+// every procedure but the two logins needs AUTH_UNIX credentials whose
+// machine name is "<host>;<switch WWN>;<login number>" for a number this
+// switch handed out, and whose user id is the access level granted with it.
+AuthCheck checkCredentials(CallCtx& ctx);
+
+// Fills 'res' (already zeroed and made encodable) for the call; 'arg' is
+// the decoded argument (null for void). Under Sim::mu.
+void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res);
+
+// Base64 decoding (standard alphabet; characters outside it are skipped,
+// the first '=' ends the text).
+std::string base64Decode(const std::string& text);
+
+}  // namespace fabricsim

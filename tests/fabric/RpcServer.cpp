@@ -1,0 +1,354 @@
+#include "RpcServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <rpc/pmap_clnt.h>
+#include <rpc/rpc.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "Procedures.h"
+#include "remapi_walk_support.h"
+
+namespace fabricsim {
+
+namespace {
+
+struct ConnIo {
+    int fd;
+};
+
+int readIt(void* h, void* buf, int len) {
+    int fd = static_cast<ConnIo*>(h)->fd;
+    for (;;) {
+        ssize_t n = recv(fd, buf, static_cast<size_t>(len), 0);
+        if (n > 0) return static_cast<int>(n);
+        if (n < 0 && errno == EINTR) continue;
+        return -1;
+    }
+}
+
+int writeIt(void* h, void* buf, int len) {
+    int fd = static_cast<ConnIo*>(h)->fd;
+    const char* p = static_cast<const char*>(buf);
+    int left = len;
+    while (left > 0) {
+        ssize_t n = send(fd, p, static_cast<size_t>(left), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        p += n;
+        left -= static_cast<int>(n);
+    }
+    return len;
+}
+
+// The result routine of a reply that carries no result.
+bool_t xdrNothing(XDR*, ...) { return TRUE; }
+
+const orvx::ProcInfo* findProc(uint32_t num) {
+    size_t n = 0;
+    const orvx::ProcInfo* t = orvx::procTable(&n);
+    for (size_t i = 0; i < n; ++i)
+        if (t[i].num == num) return &t[i];
+    return nullptr;
+}
+
+// Storage for a decoded argument or a result, suitably aligned and zeroed.
+struct Record {
+    explicit Record(size_t size) : words(size / sizeof(std::max_align_t) + 1) {
+        std::memset(words.data(), 0, words.size() * sizeof(std::max_align_t));
+    }
+    void* get() { return words.data(); }
+    std::vector<std::max_align_t> words;
+};
+
+const char* authName(AuthCheck a) {
+    switch (a) {
+        case AuthCheck::NotNeeded: return "login";
+        case AuthCheck::Granted: return "ok";
+        case AuthCheck::Missing: return "missing";
+        case AuthCheck::Rejected: return "rejected";
+    }
+    return "?";
+}
+
+}  // namespace
+
+bool RpcServer::start(uint16_t port, std::string& error) {
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) {
+        error = std::string("socket: ") + std::strerror(errno);
+        return false;
+    }
+    int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(port);
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 1024) != 0) {
+        error = std::string("bind/listen: ") + std::strerror(errno);
+        close(listenFd_);
+        listenFd_ = -1;
+        return false;
+    }
+    socklen_t len = sizeof a;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+bool RpcServer::registerWithRpcbind(std::string& error) {
+    pmap_unset(kProgram, kVersion);
+    if (!pmap_set(kProgram, kVersion, IPPROTO_TCP, port_)) {
+        error = "rpcbind refused the registration of program " + std::to_string(kProgram);
+        return false;
+    }
+    registered_ = true;
+    return true;
+}
+
+void RpcServer::unregister() {
+    if (registered_) pmap_unset(kProgram, kVersion);
+    registered_ = false;
+}
+
+void RpcServer::stop() {
+    if (stopping_.exchange(true)) return;
+    unregister();
+    if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
+    if (acceptThread_.joinable()) acceptThread_.join();
+    if (listenFd_ >= 0) close(listenFd_);
+    listenFd_ = -1;
+    {
+        std::lock_guard<std::mutex> g(sim_.mu);
+        for (const auto& st : sim_.selectLocked("*"))
+            for (int fd : st->connections) shutdown(fd, SHUT_RDWR);
+    }
+    std::unique_lock<std::mutex> lk(mu_);
+    idle_.wait_for(lk, std::chrono::seconds(10), [this] { return active_ == 0; });
+}
+
+void RpcServer::acceptLoop() {
+    while (!stopping_) {
+        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (stopping_) break;
+            if (errno == EMFILE || errno == ENFILE) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            break;
+        }
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            ++active_;
+        }
+        int id = nextConn_++;
+        std::thread([this, fd, id] {
+            serve(fd, id);
+            std::lock_guard<std::mutex> g(mu_);
+            if (--active_ == 0) idle_.notify_all();
+        }).detach();
+    }
+}
+
+void RpcServer::serve(int fd, int connId) {
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    char addr[INET_ADDRSTRLEN] = "";
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0)
+        inet_ntop(AF_INET, &local.sin_addr, addr, sizeof addr);
+
+    std::shared_ptr<SwitchState> st;
+    {
+        std::lock_guard<std::mutex> g(sim_.mu);
+        st = sim_.findLocked(addr);
+        if (st && !st->gone && !stopping_) st->connections.insert(fd);
+        else st.reset();
+    }
+    if (!st) {
+        close(fd);
+        return;
+    }
+
+    ConnIo io{fd};
+    XDR x;
+    xdrrec_create(&x, 0, 0, &io, readIt, writeIt);
+    int served = 0;
+
+    for (;;) {
+        x.x_op = XDR_DECODE;
+        if (!xdrrec_skiprecord(&x)) break;
+        rpc_msg msg;
+        std::memset(&msg, 0, sizeof msg);
+        char credArea[2 * MAX_AUTH_BYTES];
+        msg.rm_call.cb_cred.oa_base = credArea;
+        msg.rm_call.cb_verf.oa_base = credArea + MAX_AUTH_BYTES;
+        if (!xdr_callmsg(&x, &msg) || msg.rm_direction != CALL) break;
+
+        rpc_msg rep;
+        std::memset(&rep, 0, sizeof rep);
+        rep.rm_xid = msg.rm_xid;
+        rep.rm_direction = REPLY;
+        rep.rm_reply.rp_stat = MSG_ACCEPTED;
+        rep.acpted_rply.ar_verf = _null_auth;
+        rep.acpted_rply.ar_stat = SUCCESS;
+        rep.acpted_rply.ar_results.where = nullptr;
+        rep.acpted_rply.ar_results.proc = xdrNothing;
+
+        uint32_t procNum = static_cast<uint32_t>(msg.rm_call.cb_proc);
+        std::string head = "conn=" + std::to_string(connId) + " call=" + std::to_string(served + 1) +
+                           " proc=" + std::to_string(procNum);
+        auto sendReply = [&]() {
+            x.x_op = XDR_ENCODE;
+            bool ok = xdr_replymsg(&x, &rep) && xdrrec_endofrecord(&x, TRUE);
+            ++served;
+            return ok;
+        };
+        auto journal = [&](const std::string& text) {
+            std::lock_guard<std::mutex> g(sim_.mu);
+            sim_.journalLocked(addr, head + " " + text);
+        };
+
+        const orvx::ProcInfo* p = nullptr;
+        if (msg.rm_call.cb_rpcvers != RPC_MSG_VERSION) {
+            rep.rm_reply.rp_stat = MSG_DENIED;
+            rep.rjcted_rply.rj_stat = RPC_MISMATCH;
+            rep.rjcted_rply.rj_vers.low = RPC_MSG_VERSION;
+            rep.rjcted_rply.rj_vers.high = RPC_MSG_VERSION;
+            journal("reply=rpc-mismatch");
+        } else if (msg.rm_call.cb_prog != kProgram) {
+            rep.acpted_rply.ar_stat = PROG_UNAVAIL;
+            journal("reply=prog-unavail");
+        } else if (msg.rm_call.cb_vers != kVersion) {
+            rep.acpted_rply.ar_stat = PROG_MISMATCH;
+            rep.acpted_rply.ar_vers.low = kVersion;
+            rep.acpted_rply.ar_vers.high = kVersion;
+            journal("reply=prog-mismatch");
+        } else if (procNum == 0) {
+            journal("name=null reply=ok");
+        } else if (!(p = findProc(procNum))) {
+            rep.acpted_rply.ar_stat = PROC_UNAVAIL;
+            journal("reply=proc-unavail");
+        }
+        if (!p) {
+            if (!sendReply()) break;
+            continue;
+        }
+        head += " name=" + std::string(p->name);
+
+        Record arg(p->argSize);
+        if (!(*p->xdrArg)(&x, arg.get())) {
+            xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
+            rep.acpted_rply.ar_stat = GARBAGE_ARGS;
+            journal("reply=garbage-args");
+            if (!sendReply()) break;
+            continue;
+        }
+
+        CallCtx ctx(sim_, st);
+        ctx.connId = connId;
+        ctx.proc = procNum;
+        if (msg.rm_call.cb_cred.oa_flavor == AUTH_UNIX) {
+            XDR m;
+            xdrmem_create(&m, msg.rm_call.cb_cred.oa_base, msg.rm_call.cb_cred.oa_length, XDR_DECODE);
+            authunix_parms aup;
+            std::memset(&aup, 0, sizeof aup);
+            if (xdr_authunix_parms(&m, &aup)) {
+                ctx.unixCred = true;
+                ctx.uid = aup.aup_uid;
+                ctx.machine = aup.aup_machname ? aup.aup_machname : "";
+            }
+            xdr_destroy(&m);
+            m.x_op = XDR_FREE;
+            xdr_authunix_parms(&m, &aup);
+        }
+
+        // Connection faults set through the control channel.
+        Fault fired;
+        bool fire = false;
+        {
+            std::lock_guard<std::mutex> g(sim_.mu);
+            for (auto it = st->faults.begin(); it != st->faults.end(); ++it) {
+                if ((it->proc == 0 || it->proc == procNum) && served >= it->after && it->remaining != 0) {
+                    fired = *it;
+                    fire = true;
+                    if (it->remaining > 0 && --it->remaining == 0) st->faults.erase(it);
+                    break;
+                }
+            }
+        }
+        if (fire && fired.action == Fault::Drop) {
+            std::string text;
+            p->printArg(text, "arg", arg.get());
+            journal(text + " reply=dropped");
+            xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
+            break;
+        }
+        if (fire && fired.action == Fault::Delay) {
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fired.delayMs);
+            while (!stopping_ && !st->gone && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+
+        Record res(p->resSize);
+        p->fillRes(res.get());
+        {
+            std::lock_guard<std::mutex> g(sim_.mu);
+            std::string text = "auth=";
+            AuthCheck auth = checkCredentials(ctx);
+            text += authName(auth);
+            if (ctx.unixCred) {
+                text += " uid=" + std::to_string(ctx.uid);
+                orvx::put_text(text, "machine", ctx.machine.c_str());
+            }
+            p->printArg(text, "arg", arg.get());
+            if (auth == AuthCheck::Missing || auth == AuthCheck::Rejected) {
+                rep.rm_reply.rp_stat = MSG_DENIED;
+                rep.rjcted_rply.rj_stat = AUTH_ERROR;
+                rep.rjcted_rply.rj_why = auth == AuthCheck::Missing ? AUTH_TOOWEAK : AUTH_REJECTEDCRED;
+                text += " reply=auth-error";
+            } else {
+                answer(ctx, *p, arg.get(), res.get());
+                auto ov = st->overrides.find(procNum);
+                if (ov != st->overrides.end() && ov->second.remaining != 0) {
+                    p->setStatus(res.get(), ov->second.status);
+                    if (ov->second.remaining > 0 && --ov->second.remaining == 0) st->overrides.erase(ov);
+                }
+                if (p->resSize && xdr_sizeof(p->xdrRes, res.get()) == 0) {
+                    rep.acpted_rply.ar_stat = SYSTEM_ERR;
+                    text += " reply=system-err";
+                } else {
+                    rep.acpted_rply.ar_results.where = static_cast<char*>(res.get());
+                    rep.acpted_rply.ar_results.proc = p->xdrRes;
+                    text += " reply=ok";
+                    p->printRes(text, "res", res.get());
+                }
+            }
+            if (!ctx.notes.empty()) text += " " + ctx.notes;
+            sim_.journalLocked(addr, head + " " + text);
+        }
+        xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
+        if (!sendReply()) break;
+    }
+
+    xdr_destroy(&x);
+    {
+        std::lock_guard<std::mutex> g(sim_.mu);
+        st->connections.erase(fd);
+    }
+    close(fd);
+}
+
+}  // namespace fabricsim

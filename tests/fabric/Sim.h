@@ -1,0 +1,97 @@
+// The simulator's shared state: the loaded scenarios (each in its block of
+// loopback addresses), the run-time state of every switch (logins granted,
+// status overrides, connection faults, open connections) and the journal of
+// every request received. One mutex guards all of it; it is never held while
+// waiting on the network.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Addresses.h"
+#include "SimModel.h"
+
+namespace fabricsim {
+
+struct StatusOverride {
+    int32_t status = 0;
+    int remaining = -1;  // calls it still applies to; -1: until cleared
+};
+
+struct Fault {
+    enum Action { Drop, Delay } action = Drop;
+    int delayMs = 0;
+    int after = 0;      // applies once the connection has served this many calls
+    uint32_t proc = 0;  // 0: any procedure
+    int remaining = 1;  // times it still fires; -1: until cleared
+};
+
+struct SwitchState {
+    std::shared_ptr<Switch> sw;
+    std::shared_ptr<Fabric> fabric;
+    int block = 0;
+    std::map<uint32_t, int32_t> grants;  // login number -> access level
+    uint32_t nextLoginNumber = 0;
+    std::map<uint32_t, StatusOverride> overrides;  // procedure -> status
+    std::vector<Fault> faults;
+    std::set<int> connections;  // sockets of open RPC connections
+    bool gone = false;          // unloaded; connections still open end
+};
+
+struct JournalEntry {
+    uint64_t seq = 0;
+    std::string address;
+    std::string line;  // full journal line, see README.md
+};
+
+class Sim {
+public:
+    explicit Sim(Addresses& addresses) : addresses_(addresses) {}
+
+    std::mutex mu;  // guards everything below and the model
+
+    // Loads scenario text into 'block' (0: the simulator picks a free block).
+    // 'owner' is the control connection that loaded it (0: kept until
+    // unloaded explicitly or the simulator stops).
+    bool load(const std::string& text, int block, int owner, int& blockOut, std::vector<std::string>& addrs,
+              std::string& error);
+    bool unload(int block, std::string& error);
+    void unloadOwner(int owner);
+    void unloadAll();
+
+    // Extra loopback addresses a test asks for (no switch behind them).
+    bool addExtraAddress(const std::string& address, int owner, std::string& error);
+    bool removeExtraAddress(const std::string& address, std::string& error);
+
+    // Under mu:
+    std::shared_ptr<SwitchState> findLocked(const std::string& address);
+    // "127.0.N.M" (one switch) or "N" (every switch of block N); "*" all.
+    std::vector<std::shared_ptr<SwitchState>> selectLocked(const std::string& target);
+
+    void journalLocked(const std::string& address, const std::string& text);  // assigns the sequence number
+    std::vector<JournalEntry> journalFor(const std::string& target, uint64_t since);
+    void clearJournal(const std::string& target);
+
+private:
+    struct Block {
+        int owner = 0;
+        Scenario scenario;
+        std::vector<std::string> addresses;
+    };
+    void releaseBlockLocked(Block& b);
+
+    Addresses& addresses_;
+    std::map<int, Block> blocks_;
+    std::map<std::string, std::shared_ptr<SwitchState>> switches_;  // by address
+    std::map<std::string, int> extra_;                               // extra address -> owner
+    int lastBlock_ = 0;
+    std::deque<JournalEntry> journal_;
+    uint64_t nextSeq_ = 1;
+};
+
+}  // namespace fabricsim

@@ -1,0 +1,102 @@
+// The model of the simulated fabrics: fabrics, switches, ports, attached
+// devices, accounts and the zone database, as read from a scenario file and
+// changed by the procedures the switches answer.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fabricsim {
+
+struct Wwn {
+    uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    // "10:00:00:05:1e:00:00:01" (lower case) or 16 hexadecimal digits.
+    static bool parse(const std::string& text, Wwn& out);
+    std::string text() const;  // eight lower-case pairs joined by ":"
+    bool operator==(const Wwn& o) const;
+    bool isZero() const;
+};
+
+// Free-form attributes ("key=value" words after a scenario line's fixed
+// fields) that later procedures read without a change to the parser.
+using Props = std::map<std::string, std::string>;
+
+struct Port {
+    int index = 0;
+    Wwn wwn;
+    Props props;
+};
+
+struct Device {
+    int port = 0;  // index of the switch port it is attached to
+    Wwn portWwn;
+    Wwn nodeWwn;
+    Props props;
+};
+
+struct User {
+    std::string name;
+    std::string password;
+    int32_t level = 0;  // access level the login grants
+};
+
+// Zoning objects keep their order of creation; members are texts.
+struct ZoneObject {
+    std::string name;
+    std::vector<std::string> members;
+};
+
+struct ZoneDb {
+    std::vector<ZoneObject> zones;
+    std::vector<ZoneObject> aliases;
+    std::vector<ZoneObject> cfgs;
+    std::string effective;  // name of the enabled configuration, "" when none
+
+    std::vector<ZoneObject>* listOf(const std::string& kind);  // "zone", "alias", "cfg"
+    ZoneObject* find(std::vector<ZoneObject>& list, const std::string& name);
+};
+
+struct Switch;
+
+struct Fabric {
+    Wwn wwn;
+    std::vector<User> users;
+    ZoneDb zonedb;
+    Props props;
+    std::vector<std::shared_ptr<Switch>> switches;
+};
+
+struct Switch {
+    std::string address;  // 127.0.N.M
+    Wwn wwn;
+    int32_t domain = 1;
+    std::string name;
+    std::string firmware = "v6.1.0";
+    std::vector<Port> ports;
+    std::vector<Device> devices;
+    std::vector<User> users;  // accounts of this switch only; the fabric's apply as well
+    Props props;
+    Fabric* fabric = nullptr;  // owner; valid while the scenario is loaded
+    uint32_t firstLoginNumber = 0;
+    bool firstLoginNumberSet = false;
+
+    const User* findUser(const std::string& name) const;
+    const std::string& prop(const std::string& key, const std::string& dflt = empty()) const;
+    static const std::string& empty();
+};
+
+// A parsed scenario: fabrics and their switches, addresses resolved.
+struct Scenario {
+    std::vector<std::shared_ptr<Fabric>> fabrics;
+    std::vector<std::shared_ptr<Switch>> switches() const;
+};
+
+// Parses scenario text. Switch addresses written as ".M" (or "M") are placed
+// into the block 127.0.<block>.M; full addresses must be 127.x.y.z with z in
+// 1..254 and must not be 127.0.0.1. On failure answers false and a message
+// naming the line.
+bool parseScenario(const std::string& text, int block, Scenario& out, std::string& error);
+
+}  // namespace fabricsim

@@ -1,0 +1,368 @@
+// End-to-end tests of the simulated fabric: RPC clients found through
+// rpcbind call the switches over TCP exactly as the library does.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "support/fabricsim_client.h"
+#include "support/fabricsim_rpc.h"
+#include "remapi.h"
+#include "remapi_walk.h"
+
+#pragma GCC diagnostic ignored "-Wcast-function-type"
+
+// libtirpc 1.3.3 leaks one 16-byte netbuf in every clnt_create() to a host
+// whose rpcbind address it has cached (the second and later clients of a
+// process to one switch). Not ours to mend; keep it out of the leak report.
+// libtirpc has no frame pointers: the allocation stacks need the slow unwinder
+// to reach the frame the suppression names.
+extern "C" const char* __lsan_default_suppressions() { return "leak:clnt_tp_create_timed\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+namespace {
+
+const char* kFabricWwn = "10:00:00:05:1e:00:00:00";
+const char* kSwitch1Wwn = "10:00:00:05:1e:00:00:01";
+
+std::string hexWwn(const unsigned char* b) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5], b[6],
+                  b[7]);
+    return buf;
+}
+
+// Is the address assigned to the loopback interface (as the /32 the
+// simulator adds)? The whole of 127/8 is routed locally, so binding to an
+// address proves nothing; the interface's address list does.
+bool onLoopback(const std::string& addr) {
+    FILE* p = popen("ip -4 -o addr show dev lo 2>/dev/null", "r");
+    if (!p) return false;
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+    return out.find(" " + addr + "/32 ") != std::string::npos;
+}
+
+// Record storage for an argument or result of any procedure.
+struct Rec {
+    explicit Rec(size_t n) : words(n / sizeof(std::max_align_t) + 1) {
+        std::memset(words.data(), 0, words.size() * sizeof(std::max_align_t));
+    }
+    void* get() { return words.data(); }
+    std::vector<std::max_align_t> words;
+};
+
+class FabricSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.ok()) << sim.error();
+        fab = sim.loadFile(fsim::scenarioPath("basic.scn"));
+        ASSERT_TRUE(fab.ok()) << sim.error();
+        ASSERT_EQ(2u, fab.addresses.size());
+    }
+    void TearDown() override {
+        for (CLIENT* c : clients) fsim::rpcDestroy(c);
+    }
+    CLIENT* client(size_t sw = 0, int timeoutSec = 10) {
+        std::string err;
+        CLIENT* c = fsim::rpcClient(fab.address(sw), timeoutSec, &err);
+        EXPECT_NE(nullptr, c) << err;
+        if (c) clients.push_back(c);
+        return c;
+    }
+    CLIENT* loggedIn(size_t sw = 0) {
+        CLIENT* c = client(sw);
+        if (!c) return nullptr;
+        fsim::LoginResult r = fsim::rpcLogin(c, "admin", "password");
+        EXPECT_EQ(RPC_SUCCESS, r.rpc);
+        EXPECT_EQ(4, r.level);
+        return c;
+    }
+    // Procedure 3 through the client: the RPC status.
+    enum clnt_stat switchName(CLIENT* c, std::string* wwn = nullptr) {
+        u_char res[8] = {0};
+        enum clnt_stat s = rswitch_name_1(nullptr, res, c);
+        if (wwn) *wwn = hexWwn(res);
+        return s;
+    }
+
+    fsim::FabricSim sim;
+    fsim::Loaded fab;
+    std::vector<CLIENT*> clients;
+};
+
+TEST_F(FabricSimTest, EveryProcedureAnswersAWellFormedReply) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    size_t n = 0;
+    const orvx::ProcInfo* procs = orvx::procTable(&n);
+    ASSERT_EQ(62u, n);
+    uint64_t since = 0;
+    for (const auto& e : sim.journal(fab.address(0))) since = e.seq;
+
+    for (size_t i = 0; i < n; ++i) {
+        const orvx::ProcInfo& p = procs[i];
+        Rec arg(p.argSize), res(p.resSize);
+        p.fillArg(arg.get());
+        std::memset(res.get(), 0, p.resSize);
+        enum clnt_stat s = p.call(p.argSize ? arg.get() : nullptr, res.get(), c);
+        EXPECT_EQ(RPC_SUCCESS, s) << p.name << ": " << clnt_sperrno(s);
+        xdr_free(p.xdrRes, static_cast<char*>(res.get()));
+    }
+
+    auto calls = sim.journal(fab.address(0), since);
+    ASSERT_EQ(n, calls.size());
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(procs[i].num, calls[i].proc);
+        EXPECT_EQ(procs[i].name, calls[i].name);
+        EXPECT_EQ("ok", calls[i].get("reply")) << calls[i].line;
+        EXPECT_EQ(procs[i].num == 1 || procs[i].num == 126 ? "login" : "ok", calls[i].get("auth")) << calls[i].line;
+    }
+}
+
+TEST_F(FabricSimTest, LoginIdentityAndFirmware) {
+    CLIENT* c = client();
+    ASSERT_NE(nullptr, c);
+    fsim::LoginResult r = fsim::rpcLogin(c, "guest", "guest");
+    ASSERT_EQ(RPC_SUCCESS, r.rpc);
+    EXPECT_EQ(1, r.level);
+    EXPECT_EQ(kSwitch1Wwn, hexWwn(r.wwn));
+
+    u_char wwn[8] = {0};
+    ASSERT_EQ(RPC_SUCCESS, rfabric_name_1(nullptr, wwn, c));
+    EXPECT_EQ(kFabricWwn, hexWwn(wwn));
+    std::string sw;
+    ASSERT_EQ(RPC_SUCCESS, switchName(c, &sw));
+    EXPECT_EQ(kSwitch1Wwn, sw);
+
+    // Firmware of the second switch, asked through the first.
+    pwwn_t other = {0x10, 0, 0, 0x05, 0x1e, 0, 0, 0x02};
+    sfversion_res v;
+    std::memset(&v, 0, sizeof v);
+    ASSERT_EQ(RPC_SUCCESS, rswitch_sfversion_1(other, &v, c));
+    EXPECT_EQ(0, v.status);
+    EXPECT_STREQ("v5.3.0", v.fw_version);
+    xdr_free((xdrproc_t)xdr_sfversion_res, (char*)&v);
+
+    pwwn_t unknown = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::memset(&v, 0, sizeof v);
+    ASSERT_EQ(RPC_SUCCESS, rswitch_sfversion_1(unknown, &v, c));
+    EXPECT_NE(0, v.status);
+    xdr_free((xdrproc_t)xdr_sfversion_res, (char*)&v);
+
+    // The journal decodes the login and records what it granted.
+    auto logins = sim.journalOf(fab.address(0), 1);
+    ASSERT_EQ(1u, logins.size());
+    EXPECT_EQ("ok", logins[0].get("login"));
+    EXPECT_EQ("guest", logins[0].get("user"));
+    EXPECT_EQ(1, logins[0].num("res.access_level"));
+    EXPECT_EQ(fsim::base64("guest:guest", 12), logins[0].get("arg"));
+}
+
+TEST_F(FabricSimTest, WrongPasswordOrUnknownUserIsRefused) {
+    CLIENT* c = client();
+    ASSERT_NE(nullptr, c);
+    struct {
+        const char* user;
+        const char* password;
+    } cases[] = {{"admin", "wrong"}, {"nobody", "password"}, {"admin", ""}, {"", ""}};
+    for (const auto& k : cases) {
+        fsim::LoginResult r = fsim::rpcLogin(c, k.user, k.password);
+        EXPECT_EQ(RPC_SUCCESS, r.rpc);
+        EXPECT_EQ(-1, r.level) << k.user << ":" << k.password;
+    }
+    // No grant: the next call is refused.
+    EXPECT_EQ(RPC_AUTHERROR, switchName(c));
+}
+
+TEST_F(FabricSimTest, CallsWhoseCredentialsDoNotCarryTheGrantAreRefused) {
+    CLIENT* c = client();
+    ASSERT_NE(nullptr, c);
+    // Without any login (AUTH_NONE).
+    EXPECT_EQ(RPC_AUTHERROR, switchName(c));
+
+    fsim::LoginResult r = fsim::rpcLogin(c, "guest", "guest");
+    ASSERT_EQ(1, r.level);
+    ASSERT_EQ(RPC_SUCCESS, switchName(c));
+
+    unsigned char otherWwn[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0, 0x02};
+    struct {
+        const char* what;
+        std::string machine;
+        uint32_t uid;
+    } cases[] = {
+        {"higher access level than granted", r.signature, 4},
+        {"number never handed out", fsim::signatureText(r.wwn, r.number + 1000), 1},
+        {"WWN of another switch", fsim::signatureText(otherWwn, r.number), 1},
+        {"no host part", r.signature.substr(r.signature.find(';')), 1},
+        {"number with trailing text", r.signature + "x", 1},
+        {"empty machine name", "", 1},
+    };
+    for (const auto& k : cases) {
+        fsim::setUnixCredentials(c, k.machine, k.uid);
+        EXPECT_EQ(RPC_AUTHERROR, switchName(c)) << k.what;
+    }
+    // The granted credentials still work.
+    fsim::setUnixCredentials(c, r.signature, 1);
+    EXPECT_EQ(RPC_SUCCESS, switchName(c));
+
+    // A grant of one switch is worth nothing on another.
+    CLIENT* c2 = client(1);
+    ASSERT_NE(nullptr, c2);
+    fsim::setUnixCredentials(c2, r.signature, 1);
+    EXPECT_EQ(RPC_AUTHERROR, switchName(c2));
+
+    auto refused = sim.journalOf(fab.address(0), 3);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ("missing", refused.front().get("auth"));
+    EXPECT_EQ("auth-error", refused.front().get("reply"));
+}
+
+TEST_F(FabricSimTest, LoginNumberTravelsAsSigned32BitDecimal) {
+    fsim::Loaded f = sim.loadText(
+        "switch .1 10:00:00:05:1e:00:00:09\n"
+        "user admin password 3\n"
+        "login-number 0x80000001\n");
+    ASSERT_TRUE(f.ok()) << sim.error();
+    std::string err;
+    CLIENT* c = fsim::rpcClient(f.address(0), 10, &err);
+    ASSERT_NE(nullptr, c) << err;
+    clients.push_back(c);
+    fsim::LoginResult r = fsim::rpcLogin(c, "admin", "password");
+    ASSERT_EQ(3, r.level);
+    EXPECT_EQ(0x80000001u, r.number);
+    EXPECT_NE(std::string::npos, r.signature.find(";-2147483647"));
+    EXPECT_EQ(RPC_SUCCESS, switchName(c));
+    // The same number written unsigned is not the granted text.
+    fsim::setUnixCredentials(c, r.signature.substr(0, r.signature.rfind(';')) + ";2147483649", 3);
+    EXPECT_EQ(RPC_AUTHERROR, switchName(c));
+}
+
+TEST_F(FabricSimTest, StatusOverrideReplacesTheResultStatus) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.overrideStatus(fab.address(0), 10, -37, 1)) << sim.error();
+    ASSERT_TRUE(sim.overrideStatus(fab.address(0), 151, 5)) << sim.error();
+
+    rgroup_info g;
+    g.type = ZO_TYPE_ZONE;
+    g.name = const_cast<char*>("z2");
+    g.members = const_cast<char*>("10:00:00:00:c9:00:00:01;10:00:00:00:c9:00:00:02");
+    for (int expected : {-37, 0}) {
+        rapi_res res;
+        std::memset(&res, 0, sizeof res);
+        ASSERT_EQ(RPC_SUCCESS, rgroup_create_1(&g, &res, c));
+        EXPECT_EQ(expected, res.status);
+        ASSERT_NE(nullptr, res.msg);
+        xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    }
+    arrEnable_t arr = {0x7f000001u, 4000};
+    int st = 0;
+    ASSERT_EQ(RPC_SUCCESS, renable_arr_1(&arr, &st, c));
+    EXPECT_EQ(5, st);
+
+    // The journal shows the decoded argument.
+    auto creates = sim.journalOf(fab.address(0), 10);
+    ASSERT_EQ(2u, creates.size());
+    EXPECT_EQ("z2", creates[0].get("arg.name"));
+    EXPECT_EQ(g.members, creates[0].get("arg.members"));
+    EXPECT_EQ(1, creates[0].num("arg.type"));
+    EXPECT_EQ(-37, creates[0].num("res.status"));
+}
+
+TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.dropAfter(fab.address(0), 2, 3));  // the login was call 1
+    EXPECT_EQ(RPC_SUCCESS, switchName(c));             // call 2
+    enum clnt_stat s = switchName(c);                  // call 3: dropped
+    EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    auto calls = sim.journalOf(fab.address(0), 3);
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ("dropped", calls[1].get("reply"));
+
+    // A new connection with a new login is served again.
+    CLIENT* again = loggedIn();
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(RPC_SUCCESS, switchName(again));
+}
+
+TEST_F(FabricSimTest, DelayedAnswerMakesTheClientTimeOut) {
+    CLIENT* c = client(0, 1);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(4, fsim::rpcLogin(c, "admin", "password").level);
+    ASSERT_TRUE(sim.delayAfter(fab.address(0), 2500, 0, 2));
+    EXPECT_EQ(RPC_TIMEDOUT, rfabric_name_1(nullptr, std::vector<u_char>(8).data(), c));
+}
+
+TEST_F(FabricSimTest, ScenarioErrorsNameTheLine) {
+    struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"switch .1 10:00:00:05:1e:00:00:01\nport x 20:00:00:05:1e:00:00:01\n", "line 2"},
+        {"switch .1 not-a-wwn\n", "bad switch WWN"},
+        {"switch 127.0.0.1 10:00:00:05:1e:00:00:01\n", "bad switch address"},
+        {"switch .1 10:00:00:05:1e:00:00:01\nswitch .1 10:00:00:05:1e:00:00:02\n", "address used twice"},
+        {"domain 3\n", "outside a switch section"},
+        {"bogus\n", "unknown keyword"},
+        {"fabric 10:00:00:05:1e:00:00:00\n", "no switch"},
+        {"switch .1 10:00:00:05:1e:00:00:01\nname \"open\n", "unterminated"},
+    };
+    for (const auto& k : cases) {
+        fsim::Loaded f = sim.loadText(k.text);
+        EXPECT_FALSE(f.ok()) << k.text;
+        EXPECT_NE(std::string::npos, sim.error().find(k.message)) << sim.error();
+    }
+}
+
+TEST_F(FabricSimTest, ScenariosGetDisjointBlocksAndLeaveWithTheirConnection) {
+    std::string addr;
+    {
+        fsim::FabricSim other;
+        ASSERT_TRUE(other.ok()) << other.error();
+        fsim::Loaded f = other.loadFile(fsim::scenarioPath("basic.scn"));
+        ASSERT_TRUE(f.ok()) << other.error();
+        EXPECT_NE(fab.block, f.block);
+        addr = f.address(0);
+        EXPECT_EQ("127.0." + std::to_string(f.block) + ".1", addr);
+        EXPECT_FALSE(sim.show(addr).empty());
+    }
+    // The other control connection closed: its switches and addresses are gone.
+    for (int i = 0; i < 100 && !sim.show(addr).empty(); ++i) usleep(20000);
+    EXPECT_TRUE(sim.show(addr).empty());
+    EXPECT_FALSE(onLoopback(addr));
+    EXPECT_TRUE(onLoopback(fab.address(0)));
+}
+
+TEST_F(FabricSimTest, ExtraAddressesAreAddedAndRemoved) {
+    std::string addr = "127.0." + std::to_string(fab.block) + ".77";
+    ASSERT_TRUE(sim.addAddress(addr)) << sim.error();
+    EXPECT_FALSE(sim.addAddress(fab.address(0)));  // a switch's address
+    EXPECT_FALSE(sim.addAddress("10.1.2.3"));
+    EXPECT_TRUE(onLoopback(addr));
+    EXPECT_TRUE(sim.removeAddress(addr));
+    EXPECT_FALSE(sim.removeAddress(addr));
+    EXPECT_FALSE(onLoopback(addr));
+}
+
+TEST(FabricSimJournal, ParsesQuotedValues) {
+    fsim::JournalEntry e;
+    ASSERT_TRUE(fsim::parseJournalLine(
+        "7 127.0.3.1 conn=2 call=1 proc=10 name=rgroup_create_1 arg.name=\"a b\\\"c\" arg.x=\"\\x01\" reply=ok", e));
+    EXPECT_EQ(7u, e.seq);
+    EXPECT_EQ("127.0.3.1", e.address);
+    EXPECT_EQ(10u, e.proc);
+    EXPECT_EQ("rgroup_create_1", e.name);
+    EXPECT_EQ("a b\"c", e.get("arg.name"));
+    EXPECT_EQ(std::string("\x01"), e.get("arg.x"));
+    EXPECT_EQ("ok", e.get("reply"));
+}
+
+}  // namespace
