@@ -1,4 +1,5 @@
 #include "ControlServer.h"
+#include "MgmtServer.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -320,7 +321,9 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         r.insert(r.end(), body.begin(), body.end());
         return r;
     }
-    return {err("unknown command '" + cmd + "'")};
+    std::vector<std::string> extra;
+    if (mgmtControl(sim_, w, extra)) return extra;
+        return {err("unknown command '" + cmd + "'")};
 }
 
 }  // namespace fabricsim
