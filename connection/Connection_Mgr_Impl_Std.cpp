@@ -1,5 +1,6 @@
 #include "connection/Connection_Mgr_Impl_Std.h"
 
+#include "adapters/http/HTTPConnection.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "zelt/ApiTrace.h"
 
@@ -15,7 +16,6 @@ std::mutex& initMutex() {
 }
 
 Connection_Mgr_Impl_Std* g_manager = nullptr;
-Connection_Mgr_Impl_Std::FactoryRegistrar g_registrar = nullptr;
 
 }  // namespace
 
@@ -161,11 +161,6 @@ Connection_Mgr_Impl_Std::~Connection_Mgr_Impl_Std() {
     tables_.clear();
 }
 
-void Connection_Mgr_Impl_Std::setDefaultFactoryRegistrar(FactoryRegistrar registrar) {
-    std::lock_guard<std::mutex> hold(initMutex());
-    g_registrar = registrar;
-}
-
 void Connection_Mgr_Impl_Std::initialize(int limit) {
     std::lock_guard<std::mutex> hold(initMutex());
     if (g_manager != nullptr) return;
@@ -173,7 +168,9 @@ void Connection_Mgr_Impl_Std::initialize(int limit) {
     mgr->addConnectionFactory(
         ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(), ProtocolDescriptor::INT_TYPE_RPC()),
         Fabric_Connection_Factory_Impl_RPC::getFactory());
-    if (g_registrar != nullptr) g_registrar(mgr.get());
+    mgr->addConnectionFactory(ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_HTTP(),
+                                                                           ProtocolDescriptor::INT_TYPE_HTTP()),
+                              HTTPConnectionFactory::getInstance());
     g_manager = mgr.release();
 }
 
@@ -288,6 +285,12 @@ void Connection_Mgr_Impl_Std::sessionEnded(FabricProxyEntry const& proxy) {
         }
     }
     // Destroying the pools closes their connections; done outside the locks.
+}
+
+Fabric_Connection_Factory_Ifc const* Connection_Mgr_Impl_Std::factoryFor(ProtocolDescriptor const& protocol) {
+    std::lock_guard<std::mutex> hold(factoryLock_);
+    auto it = factories_.find(protocol);
+    return it == factories_.end() ? nullptr : it->second;
 }
 
 int Connection_Mgr_Impl_Std::sessionCount(std::string const& address) {

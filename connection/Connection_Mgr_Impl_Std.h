@@ -86,6 +86,8 @@ private:
 
 class Connection_Mgr_Impl_Std : public Connection_Mgr_Ifc {
 public:
+    // Creates the manager and registers the RPC factory under (1, 100) and
+    // the HTTP factory under (2, 101).
     static void initialize(int limit);
     static void shutdown();
     static Connection_Mgr_Impl_Std* getConnectionManager();
@@ -100,15 +102,13 @@ public:
     void sessionEnded(FabricProxyEntry const& proxy) override;
     virtual void addConnectionFactory(ProtocolDescriptor protocol, Fabric_Connection_Factory_Ifc const* factory);
 
+    // The factory registered for a protocol, or null.
+    Fabric_Connection_Factory_Ifc const* factoryFor(ProtocolDescriptor const& protocol);
     // Sessions counted for an address (0 when none).
     int sessionCount(std::string const& address);
     // Whether a pool table exists for an address.
     bool hasPoolTable(std::string const& address);
 
-    // initialize() registers the RPC factory under (1, 100), then calls this
-    // registrar, through which the HTTP connection layer adds its factory.
-    typedef void (*FactoryRegistrar)(Connection_Mgr_Impl_Std* mgr);
-    static void setDefaultFactoryRegistrar(FactoryRegistrar registrar);
 
 private:
     explicit Connection_Mgr_Impl_Std(int limit);

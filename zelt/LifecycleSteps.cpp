@@ -5,6 +5,7 @@
 #include "foundation/MemoryMgr_Impl_Std.h"
 #include "foundation/SecurityMgr.h"
 #include "foundation/SecurityUtil.h"
+#include "rpc/ARPMngr.h"
 #include "rpc/RPCConnectionNotifier.h"
 #include "zelt/PendingManagers.h"
 #include "zelt/SessionMgr.h"
@@ -42,7 +43,7 @@ void runStartStep(int step) {
     case 10: ZoningUtil::registerZoneEventCallback(ZONE_EVENT_TYPE); break;
     case 11: KtManager::initKtMgr(); break;
     case 12: CfgManager::initCfgMgr(); break;
-    case 13: break;  // asynchronous-response receiver
+    case 13: ARPMngr::initARPMngr(); break;  // a receiver without a port is traced; nothing is announced
     default: break;
     }
 }
@@ -69,7 +70,7 @@ void runStopStep(int step) {
     case 3: SecurityMgr_Ifc::shutdown(); break;
     case 4: Connection_Mgr_Impl_Std::shutdown(); break;
     case 5: RPCMgr::shutdownRPC(); break;
-    case 6: break;  // asynchronous-response receiver
+    case 6: ARPMngr::closeARPMngr(); break;
     case 7: FDMIManager::dispose(); break;
     case 8: FICONManager::dispose(); break;
     case 9: FabricDiscoveryMgr::shutdown(); break;

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <exception>
 
+#include "foundation/sdd.h"
 #include "zelt/ApiTrace.h"
+#include "zelt/SanElement.h"
+#include "zelt/Session.h"
 #include "zelt/InitializationMgr.h"
 
 namespace {
@@ -70,6 +73,16 @@ std::string objTypeToString(int type) {
     case 0xfff9: return "UnknownWWN";
     default: return "Invalid Type";
     }
+}
+
+int GetCnxHdl(sdd* object, void** handle) {
+    if (object == nullptr || handle == nullptr) return -3;
+    SanElement* element = object->getVerObj();
+    if (element == nullptr) return -3;
+    Session* session = element->GetSession();
+    if (session == nullptr) return -222;
+    *handle = session->GetConxHandle();
+    return 0;
 }
 
 void OIDListCleanUp(std::list<OID_t*>& list) {

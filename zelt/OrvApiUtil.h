@@ -12,6 +12,14 @@
 bool checkOIDFormat(OID_t const* oid);
 // Name of a type callers may create; "Invalid Type" for any other.
 std::string objTypeToString(int type);
+class sdd;
+struct _CONX_DESCRIPTOR;
+
+// The connection handle of the session an object's version element works
+// for: 0 (the handle may be null), -3 without an element, -222 without a
+// session.
+int GetCnxHdl(sdd* object, void** handle);
+
 // Deletes every identifier of the list (each made with new) and empties it.
 void OIDListCleanUp(std::list<OID_t*>& list);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/sdd.h"
 #include "rpc/ConnectionException.h"
 #include "zelt/PendingManagers.h"
 #include "zelt/SessionMgr.h"
@@ -10,6 +11,21 @@
 TransactionVerifier::~TransactionVerifier() = default;
 
 Session::Session() : startTime_(::time(nullptr)), lastAccess_(startTime_) {}
+
+namespace {
+std::atomic<Session::HandleDestroyer> g_handleDestroyer{nullptr};
+}  // namespace
+
+void Session::setHandleDestroyer(HandleDestroyer destroyer) { g_handleDestroyer.store(destroyer); }
+
+void Session::destroyConnectionHandle() {
+    _CONX_DESCRIPTOR* handle = GetConxHandle();
+    HandleDestroyer destroyer = g_handleDestroyer.load();
+    if (handle == nullptr || destroyer == nullptr) return;
+    sdd* fabric = FindFabricObject();
+    if (fabric != nullptr) fabric->add("HDL", static_cast<void*>(nullptr));
+    destroyer(handle);
+}
 
 Session::~Session() {
     // The last reference is gone: no other thread holds the lock.
@@ -20,6 +36,7 @@ Session::~Session() {
         std::strncpy(fabric.oid, fabricOID_.c_str(), sizeof fabric.oid - 1);
         fabric.sessionId = sessionId_.load();
         if (EventManager::exists()) EventManager::instance()->enableEventNotification(this, fabric, 0);
+        destroyConnectionHandle();
         ClearZoningMaps();
         ClearPlatformMap();
         ClearAllSessionObjects();

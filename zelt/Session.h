@@ -157,6 +157,11 @@ public:
     typedef bool (*RetrySettingsQuery)(Session* session, uint32_t* count, uint32_t* interval);
     static void setRetrySettingsQuery(RetrySettingsQuery query);
 
+    // Destroys a session's connection handle (with its client session and
+    // connections) when the session ends; the session-handle layer installs it.
+    typedef void (*HandleDestroyer)(_CONX_DESCRIPTOR* handle);
+    static void setHandleDestroyer(HandleDestroyer destroyer);
+
     // ---- object store -------------------------------------------------------------
     sdd* CreateObject(unsigned short type, unsigned char const* wwn);
     sdd* CreateObject(unsigned short type, unsigned char const* wwn, unsigned long index);
@@ -183,6 +188,7 @@ private:
 
     sdd* findOrCreate(std::string const& key, unsigned short type, bool setType, unsigned char const* wwn);
     void releaseZoningState();
+    void destroyConnectionHandle();
 
     std::atomic<int> refs_{1};
     std::atomic<bool> closed_{false};

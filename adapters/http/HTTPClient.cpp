@@ -137,6 +137,13 @@ int32_t HTTPClient_1_0::head(std::string &uri, std::string &content)
 
 int32_t HTTPClient_1_0::exchange(char const *method, std::string &uri, std::string &content)
 {
+    // The target travels inside the request line: a blank, a line break or any
+    // other control byte would change the request's structure (a second line,
+    // a header of the caller's making), so such a target is refused.
+    for (unsigned char c : uri) {
+        if (c <= 0x20 || c == 0x7f)
+            return HTTP_ERR_BAD_TARGET;
+    }
     try {
         HTTPRequest_1_0 request;
         HTTPResponse_1_0 response;

@@ -22,7 +22,8 @@ public:
 class IHTTP_1_0 : public IProtocol {
 public:
     // uri is the request target without its leading "/"; on success content is
-    // replaced by the page content, on failure it is left alone.
+    // replaced by the page content, on failure it is left alone. A target with
+    // a blank, a line break or another control byte is refused (-1006).
     virtual int32_t get(std::string &uri, std::string &content) = 0;
     virtual int32_t post(std::string &uri, std::string &content) = 0;
     virtual int32_t head(std::string &uri, std::string &content) = 0;

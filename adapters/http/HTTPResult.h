@@ -10,6 +10,7 @@ enum HTTPResult {
     HTTP_ERR_BIND = -1003,            // binding to a local port failed
     HTTP_ERR_CONNECT = -1004,         // host unknown or the connect failed
     HTTP_ERR_SEND = -1005,            // the request was not sent whole
+    HTTP_ERR_BAD_TARGET = -1006,      // refused request target: a blank, control byte or line break
     HTTP_ERR_NO_MEMORY = -1007,       // no memory, or the answer exceeds the size limit
     HTTP_ERR_RECEIVE = -1008,         // nothing received, incomplete, or status not 200
     HTTP_ERR_NO_MESSAGE = -1009       // request or response object missing

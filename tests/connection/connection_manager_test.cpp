@@ -7,7 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "adapters/http/HTTPConnection.h"
 #include "connection/Connection_Mgr_Impl_Std.h"
+#include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 
 namespace {
 
@@ -194,4 +196,17 @@ TEST(ReconnectionMgr, ListenerIsHeldOnce) {
     EXPECT_EQ(before + 1, Reconnection_Mgr::instance().listenerCount());
     Reconnection_Mgr::instance().removeConnectionListener(&l);
     EXPECT_EQ(before, Reconnection_Mgr::instance().listenerCount());
+}
+
+TEST(ConnMgrLifecycle, InitializeRegistersTheRpcAndHttpFactories) {
+    Connection_Mgr_Impl_Std::initialize(5);
+    Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager();
+    ASSERT_NE(nullptr, mgr);
+    EXPECT_EQ(Fabric_Connection_Factory_Impl_RPC::getFactory(), mgr->factoryFor(ProtocolDescriptor(1, 100)));
+    EXPECT_EQ(HTTPConnectionFactory::getInstance(), mgr->factoryFor(ProtocolDescriptor(2, 101)));
+    EXPECT_EQ(nullptr, mgr->factoryFor(ProtocolDescriptor(3, 103)));
+    ConnectionDescriptor snmp(ProtocolDescriptor(3, 103), FabricProxyEntry(IPAddress("127.0.0.1")), 102);
+    EXPECT_THROW(mgr->getConnection(snmp), ConnectionException);
+    Connection_Mgr_Impl_Std::shutdown();
+    EXPECT_EQ(nullptr, Connection_Mgr_Impl_Std::getConnectionManager());
 }

@@ -1,5 +1,4 @@
 #include "ControlServer.h"
-#include "MgmtServer.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "SimExtensions.h"
 
 namespace fabricsim {
 
@@ -152,6 +153,8 @@ void ControlServer::serve(int fd, int owner) {
     while (!stopping_ && reader.next(line)) {
         if (words(line).empty()) continue;
         std::vector<std::string> reply = execute(line, owner, in);
+        if (reply.empty()) reply.push_back("err no answer");
+        if (reply.size() > 1) reply[0] = "ok* " + std::to_string(reply.size() - 1);
         std::string out;
         for (const auto& r : reply) out += r + "\n";
         if (!sendAll(fd, out)) break;
@@ -239,19 +242,21 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         return {"ok " + std::to_string(sel.size())};
     }
     if (cmd == "fault") {
-        // fault <target> drop|delay <ms> [after <n>] [proc <p>] [times <k>]
-        if (w.size() < 3) return {err("usage: fault <target> drop|delay <ms> [after <n>] [proc <p>] [times <k>]")};
+        // fault <target> drop|garble|delay <ms> [after <n>] [proc <p>] [times <k>]
+        if (w.size() < 3) return {err("usage: fault <target> drop|garble|delay <ms> [after <n>] [proc <p>] [times <k>]")};
         Fault f;
         size_t i = 3;
         if (w[2] == "drop") {
             f.action = Fault::Drop;
+        } else if (w[2] == "garble") {
+            f.action = Fault::Garble;
         } else if (w[2] == "delay") {
             if (w.size() < 4 || !toInt(w[3], 0, 600000, v)) return {err("usage: fault <target> delay <ms> ...")};
             f.action = Fault::Delay;
             f.delayMs = static_cast<int>(v);
             i = 4;
         } else {
-            return {err("fault action must be drop or delay")};
+            return {err("fault action must be drop, delay or garble")};
         }
         for (; i < w.size(); i += 2) {
             if (i + 1 >= w.size()) return {err("option without value: " + w[i])};
@@ -281,7 +286,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         if (w.size() == 4 && w[2] == "since" && toInt(w[3], 0, INT64_MAX, v)) since = static_cast<unsigned long long>(v);
         else if (w.size() != 2) return {err("usage: journal <target> [since <seq>]")};
         auto entries = sim_.journalFor(w[1], since);
-        std::vector<std::string> r{"ok " + std::to_string(entries.size())};
+        std::vector<std::string> r{"ok"};
         for (const auto& e : entries) r.push_back(e.line);
         return r;
     }
@@ -306,6 +311,16 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         body.push_back("ports " + std::to_string(s.ports.size()) + " devices " + std::to_string(s.devices.size()));
         body.push_back("logins " + std::to_string(st->grants.size()) + " connections " +
                        std::to_string(st->connections.size()));
+        auto dotted = [](uint32_t a) {
+            return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+                   std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+        };
+        for (const auto& r : st->eventReceivers)
+            body.push_back("event-receiver " + dotted(r.address) + ":" + std::to_string(r.port) + " heartbeat " +
+                           std::to_string(r.heartbeat));
+        if (st->arrReceiver.port)
+            body.push_back("arr-receiver " + dotted(st->arrReceiver.address) + ":" +
+                           std::to_string(st->arrReceiver.port));
         auto zl = [&](const char* kind, const std::vector<ZoneObject>& list) {
             for (const auto& o : list) {
                 std::string l = std::string(kind) + " " + o.name;
@@ -317,13 +332,13 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         zl("alias", f.zonedb.aliases);
         zl("cfg", f.zonedb.cfgs);
         if (!f.zonedb.effective.empty()) body.push_back("effective " + f.zonedb.effective);
-        std::vector<std::string> r{"ok " + std::to_string(body.size())};
+        std::vector<std::string> r{"ok"};
         r.insert(r.end(), body.begin(), body.end());
         return r;
     }
-    std::vector<std::string> extra;
-    if (mgmtControl(sim_, w, extra)) return extra;
-        return {err("unknown command '" + cmd + "'")};
+    auto ext = controlCommands().find(cmd);
+    if (ext != controlCommands().end()) return ext->second(sim_, w, owner, in);
+    return {err("unknown command '" + cmd + "'")};
 }
 
 }  // namespace fabricsim

@@ -27,7 +27,8 @@ public:
     void stop();
 
     // Runs one command; 'in' supplies further lines a command reads (load).
-    // Answers the reply lines. Public for the scenario files given at start.
+    // Answers the status line and the payload lines. Public for the scenario
+    // files given at start.
     std::vector<std::string> execute(const std::string& line, int owner, const std::function<bool(std::string&)>& in);
 
 private:

@@ -7,6 +7,7 @@
 
 #include "remapi.h"
 #include "remapi_walk.h"
+#include "SimExtensions.h"
 
 namespace fabricsim {
 
@@ -335,5 +336,20 @@ bool mgmtControl(Sim& sim, const std::vector<std::string>& w, std::vector<std::s
     }
     return false;
 }
+
+namespace {
+
+ControlReply mgmtCommand(Sim& sim, const std::vector<std::string>& w, int, const std::function<bool(std::string&)>&) {
+    ControlReply reply;
+    if (!mgmtControl(sim, w, reply)) reply = {"err unknown command"};
+    return reply;
+}
+
+CommandRegistration msStatusCmd("ms-status", &mgmtCommand);
+CommandRegistration msClearCmd("ms-clear", &mgmtCommand);
+CommandRegistration fabricWwnCmd("fabric-wwn", &mgmtCommand);
+CommandRegistration fabricDropCmd("fabric-drop", &mgmtCommand);
+
+}  // namespace
 
 }  // namespace fabricsim

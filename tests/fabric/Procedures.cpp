@@ -1,10 +1,12 @@
 #include "Procedures.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "remapi.h"
 #include "MgmtServer.h"
+#include "SecureProcedures.h"
 
 namespace fabricsim {
 
@@ -81,6 +83,57 @@ void firmwareVersion(CallCtx& ctx, const void* arg, void* res) {
     r->status = -1;
 }
 
+std::string dotted(uint32_t a) {
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
+           "." + std::to_string(a & 255);
+}
+
+// Procedures 120 and 121: the library registers or removes its event receiver.
+void eventServer(CallCtx& ctx, const void* arg, bool add) {
+    const socketAddrStruct* a = static_cast<const socketAddrStruct*>(arg);
+    Receiver r{a->ip_addr, a->port, a->heartbeat};
+    auto& list = ctx.st->eventReceivers;
+    auto it = std::find(list.begin(), list.end(), r);
+    if (add && it == list.end()) list.push_back(r);
+    if (!add && it != list.end()) list.erase(it);
+    ctx.notes = std::string(add ? "registered=" : "removed=") + dotted(r.address) + ":" + std::to_string(r.port);
+}
+
+// Procedure 151: the library announces its asynchronous-response receiver.
+void enableArr(CallCtx& ctx, const void* arg, void* res) {
+    const arrEnable_t* a = static_cast<const arrEnable_t*>(arg);
+    ctx.st->arrReceiver = Receiver{a->ip_addr, a->port, 0};
+    *static_cast<int*>(res) = 0;
+    ctx.notes = "arr=" + dotted(a->ip_addr) + ":" + std::to_string(a->port);
+}
+
+// Procedures 125 and 126: the security server. The answer's union follows
+// the request's command. The simulated switches are not in secure mode: the
+// certificate requests and the secure login are refused, so that a client
+// falls back to the plain login. The primary configuration server is the
+// fabric's first switch unless the scenario says "set primary-fcs 0|1".
+void securityServer(CallCtx& ctx, const void* arg, void* res) {
+    const mps_req_arg* req = static_cast<const mps_req_arg*>(arg);
+    mps_result* r = static_cast<mps_result*>(res);
+    r->resp.code = req->code;
+    switch (req->code) {
+        case MPS_GET_SW_CERT:
+        case MPS_GET_LOGIN_CERT:
+        case MPS_AUTHENTICATE:
+            r->status = -1;
+            r->msg = ctx.text("secure mode is not enabled");
+            break;
+        case MPS_IS_PRIMARY_FCS: {
+            const std::string& p = ctx.sw().prop("primary-fcs");
+            bool primary = p.empty() ? ctx.fabric().switches.front() == ctx.st->sw : p == "1";
+            r->resp.mps_resp_arg_u.uvalue = primary ? 1u : 0u;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 }  // namespace
 
 std::string base64Decode(const std::string& text) {
@@ -141,9 +194,31 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
         case 41:
             answerMgmtPassThrough(ctx, arg, res);
             break;
+        case 120:
+        case 121:
+            eventServer(ctx, arg, p.num == 120);
+            break;
+        case 125:
+        case 126:
+            // A switch given a certificate offers the secure login.
+            if (p.num == 126 && answerSecureLogin(ctx, arg, res)) break;
+            securityServer(ctx, arg, res);
+            break;
+        case 151:
+            enableArr(ctx, arg, res);
+            break;
         default:
-            break;  // the default record: status 0, empty texts and lists
+            if (p.num >= 10 && p.num <= 38) answerZoning(ctx, p, arg, res);
+            break;  // else the default record: status 0, empty texts and lists
     }
+}
+
+void applyOverride(const orvx::ProcInfo& p, void* res, int32_t value) {
+    if (p.num == 1) {
+        static_cast<auth_res*>(res)->access_level = value;
+        return;
+    }
+    p.setStatus(res, value);
 }
 
 }  // namespace fabricsim

@@ -8,7 +8,9 @@
 // Texts a handler puts into the result must stay valid until the reply is
 // sent: keep them in the call context (CallCtx::text).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -37,6 +39,14 @@ struct CallCtx {
         texts.push_back(s);
         return const_cast<char*>(texts.back().c_str());
     }
+    // Zeroed storage that lives as long as the texts (arrays in results).
+    void* alloc(size_t bytes) {
+        size_t n = bytes / sizeof(std::max_align_t) + 1;
+        blocks.emplace_back(new std::max_align_t[n]);
+        std::memset(blocks.back().get(), 0, n * sizeof(std::max_align_t));
+        return blocks.back().get();
+    }
+    std::deque<std::unique_ptr<std::max_align_t[]>> blocks;
     Switch& sw() { return *st->sw; }
     Fabric& fabric() { return *st->fabric; }
 };
@@ -58,6 +68,13 @@ AuthCheck checkCredentials(CallCtx& ctx);
 // Fills 'res' (already zeroed and made encodable) for the call; 'arg' is
 // the decoded argument (null for void). Under Sim::mu.
 void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res);
+
+// The zoning procedures (10 to 38) over the fabric's zone database.
+void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res);
+
+// Applies a status override to a result: the result's status field, or for
+// the login (procedure 1) the access level.
+void applyOverride(const orvx::ProcInfo& p, void* res, int32_t value);
 
 // Base64 decoding (standard alphabet; characters outside it are skipped,
 // the first '=' ends the text).

@@ -323,12 +323,14 @@ void RpcServer::serve(int fd, int connId) {
                 answer(ctx, *p, arg.get(), res.get());
                 auto ov = st->overrides.find(procNum);
                 if (ov != st->overrides.end() && ov->second.remaining != 0) {
-                    p->setStatus(res.get(), ov->second.status);
+                    applyOverride(*p, res.get(), ov->second.status);
                     if (ov->second.remaining > 0 && --ov->second.remaining == 0) st->overrides.erase(ov);
                 }
                 if (p->resSize && xdr_sizeof(p->xdrRes, res.get()) == 0) {
                     rep.acpted_rply.ar_stat = SYSTEM_ERR;
                     text += " reply=system-err";
+                } else if (fire && fired.action == Fault::Garble) {
+                    text += " reply=garbled";  // success without the result's bytes
                 } else {
                     rep.acpted_rply.ar_results.where = static_cast<char*>(res.get());
                     rep.acpted_rply.ar_results.proc = p->xdrRes;

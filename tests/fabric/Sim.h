@@ -24,11 +24,22 @@ struct StatusOverride {
 };
 
 struct Fault {
-    enum Action { Drop, Delay } action = Drop;
+    // Drop: close the connection without answering. Delay: answer late.
+    // Garble: answer success with an empty result, which the client cannot decode.
+    enum Action { Drop, Delay, Garble } action = Drop;
     int delayMs = 0;
     int after = 0;      // applies once the connection has served this many calls
     uint32_t proc = 0;  // 0: any procedure
     int remaining = 1;  // times it still fires; -1: until cleared
+};
+
+// A receiver the library registered with a switch (host address with the
+// first dotted number in the top byte, TCP port, heartbeat seconds).
+struct Receiver {
+    uint32_t address = 0;
+    uint16_t port = 0;
+    int32_t heartbeat = 0;
+    bool operator==(const Receiver& o) const { return address == o.address && port == o.port; }
 };
 
 struct SwitchState {
@@ -40,6 +51,8 @@ struct SwitchState {
     std::map<uint32_t, StatusOverride> overrides;  // procedure -> status
     std::vector<Fault> faults;
     std::set<int> connections;  // sockets of open RPC connections
+    std::vector<Receiver> eventReceivers;  // procedure 120 adds, 121 removes
+    Receiver arrReceiver;                  // procedure 151; port 0: none
     bool gone = false;          // unloaded; connections still open end
 };
 

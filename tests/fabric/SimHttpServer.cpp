@@ -82,7 +82,7 @@ bool toSize(const std::string& s, size_t lo, size_t hi, size_t& out) {
 
 }  // namespace
 
-SimHttpServer::SimHttpServer(Sim& sim, uint16_t port) : sim_(sim), port_(port) {}
+SimHttpServer::SimHttpServer(uint16_t port) : port_(port) {}
 
 SimHttpServer::~SimHttpServer() { stop(); }
 
@@ -104,14 +104,27 @@ std::string SimHttpServer::escape(const std::string& bytes) {
     return out;
 }
 
-bool SimHttpServer::start(std::string& error) {
+bool SimHttpServer::start(Sim& sim, std::string& error) {
     if (thread_.joinable()) return true;
+    sim_ = &sim;
     stopping_ = false;
-    sync();
-    {
-        std::lock_guard<std::mutex> g(mu_);
-        if (!lastError_.empty()) error = lastError_;
+    // Port 80 needs the privilege to bind it; without it the switches have no
+    // web servers. The rest of the simulator works all the same, so this is
+    // only reported.
+    int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe >= 0) {
+        int one = 1;
+        setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port_);
+        inet_pton(AF_INET, "127.0.0.254", &a.sin_addr);
+        if (bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EACCES)
+            std::fprintf(stderr, "fabricsim: http: cannot bind port %u: %s\n", port_, std::strerror(errno));
+        close(probe);
     }
+    (void)error;
+    sync();
     thread_ = std::thread([this] { loop(); });
     gCurrent = this;
     return true;
@@ -147,8 +160,8 @@ SimHttpServer::Settings& SimHttpServer::settingsLocked(const std::string& addres
 std::set<std::string> SimHttpServer::wantedListeners() {
     std::vector<std::pair<std::string, std::shared_ptr<SwitchState>>> loaded;
     {
-        std::lock_guard<std::mutex> g(sim_.mu);
-        for (auto& st : sim_.selectLocked("*"))
+        std::lock_guard<std::mutex> g(sim_->mu);
+        for (auto& st : sim_->selectLocked("*"))
             if (st && st->sw && !st->gone) loaded.emplace_back(st->sw->address, st);
     }
     std::set<std::string> wanted;
@@ -246,8 +259,8 @@ SimHttpServer::Answer SimHttpServer::answerFor(const std::string& address, const
     std::shared_ptr<SwitchState> st;
     SwitchFacts facts;
     {
-        std::lock_guard<std::mutex> g(sim_.mu);
-        st = sim_.findLocked(address);
+        std::lock_guard<std::mutex> g(sim_->mu);
+        st = sim_->findLocked(address);
         if (!st || !st->sw || st->gone) return a;
         facts.name = st->sw->name;
         facts.wwn = st->sw->wwn.text();
@@ -320,8 +333,8 @@ void SimHttpServer::serveConnection(int fd) {
         page = !target.empty() && target[0] == '/' ? target.substr(1) : target;
     }
     if (!request.empty()) {
-        std::lock_guard<std::mutex> g(sim_.mu);
-        sim_.journalLocked(address, "http method=" + escape(method) + " page=" + escape(page) +
+        std::lock_guard<std::mutex> g(sim_->mu);
+        sim_->journalLocked(address, "http method=" + escape(method) + " page=" + escape(page) +
                                         " bytes=" + std::to_string(request.size()) + " req=" + escape(request));
     }
 
@@ -343,13 +356,19 @@ void SimHttpServer::serveConnection(int fd) {
 
 bool SimHttpServer::execute(const std::vector<std::string>& w, const std::function<bool(std::string&)>& in,
                             std::vector<std::string>& reply) {
-    if (w.empty() || (w[0] != "http" && w[0] != "http-page" && w[0] != "http-reset")) return false;
+    if (w.empty() || (w[0] != "http" && w[0] != "http-page" && w[0] != "http-reset" && w[0] != "http-sync"))
+        return false;
     const std::string& cmd = w[0];
+    if (cmd == "http-sync") {
+        sync();
+        reply = {"ok"};
+        return true;
+    }
 
     std::vector<std::pair<std::string, std::shared_ptr<SwitchState>>> sel;
     auto select = [&](const std::string& target) {
-        std::lock_guard<std::mutex> g(sim_.mu);
-        for (auto& st : sim_.selectLocked(target))
+        std::lock_guard<std::mutex> g(sim_->mu);
+        for (auto& st : sim_->selectLocked(target))
             if (st && st->sw) sel.emplace_back(st->sw->address, st);
     };
 
@@ -415,5 +434,24 @@ bool SimHttpServer::execute(const std::vector<std::string>& w, const std::functi
     reply = {"ok " + std::to_string(sel.size())};
     return true;
 }
+
+namespace {
+
+ControlReply httpCommand(Sim&, const std::vector<std::string>& words, int,
+                         const std::function<bool(std::string&)>& readLine) {
+    std::vector<std::string> reply;
+    SimHttpServer* server = SimHttpServer::current();
+    if (!server) return {err("the web servers are not running")};
+    if (!server->execute(words, readLine, reply)) return {err("unknown command '" + words[0] + "'")};
+    return reply;
+}
+
+ServiceRegistration httpService([] { return std::unique_ptr<SimService>(new SimHttpServer()); });
+CommandRegistration httpCmd("http", httpCommand);
+CommandRegistration httpPageCmd("http-page", httpCommand);
+CommandRegistration httpResetCmd("http-reset", httpCommand);
+CommandRegistration httpSyncCmd("http-sync", httpCommand);
+
+}  // namespace
 
 }  // namespace fabricsim

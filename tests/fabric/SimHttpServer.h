@@ -1,7 +1,8 @@
-// The switches' embedded web servers: every loaded switch serves its pages on
-// port 80 of its own address. "switch.html" is built from the scenario (name,
-// WWN, firmware version, domain); further pages can be set through the control
-// channel. Every request is journaled with its exact bytes.
+// The switches' embedded web servers, a service of the simulator: every loaded
+// switch serves its pages on port 80 of its own address. "switch.html" is built
+// from the scenario (name, WWN, firmware version, domain); further pages can be
+// set through the control channel. Every request is journaled with its exact
+// bytes.
 //
 // Control commands (one line each, answers "ok ..." or "err ..."):
 //   http <target> page|404|close|silent|large [<bytes>]|nul|refuse
@@ -18,6 +19,9 @@
 //       with "raw" as the whole page; lines are ended by "\r\n"
 //   http-reset <target>
 //       back to the default: mode page, pages from the scenario only
+//   http-sync
+//       listeners for every loaded switch at once (loads and unloads do this
+//       themselves; the serving thread also checks every 100 ms)
 // <target> is a switch address, a block number (all its switches) or "*".
 // Settings belong to the loaded switch: a scenario loaded again starts afresh.
 //
@@ -37,19 +41,22 @@
 #include <vector>
 
 #include "Sim.h"
+#include "SimExtensions.h"
 
 namespace fabricsim {
 
-class SimHttpServer {
+// Registered as a simulator service; its control commands are registered too.
+class SimHttpServer : public SimService {
 public:
-    explicit SimHttpServer(Sim& sim, uint16_t port = 80);
-    ~SimHttpServer();
+    explicit SimHttpServer(uint16_t port = 80);
+    ~SimHttpServer() override;
     SimHttpServer(const SimHttpServer&) = delete;
     SimHttpServer& operator=(const SimHttpServer&) = delete;
 
+    const char* name() const override { return "http"; }
     // Starts the serving thread; listeners follow the loaded switches.
-    bool start(std::string& error);
-    void stop();
+    bool start(Sim& sim, std::string& error) override;
+    void stop() override;
     // Brings the listeners in line with the loaded switches at once (the
     // serving thread also does so every 100 ms).
     void sync();
@@ -85,7 +92,7 @@ private:
     Settings& settingsLocked(const std::string& address, const std::shared_ptr<SwitchState>& st);
     std::set<std::string> wantedListeners();
 
-    Sim& sim_;
+    Sim* sim_ = nullptr;
     uint16_t port_;
     std::atomic<bool> stopping_{false};
     std::thread thread_;

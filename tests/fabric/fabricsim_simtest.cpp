@@ -247,17 +247,17 @@ TEST_F(FabricSimTest, LoginNumberTravelsAsSigned32BitDecimal) {
 TEST_F(FabricSimTest, StatusOverrideReplacesTheResultStatus) {
     CLIENT* c = loggedIn();
     ASSERT_NE(nullptr, c);
-    ASSERT_TRUE(sim.overrideStatus(fab.address(0), 10, -37, 1)) << sim.error();
+    ASSERT_TRUE(sim.overrideStatus(fab.address(0), 14, -37, 1)) << sim.error();
     ASSERT_TRUE(sim.overrideStatus(fab.address(0), 151, 5)) << sim.error();
 
     rgroup_info g;
     g.type = ZO_TYPE_ZONE;
-    g.name = const_cast<char*>("z2");
+    g.name = const_cast<char*>("z1");
     g.members = const_cast<char*>("10:00:00:00:c9:00:00:01;10:00:00:00:c9:00:00:02");
     for (int expected : {-37, 0}) {
         rapi_res res;
         std::memset(&res, 0, sizeof res);
-        ASSERT_EQ(RPC_SUCCESS, rgroup_create_1(&g, &res, c));
+        ASSERT_EQ(RPC_SUCCESS, rgroup_exists_1(&g, &res, c));
         EXPECT_EQ(expected, res.status);
         ASSERT_NE(nullptr, res.msg);
         xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
@@ -268,12 +268,176 @@ TEST_F(FabricSimTest, StatusOverrideReplacesTheResultStatus) {
     EXPECT_EQ(5, st);
 
     // The journal shows the decoded argument.
-    auto creates = sim.journalOf(fab.address(0), 10);
-    ASSERT_EQ(2u, creates.size());
-    EXPECT_EQ("z2", creates[0].get("arg.name"));
-    EXPECT_EQ(g.members, creates[0].get("arg.members"));
-    EXPECT_EQ(1, creates[0].num("arg.type"));
-    EXPECT_EQ(-37, creates[0].num("res.status"));
+    auto calls = sim.journalOf(fab.address(0), 14);
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ("z1", calls[0].get("arg.name"));
+    EXPECT_EQ(g.members, calls[0].get("arg.members"));
+    EXPECT_EQ(1, calls[0].num("arg.type"));
+    EXPECT_EQ(-37, calls[0].num("res.status"));
+    EXPECT_EQ(0, calls[1].num("res.status"));
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line) {
+    for (const auto& l : lines)
+        if (l == line) return true;
+    return false;
+}
+
+TEST_F(FabricSimTest, ReceiverRegistrationsAreKept) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    socketAddrStruct ev = {0x7f000001u, 5555, 10};
+    rapi_res res;
+    std::memset(&res, 0, sizeof res);
+    ASSERT_EQ(RPC_SUCCESS, revnt_svr_create_1(&ev, &res, c));
+    EXPECT_EQ(0, res.status);
+    xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    arrEnable_t arr = {0x7f000001u, 6666};
+    int st = -1;
+    ASSERT_EQ(RPC_SUCCESS, renable_arr_1(&arr, &st, c));
+    EXPECT_EQ(0, st);
+    auto lines = sim.show(fab.address(0));
+    EXPECT_TRUE(hasLine(lines, "event-receiver 127.0.0.1:5555 heartbeat 10"));
+    EXPECT_TRUE(hasLine(lines, "arr-receiver 127.0.0.1:6666"));
+
+    std::memset(&res, 0, sizeof res);
+    ASSERT_EQ(RPC_SUCCESS, revnt_svr_delete_1(&ev, &res, c));
+    xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    EXPECT_FALSE(hasLine(sim.show(fab.address(0)), "event-receiver 127.0.0.1:5555 heartbeat 10"));
+}
+
+TEST_F(FabricSimTest, SecurityServerAnswersFollowTheCommand) {
+    for (size_t sw : {0, 1}) {
+        CLIENT* c = client(sw);
+        ASSERT_NE(nullptr, c);
+        // The secure login's certificate request needs no login; it is refused.
+        mps_req_arg req;
+        std::memset(&req, 0, sizeof req);
+        req.code = MPS_GET_LOGIN_CERT;
+        mps_result res;
+        std::memset(&res, 0, sizeof res);
+        ASSERT_EQ(RPC_SUCCESS, rauthenticatesec_1(&req, &res, c));
+        EXPECT_NE(0, res.status);
+        EXPECT_EQ(MPS_GET_LOGIN_CERT, res.resp.code);
+        xdr_free((xdrproc_t)xdr_mps_result, (char*)&res);
+
+        ASSERT_EQ(4, fsim::rpcLogin(c, "admin", "password").level);
+        req.code = MPS_IS_PRIMARY_FCS;
+        std::memset(&res, 0, sizeof res);
+        ASSERT_EQ(RPC_SUCCESS, rauthenticatesec_1(&req, &res, c));
+        EXPECT_EQ(MPS_IS_PRIMARY_FCS, res.resp.code);
+        EXPECT_EQ(sw == 0 ? 1u : 0u, res.resp.mps_resp_arg_u.uvalue) << "switch " << sw;
+        xdr_free((xdrproc_t)xdr_mps_result, (char*)&res);
+    }
+}
+
+// Zoning calls through one switch, read back through the other switch of
+// the same fabric.
+class ZoningSimTest : public FabricSimTest {
+protected:
+    int32_t edit(CLIENT* c, enum clnt_stat (*stub)(rgroup_info*, rapi_res*, CLIENT*), zo_type type,
+                 const char* name, const char* members) {
+        rgroup_info g{type, const_cast<char*>(name), const_cast<char*>(members)};
+        rapi_res res;
+        std::memset(&res, 0, sizeof res);
+        EXPECT_EQ(RPC_SUCCESS, stub(&g, &res, c));
+        int32_t st = res.status;
+        xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+        return st;
+    }
+    std::vector<std::string> members(CLIENT* c, zo_type type, const char* name, int32_t* status = nullptr) {
+        rgroup_info g{type, const_cast<char*>(name), const_cast<char*>("")};
+        rapi_listret res;
+        std::memset(&res, 0, sizeof res);
+        EXPECT_EQ(RPC_SUCCESS, rgroup_list_members_1(&g, &res, c));
+        std::vector<std::string> out;
+        for (u_int i = 0; i < res.list.list_len; ++i) out.push_back(res.list.list_val[i]);
+        if (status) *status = res.status;
+        xdr_free((xdrproc_t)xdr_rapi_listret, (char*)&res);
+        return out;
+    }
+    std::string effective(CLIENT* c) {
+        EnCfg_Name_ret res;
+        std::memset(&res, 0, sizeof res);
+        EXPECT_EQ(RPC_SUCCESS, rgetcurrent_cfg_1(nullptr, &res, c));
+        std::string name = res.name ? res.name : "?";
+        xdr_free((xdrproc_t)xdr_EnCfg_Name_ret, (char*)&res);
+        return name;
+    }
+    uint32_t checksum(CLIENT* c) {
+        int which = 0;
+        zonedb_checksum_ret res;
+        std::memset(&res, 0, sizeof res);
+        EXPECT_EQ(RPC_SUCCESS, rget_zonedb_checksum_1(&which, &res, c));
+        uint32_t sum = res.checksum;
+        xdr_free((xdrproc_t)xdr_zonedb_checksum_ret, (char*)&res);
+        return sum;
+    }
+};
+
+TEST_F(ZoningSimTest, EditsChangeTheFabricsZoneDatabase) {
+    CLIENT* a = loggedIn(0);
+    CLIENT* b = loggedIn(1);
+    ASSERT_TRUE(a && b);
+    uint32_t before = checksum(b);
+    EXPECT_EQ(0, edit(a, rgroup_create_1, ZO_TYPE_ZONE, "z2", "aa; bb ;"));
+    EXPECT_EQ((std::vector<std::string>{"aa", "bb"}), members(b, ZO_TYPE_ZONE, "z2"));
+    EXPECT_NE(before, checksum(b));
+    EXPECT_EQ(0, edit(b, rgroup_add_1, ZO_TYPE_ZONE, "z2", "cc"));
+    EXPECT_EQ(0, edit(b, rgroup_remove_1, ZO_TYPE_ZONE, "z2", "aa"));
+    EXPECT_EQ((std::vector<std::string>{"bb", "cc"}), members(a, ZO_TYPE_ZONE, "z2"));
+
+    // Refusals: duplicate name, missing object, missing member, unsupported kind.
+    EXPECT_EQ(-1, edit(a, rgroup_create_1, ZO_TYPE_ALIAS, "z1", "aa"));
+    EXPECT_EQ(-1, edit(a, rgroup_add_1, ZO_TYPE_ZONE, "nope", "aa"));
+    EXPECT_EQ(-1, edit(a, rgroup_remove_1, ZO_TYPE_ZONE, "z2", "zz"));
+    EXPECT_EQ(-1, edit(a, rgroup_create_1, ZO_TYPE_QLOOP, "q", "aa"));
+
+    EXPECT_EQ(0, edit(a, rgroup_exists_1, ZO_TYPE_ZONE, "z2", ""));
+    EXPECT_EQ(0, edit(a, rgroup_delete_1, ZO_TYPE_ZONE, "z2", ""));
+    EXPECT_EQ(-1, edit(b, rgroup_exists_1, ZO_TYPE_ZONE, "z2", ""));
+    int32_t st = 0;
+    EXPECT_TRUE(members(b, ZO_TYPE_ZONE, "z2", &st).empty());
+    EXPECT_EQ(-1, st);
+    EXPECT_EQ(before, checksum(b));
+
+    // The effective configuration.
+    EXPECT_EQ("cfg1", effective(b));
+    rapi_res res;
+    std::memset(&res, 0, sizeof res);
+    ASSERT_EQ(RPC_SUCCESS, rcfg_disable_1(nullptr, &res, a));
+    xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    EXPECT_EQ("", effective(b));
+    char* cfg = const_cast<char*>("cfg1");
+    std::memset(&res, 0, sizeof res);
+    ASSERT_EQ(RPC_SUCCESS, rcfg_enable_1(&cfg, &res, b));
+    EXPECT_EQ(0, res.status);
+    xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    EXPECT_EQ("cfg1", effective(a));
+
+    zobj_type_ret t;
+    std::memset(&t, 0, sizeof t);
+    char* name = const_cast<char*>("z1");
+    ASSERT_EQ(RPC_SUCCESS, rgroup_type_1(&name, &t, a));
+    EXPECT_EQ(0, t.status);
+    EXPECT_EQ(ZO_TYPE_ZONE, t.type);
+    xdr_free((xdrproc_t)xdr_zobj_type_ret, (char*)&t);
+}
+
+TEST_F(FabricSimTest, GarbledReplyCannotBeDecoded) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.garbleAfter(fab.address(0), 0, 3));
+    EXPECT_EQ(RPC_CANTDECODERES, switchName(c));
+    EXPECT_EQ(RPC_SUCCESS, switchName(c));  // once only
+}
+
+TEST_F(FabricSimTest, LoginOverrideRefusesTheLogin) {
+    CLIENT* c = client();
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.overrideStatus(fab.address(0), 1, -1, 1));
+    EXPECT_EQ(-1, fsim::rpcLogin(c, "admin", "password").level);
+    EXPECT_EQ(4, fsim::rpcLogin(c, "admin", "password").level);
 }
 
 TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {

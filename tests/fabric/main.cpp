@@ -3,7 +3,8 @@
 //   fabricsim start --control <socket> [--foreground] [--replace] [--pidfile <file>] [--log <file>]
 //                   [--lock <file>] [--lock-wait <s>] [--state <file>] [--rpc-port <port>]
 //                   [--max-life <s>] [--scenario <file> [--block <n>]]...
-//   fabricsim stop  --control <socket> [--pidfile <file>] [--wait <s>]
+//   fabricsim stop  --control <socket> [--pidfile <file>] [--log <file>] [--wait <s>]
+//                   (fails when the log holds a sanitizer report)
 //   fabricsim ctl   --control <socket> <command words...>
 //
 // "start" takes the machine-wide simulator lock (only one simulator may own
@@ -39,6 +40,7 @@
 #include "ControlServer.h"
 #include "RpcServer.h"
 #include "Sim.h"
+#include "SimExtensions.h"
 
 extern char** environ;
 
@@ -118,9 +120,8 @@ int controlCommand(const std::string& path, const std::string& command, bool pri
     if (readLine(fd, line)) {
         if (print) std::cout << line << "\n";
         rc = line.rfind("ok", 0) == 0 ? 0 : 1;
-        std::string word = command.substr(0, command.find(' '));
-        if (rc == 0 && (word == "journal" || word == "show")) {
-            long n = std::strtol(line.c_str() + 3, nullptr, 10);
+        if (line.rfind("ok* ", 0) == 0) {
+            long n = std::strtol(line.c_str() + 4, nullptr, 10);
             for (long i = 0; i < n && readLine(fd, line); ++i)
                 if (print) std::cout << line << "\n";
         }
@@ -226,6 +227,15 @@ int runSimulator(const Options& o, const std::function<void(const std::string&)>
         ready(error);
         return 1;
     }
+    std::vector<std::unique_ptr<SimService>> services;
+    for (const auto& f : serviceFactories()) {
+        services.push_back(f());
+        if (!services.back()->start(sim, error)) {
+            ready(std::string(services.back()->name()) + ": " + error);
+            return 1;
+        }
+        logLine(std::string("started ") + services.back()->name());
+    }
     for (const auto& s : o.scenarios) {
         std::string cmd = "loadfile " + s.first + " keep";
         if (s.second) cmd += " block " + std::to_string(s.second);
@@ -258,6 +268,7 @@ int runSimulator(const Options& o, const std::function<void(const std::string&)>
     }
     logLine("stopping");
     control.stop();
+    for (auto it = services.rbegin(); it != services.rend(); ++it) (*it)->stop();
     rpc.stop();
     sim.unloadAll();
     addresses.removeAll();
@@ -299,7 +310,7 @@ int start(const Options& o) {
     close(p[0]);
     setsid();
     int devnull = open("/dev/null", O_RDWR);
-    int logFd = o.log.empty() ? devnull : open(o.log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int logFd = o.log.empty() ? devnull : open(o.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
     if (logFd < 0) logFd = devnull;
     dup2(devnull, 0);
     dup2(logFd, 1);
@@ -314,6 +325,25 @@ int start(const Options& o) {
     _exit(rc);
 }
 
+// Sanitizer reports in the simulator's log fail the stop, so that a fault of
+// the simulator shows in the test run.
+int checkLog(const Options& o) {
+    if (o.log.empty()) return 0;
+    std::ifstream in(o.log);
+    std::string line;
+    int found = 0;
+    while (std::getline(in, line)) {
+        if (line.find("ERROR: AddressSanitizer") != std::string::npos ||
+            line.find("ERROR: LeakSanitizer") != std::string::npos ||
+            line.find("runtime error:") != std::string::npos) {
+            if (!found) std::cerr << "fabricsim: sanitizer report in " << o.log << ":\n";
+            std::cerr << line << "\n";
+            ++found;
+        }
+    }
+    return found ? 1 : 0;
+}
+
 int stop(const Options& o) {
     pid_t pid = 0;
     if (!o.pidfile.empty()) {
@@ -325,7 +355,7 @@ int stop(const Options& o) {
             kill(pid, SIGTERM);
         } else {
             std::cout << "fabricsim: not running\n";
-            return 0;
+            return checkLog(o);
         }
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.wait);
@@ -333,7 +363,7 @@ int stop(const Options& o) {
         bool alive = pid > 0 ? kill(pid, 0) == 0 : access(o.control.c_str(), F_OK) == 0;
         if (!alive) {
             std::cout << "fabricsim: stopped\n";
-            return 0;
+            return checkLog(o);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

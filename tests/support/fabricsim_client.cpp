@@ -171,9 +171,8 @@ std::string FabricSim::command(const std::string& line, std::vector<std::string>
     }
     std::string reply;
     if (!readLine(reply)) return "err " + error_;
-    std::string word = line.substr(0, line.find(' '));
-    if (reply.rfind("ok ", 0) == 0 && (word == "journal" || word == "show")) {
-        long count = std::strtol(reply.c_str() + 3, nullptr, 10);
+    if (reply.rfind("ok* ", 0) == 0) {
+        long count = std::strtol(reply.c_str() + 4, nullptr, 10);
         for (long i = 0; i < count; ++i) {
             std::string l;
             if (!readLine(l)) return "err " + error_;
@@ -238,6 +237,11 @@ bool FabricSim::dropAfter(const std::string& target, int after, uint32_t proc, i
 bool FabricSim::delayAfter(const std::string& target, int ms, int after, uint32_t proc, int times) {
     return okCommand("fault " + target + " delay " + std::to_string(ms) + " after " + std::to_string(after) +
                      " proc " + std::to_string(proc) + " times " + std::to_string(times));
+}
+
+bool FabricSim::garbleAfter(const std::string& target, int after, uint32_t proc, int times) {
+    return okCommand("fault " + target + " garble after " + std::to_string(after) + " proc " + std::to_string(proc) +
+                     " times " + std::to_string(times));
 }
 
 bool FabricSim::clearFaults(const std::string& target) { return okCommand("clear " + target); }

@@ -65,7 +65,7 @@ public:
     const std::string& error() const { return error_; }
 
     // Sends one command; answers the first reply line ("ok ..." / "err ...")
-    // and, for commands with a payload (journal, show), the further lines.
+    // and, for answers with a payload ("ok* <n>": journal, show), the n further lines.
     std::string command(const std::string& line, std::vector<std::string>* payload = nullptr,
                         const std::vector<std::string>* body = nullptr);
 
@@ -80,13 +80,16 @@ public:
     bool removeAddress(const std::string& address);
 
     // target: a switch address, or a block number as text for all its switches.
-    // Replaces the status field of procedure 'proc''s result; times -1: until cleared.
+    // Replaces the status field of procedure 'proc''s result (for the login, the
+    // access level); times -1: until cleared.
     bool overrideStatus(const std::string& target, uint32_t proc, int32_t status, int times = -1);
     // Closes the connection without answering the next call (of 'proc', 0 = any)
     // once the connection has served 'after' calls.
     bool dropAfter(const std::string& target, int after, uint32_t proc = 0, int times = 1);
     // Delays the answer by 'ms' the same way.
     bool delayAfter(const std::string& target, int ms, int after, uint32_t proc = 0, int times = 1);
+    // Answers success without the result's bytes (the client cannot decode it).
+    bool garbleAfter(const std::string& target, int after, uint32_t proc = 0, int times = 1);
     bool clearFaults(const std::string& target);
 
     std::vector<JournalEntry> journal(const std::string& target, uint64_t since = 0);

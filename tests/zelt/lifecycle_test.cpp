@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -74,6 +75,9 @@ TEST_F(LifecycleTest, InitialiseShutDownAndInitialiseAgain) {
     EXPECT_NE(nullptr, firstMgr);
     EXPECT_TRUE(EventManager::exists());
     EXPECT_TRUE(DiagEventManager::instance()->enabled());
+    struct sigaction pipe;
+    ASSERT_EQ(0, sigaction(SIGPIPE, nullptr, &pipe));
+    EXPECT_EQ(SIG_IGN, pipe.sa_handler);  // a write to a closed peer is an error, not the end
 
     ASSERT_EQ(0, OrvAPI_ShutdownOrvaneAPI());
     EXPECT_EQ(0, InitializationMgr::state());

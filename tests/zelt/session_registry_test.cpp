@@ -330,3 +330,45 @@ TEST_F(RegistryTest, SessionRecordAndErrorRecord) {
     EXPECT_EQ('\0', sess->pProxySwitches[1].oid[0]);
     EXPECT_EQ(0, orvFreeObject(rec));
 }
+
+#include "zelt/OrvApiUtil.h"
+#include "zelt/SanElement.h"
+
+TEST_F(RegistryTest, ConnectionHandleOfAnObject) {
+    Session* s = open("1000000000000008");
+    unsigned char w[8] = {0x10, 0, 0, 0, 0, 0, 0, 8};
+    sdd* sw = s->CreateObject(2, w);
+    void* handle = &handle;
+    EXPECT_EQ(-3, GetCnxHdl(sw, &handle));  // no version element
+    EXPECT_EQ(-3, GetCnxHdl(nullptr, &handle));
+    auto* element = new SanElement();
+    sw->setVerObj(element);  // the container owns it
+    EXPECT_EQ(-222, GetCnxHdl(sw, &handle));
+    element->SetSession(s);
+    EXPECT_EQ(0, GetCnxHdl(sw, &handle));
+    EXPECT_EQ(nullptr, handle);  // the session has no fabric object
+    int h = 0;
+    sdd* fabric = s->CreateObject(9, w);
+    fabric->add("HDL", static_cast<void*>(&h));
+    EXPECT_EQ(0, GetCnxHdl(sw, &handle));
+    EXPECT_EQ(&h, handle);
+}
+
+namespace {
+std::vector<_CONX_DESCRIPTOR*> g_destroyed;
+void recordDestroyed(_CONX_DESCRIPTOR* h) { g_destroyed.push_back(h); }
+}  // namespace
+
+TEST_F(RegistryTest, ClosingASessionDestroysItsConnectionHandle) {
+    Session::setHandleDestroyer(recordDestroyed);
+    Session* s = open("1000000000000009");
+    unsigned char w[8] = {0x10, 0, 0, 0, 0, 0, 0, 9};
+    int h = 0;
+    s->CreateObject(9, w)->add("HDL", static_cast<void*>(&h));
+    s->SetFabricOIDText("00091000000000000009");
+    g_destroyed.clear();
+    SessionMgr::GetSessionMgr()->RemoveSession(s->GetSessionID());
+    ASSERT_EQ(1u, g_destroyed.size());
+    EXPECT_EQ(reinterpret_cast<_CONX_DESCRIPTOR*>(&h), g_destroyed[0]);
+    Session::setHandleDestroyer(nullptr);
+}

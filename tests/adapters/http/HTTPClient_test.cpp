@@ -104,6 +104,23 @@ TEST_F(HTTPClientTest, FailingAnswersLeaveContentAlone)
     }
 }
 
+TEST_F(HTTPClientTest, TargetsThatWouldChangeTheRequestAreRefused)
+{
+    LocalServer server(answerAndClose(okPage("x\r\n")));
+    HTTPClient_1_0 client;
+    ASSERT_EQ(client.makeConnection("127.0.0.1", server.port()), HTTP_OK);
+    for (std::string uri : {std::string("a b"), std::string("x\r\nHost: evil"), std::string("p\n"),
+                            std::string("t\tab"), std::string("n\0ul", 4), std::string("del\x7f")}) {
+        std::string content = "kept";
+        EXPECT_EQ(client.get(uri, content), HTTP_ERR_BAD_TARGET) << ::testing::PrintToString(uri);
+        EXPECT_EQ(client.post(uri, content), HTTP_ERR_BAD_TARGET);
+        EXPECT_EQ(content, "kept");
+    }
+    std::string uri = "a=1&b=%20&", content;
+    EXPECT_EQ(client.get(uri, content), HTTP_OK);   // the connection was not used up
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 TEST_F(HTTPClientTest, OversizedAnswerIsRefused)
 {
     HTTPSettings::setMaxAnswerBytes(4096);

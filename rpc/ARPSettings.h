@@ -1,0 +1,43 @@
+// Tunable values of the asynchronous-response receiver. Each has the
+// production default; programs (and tests) may change them before the
+// receiver starts, and the waits read them when they begin. Values are
+// clamped to a sane range when set.
+#ifndef RPC_ARPSETTINGS_H
+#define RPC_ARPSETTINGS_H
+
+class ARPSettings {
+public:
+    // How long callerWait waits when given no time-out (seconds, default 120).
+    static int callerWaitSeconds();
+    static void setCallerWaitSeconds(int seconds);
+    // The wait a requester of the support dump uses (seconds, default 600).
+    static int supportDumpWaitSeconds();
+    static void setSupportDumpWaitSeconds(int seconds);
+    // A message still incomplete after this long is abandoned (seconds, default 240).
+    static int messageAbandonSeconds();
+    static void setMessageAbandonSeconds(int seconds);
+    // Bound on reading one packet from a connection (seconds, default 10).
+    static int receiveTimeoutSeconds();
+    static void setReceiveTimeoutSeconds(int seconds);
+    // How often an idle worker wakes to look for abandoned messages (seconds, default 10).
+    static int workerWaitSeconds();
+    static void setWorkerWaitSeconds(int seconds);
+    // Workers started with the listener (default 1) and the most it runs (default 25).
+    static int initialWorkers();
+    static void setInitialWorkers(int count);
+    static int maxWorkers();
+    static void setMaxWorkers(int count);
+    // Accepted connections that may wait for a worker (default 20); the
+    // listener reads it when it is made.
+    static int queueSize();
+    static void setQueueSize(int count);
+
+    // Port the receiver listens on (default 0: the system chooses one).
+    static int listenPort();
+    static void setListenPort(int port);
+
+    // Every value back to its default.
+    static void resetDefaults();
+};
+
+#endif

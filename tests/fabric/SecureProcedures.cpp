@@ -1,0 +1,223 @@
+#include "SecureProcedures.h"
+#include "SimExtensions.h"
+
+#include <arpa/inet.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "remapi.h"
+
+namespace fabricsim {
+
+namespace {
+
+constexpr int kCertRequest = 0x125;
+constexpr int kAuthRequest = 1;
+constexpr size_t kMaxPending = 256;
+
+// What this extension keeps per switch. Tied to the switch's state object,
+// so a scenario loaded later at the same address starts afresh.
+struct SecureState {
+    std::weak_ptr<SwitchState> owner;
+    std::string certPem;
+    std::shared_ptr<EVP_PKEY> key;
+    std::set<int32_t> pendingNumbers;  // handed out with the certificate, not yet used
+    int32_t nextNumber = 7001;
+};
+
+std::map<const SwitchState*, SecureState>& states() {
+    static std::map<const SwitchState*, SecureState> m;
+    return m;
+}
+
+// Under Sim::mu.
+SecureState& stateOf(const std::shared_ptr<SwitchState>& st) {
+    auto& m = states();
+    for (auto it = m.begin(); it != m.end();) {
+        if (it->second.owner.expired()) it = m.erase(it);
+        else ++it;
+    }
+    SecureState& s = m[st.get()];
+    if (s.owner.lock() != st) {
+        s = SecureState();
+        s.owner = st;
+    }
+    return s;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream f(path);
+    if (!f) return false;
+    std::stringstream ss;
+    ss << f.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+std::shared_ptr<EVP_PKEY> parseKey(const std::string& pem) {
+    BIO* b = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!b) return nullptr;
+    EVP_PKEY* k = PEM_read_bio_PrivateKey(b, nullptr, nullptr, nullptr);
+    BIO_free(b);
+    return std::shared_ptr<EVP_PKEY>(k, EVP_PKEY_free);
+}
+
+bool rsaDecrypt(EVP_PKEY* key, const std::string& in, std::string& out) {
+    EVP_PKEY_CTX* c = EVP_PKEY_CTX_new(key, nullptr);
+    if (!c) return false;
+    bool ok = false;
+    size_t len = 0;
+    if (EVP_PKEY_decrypt_init(c) > 0 && EVP_PKEY_CTX_set_rsa_padding(c, RSA_PKCS1_PADDING) > 0 &&
+        EVP_PKEY_decrypt(c, nullptr, &len, reinterpret_cast<const unsigned char*>(in.data()), in.size()) > 0) {
+        out.assign(len, '\0');
+        if (EVP_PKEY_decrypt(c, reinterpret_cast<unsigned char*>(&out[0]), &len,
+                             reinterpret_cast<const unsigned char*>(in.data()), in.size()) > 0) {
+            out.resize(len);
+            ok = true;
+        }
+    }
+    EVP_PKEY_CTX_free(c);
+    return ok;
+}
+
+void secureLogin(CallCtx& ctx, const mps_req_arg* req, mps_result* r) {
+    SecureState& s = stateOf(ctx.st);
+    r->resp.code = req->code;
+    switch (static_cast<int>(req->code)) {
+        case kCertRequest: {
+            if (s.certPem.empty()) {
+                r->status = -1;
+                r->msg = ctx.text("secure login not offered");
+                ctx.notes = "seclogin=no-cert";
+                return;
+            }
+            int32_t number = s.nextNumber++;
+            s.pendingNumbers.insert(number);
+            while (s.pendingNumbers.size() > kMaxPending) s.pendingNumbers.erase(s.pendingNumbers.begin());
+            char* pem = ctx.text(s.certPem);
+            r->resp.mps_resp_arg_u.cert.cert.pki_cert_t_val = pem;
+            r->resp.mps_resp_arg_u.cert.cert.pki_cert_t_len = static_cast<u_int>(s.certPem.size());
+            r->resp.mps_resp_arg_u.cert.number = number;
+            ctx.notes = "seclogin=cert number=" + std::to_string(number);
+            return;
+        }
+        case kAuthRequest: {
+            const sec_api_auth_t& a = req->mps_req_arg_u.auth;
+            if (!s.key || a.len < 0 || a.len > static_cast<int>(sizeof a.creds)) {
+                r->status = -2;
+                ctx.notes = "seclogin=bad-request";
+                return;
+            }
+            std::string b64(reinterpret_cast<const char*>(a.creds), static_cast<size_t>(a.len));
+            std::string plain;
+            if (!rsaDecrypt(s.key.get(), base64Decode(b64), plain)) {
+                r->status = -2;
+                ctx.notes = "seclogin=undecryptable";
+                return;
+            }
+            while (!plain.empty() && plain.back() == '\0') plain.pop_back();
+            size_t c1 = plain.find(':');
+            size_t c2 = c1 == std::string::npos ? std::string::npos : plain.find(':', c1 + 1);
+            if (c2 == std::string::npos) {
+                r->status = -2;
+                ctx.notes = "seclogin=malformed";
+                return;
+            }
+            std::string user = plain.substr(c1 + 1, c2 - c1 - 1);
+            std::string userNote;
+            orvx::put_text(userNote, "user", user.c_str());
+            int32_t number = 0;
+            try {
+                number = static_cast<int32_t>(std::stol(plain.substr(0, c1)));
+            } catch (...) {
+                number = -1;
+            }
+            if (s.pendingNumbers.erase(number) == 0) {
+                r->status = -3;
+                ctx.notes = "seclogin=stale-number " + userNote;
+                return;
+            }
+            const User* u = ctx.sw().findUser(user);
+            if (!u || u->password != plain.substr(c2 + 1) || u->level < 0) {
+                r->resp.mps_resp_arg_u.auth.access_level = -1;
+                ctx.notes = "seclogin=refused " + userNote;
+                return;
+            }
+            uint32_t login = ctx.st->nextLoginNumber++;
+            ctx.st->grants[login] = u->level;
+            auth_res& out = r->resp.mps_resp_arg_u.auth;
+            out.access_level = u->level;
+            std::memcpy(out.wwn, ctx.sw().wwn.b, 8);
+            out.number = login;
+            ctx.notes = "seclogin=ok " + userNote + " level=" + std::to_string(u->level) +
+                        " number=" + std::to_string(login);
+            return;
+        }
+        default:
+            r->status = -1;
+            return;
+    }
+}
+
+}  // namespace
+
+bool answerSecureLogin(CallCtx& ctx, const void* arg, void* res) {
+    const mps_req_arg* req = static_cast<const mps_req_arg*>(arg);
+    int code = static_cast<int>(req->code);
+    if (code != kCertRequest && code != kAuthRequest) return false;
+    SecureState& s = stateOf(ctx.st);
+    if (s.certPem.empty()) {
+        ctx.notes = "seclogin=no-cert";
+        return false;
+    }
+    secureLogin(ctx, req, static_cast<mps_result*>(res));
+    return true;
+}
+
+namespace {
+
+ControlReply seccert(Sim& sim, const std::vector<std::string>& w, int, const std::function<bool(std::string&)>&) {
+    std::string cert, keyPem;
+    if (w.size() != 4) return {"err usage: seccert <target> <cert-file> <key-file>"};
+    if (!readFile(w[2], cert) || !readFile(w[3], keyPem)) return {"err cannot read the certificate or key file"};
+    auto key = parseKey(keyPem);
+    if (!key || cert.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+        return {"err not a PEM certificate and private key"};
+    std::lock_guard<std::mutex> g(sim.mu);
+    auto sel = sim.selectLocked(w[1]);
+    if (sel.empty()) return {"err no switch matches " + w[1]};
+    for (auto& st : sel) {
+        SecureState& s = stateOf(st);
+        s.certPem = cert;
+        s.key = key;
+        s.pendingNumbers.clear();
+    }
+    return {"ok " + std::to_string(sel.size())};
+}
+
+ControlReply seccertClear(Sim& sim, const std::vector<std::string>& w, int, const std::function<bool(std::string&)>&) {
+    if (w.size() != 2) return {"err usage: seccert-clear <target>"};
+    std::lock_guard<std::mutex> g(sim.mu);
+    auto sel = sim.selectLocked(w[1]);
+    for (auto& st : sel) {
+        SecureState& s = stateOf(st);
+        s.certPem.clear();
+        s.key.reset();
+        s.pendingNumbers.clear();
+    }
+    return {"ok " + std::to_string(sel.size())};
+}
+
+CommandRegistration seccertReg("seccert", &seccert);
+CommandRegistration seccertClearReg("seccert-clear", &seccertClear);
+
+}  // namespace
+
+}  // namespace fabricsim

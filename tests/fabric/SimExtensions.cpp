@@ -1,0 +1,15 @@
+#include "SimExtensions.h"
+
+namespace fabricsim {
+
+std::vector<ServiceFactory>& serviceFactories() {
+    static std::vector<ServiceFactory> factories;
+    return factories;
+}
+
+std::map<std::string, ControlCommand>& controlCommands() {
+    static std::map<std::string, ControlCommand> commands;
+    return commands;
+}
+
+}  // namespace fabricsim

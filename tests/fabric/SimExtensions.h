@@ -1,0 +1,56 @@
+// Extension points of the simulator, so that further behaviour can live in
+// files of its own without changes to the core:
+//   - services that run beside the RPC program for the simulator's lifetime
+//     (the HTTP server on port 80 of every switch address, the event and
+//     heartbeat pusher, the asynchronous-response sender ...);
+//   - control commands (e.g. "event <switch> ...").
+// Register them from a static object in the file that implements them:
+//
+//   static fabricsim::ServiceRegistration httpReg([] { return std::make_unique<SimHttpServer>(); });
+//   static fabricsim::CommandRegistration eventCmd("event", &eventCommand);
+//
+// A service finds the switch a connection was made to the way RpcServer does:
+// getsockname() of the accepted socket, then Sim::findLocked(address) under
+// Sim::mu. What the library registered with a switch (event receivers,
+// asynchronous-response receiver) is kept in its SwitchState.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fabricsim {
+
+class Sim;
+
+class SimService {
+public:
+    virtual ~SimService() = default;
+    virtual const char* name() const = 0;
+    virtual bool start(Sim& sim, std::string& error) = 0;  // false stops the simulator's start
+    virtual void stop() = 0;
+};
+
+// The answer to a control command: the first line "ok ..." or "err ...",
+// then the payload lines (sent after an "ok* <n>" header).
+using ControlReply = std::vector<std::string>;
+// words: the command line split at blanks (words[0] is the command);
+// owner: the control connection (0: a scenario given at start);
+// readLine: reads a further line from the same connection.
+using ControlCommand = std::function<ControlReply(Sim& sim, const std::vector<std::string>& words, int owner,
+                                                  const std::function<bool(std::string&)>& readLine)>;
+using ServiceFactory = std::function<std::unique_ptr<SimService>()>;
+
+std::vector<ServiceFactory>& serviceFactories();
+std::map<std::string, ControlCommand>& controlCommands();
+
+struct ServiceRegistration {
+    explicit ServiceRegistration(ServiceFactory f) { serviceFactories().push_back(std::move(f)); }
+};
+
+struct CommandRegistration {
+    CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
+};
+
+}  // namespace fabricsim

@@ -1,0 +1,265 @@
+// The zoning procedures of the simulated switches, over the zone database of
+// the switch's fabric (so an edit through one switch shows on every switch of
+// the fabric).
+//
+// Member lists travel as one text; members are separated by ";" (blanks
+// around them are ignored). Kinds: ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS;
+// other kinds are refused. Failures answer status -1 with a message.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "Procedures.h"
+#include "remapi.h"
+
+namespace fabricsim {
+
+namespace {
+
+std::vector<std::string> splitMembers(const char* text) {
+    std::vector<std::string> out;
+    std::string cur;
+    auto flush = [&]() {
+        size_t b = cur.find_first_not_of(" \t");
+        size_t e = cur.find_last_not_of(" \t");
+        if (b != std::string::npos) out.push_back(cur.substr(b, e - b + 1));
+        cur.clear();
+    };
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p == ';') flush();
+        else cur += *p;
+    }
+    flush();
+    return out;
+}
+
+const char* kindName(int kind) {
+    switch (kind) {
+        case ZO_TYPE_CFG: return "cfg";
+        case ZO_TYPE_ZONE: return "zone";
+        case ZO_TYPE_ALIAS: return "alias";
+        default: return nullptr;
+    }
+}
+
+// The request's kind, name and members, whichever of the two records it is.
+struct GroupReq {
+    int kind = 0;
+    std::string name;
+    std::vector<std::string> members;
+};
+
+GroupReq groupReq(uint32_t proc, const void* arg) {
+    GroupReq g;
+    if (proc >= 30) {
+        const auto* a = static_cast<const rgroup_info_nolimit*>(arg);
+        g.kind = a->type;
+        g.name = a->name ? a->name : "";
+        g.members = splitMembers(a->members);
+    } else {
+        const auto* a = static_cast<const rgroup_info*>(arg);
+        g.kind = a->type;
+        g.name = a->name ? a->name : "";
+        g.members = splitMembers(a->members);
+    }
+    return g;
+}
+
+// Finds a named object of any kind; answers its kind or -1.
+int kindOf(ZoneDb& db, const std::string& name) {
+    for (int k : {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS})
+        if (db.find(*db.listOf(kindName(k)), name)) return k;
+    return -1;
+}
+
+std::string joinMembers(const std::vector<std::string>& m) {
+    std::string s;
+    for (size_t i = 0; i < m.size(); ++i) s += (i ? ";" : "") + m[i];
+    return s;
+}
+
+// The defined database as text, one object per line.
+std::string definedText(ZoneDb& db) {
+    std::string s;
+    for (int k : {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS})
+        for (const auto& o : *db.listOf(kindName(k)))
+            s += std::string(kindName(k)) + " " + o.name + " " + joinMembers(o.members) + "\n";
+    return s;
+}
+
+// The effective configuration as text: "<cfg>: <zone> (<members>); ...".
+std::string effectiveText(ZoneDb& db) {
+    if (db.effective.empty()) return "";
+    ZoneObject* cfg = db.find(db.cfgs, db.effective);
+    std::string s = db.effective + ":";
+    if (!cfg) return s;
+    for (const auto& z : cfg->members) {
+        ZoneObject* zone = db.find(db.zones, z);
+        s += " " + z + " (" + (zone ? joinMembers(zone->members) : std::string()) + ");";
+    }
+    return s;
+}
+
+uint32_t fnv1a(const std::string& s) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// Sets status and message of the records whose first fields are those.
+template <class R>
+void fail(CallCtx& ctx, R* r, const std::string& msg) {
+    r->status = -1;
+    r->msg = ctx.text(msg);
+}
+
+void listNames(CallCtx& ctx, rapi_listret* r, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    auto** list = static_cast<char**>(ctx.alloc(names.size() * sizeof(char*)));
+    for (size_t i = 0; i < names.size(); ++i) list[i] = ctx.text(names[i]);
+    r->list.list_len = static_cast<u_int>(names.size());
+    r->list.list_val = list;
+}
+
+void groupEdit(CallCtx& ctx, uint32_t proc, const void* arg, rapi_res* r) {
+    ZoneDb& db = ctx.fabric().zonedb;
+    GroupReq g = groupReq(proc, arg);
+    const char* kind = kindName(g.kind);
+    if (!kind) return fail(ctx, r, "unsupported zoning object type " + std::to_string(g.kind));
+    if (g.name.empty()) return fail(ctx, r, "no object name");
+    auto& list = *db.listOf(kind);
+    ZoneObject* obj = db.find(list, g.name);
+    uint32_t op = proc >= 30 ? proc - 20 : proc;  // 30..34 do what 10..14 do
+    switch (op) {
+        case 10:
+            if (kindOf(db, g.name) >= 0) return fail(ctx, r, "\"" + g.name + "\" already exists");
+            if (g.members.empty()) return fail(ctx, r, "no members");
+            list.push_back(ZoneObject{g.name, g.members});
+            break;
+        case 11:
+            if (!obj) return fail(ctx, r, "\"" + g.name + "\" does not exist");
+            for (const auto& m : g.members)
+                if (std::find(obj->members.begin(), obj->members.end(), m) == obj->members.end())
+                    obj->members.push_back(m);
+            break;
+        case 12:
+            if (!obj) return fail(ctx, r, "\"" + g.name + "\" does not exist");
+            for (const auto& m : g.members) {
+                auto it = std::find(obj->members.begin(), obj->members.end(), m);
+                if (it == obj->members.end()) return fail(ctx, r, "\"" + m + "\" is not a member of \"" + g.name + "\"");
+                obj->members.erase(it);
+            }
+            break;
+        case 13:
+            if (!obj) return fail(ctx, r, "\"" + g.name + "\" does not exist");
+            list.erase(list.begin() + (obj - list.data()));
+            break;
+        case 14:
+            if (!obj) return fail(ctx, r, "\"" + g.name + "\" does not exist");
+            break;
+    }
+}
+
+}  // namespace
+
+void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
+    ZoneDb& db = ctx.fabric().zonedb;
+    switch (p.num) {
+        case 10: case 11: case 12: case 13: case 14:
+        case 30: case 31: case 32: case 33: case 34:
+            groupEdit(ctx, p.num, arg, static_cast<rapi_res*>(res));
+            break;
+        case 15: {
+            auto* r = static_cast<rapi_listret*>(res);
+            int kind = *static_cast<const int*>(arg);
+            std::vector<std::string> names;
+            for (int k : {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS})
+                if (kind == k || kind == ZO_TYPE_ALL)
+                    for (const auto& o : *db.listOf(kindName(k))) names.push_back(o.name);
+            if (!kindName(kind) && kind != ZO_TYPE_ALL) return fail(ctx, r, "unsupported zoning object type");
+            listNames(ctx, r, names);
+            break;
+        }
+        case 16:
+        case 35: {
+            auto* r = static_cast<rapi_listret*>(res);
+            GroupReq g = groupReq(p.num, arg);
+            const char* kind = kindName(g.kind);
+            ZoneObject* obj = kind ? db.find(*db.listOf(kind), g.name) : nullptr;
+            if (!obj) return fail(ctx, r, "\"" + g.name + "\" does not exist");
+            listNames(ctx, r, obj->members);
+            break;
+        }
+        case 17: {
+            auto* r = static_cast<rapi_res*>(res);
+            const char* name = *static_cast<char* const*>(arg);
+            if (!name || !db.find(db.cfgs, name)) return fail(ctx, r, "no configuration \"" + std::string(name ? name : "") + "\"");
+            db.effective = name;
+            break;
+        }
+        case 18:
+            db.effective.clear();
+            break;
+        case 19:
+            db.zones.clear();
+            db.aliases.clear();
+            db.cfgs.clear();
+            break;
+        case 20:
+        case 29: {
+            auto* r = static_cast<zobj_type_ret*>(res);
+            const char* name = *static_cast<char* const*>(arg);
+            std::string n = name ? name : "";
+            int kind = kindOf(db, n);
+            if (p.num == 29 && kind >= 0) {
+                // Only objects of the effective configuration count.
+                ZoneObject* cfg = db.effective.empty() ? nullptr : db.find(db.cfgs, db.effective);
+                bool active = cfg && (n == cfg->name ||
+                                      std::find(cfg->members.begin(), cfg->members.end(), n) != cfg->members.end());
+                if (!active) kind = -1;
+            }
+            if (kind < 0) return fail(ctx, r, "\"" + n + "\" does not exist");
+            r->type = kind;
+            break;
+        }
+        case 21:
+            static_cast<EnCfg_Name_ret*>(res)->name = ctx.text(db.effective);
+            break;
+        case 27:
+            static_cast<EnCfg_Name_ret*>(res)->name = ctx.text(effectiveText(db));
+            break;
+        case 28: {
+            auto* r = static_cast<zone_info_rep*>(res);
+            const auto* q = static_cast<const zone_info_req*>(arg);
+            if (q->kind == 4) r->value = std::atoi(ctx.sw().prop("zone-enforcement", "1").c_str());
+            break;
+        }
+        case 36: {
+            auto* r = static_cast<cfg_size_result*>(res);
+            r->used = static_cast<int>(definedText(db).size() & 0xffffff);
+            r->max = std::atoi(ctx.sw().prop("zonedb-max", "1048576").c_str());
+            break;
+        }
+        case 37: {
+            auto* r = static_cast<zonedb_dump_ret*>(res);
+            std::string text = definedText(db);
+            char* bytes = ctx.text(text);
+            r->dump.dump_len = static_cast<u_int>(text.size());
+            r->dump.dump_val = text.empty() ? nullptr : bytes;
+            break;
+        }
+        case 38: {
+            auto* r = static_cast<zonedb_checksum_ret*>(res);
+            int which = *static_cast<const int*>(arg);
+            r->checksum = fnv1a(which == 1 ? effectiveText(db) : definedText(db));
+            break;
+        }
+        default:
+            break;  // 22 to 26: save and transactions answer success
+    }
+}
+
+}  // namespace fabricsim

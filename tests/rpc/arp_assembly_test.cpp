@@ -1,0 +1,299 @@
+// Assembly of asynchronous responses from their packets and the requesters'
+// waits, on the handler alone (the listener tests feed it over sockets).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rpc/ARPArrRespHandler.h"
+#include "rpc/ARPListener.h"
+#include "rpc/ARPSettings.h"
+#include "support/arp_packets.h"
+
+namespace {
+
+using arptest::Bytes;
+
+class ARPAssembly : public ::testing::Test {
+protected:
+    void TearDown() override { ARPSettings::resetDefaults(); }
+
+    // Decodes and places one packet, as a worker does.
+    int feed(Bytes const &b)
+    {
+        ARPArrResp p;
+        int r = p.processArrResponseBuffer(b.data(), b.size());
+        if (r == 0 && p.getRetCode() != 0)
+            r = static_cast<int>(p.getRetCode());
+        if (r != 0)
+            return h.reportFailure(p.getTranxid(), ARPArrRespHandler::WAIT_FAILED), r;
+        return h.assembleArpPkt(&p);
+    }
+
+    static Bytes part(uint32_t id, uint32_t seq, uint32_t offset, std::string const &text, bool last)
+    {
+        arptest::Header hd;
+        hd.tranxid = id;
+        hd.seqid = seq;
+        hd.offset = offset;
+        hd.flag = last ? 1u : 0u;
+        return arptest::packet(hd, arptest::bytesOf(text));
+    }
+
+    // Waits (0 s: only what is there) and returns the answer and the text.
+    int take(uint32_t id, std::string &text, int seconds = 0)
+    {
+        char *data = nullptr;
+        uint32_t size = 0;
+        int r = h.callerWait(id, &data, &size, nullptr, seconds);
+        text.assign(data != nullptr ? data : "", size);
+        if (data != nullptr) {
+            EXPECT_EQ('\0', data[size]);   // the spare byte holds a terminator
+        }
+        std::free(data);
+        return r;
+    }
+
+    ARPArrRespHandler h;
+};
+
+TEST_F(ARPAssembly, CompleteOnlyWhenEveryPacketUpToTheLastArrived)
+{
+    // Order 3 (last), 1: packet 2 is still missing, so nothing is handed over.
+    feed(part(20, 3, 8, "CCCC", true));
+    feed(part(20, 1, 0, "AAAA", false));
+    std::string text;
+    EXPECT_EQ(-1, take(20, text));
+    // A waiter that gave up means later packets are dropped; start again.
+    h.expectResponse(20);
+    feed(part(20, 3, 8, "CCCC", true));
+    feed(part(20, 1, 0, "AAAA", false));
+    EXPECT_EQ(1, h.openMessages());
+    feed(part(20, 2, 4, "BBBB", false));
+    EXPECT_EQ(0, h.openMessages());
+    EXPECT_EQ(0, take(20, text));
+    EXPECT_EQ("AAAABBBBCCCC", text);
+}
+
+TEST_F(ARPAssembly, RepeatedPacketsArePlacedOnce)
+{
+    feed(part(30, 1, 0, "one.", false));
+    feed(part(30, 1, 0, "one.", false));
+    feed(part(30, 2, 4, "two.", false));
+    feed(part(30, 1, 0, "one.", false));
+    EXPECT_EQ(1, h.openMessages());   // a repeat does not stand in for packet 3
+    feed(part(30, 3, 8, "end", true));
+    feed(part(30, 3, 8, "end", true));   // after completion: dropped
+    std::string text;
+    EXPECT_EQ(0, take(30, text));
+    EXPECT_EQ("one.two.end", text);
+}
+
+TEST_F(ARPAssembly, SingleLastPacketCompletesAtOnce)
+{
+    feed(part(40, 1, 0, "all", true));
+    std::string text;
+    EXPECT_EQ(0, take(40, text));
+    EXPECT_EQ("all", text);
+}
+
+TEST_F(ARPAssembly, EveryIdFrom16To255WorksAndTransactionsNeverMerge)
+{
+    // Ids that share id mod 99 are open at the same time, interleaved.
+    for (uint32_t base = 16; base <= 255; base += 60) {
+        std::vector<uint32_t> ids;
+        for (uint32_t id = base; id < base + 60 && id <= 255; ++id)
+            ids.push_back(id);
+        auto head = [](uint32_t id) { return "id" + std::to_string(id) + ":"; };
+        for (uint32_t id : ids)
+            ASSERT_EQ(0, feed(part(id, 1, 0, head(id), false))) << id;
+        for (uint32_t id : ids) {
+            uint32_t offset = static_cast<uint32_t>(head(id).size());
+            ASSERT_EQ(0, feed(part(id, 2, offset, "tail" + std::to_string(id), true))) << id;
+        }
+        for (uint32_t id : ids) {
+            std::string text;
+            ASSERT_EQ(0, take(id, text)) << id;
+            EXPECT_EQ(head(id) + "tail" + std::to_string(id), text);
+        }
+    }
+    EXPECT_EQ(0, h.usedSlots());
+}
+
+TEST_F(ARPAssembly, SameSlotIdsOfTheOldSchemeStaySeparate)
+{
+    // 5, 104 and 203 all give 5 for id mod 99.
+    feed(part(5, 1, 0, "five-", false));
+    feed(part(104, 1, 0, "hundred-four-", false));
+    feed(part(203, 1, 0, "two-o-three-", false));
+    feed(part(104, 2, 13, "end", true));
+    feed(part(5, 2, 5, "end", true));
+    feed(part(203, 2, 12, "end", true));
+    std::string a, b, c;
+    EXPECT_EQ(0, take(5, a));
+    EXPECT_EQ(0, take(104, b));
+    EXPECT_EQ(0, take(203, c));
+    EXPECT_EQ("five-end", a);
+    EXPECT_EQ("hundred-four-end", b);
+    EXPECT_EQ("two-o-three-end", c);
+}
+
+TEST_F(ARPAssembly, ResultAfterTheRequesterGaveUpIsNotHandedToTheNext)
+{
+    std::string text;
+    feed(part(50, 1, 0, "old-", false));
+    EXPECT_EQ(-1, take(50, text, 1));       // gives up; the open message goes too
+    EXPECT_EQ(0, h.openMessages());
+    EXPECT_EQ(1, feed(part(50, 2, 4, "late", true)));   // dropped
+    EXPECT_EQ(1, feed(part(50, 1, 0, "old-", false)));
+    EXPECT_EQ(-1, take(50, text));          // the next requester gets nothing stale
+    EXPECT_EQ("", text);
+
+    // A new request announced for the id is received normally.
+    h.expectResponse(50);
+    EXPECT_EQ(0, feed(part(50, 1, 0, "new", true)));
+    EXPECT_EQ(0, take(50, text));
+    EXPECT_EQ("new", text);
+}
+
+TEST_F(ARPAssembly, WaiterIsWokenByTheLastPacket)
+{
+    std::string text;
+    int answer = 99;
+    std::thread waiter([&] { answer = take(60, text, 20); });
+    feed(part(60, 2, 3, "def", true));
+    feed(part(60, 1, 0, "abc", false));
+    waiter.join();
+    EXPECT_EQ(0, answer);
+    EXPECT_EQ("abcdef", text);
+}
+
+TEST_F(ARPAssembly, FailuresAreReportedAsFailures)
+{
+    std::string text;
+    // A failure code of the switch on any packet fails the transaction.
+    feed(part(70, 1, 0, "abc", false));
+    arptest::Header bad;
+    bad.tranxid = 70;
+    bad.seqid = 2;
+    bad.flag = 1;
+    bad.retCode = 5;
+    feed(arptest::packet(bad, arptest::bytesOf("x")));
+    EXPECT_EQ(1, take(70, text));
+    EXPECT_EQ(0, h.usedSlots());
+
+    // Packets that disagree on which one is last.
+    feed(part(71, 2, 3, "def", true));
+    feed(part(71, 3, 6, "ghi", true));
+    EXPECT_EQ(1, take(71, text));
+
+    // A packet beyond the message buffer.
+    arptest::Header far;
+    far.tranxid = 72;
+    far.offset = 3276000;
+    Bytes body(1000, 'z');
+    EXPECT_EQ(ARP_MSG_BUFFER_FULL_ERROR, feed(arptest::packet(far, body)));
+    EXPECT_EQ(-1, take(72, text));
+
+    // An empty response is nothing usable.
+    feed(part(73, 1, 0, "", true));
+    EXPECT_EQ(-1, take(73, text));
+}
+
+TEST_F(ARPAssembly, AbandonedMessageFreesItsSlotAndWakesItsWaiter)
+{
+    ARPSettings::setMessageAbandonSeconds(1);
+    for (uint32_t id = 1000; id < 1100; ++id)
+        ASSERT_EQ(0, feed(part(id, 1, 0, "partial", false)));
+    EXPECT_EQ(ARP_TOO_MANY_MESSAGES, feed(part(2000, 1, 0, "x", true)));
+
+    std::string text;
+    int answer = 99;
+    std::thread waiter([&] { answer = take(1000, text, 30); });
+    // Packets arriving and the workers' idle sweeps both check the timers.
+    for (int i = 0; i < 50 && h.openMessages() > 0; ++i) {
+        usleep(100 * 1000);
+        h.checkARPMsgTimeout();
+    }
+    waiter.join();
+    EXPECT_EQ(-1, answer);   // ended by the time-out, not by its own 30 s
+    EXPECT_EQ(0, h.openMessages());
+    EXPECT_EQ(0, h.usedSlots());
+    EXPECT_EQ(0, feed(part(2000, 1, 0, "fits now", true)));
+    EXPECT_EQ(0, take(2000, text));
+    EXPECT_EQ("fits now", text);
+}
+
+TEST_F(ARPAssembly, FileModeWritesTheResponseAndReportsFailures)
+{
+    char path[] = "/tmp/arp_file_XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+
+    feed(part(80, 2, 5, "world", true));
+    feed(part(80, 1, 0, "hello", false));
+    FILE *fp = fopen(path, "w");
+    ASSERT_NE(nullptr, fp);
+    EXPECT_EQ(2, h.callerWait(80, nullptr, nullptr, fp, 0));
+    fclose(fp);
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ("helloworld", ss.str());
+
+    h.reportFailure(81, 1);
+    fp = fopen(path, "w");
+    EXPECT_EQ(1, h.callerWait(81, nullptr, nullptr, fp, 0));
+    EXPECT_EQ(-1, h.callerWait(82, nullptr, nullptr, fp, 0));   // nothing arrives
+    fclose(fp);
+    unlink(path);
+
+    FILE *full = fopen("/dev/full", "w");
+    if (full != nullptr) {
+        feed(part(83, 1, 0, "data", true));
+        EXPECT_EQ(-1, h.callerWait(83, nullptr, nullptr, full, 0));
+        fclose(full);
+    }
+
+    ARPListener l;
+    char *data = reinterpret_cast<char *>(1);
+    EXPECT_EQ(ARP_BAD_PARAM_ERROR, l.callerWait(84, &data, nullptr, "/nonexistent-dir/x", 0));
+    EXPECT_EQ(nullptr, data);
+}
+
+TEST_F(ARPAssembly, SecondWaiterForTheSameIdIsRefused)
+{
+    std::string first;
+    int answer = 99;
+    std::thread waiter([&] { answer = take(90, first, 20); });
+    for (int i = 0; i < 100 && h.usedSlots() == 0; ++i)
+        usleep(10 * 1000);
+    std::string second;
+    EXPECT_EQ(-1, take(90, second, 1));
+    feed(part(90, 1, 0, "mine", true));
+    waiter.join();
+    EXPECT_EQ(0, answer);
+    EXPECT_EQ("mine", first);
+}
+
+TEST_F(ARPAssembly, ShutdownReleasesWaiters)
+{
+    int answer = 99;
+    std::string text;
+    std::thread waiter([&] { answer = take(95, text, 60); });
+    for (int i = 0; i < 100 && h.usedSlots() == 0; ++i)
+        usleep(10 * 1000);
+    h.cancelAllWaits();
+    waiter.join();
+    EXPECT_EQ(-1, answer);
+    EXPECT_EQ(-1, take(96, text, 60));   // later waits return at once
+}
+
+} // namespace

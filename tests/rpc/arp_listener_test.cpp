@@ -1,0 +1,385 @@
+// The receiver over real sockets: packets sent the way a switch sends them
+// (one connection each) by an in-test sender on loopback addresses.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rpc/ARPListener.h"
+#include "rpc/ARPMngr.h"
+#include "rpc/ARPPeerList.h"
+#include "rpc/ARPSettings.h"
+#include "support/arp_packets.h"
+
+namespace {
+
+using arptest::Bytes;
+
+constexpr char kSwitch[] = "127.0.0.1";
+
+// Waits (bounded) until cond holds.
+template <typename F>
+bool eventually(F cond, int ms = 5000)
+{
+    for (int i = 0; i < ms / 10; ++i) {
+        if (cond())
+            return true;
+        usleep(10 * 1000);
+    }
+    return cond();
+}
+
+std::string portLogText(int lines)
+{
+    std::string t;
+    for (int i = 0; i < lines; ++i)
+        t += "port " + std::to_string(i % 16) + ": frame " + std::to_string(i) + " received, state online\n";
+    return t;
+}
+
+// Opens a connection and keeps it open without sending anything.
+int openSilent(uint16_t port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in dst = {};
+    dst.sin_family = AF_INET;
+    dst.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
+    if (::connect(fd, reinterpret_cast<struct sockaddr *>(&dst), sizeof dst) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+class ARPReceiver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ARPPeerList::clear();
+        ARPPeerList::allow(kSwitch);
+        ARPSettings::setReceiveTimeoutSeconds(2);
+        ARPSettings::setWorkerWaitSeconds(1);
+    }
+    void TearDown() override
+    {
+        listener.reset();
+        ARPPeerList::clear();
+        ARPSettings::resetDefaults();
+    }
+
+    void start()
+    {
+        listener.reset(new ARPListener());
+        ASSERT_TRUE(listener->isListening());
+        listener->startARPListener();
+        port = listener->getArpAddr()->getPortNum();
+    }
+
+    bool send(Bytes const &b, std::string const &from = kSwitch)
+    {
+        return arptest::send("127.0.0.1", port, b, from);
+    }
+
+    int wait(uint32_t id, std::string &text, int seconds)
+    {
+        char *data = nullptr;
+        uint32_t size = 0;
+        int r = listener->callerWait(id, &data, &size, nullptr, seconds);
+        text.assign(data != nullptr ? data : "", size);
+        std::free(data);
+        return r;
+    }
+
+    std::unique_ptr<ARPListener> listener;
+    uint16_t port = 0;
+};
+
+TEST_F(ARPReceiver, ListensOnASystemChosenPortAndStopsAllThreads)
+{
+    start();
+    EXPECT_NE(0, port);
+    EXPECT_EQ(0u, listener->getArpAddr()->getIpAddr());
+    EXPECT_EQ(0, listener->setupError());
+    EXPECT_TRUE(eventually([&] { return listener->getNumThreads() == 2; }));   // accept + 1 worker
+    listener->terminateARPListener();
+    EXPECT_EQ(0, listener->getNumThreads());
+    EXPECT_FALSE(listener->isListening());
+}
+
+TEST_F(ARPReceiver, OutOfOrderDuplicatedAndCompressedPacketsGiveTheExactText)
+{
+    start();
+    struct Case {
+        char const *name;
+        bool compressed;
+        bool xdr;
+        uint32_t cmd;
+    } cases[] = {
+        {"plain", false, false, 1584},
+        {"compressed", true, false, 1584},
+        {"xdr port log", false, true, 255},
+        {"xdr and compressed", true, true, 255},
+    };
+    std::mt19937 rng(4);
+    uint32_t id = 16;
+    for (auto const &c : cases) {
+        std::string text = portLogText(400);
+        std::vector<Bytes> packets = arptest::response(id, text, 3000, c.compressed, c.xdr, c.cmd);
+        ASSERT_GE(packets.size(), 4u) << c.name;
+        std::vector<Bytes> order = packets;
+        order.push_back(packets[1]);   // a repeat
+        order.push_back(packets[0]);
+        std::shuffle(order.begin(), order.end(), rng);
+        for (Bytes const &b : order)
+            ASSERT_TRUE(send(b)) << c.name;
+        std::string got;
+        EXPECT_EQ(0, wait(id, got, 20)) << c.name;
+        EXPECT_EQ(text, got) << c.name;
+        ++id;
+    }
+}
+
+TEST_F(ARPReceiver, MissingPacketGivesTheTimeOutNotAShortAnswer)
+{
+    start();
+    std::vector<Bytes> packets = arptest::response(77, portLogText(100), 1000);
+    ASSERT_GE(packets.size(), 3u);
+    for (size_t i = 0; i < packets.size(); ++i) {
+        if (i != 1) {
+            ASSERT_TRUE(send(packets[i]));
+        }
+    }
+    std::string got;
+    EXPECT_EQ(-1, wait(77, got, 1));
+    EXPECT_EQ("", got);
+}
+
+TEST_F(ARPReceiver, FailureCodeOrUndecodablePacketFailsTheTransaction)
+{
+    start();
+    arptest::Header h;
+    h.tranxid = 80;
+    h.flag = 1;
+    h.retCode = 0xff1001;
+    ASSERT_TRUE(send(arptest::packet(h, arptest::bytesOf("error text"))));
+    std::string got;
+    EXPECT_EQ(1, wait(80, got, 10));
+
+    arptest::Header x;
+    x.tranxid = 81;
+    x.flag = 0x4 | 0x1;
+    x.cmd = 3;   // an XDR payload of a command that has none
+    ASSERT_TRUE(send(arptest::packet(x, arptest::xdrPortLog(arptest::bytesOf("abc")))));
+    EXPECT_EQ(1, wait(81, got, 10));
+}
+
+TEST_F(ARPReceiver, CutShortAndOversizePacketsAreDroppedUnread)
+{
+    start();
+    std::vector<Bytes> packets = arptest::response(90, portLogText(50), 1000);
+    Bytes cut(packets[0].begin(), packets[0].begin() + 100);
+    ASSERT_TRUE(send(cut));   // the peer closes early: nothing placed
+
+    arptest::Header big;
+    big.tranxid = 91;
+    big.flag = 1;
+    ASSERT_TRUE(send(arptest::packet(big, Bytes(32721, 'b'))) || true);   // refused before it is read
+    Bytes fits(32720, 'f');
+    arptest::Header edge;
+    edge.tranxid = 92;
+    edge.flag = 1;
+    ASSERT_TRUE(send(arptest::packet(edge, fits)));
+
+    std::string got;
+    EXPECT_EQ(0, wait(92, got, 10));
+    EXPECT_EQ(std::string(32720, 'f'), got);
+    EXPECT_EQ(-1, wait(91, got, 0));
+
+    for (Bytes const &b : packets)
+        ASSERT_TRUE(send(b));
+    EXPECT_EQ(0, wait(90, got, 10));
+    EXPECT_EQ(portLogText(50), got);
+}
+
+TEST_F(ARPReceiver, SilentPeerIsDroppedAfterTheReceiveTimeOut)
+{
+    ARPSettings::setReceiveTimeoutSeconds(1);
+    start();
+    std::vector<Bytes> packets = arptest::response(95, "short text\n", 100);
+    // A header that announces a payload, then silence with the connection open.
+    int fd = openSilent(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(48, ::send(fd, packets[0].data(), 48, MSG_NOSIGNAL));
+    struct pollfd p = {fd, POLLIN, 0};
+    ASSERT_EQ(1, ::poll(&p, 1, 10000));   // the receiver closes it (bounded wait)
+    char c;
+    EXPECT_EQ(0, ::recv(fd, &c, 1, 0));
+    ::close(fd);
+    ASSERT_TRUE(send(packets[0]));
+    std::string got;
+    EXPECT_EQ(0, wait(95, got, 10));
+    EXPECT_EQ("short text\n", got);
+}
+
+TEST_F(ARPReceiver, PacketsFromOtherAddressesAreDropped)
+{
+    ARPPeerList::clear();
+    ARPPeerList::allow("127.0.0.2");
+    start();
+    std::vector<Bytes> packets = arptest::response(100, "from a switch\n", 100);
+    ASSERT_TRUE(send(packets[0], "127.0.0.3"));
+    EXPECT_TRUE(eventually([&] { return listener->refusedPeers() == 1; }));
+    std::string got;
+    EXPECT_EQ(-1, wait(100, got, 1));
+
+    ASSERT_TRUE(send(packets[0], "127.0.0.2"));
+    listener->expectResponse(100);
+    ASSERT_TRUE(send(packets[0], "127.0.0.2"));
+    EXPECT_EQ(0, wait(100, got, 10));
+    EXPECT_EQ("from a switch\n", got);
+
+    // Counted: the address stays allowed until every holder removed it.
+    ARPPeerList::allow("127.0.0.2");
+    ARPPeerList::disallow("127.0.0.2");
+    ASSERT_TRUE(send(arptest::response(101, "still\n", 100)[0], "127.0.0.2"));
+    EXPECT_EQ(0, wait(101, got, 10));
+    ARPPeerList::disallow("127.0.0.2");
+    ASSERT_TRUE(send(arptest::response(102, "gone\n", 100)[0], "127.0.0.2"));
+    EXPECT_TRUE(eventually([&] { return listener->refusedPeers() == 2; }));
+    EXPECT_EQ(-10, ARPPeerList::allow("not an address at all..."));
+}
+
+TEST_F(ARPReceiver, FullQueueRefusesTheNewConnectionAndGoesOn)
+{
+    ARPSettings::setQueueSize(2);
+    ARPSettings::setMaxWorkers(1);
+    ARPSettings::setReceiveTimeoutSeconds(30);
+    start();
+    int busy = openSilent(port);   // the one worker reads this one
+    ASSERT_GE(busy, 0);
+    ASSERT_TRUE(eventually([&] { return listener->busyWorkers() == 1; }));
+    int q1 = openSilent(port);
+    int q2 = openSilent(port);
+    ASSERT_TRUE(eventually([&] { return listener->queuedConnections() == 2; }));
+    int extra = openSilent(port);
+    EXPECT_TRUE(eventually([&] { return listener->refusedQueueFull() == 1; }));
+    for (int fd : {busy, q1, q2, extra})
+        ::close(fd);
+    ASSERT_TRUE(eventually([&] { return listener->queuedConnections() == 0; }));
+    // Still receiving.
+    ASSERT_TRUE(send(arptest::response(110, "after the flood\n", 100)[0]));
+    std::string got;
+    EXPECT_EQ(0, wait(110, got, 10));
+    EXPECT_EQ("after the flood\n", got);
+}
+
+TEST_F(ARPReceiver, ConcurrentSendersOfSeveralTransactions)
+{
+    ARPSettings::setMaxWorkers(4);
+    start();
+    std::vector<std::string> texts;
+    std::vector<std::vector<Bytes>> packets;
+    for (uint32_t t = 0; t < 4; ++t) {
+        texts.push_back(portLogText(60 + 10 * static_cast<int>(t)));
+        packets.push_back(arptest::response(200 + t, texts.back(), 400, t % 2 == 1));
+    }
+    std::atomic<int> failures{0};
+    std::vector<std::thread> senders;
+    for (uint32_t t = 0; t < 4; ++t) {
+        senders.emplace_back([&, t] {
+            std::vector<Bytes> mine = packets[t];
+            std::reverse(mine.begin(), mine.end());
+            for (Bytes const &b : mine)
+                if (!arptest::send("127.0.0.1", port, b, kSwitch))
+                    ++failures;
+        });
+    }
+    for (uint32_t t = 0; t < 4; ++t) {
+        std::string got;
+        EXPECT_EQ(0, wait(200 + t, got, 30)) << t;
+        EXPECT_EQ(texts[t], got) << t;
+    }
+    for (auto &s : senders)
+        s.join();
+    EXPECT_EQ(0, failures.load());
+}
+
+TEST_F(ARPReceiver, SetupFailureIsReportedAndNoPortIsAnnounced)
+{
+    // A port another socket already listens on cannot be bound.
+    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in sa = {};
+    sa.sin_family = AF_INET;
+    socklen_t len = sizeof sa;
+    ASSERT_EQ(0, ::bind(holder, reinterpret_cast<struct sockaddr *>(&sa), sizeof sa));
+    ASSERT_EQ(0, ::listen(holder, 1));
+    ASSERT_EQ(0, ::getsockname(holder, reinterpret_cast<struct sockaddr *>(&sa), &len));
+    ARPSettings::setListenPort(ntohs(sa.sin_port));
+
+    ARPListener broken;
+    EXPECT_EQ(ARP_BIND_ERROR, broken.setupError());
+    EXPECT_EQ(0, broken.getArpAddr()->getPortNum());
+    EXPECT_FALSE(broken.isListening());
+    broken.startARPListener();   // runs, accepts nothing, stops cleanly
+    char *data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(-1, broken.callerWait(5, &data, &size, nullptr, 0));
+    broken.terminateARPListener();
+    EXPECT_EQ(0, broken.getNumThreads());
+
+    // The manager reports it and announces no port.
+    EXPECT_EQ(ARP_BIND_ERROR, ARPMngr::initARPMngr());
+    EXPECT_NE(nullptr, ARPMngr::instance());
+    EXPECT_EQ(0, ARPMngr::listenPort());
+    ARPMngr::closeARPMngr();
+    ::close(holder);
+}
+
+TEST(ARPManager, LifecycleAndPort)
+{
+    ARPMngr::closeARPMngr();   // nothing to close
+    EXPECT_EQ(nullptr, ARPMngr::instance());
+    EXPECT_EQ(0, ARPMngr::listenPort());
+    char *data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(-1, ARPMngr::callerWait(1, &data, &size, nullptr, 0));
+
+    ASSERT_EQ(0, ARPMngr::initARPMngr());
+    ARPMngr *m = ARPMngr::instance();
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(0, ARPMngr::initARPMngr());   // a second start changes nothing
+    EXPECT_EQ(m, ARPMngr::instance());
+    uint16_t port = ARPMngr::listenPort();
+    EXPECT_NE(0, port);
+    EXPECT_EQ(port, m->getListener()->getArpAddr()->getPortNum());
+
+    // A wait running while the manager closes returns with nothing.
+    int answer = 99;
+    std::thread waiter([&] {
+        char *d = nullptr;
+        uint32_t s = 0;
+        answer = ARPMngr::callerWait(7, &d, &s, nullptr, 60);
+        std::free(d);
+    });
+    usleep(100 * 1000);
+    ARPMngr::closeARPMngr();
+    waiter.join();
+    EXPECT_EQ(-1, answer);
+    EXPECT_EQ(nullptr, ARPMngr::instance());
+    EXPECT_EQ(0, ARPMngr::listenPort());
+
+    EXPECT_EQ(0, ARPMngr::allowPeer("127.0.0.9"));
+    EXPECT_TRUE(ARPMngr::isPeerAllowed("127.0.0.9"));
+    EXPECT_EQ(0, ARPMngr::disallowPeer("127.0.0.9"));
+    EXPECT_FALSE(ARPMngr::isPeerAllowed("127.0.0.9"));
+}
+
+} // namespace
