@@ -14,6 +14,7 @@
 #include "foundation/LogManager.h"
 #include "foundation/SecurityMgr.h"
 #include "foundation/SecurityUtil.h"
+#include "rpc/ARPMngr.h"
 #include "rpc/RPCConnectionNotifier.h"
 
 namespace {
@@ -80,12 +81,33 @@ Fabric_Connection_Impl_RPC::Fabric_Connection_Impl_RPC(CLIENT* handle, Connectio
         destroyRPCResources();
         throw;
     }
+    // The asynchronous-response receiver accepts packets from this switch
+    // while the connection exists.
+    peer_ = peerAddress();
+    if (!peer_.empty()) ARPMngr::allowPeer(peer_.c_str());
     notifySafely([this] { RPCConnectionNotifier::instance()->notifyConnectionCreated(this); });
+}
+
+std::string Fabric_Connection_Impl_RPC::peerAddress() const {
+    char text[INET_ADDRSTRLEN] = "";
+    sockaddr_storage server;
+    std::memset(&server, 0, sizeof server);
+    CVstlSingleLock hold(lock_.get(), true);
+    if (handle_ != nullptr && clnt_control(handle_, CLGET_SERVER_ADDR, reinterpret_cast<char*>(&server)) &&
+        server.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&server)->sin_addr, text, sizeof text);
+        return text;
+    }
+    in_addr a;
+    IPAddress address = descriptor_.getProxyEntry().getProxyAddress();
+    if (inet_pton(AF_INET, address.c_str(), &a) == 1) return address.c_str();
+    return std::string();
 }
 
 Fabric_Connection_Impl_RPC::~Fabric_Connection_Impl_RPC() {
     notifySafely([this] { RPCConnectionNotifier::instance()->notifyConnectionDestroyed(this); });
     destroyRPCResources();
+    if (!peer_.empty()) ARPMngr::disallowPeer(peer_.c_str());
     owner_ = nullptr;
 }
 

@@ -135,6 +135,9 @@ private:
     RPCSecureSig loginRPCSecureLocked() const;
     RPCSecureSig installSignature(unsigned char const* wwn, uint32_t number, int level) const;
     void enableArr() const;
+    // Dotted IPv4 address of the switch (the client's server address, else
+    // the proxy address when it is one); empty when unknown.
+    std::string peerAddress() const;
 
     std::unique_ptr<CVstlMutex> lock_;
     mutable CLIENT* handle_;
@@ -148,6 +151,7 @@ private:
     std::set<WWNAddress> ieWWNs_;
     mutable std::mutex ieLock_;  // the set is read and written by several users
     std::atomic<_CONX_DESCRIPTOR*> owner_{nullptr};
+    std::string peer_;  // allowed to send asynchronous responses while this connection lives
 };
 
 #endif

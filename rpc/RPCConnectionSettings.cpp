@@ -1,12 +1,9 @@
 #include "rpc/RPCConnectionSettings.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstring>
+
+#include "rpc/ARPMngr.h"
+#include "switchcalls/SwitchCallUtil.h"
 
 namespace {
 std::atomic<unsigned int> g_retryCount{3};
@@ -16,9 +13,7 @@ std::atomic<unsigned int> g_secTimeoutMs{60000};
 std::atomic<unsigned int> g_eventAttempts{7};
 std::atomic<unsigned int> g_eventWaitMs{1000};
 
-std::atomic<RPCHostServices::LocalHostFn> g_localHost{nullptr};
 std::atomic<RPCHostServices::EventServerAddrFn> g_eventServer{nullptr};
-std::atomic<RPCHostServices::ArrReceiverFn> g_arrReceiver{nullptr};
 }  // namespace
 
 unsigned int RPCConnectionSettings::retryCount() { return g_retryCount; }
@@ -43,34 +38,9 @@ void RPCConnectionSettings::resetDefaults() {
     g_eventWaitMs = 1000;
 }
 
-void RPCHostServices::setLocalHost(LocalHostFn fn) { g_localHost = fn; }
 void RPCHostServices::setEventServerAddr(EventServerAddrFn fn) { g_eventServer = fn; }
-void RPCHostServices::setArrReceiver(ArrReceiverFn fn) { g_arrReceiver = fn; }
 
-uint32_t RPCHostServices::defaultLocalHost() {
-    char name[256];
-    std::memset(name, 0, sizeof name);
-    if (gethostname(name, sizeof name - 1) != 0) return 0;
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_INET;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return 0;
-    uint32_t addr = 0;
-    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        if (a->ai_family == AF_INET && a->ai_addr != nullptr) {
-            addr = reinterpret_cast<sockaddr_in const*>(a->ai_addr)->sin_addr.s_addr;
-            break;
-        }
-    }
-    freeaddrinfo(found);
-    return addr;
-}
-
-uint32_t RPCHostServices::localHost() {
-    LocalHostFn fn = g_localHost;
-    return fn != nullptr ? fn() : defaultLocalHost();
-}
+uint32_t RPCHostServices::localHost() { return getLocalHost(); }
 
 int RPCHostServices::eventServerAddr(API_socketAddrType* out) {
     EventServerAddrFn fn = g_eventServer;
@@ -79,7 +49,7 @@ int RPCHostServices::eventServerAddr(API_socketAddrType* out) {
 }
 
 bool RPCHostServices::arrReceiver(uint16_t* port) {
-    ArrReceiverFn fn = g_arrReceiver;
-    if (fn == nullptr || port == nullptr) return false;
-    return fn(port);
+    if (port == nullptr || ARPMngr::instance() == nullptr) return false;
+    *port = ARPMngr::listenPort();
+    return *port != 0;
 }

@@ -1,9 +1,6 @@
 // Settings of the RPC connections (retries, waits, time-outs) and the host
 // services a connection calls (the host's address, the event receiver's
-// address, the asynchronous-response receiver's port). The services belong to
-// the switch-call library and the asynchronous-response receiver; they are
-// reached through replaceable functions so that this layer does not depend on
-// those subsystems, which install their own functions when they start.
+// address, the asynchronous-response receiver's port).
 #ifndef RPC_RPCCONNECTIONSETTINGS_H
 #define RPC_RPCCONNECTIONSETTINGS_H
 
@@ -41,28 +38,23 @@ public:
     static void resetDefaults();
 };
 
+// What a connection asks of the host side: the host's address (the switch-call
+// library's lookup), the asynchronous-response receiver's port (its manager),
+// and the event receiver's address, which the switch-call library's event
+// server provides through a function it installs when it starts.
 class RPCHostServices {
 public:
-    // The host's first IPv4 address in network byte order, or 0.
-    typedef uint32_t (*LocalHostFn)();
     // Fills the event receiver's address: 0, or -60501 while it is not ready.
     typedef int (*EventServerAddrFn)(API_socketAddrType*);
-    // The asynchronous-response receiver's listening port: true with the port
-    // while a receiver exists, false when there is none.
-    typedef bool (*ArrReceiverFn)(uint16_t* port);
 
-    // Installing null restores the default: the built-in host-name lookup, an
-    // event receiver that is never ready, no asynchronous-response receiver.
-    static void setLocalHost(LocalHostFn fn);
+    // Installing null restores the default: an event receiver that is never ready.
     static void setEventServerAddr(EventServerAddrFn fn);
-    static void setArrReceiver(ArrReceiverFn fn);
 
+    // The host's first IPv4 address in network byte order, or 0.
     static uint32_t localHost();
     static int eventServerAddr(API_socketAddrType* out);
+    // True with the port while an asynchronous-response receiver listens.
     static bool arrReceiver(uint16_t* port);
-
-    // The built-in lookup: the first IPv4 address of the host's own name.
-    static uint32_t defaultLocalHost();
 
     static constexpr int EVENT_SERVER_NOT_READY = -60501;
 };

@@ -11,17 +11,22 @@
 #include <cstdio>
 #include <functional>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/CertMgr.h"
+#include "foundation/LogManager.h"
 #include "foundation/SecurityMgr.h"
 #include "foundation/SecurityUtil.h"
 #include "recording_listener.h"
+#include "rpc/ARPMngr.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "support/fabricsim_client.h"
 #include "support/test_ca.h"
+#include "switchcalls/SwitchCallUtil.h"
 
 namespace {
 
@@ -33,14 +38,8 @@ char const kScenario[] =
     "switch .2 10:00:00:05:1e:00:00:02\n";
 char const kPassword[] = "Pa55-w0rd";
 char const kSwitchWwn[] = "10:00:00:05:1e:00:00:01";
-uint16_t const kArrPort = 4242;
 uint16_t const kEventPort = 5555;
 
-bool arrReceiver(uint16_t* port) {
-    *port = kArrPort;
-    return true;
-}
-uint32_t localHost() { return htonl(0x7f000001); }
 int eventServer(API_socketAddrType* out) {
     out->addr = 0x7f000001;
     out->port = kEventPort;
@@ -71,8 +70,8 @@ protected:
         RPCConnectionSettings::resetDefaults();
         RPCConnectionSettings::setRetryWait(0);
         RPCConnectionSettings::setCallTimeoutMs(5000);
-        RPCHostServices::setArrReceiver(arrReceiver);
-        RPCHostServices::setLocalHost(localHost);
+        ASSERT_EQ(0, ARPMngr::initARPMngr());
+        ASSERT_NE(0, ARPMngr::listenPort());
         SecurityMgr_Ifc::initialize(SecurityConstants::INT_BASIC_SECURITY());
         CertMgr::initialize();
         CertMgr::setROOTCERT(ca().certificate().derBase64());
@@ -83,8 +82,7 @@ protected:
     }
     void TearDown() override {
         RPCConnectionSettings::resetDefaults();
-        RPCHostServices::setArrReceiver(nullptr);
-        RPCHostServices::setLocalHost(nullptr);
+        ARPMngr::closeARPMngr();
         RPCHostServices::setEventServerAddr(nullptr);
         CertMgr::setROOTCERT("");
         for (auto const& f : files) std::remove(f.c_str());
@@ -169,6 +167,14 @@ protected:
 typedef std::vector<std::string> Tokens;
 typedef std::vector<std::string> Lines;
 
+// How the switch shows this host's asynchronous-response receiver.
+std::string arrReceiverLine() {
+    uint32_t a = ntohl(getLocalHost());
+    return "arr-receiver " + std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
+           std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255) + ":" +
+           std::to_string(ARPMngr::listenPort());
+}
+
 // What one reconnection shows: the lost report, the logins, the announcement
 // of the asynchronous-response receiver and the reconnected report.
 Tokens plainReconnect() { return {"lost", "126:no-cert", "1:login-ok", "151", "reconnected"}; }
@@ -223,7 +229,7 @@ TEST_F(RpcConnectionSim, DroppedCallsAreRetriedWithReportsReloginAndArrInOrder) 
     EXPECT_EQ("10:00:00:05:1e:00:00:00", WWNAddress(wwn).toString());
 
     // The asynchronous-response receiver was announced with this host's address.
-    EXPECT_EQ((Lines{"arr-receiver 127.0.0.1:4242"}), receivers());
+    EXPECT_EQ((Lines{arrReceiverLine()}), receivers());
 }
 
 TEST_F(RpcConnectionSim, RetriesEndAfterTheRetryCount) {
@@ -362,6 +368,7 @@ TEST_F(RpcConnectionSim, ReconnectionFallsBackToThePlainLoginOnlyWhenTheSwitchOf
 }
 
 TEST_F(RpcConnectionSim, LoginRefusals) {
+    std::string const longPassword(510, 'p');
     struct Case {
         int mode;
         bool cert;
@@ -378,6 +385,9 @@ TEST_F(RpcConnectionSim, LoginRefusals) {
         {ConnectionDescriptor::INT_SECURE_SAN_MODE, false, "admin", kPassword, "No switch certificate.", -10300,
          {"126:no-cert"}},
         {ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, false, "", kPassword, "User Entry NULL.", -14, {}},
+        // The number, the user, the password, two ':' and the NUL must fit 512 bytes.
+        {ConnectionDescriptor::INT_SECURE_SAN_MODE, true, "admin", longPassword.c_str(),
+         "Login credentials too long.", -14, {"126:cert"}},
     };
     for (auto const& c : cases) {
         sim.command("seccert-clear " + proxy);
@@ -398,10 +408,12 @@ TEST_F(RpcConnectionSim, LoginRefusals) {
 
 TEST_F(RpcConnectionSim, UnknownModeConnectionLogsInAtItsFirstReconnection) {
     auto* f = Fabric_Connection_Factory_Impl_RPC::getFactory();
+    EXPECT_FALSE(ARPMngr::isPeerAllowed(proxy.c_str()));
     Fabric_Connection_Ifc* made = f->createFabricConnection(descriptor(ConnectionDescriptor::INT_UNKNOWN_MODE, proxy));
     auto* conn = dynamic_cast<Fabric_Connection_Impl_RPC*>(made);
     ASSERT_NE(nullptr, conn);
     EXPECT_EQ(-1, conn->getAccessLevel());
+    EXPECT_TRUE(ARPMngr::isPeerAllowed(proxy.c_str()));
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 2, 1));
     startTimeline();
     conn->checkConnection();
@@ -414,6 +426,9 @@ TEST_F(RpcConnectionSim, UnknownModeConnectionLogsInAtItsFirstReconnection) {
     startTimeline();
     f->destroyFabricConnection(made);
     EXPECT_EQ((Tokens{"destroyed"}), timeline);
+    // The receiver takes asynchronous responses from the switch only while
+    // a connection to it exists.
+    EXPECT_FALSE(ARPMngr::isPeerAllowed(proxy.c_str()));
 }
 
 TEST_F(RpcConnectionSim, EventingRegistersOnceAndStartsOverAfterAReconnection) {
@@ -440,7 +455,7 @@ TEST_F(RpcConnectionSim, EventingRegistersOnceAndStartsOverAfterAReconnection) {
     EXPECT_EQ(0, conn->enableEventing(false));
     pull();
     EXPECT_EQ((Tokens{"120", "121"}), timeline);
-    EXPECT_EQ((Lines{"arr-receiver 127.0.0.1:4242"}), receivers());
+    EXPECT_EQ((Lines{arrReceiverLine()}), receivers());
 
     // Registration not delivered: -10200, the flag stays.
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 120, 1));
@@ -476,4 +491,24 @@ TEST_F(RpcConnectionSim, PrimaryServerQueryAndTimeOuts) {
     pwwn_t wwn;
     EXPECT_EQ(RPC_SUCCESS, conn->rswitch_name_1(nullptr, wwn));
     EXPECT_EQ((Tokens{"lost", "reconnected"}), listener.kinds(conn.get()));
+}
+
+TEST_F(RpcConnectionSim, TracesNameTheUserButNeverThePassword) {
+    std::string traceFile = orvtest::writeTempFile("rpctrace", "");
+    files.push_back(traceFile);
+    ASSERT_TRUE(LogManager::turnOnTracing(VestrelString(Vstl_ConnectionMgr), VestrelString(traceFile.c_str())));
+    {
+        auto plain = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+        giveCertificate(proxy, ca());
+        auto secure = connect(ConnectionDescriptor::INT_SECURE_SAN_MODE, proxy);
+        ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
+        EXPECT_EQ(kSwitchWwn, plain->getProxyWWNAddress().toString());
+    }
+    LogManager::turnOffTracing(VestrelString(Vstl_ConnectionMgr));
+    std::ifstream in(traceFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(std::string::npos, text.str().find("secure login of user admin")) << text.str();
+    EXPECT_NE(std::string::npos, text.str().find("reconnected to " + proxy)) << text.str();
+    EXPECT_EQ(std::string::npos, text.str().find(kPassword)) << text.str();
 }

@@ -1,0 +1,18 @@
+/*
+ * Remote call of the generated client stubs: refuses, before anything is
+ * sent, an argument that its XDR routine cannot encode (see
+ * remapi_clnt_guard.h).
+ */
+#include "rpc/remapi_clnt_guard.h"
+
+enum clnt_stat orv_remapi_clnt_call(CLIENT *clnt, rpcproc_t proc,
+                                    xdrproc_t xargs, void *argsp,
+                                    xdrproc_t xres, void *resp,
+                                    struct timeval timeout)
+{
+    /* Every argument of the program but void takes at least one unit, so a
+     * size of 0 means the routine refused the argument. */
+    if (xargs != (xdrproc_t)(void (*)(void))xdr_void && xdr_sizeof(xargs, argsp) == 0)
+        return RPC_CANTENCODEARGS;
+    return clnt_call(clnt, proc, xargs, (caddr_t)argsp, xres, (caddr_t)resp, timeout);
+}
