@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -294,6 +297,58 @@ TEST_F(ARPAssembly, ShutdownReleasesWaiters)
     waiter.join();
     EXPECT_EQ(-1, answer);
     EXPECT_EQ(-1, take(96, text, 60));   // later waits return at once
+}
+
+// Random interleavings of several transactions' packets, with repeats and
+// omissions: a response is handed over exactly when all its packets came,
+// and then it is exactly its own text.
+TEST(ARPAssemblyRandom, InterleavedTransactionsAssembleExactlyOrNotAtAll)
+{
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 150; ++round) {
+        ARPArrRespHandler h;
+        std::map<uint32_t, std::string> texts;
+        std::map<uint32_t, std::vector<Bytes>> packets;
+        std::vector<std::pair<uint32_t, size_t>> stream;
+        for (int t = 0; t < 6; ++t) {
+            uint32_t id = 16 + static_cast<uint32_t>(rng() % 240);
+            if (texts.count(id) != 0)
+                continue;
+            std::string text;
+            for (int i = 0, n = 1 + static_cast<int>(rng() % 30); i < n; ++i)
+                text += "tx" + std::to_string(id) + " line " + std::to_string(i) + "\n";
+            texts[id] = text;
+            packets[id] = arptest::response(id, text, 16 + rng() % 64);
+            for (size_t k = 0; k < packets[id].size(); ++k) {
+                int copies = static_cast<int>(rng() % 10 == 0 ? 0 : 1 + rng() % 2);   // omit ~10 %, repeat some
+                for (int c = 0; c < copies; ++c)
+                    stream.emplace_back(id, k);
+            }
+        }
+        std::shuffle(stream.begin(), stream.end(), rng);
+        std::map<uint32_t, std::set<size_t>> seen;
+        for (auto const &[id, k] : stream) {
+            Bytes const &b = packets[id][k];
+            ARPArrResp p;
+            ASSERT_EQ(0, p.processArrResponseBuffer(b.data(), b.size()));
+            h.assembleArpPkt(&p);
+            seen[id].insert(k);
+        }
+        for (auto const &[id, text] : texts) {
+            char *data = nullptr;
+            uint32_t size = 0;
+            int r = h.callerWait(id, &data, &size, nullptr, 0);
+            bool all = seen[id].size() == packets[id].size();
+            if (all) {
+                EXPECT_EQ(0, r) << "round " << round << " id " << id;
+                EXPECT_EQ(text, std::string(data != nullptr ? data : "", size)) << "round " << round << " id " << id;
+            } else {
+                EXPECT_EQ(-1, r) << "round " << round << " id " << id;
+            }
+            std::free(data);
+        }
+        EXPECT_EQ(0, h.usedSlots());
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "support/arp_fabricsim.h"
 #include "support/arp_packets.h"
 #include "support/fabricsim_client.h"
+#include "support/fabricsim_rpc.h"
+#include "remapi.h"
 
 namespace {
 
@@ -142,6 +144,33 @@ TEST_F(ARPSim, PacketsFromASwitchWithoutConnectionAreDropped)
     ARPMngr::expectResponse(50);
     ASSERT_EQ("ok 1", arptest::simSend(sim, fab.address(0), port, 50, text));
     EXPECT_EQ(0, wait(50, got, 10));
+    EXPECT_EQ(text, got);
+}
+
+TEST_F(ARPSim, SwitchSendsToTheReceiverItWasGiven)
+{
+    // The ARR-enable call the library makes when a session is set up.
+    std::string error;
+    CLIENT *clnt = fsim::rpcClient(fab.address(0), 10, &error);
+    ASSERT_NE(nullptr, clnt) << error;
+    fsim::LoginResult login = fsim::rpcLogin(clnt, "admin", "password");
+    ASSERT_EQ(RPC_SUCCESS, login.rpc);
+    ASSERT_GT(login.level, 0);
+    arrEnable_t arg;
+    arg.ip_addr = 0x7f000001u;
+    arg.port = port;
+    int result = -1;
+    EXPECT_EQ(RPC_SUCCESS, renable_arr_1(&arg, &result, clnt));
+    fsim::rpcDestroy(clnt);
+
+    std::string text = logText(40);
+    ASSERT_EQ(0u, arptest::simSend(sim, fab.address(0), 0, 60, text, "compress chunk 700").rfind("err", 0))
+        << "port 0 is not a destination";
+    std::string reply = sim.command("arp " + fab.address(0) + " announced 60 compress chunk 700 text " +
+                                    arptest::hex(text));
+    ASSERT_EQ(0u, reply.rfind("ok", 0)) << reply;
+    std::string got;
+    EXPECT_EQ(0, wait(60, got, 10));
     EXPECT_EQ(text, got);
 }
 
