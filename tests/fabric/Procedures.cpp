@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "remapi.h"
+#include "remapi_walk.h"
 #include "SecureProcedures.h"
 
 namespace fabricsim {
@@ -113,7 +114,7 @@ void enableArr(CallCtx& ctx, const void* arg, void* res) {
 void securityServer(CallCtx& ctx, const void* arg, void* res) {
     const mps_req_arg* req = static_cast<const mps_req_arg*>(arg);
     mps_result* r = static_cast<mps_result*>(res);
-    r->resp.code = req->code;
+    orvx::fill_mps_resp_arg_as(&r->resp, req->code);
     switch (req->code) {
         case MPS_GET_SW_CERT:
         case MPS_GET_LOGIN_CERT:

@@ -6,7 +6,9 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "support/fabricsim_client.h"
@@ -438,6 +440,45 @@ TEST_F(FabricSimTest, LoginOverrideRefusesTheLogin) {
     ASSERT_TRUE(sim.overrideStatus(fab.address(0), 1, -1, 1));
     EXPECT_EQ(-1, fsim::rpcLogin(c, "admin", "password").level);
     EXPECT_EQ(4, fsim::rpcLogin(c, "admin", "password").level);
+}
+
+TEST_F(FabricSimTest, ProceduresOutsideTheProgramAreUnavailable) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    timeval tv{10, 0};
+    EXPECT_EQ(RPC_SUCCESS, clnt_call(c, 0, (xdrproc_t)xdr_void, nullptr, (xdrproc_t)xdr_void, nullptr, tv));
+    for (rpcproc_t proc : {5u, 39u, 201u}) {
+        EXPECT_EQ(RPC_PROCUNAVAIL, clnt_call(c, proc, (xdrproc_t)xdr_void, nullptr, (xdrproc_t)xdr_void, nullptr, tv))
+            << proc;
+    }
+    EXPECT_EQ(RPC_SUCCESS, switchName(c));  // the connection goes on
+}
+
+TEST_F(FabricSimTest, ManyClientsAtOnce) {
+    constexpr int kThreads = 8, kCalls = 40;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            CLIENT* c = fsim::rpcClient(fab.address(t % 2));
+            if (!c || fsim::rpcLogin(c, "admin", "password").level != 4) {
+                ++failures;
+                fsim::rpcDestroy(c);
+                return;
+            }
+            for (int i = 0; i < kCalls; ++i) {
+                int kind = ZO_TYPE_ZONE;
+                rapi_listret res;
+                std::memset(&res, 0, sizeof res);
+                if (rgroup_list_1(&kind, &res, c) != RPC_SUCCESS || res.list.list_len < 1) ++failures;
+                xdr_free((xdrproc_t)xdr_rapi_listret, (char*)&res);
+            }
+            fsim::rpcDestroy(c);
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(static_cast<size_t>(kThreads / 2 * kCalls), sim.journalOf(fab.address(0), 15).size());
 }
 
 TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {

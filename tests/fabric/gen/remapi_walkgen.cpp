@@ -470,6 +470,27 @@ public:
         }
         c << "    (void)v;\n}\n\n";
 
+        // fill_<U>_as: a union on the arm of a given discriminant
+        if (td.kind == TypeDef::Union) {
+            h << "void fill_" << td.name << "_as(" << td.name << "* v, long long disc);\n";
+            c << "void fill_" << td.name << "_as(" << td.name << "* v, long long disc) {\n";
+            c << "    v->" << td.disc.name << " = (decltype(v->" << td.disc.name << "))disc;\n";
+            c << "    switch (disc) {\n";
+            bool hasDefault = false;
+            for (const auto& a : td.arms) {
+                if (a.values.empty()) {
+                    c << "    default:\n";
+                    hasDefault = true;
+                } else {
+                    for (const auto& val : a.values) c << "    case (long long)(" << val << "):\n";
+                }
+                if (a.decl.kind != Decl::Void) fillDecl(c, a.decl, "v->" + td.name + "_u." + a.decl.name, 2);
+                c << "        break;\n";
+            }
+            if (!hasDefault) c << "    default:\n        break;\n";
+            c << "    }\n}\n\n";
+        }
+
         // print
         c << "void print_" << td.name << "(std::string& out, const std::string& name, const " << td.name << "* v) {\n";
         if (td.kind == TypeDef::Struct) {
