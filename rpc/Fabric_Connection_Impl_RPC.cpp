@@ -486,8 +486,13 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
     if (s != RPC_SUCCESS) throw ConnectionException("Null RPC response.", -10300);
     if (answer.status != 0 || answer.resp.code != static_cast<mps_cmd_code>(RPCConstants::MPS_CERT_REQUEST) ||
         answer.resp.mps_resp_arg_u.cert.cert.pki_cert_t_len == 0) {
+        // A refusal or an empty certificate says that the switch offers no
+        // secure login; an answer to another command is merely malformed.
+        bool notOffered = answer.status != 0 ||
+                          answer.resp.code == static_cast<mps_cmd_code>(RPCConstants::MPS_CERT_REQUEST);
         xdr_free((xdrproc_t)xdr_mps_result, &answer);
-        throw SecureLoginNotOfferedException("No switch certificate.", -10300);
+        if (notOffered) throw SecureLoginNotOfferedException("No switch certificate.", -10300);
+        throw ConnectionException("No switch certificate.", -10300);
     }
     std::string cert(answer.resp.mps_resp_arg_u.cert.cert.pki_cert_t_val,
                      answer.resp.mps_resp_arg_u.cert.cert.pki_cert_t_len);

@@ -4,8 +4,12 @@
 // choice of what it destroys. Behaviour against a switch is in the simtests.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "foundation/CVstlSingleLock.h"
 #include "foundation/SecurityMgr.h"
 #include "foundation/SecurityUtil.h"
 #include "recording_listener.h"
@@ -243,4 +247,48 @@ TEST(RPCFactory, OneInstanceUnreachableHostAndForeignConnectionsLeftAlone) {
     } other;
     f->destroyFabricConnection(&other);  // another flavour: not deleted (it lives on the stack)
     f->destroyFabricConnection(nullptr);
+}
+
+namespace {
+// Stands for the connection listener of the sessions: on a lost connection it
+// takes the (re-entrant) lock of the session that owns the connection.
+struct SessionLockingListener : RPCConnectionListener {
+    CVstlMutex sessionLock;
+    std::atomic<int> waiting{0};
+    void connectionCreated(Fabric_Connection_Impl_RPC const*) override {}
+    void connectionDestroyed(Fabric_Connection_Impl_RPC const*) override {}
+    void connectionReconnected(Fabric_Connection_Impl_RPC const*) override {}
+    void connectionLost(Fabric_Connection_Impl_RPC const*) override {
+        ++waiting;
+        CVstlSingleLock hold(&sessionLock, true);
+        --waiting;
+    }
+};
+}  // namespace
+
+TEST_F(RPCConnectionTest, ListenerTakingASessionLockDoesNotDeadlockAgainstItsHolder) {
+    // Thread A: a call on connection 1 fails; its lost report (made under
+    // connection 1's lock) waits in the listener for the session lock.
+    // Thread B holds that session lock and a call on connection 2 fails: its
+    // report must get through while A's report is still running.
+    SessionLockingListener sessions;
+    RPCConnectionNotifier::instance()->addListener(&sessions);
+    std::vector<std::string> j1, j2;
+    CountingConnection one(&j1), two(&j2);
+    one.setRetryCount(1);
+    two.setRetryCount(1);
+    CVstlSingleLock holdSession(&sessions.sessionLock, true);
+    std::thread a([&] {
+        pwwn_t wwn;
+        one.rswitch_name_1(nullptr, wwn);
+    });
+    for (int i = 0; i < 10000 && sessions.waiting == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(1, sessions.waiting.load());
+    pwwn_t wwn;
+    EXPECT_EQ(RPC_CANTSEND, two.rswitch_name_1(nullptr, wwn));  // would hang on a notifier lock held by A
+    EXPECT_EQ((std::vector<std::string>{"reconnect"}), j2);
+    holdSession.unlock();
+    a.join();
+    EXPECT_EQ((std::vector<std::string>{"reconnect"}), j1);
+    RPCConnectionNotifier::instance()->removeListener(&sessions);
 }
