@@ -10,16 +10,18 @@
 
 namespace {
 
+// Never destroyed: the receiver's threads may still ask while the process
+// exits without the library having been shut down.
 std::mutex &peerLock()
 {
-    static std::mutex m;
-    return m;
+    static std::mutex *m = new std::mutex();
+    return *m;
 }
 
 std::map<uint32_t, int> &peers()
 {
-    static std::map<uint32_t, int> m;
-    return m;
+    static std::map<uint32_t, int> *m = new std::map<uint32_t, int>();
+    return *m;
 }
 
 std::vector<uint32_t> addressesOf(char const *text)
