@@ -64,6 +64,15 @@ bool fabricNameOf(Session* s, unsigned char wwn[8]) {
     return wwnFromText(s->GetFabricOIDText(), wwn);
 }
 
+// Traces entry and exit of a registry operation.
+struct RegistryTrace {
+    char const* method;
+    explicit RegistryTrace(char const* m) : method(m) {
+        zelt::apiTrace(zelt::CAT_SESSION, "Entering ", method, "orvaneacc/zelt/SessionMgr");
+    }
+    ~RegistryTrace() { zelt::apiTrace(zelt::CAT_SESSION, "Exiting ", method, "orvaneacc/zelt/SessionMgr"); }
+};
+
 }  // namespace
 
 void FabricCounter::initializeFabricCounter(sdd*) {
@@ -107,12 +116,14 @@ Session* SessionMgr::CreateNewSession() {
 }
 
 bool SessionMgr::AddSession(Session* session) {
+    RegistryTrace trace("SessionMgr::AddSession");
     if (session == nullptr) return false;
     std::lock_guard<CVstlMutex> hold(mutex_);
     return sessions_.emplace(static_cast<uint32_t>(session->GetSessionID()), session).second;
 }
 
 bool SessionMgr::RemoveSession(unsigned long id) {
+    RegistryTrace trace("SessionMgr::RemoveSession");
     if (id == 0) return false;
     Session* found = nullptr;
     {
@@ -128,6 +139,7 @@ bool SessionMgr::RemoveSession(unsigned long id) {
 }
 
 bool SessionMgr::RemoveSession(Session* session) {
+    RegistryTrace trace("SessionMgr::RemoveSession");
     if (session == nullptr || session->GetSessionID() == 0) return false;
     {
         std::lock_guard<CVstlMutex> hold(mutex_);
@@ -140,6 +152,7 @@ bool SessionMgr::RemoveSession(Session* session) {
 }
 
 void SessionMgr::CloseAllSessions() {
+    RegistryTrace trace("SessionMgr::CloseAllSessions");
     std::map<uint32_t, Session*> all;
     {
         std::lock_guard<CVstlMutex> hold(mutex_);
@@ -231,6 +244,7 @@ Session* lockReferenced(SessionRef ref) {
 }  // namespace
 
 Session* SessionMgr::FindSession(unsigned long id, bool lock) {
+    RegistryTrace trace("SessionMgr::FindSession");
     if (id == 0) return nullptr;
     if (lock) return lockReferenced(AcquireSession(id));
     std::lock_guard<CVstlMutex> hold(mutex_);
@@ -239,6 +253,7 @@ Session* SessionMgr::FindSession(unsigned long id, bool lock) {
 }
 
 Session* SessionMgr::FindSession(OID_t* oid, bool lock) {
+    RegistryTrace trace("SessionMgr::FindSession");
     if (oid == nullptr) return nullptr;
     if (oid->sessionId != 0) return FindSession(oid->sessionId, lock);
     SessionRef ref = searchByObject(oid);
@@ -301,6 +316,7 @@ int SessionMgr::ListSessions(ObjID const& fabric, OID_t** list) {
 }
 
 int SessionMgr::ListSessions(std::string& filter, OID_t** list) {
+    RegistryTrace trace("SessionMgr::ListSessions");
     if (list == nullptr) return -3;
     std::vector<OID_t> kept;
     for (auto& ref : snapshot(true)) {
@@ -327,6 +343,7 @@ void SessionMgr::GetAllSessionIDs(std::vector<uint32_t>& ids, OID_t* fabric) {
 }
 
 int SessionMgr::GetNumSessionsInFabric(OID_t* fabric) {
+    RegistryTrace trace("SessionMgr::GetNumSessionsInFabric");
     std::string wanted = wwnDigits(textOf(fabric));
     int count = 0;
     for (auto& ref : snapshot(true)) {
@@ -337,6 +354,7 @@ int SessionMgr::GetNumSessionsInFabric(OID_t* fabric) {
 }
 
 bool SessionMgr::checkTransactionStatus(int kind, OID_t const* oid) {
+    RegistryTrace trace("SessionMgr::checkTransactionStatus");
     if (oid == nullptr) return false;
     SessionRef own = AcquireSession(oid->sessionId);
     if (!own) return false;

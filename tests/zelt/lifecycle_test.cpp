@@ -299,3 +299,21 @@ TEST_F(LifecycleTest, TracingCalls) {
     std::remove(fileA);
     std::remove(fileB);
 }
+
+TEST_F(LifecycleTest, ConcurrentAppendsOfOneHostLeaveOneEntry) {
+    ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    std::atomic<int> added{0}, present{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            std::string user = "user" + std::to_string(t);
+            OrvAPI_ProxyEntry e = entry("10.2.2.2", user.c_str(), "pw");
+            int rc = OrvAPI_AppendProxyEntry(&e);
+            if (rc == 0) ++added;
+            if (rc == -200) ++present;
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(1, added.load());
+    EXPECT_EQ(7, present.load());
+    EXPECT_EQ(std::vector<std::string>{"10.2.2.2"}, listedHosts());
+}
