@@ -1,4 +1,5 @@
 #include "switchcalls/TypedBlocks.h"
+#include "switchcalls/ConxUtil.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -40,7 +41,7 @@ size_t tnxBodySize(int kind, unsigned n) {
     size_t c = n;
     if (isListKind(static_cast<uint32_t>(kind))) return sizeof(TnxListHead) * c;
     switch (kind) {
-    case 2: return 36 * c;
+    case 2: return sizeof(_CONX_DESCRIPTOR) * c;  // the session connection handle
     case 4: return 12 * c;
     case 31: return sizeof(TnxElem33) * c;
     case 6: return 260 * c;

@@ -201,12 +201,3 @@ ORV_SIMPLE_SINGLETON(ZIRE_KVRAccessFactory)
 ZIRE_KVRAccessFactory* ZIRE_KVRAccessFactory::instance() { return holderZIRE_KVRAccessFactory().create(); }
 void ZIRE_KVRAccessFactory::KillInstance() { holderZIRE_KVRAccessFactory().destroy(); }
 
-ORV_SIMPLE_SINGLETON(SessionUtil)
-void SessionUtil::initialize() { holderSessionUtil().create(); }
-void SessionUtil::shutdown() { holderSessionUtil().destroy(); }
-SessionUtil* SessionUtil::getSessionUtil() { return holderSessionUtil().get(); }
-
-ORV_SIMPLE_SINGLETON(FabricDiscoveryMgr)
-void FabricDiscoveryMgr::initialize() { holderFabricDiscoveryMgr().create(); }
-void FabricDiscoveryMgr::shutdown() { holderFabricDiscoveryMgr().destroy(); }
-FabricDiscoveryMgr* FabricDiscoveryMgr::getMgr() { return holderFabricDiscoveryMgr().get(); }

@@ -119,17 +119,7 @@ public:
 };
 
 // Session opener and fabric discovery of this subsystem.
-class SessionUtil {
-public:
-    static void initialize();
-    static void shutdown();
-    static SessionUtil* getSessionUtil();
-};
-class FabricDiscoveryMgr {
-public:
-    static void initialize();
-    static void shutdown();
-    static FabricDiscoveryMgr* getMgr();
-};
+#include "zelt/FabricDiscoveryMgr.h"
+#include "zelt/SessionUtil.h"
 
 #endif

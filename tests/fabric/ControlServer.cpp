@@ -119,6 +119,13 @@ void ControlServer::stop() {
     idle_.wait_for(lk, std::chrono::seconds(10), [this] { return active_ == 0; });
 }
 
+long ControlServer::idleSeconds() {
+    std::lock_guard<std::mutex> g(mu_);
+    if (active_ > 0) return 0;
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - lastClose_).count());
+}
+
 void ControlServer::acceptLoop() {
     while (!stopping_) {
         int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -141,6 +148,7 @@ void ControlServer::acceptLoop() {
             std::lock_guard<std::mutex> g2(mu_);
             fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
             close(fd);
+            lastClose_ = std::chrono::steady_clock::now();
             if (--active_ == 0) idle_.notify_all();
         }).detach();
     }

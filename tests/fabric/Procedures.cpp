@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "remapi.h"
+#include "MgmtServer.h"
 #include "remapi_walk.h"
 #include "SecureProcedures.h"
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr uint32_t kLogin = 1;
 constexpr uint32_t kSecureLogin = 126;
+constexpr uint32_t kFabricName = 2;
 constexpr size_t kMaxGrants = 4096;
 
 int b64Value(char c) {
@@ -155,6 +157,9 @@ std::string base64Decode(const std::string& text) {
 
 AuthCheck checkCredentials(CallCtx& ctx) {
     if (ctx.proc == kLogin || ctx.proc == kSecureLogin) return AuthCheck::NotNeeded;
+    // A switch tells its fabric's WWN before any login: discovery asks it on
+    // a connection that has not logged in.
+    if (ctx.proc == kFabricName && !ctx.unixCred) return AuthCheck::NotNeeded;
     if (!ctx.unixCred) return AuthCheck::Missing;
     const std::string& m = ctx.machine;
     size_t last = m.rfind(';');
@@ -183,6 +188,12 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
             break;
         case 4:
             firmwareVersion(ctx, arg, res);
+            break;
+        case 40:
+            answerMgmtServer(ctx, arg, res);
+            break;
+        case 41:
+            answerMgmtPassThrough(ctx, arg, res);
             break;
         case 120:
         case 121:

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "switchcalls/ConxUtil.h"
 #include "switchcalls/SwitchCallUtil.h"
 #include "switchcalls/TypedBlocks.h"
 
@@ -15,7 +16,7 @@ TEST(TypedBlocks, AllocationSizesAndKinds) {
         int recordedKind;
         size_t body;
     } cases[] = {
-        {2, 1, 2, 36},        {1, 7, 1, 7},         {20, 5, 1, 5},   {21, 5, 1, 5}, {40, 5, 1, 5},
+        {2, 1, 2, sizeof(_CONX_DESCRIPTOR)},      {1, 7, 1, 7},         {20, 5, 1, 5},   {21, 5, 1, 5}, {40, 5, 1, 5},
         {0, 3, 1, 3},         {4, 2, 4, 24},        {6, 1, 6, 260},  {7, 3, 7, 12}, {16, 2, 16, 160},
         {17, 1, 17, 48},      {19, 2, 19, 60},      {11, 2, 11, 32}, {3, 1, 3, sizeof(TnxListHead)},
         {18, 3, 18, 48 + sizeof(TnxRoute18)},

@@ -1,0 +1,248 @@
+#include "switchcalls/ConxUtil.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "foundation/ProtocolDescriptor.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "switchcalls/SwitchCallUtil.h"
+#include "switchcalls/TypedBlocks.h"
+#include "zelt/ClientSession.h"
+#include "zelt/ErrTranslation.h"
+#include "zelt/FabSegUtil.h"
+#include "zelt/Session.h"
+
+namespace {
+
+ClientSession* clientOf(_CONX_DESCRIPTOR* handle) {
+    if (handle == nullptr || handle->clientSession == nullptr)
+        throw ConnectionException("Error session closed.", -222);
+    return handle->clientSession;
+}
+
+Fabric_Connection_Impl_RPC* heldOrThrow(ClientSession* cs, Fabric_Connection_Impl_RPC* c) {
+    if (c == nullptr)
+        throw ConnectionException("Error session closed.", -222);
+    (void)cs;
+    return c;
+}
+
+}  // namespace
+
+_CONX_DESCRIPTOR* ConxUtil::createConxDescriptor(ClientSession* clientSession) {
+    if (clientSession == nullptr)
+        throw ConnectionException("Error session closed.", -222);
+    void* block = tnxlibMemAlloc(2, 1);
+    if (block == nullptr)
+        throw ConnectionException("Unable to allocate memory.", -10024);
+    _CONX_DESCRIPTOR* handle = static_cast<_CONX_DESCRIPTOR*>(block);
+    std::memset(handle, 0, sizeof *handle);
+    Fabric_Connection_Impl_RPC* c = clientSession->getPrimaryConnection();
+    if (c == nullptr) {
+        freeMemoryObject(handle);
+        throw ConnectionException("Error session closed.", -222);
+    }
+    try {
+        handle->rpcHandle = c->getHandle();
+        handle->accessLevel = c->getAccessLevel();
+        handle->clientSession = clientSession;
+        c->setConx_Descriptor(handle);
+        c->getFabricWWNAddress().copyDataArray(handle->fabricWWN);
+        c->getProxyWWNAddress().copyDataArray(handle->switchWWN);
+    } catch (...) {
+        c->setConx_Descriptor(nullptr);
+        clientSession->returnConnection(c);
+        freeMemoryObject(handle);
+        throw;
+    }
+    clientSession->returnConnection(c);
+    return handle;
+}
+
+void ConxUtil::destroyConxDescriptor(_CONX_DESCRIPTOR* handle) {
+    if (handle == nullptr)
+        return;
+    delete handle->clientSession;
+    handle->clientSession = nullptr;
+    handle->rpcHandle = nullptr;
+    handle->session = nullptr;
+    freeMemoryObject(handle);
+}
+
+ClientSession* ConxUtil::getClientSession(Session* session) {
+    if (session == nullptr)
+        return nullptr;
+    _CONX_DESCRIPTOR* handle = session->GetConxHandle();
+    return handle == nullptr ? nullptr : handle->clientSession;
+}
+
+Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn(_CONX_DESCRIPTOR* handle) {
+    ClientSession* cs = clientOf(handle);
+    return heldOrThrow(cs, cs->getPrimaryConnection());
+}
+
+Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn_NonConst(_CONX_DESCRIPTOR* handle) {
+    return getPrimaryRPCConn(handle);
+}
+
+Fabric_Connection_Impl_RPC* ConxUtil::getPooledRPCConn(_CONX_DESCRIPTOR* handle) {
+    ClientSession* cs = clientOf(handle);
+    return heldOrThrow(cs, cs->getPooledRPCConnection());
+}
+
+Fabric_Connection_Ifc* ConxUtil::getHTTPConn(_CONX_DESCRIPTOR* handle) {
+    ClientSession* cs = clientOf(handle);
+    return cs->getPooledConnection(ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_HTTP(),
+                                                                               ProtocolDescriptor::INT_TYPE_HTTP()));
+}
+
+void ConxUtil::returnRPCConn(Fabric_Connection_Impl_RPC const* connection, _CONX_DESCRIPTOR* handle) {
+    returnAnyConn(connection, handle);
+}
+
+void ConxUtil::returnHTTPConn(Fabric_Connection_Ifc const* connection, _CONX_DESCRIPTOR* handle) {
+    returnAnyConn(connection, handle);
+}
+
+void ConxUtil::returnAnyConn(Fabric_Connection_Ifc const* connection, _CONX_DESCRIPTOR* handle) {
+    if (handle == nullptr || handle->clientSession == nullptr || connection == nullptr)
+        return;
+    handle->clientSession->returnConnection(connection);
+}
+
+unsigned char* conxGetSwitchName(_CONX_DESCRIPTOR* handle) {
+    static unsigned char const zero[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (handle == nullptr || wwncmp(handle->switchWWN, zero) == 0)
+        return nullptr;
+    return handle->switchWWN;
+}
+
+unsigned char* conxGetFabricName(_CONX_DESCRIPTOR* handle) {
+    return handle == nullptr ? nullptr : handle->fabricWWN;
+}
+
+namespace {
+
+// Takes the session's RPC connection and gives it back when done.
+class BorrowedConn {
+public:
+    explicit BorrowedConn(_CONX_DESCRIPTOR* handle) : handle_(handle) {
+        try {
+            conn_ = ConxUtil::getPooledRPCConn(handle);
+        } catch (...) {
+            conn_ = nullptr;
+        }
+    }
+    ~BorrowedConn() { giveBack(); }
+    void giveBack() {
+        if (conn_ != nullptr)
+            ConxUtil::returnRPCConn(conn_, handle_);
+        conn_ = nullptr;
+    }
+    Fabric_Connection_Impl_RPC* get() const { return conn_; }
+
+private:
+    _CONX_DESCRIPTOR* handle_;
+    Fabric_Connection_Impl_RPC* conn_ = nullptr;
+};
+
+int rpcFailure(clnt_stat status) { return status == RPC_PROCUNAVAIL ? SWC_ERR_NOT_SUPPORTED : SWC_ERR_RPC_FAILED; }
+
+}  // namespace
+
+int SwitchCallUtil::invokeMgmtServer(_CONX_DESCRIPTOR* handle, ms_req_arg* request, ms_result* result) {
+    if (request == nullptr || result == nullptr)
+        return SWC_ERR_BAD_ARGUMENT;
+    clnt_stat st;
+    {
+        BorrowedConn conn(handle);
+        if (conn.get() == nullptr)
+            return SWC_ERR_NO_CONNECTION;
+        st = conn.get()->rmgmt_svr_request_1(request, result);
+    }
+    if (st != RPC_SUCCESS)
+        return rpcFailure(st);
+    if (result->status == 0)
+        return 0;
+    int code = getSegAssertedErrCode(handle, result->status);
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(result));
+    return code;
+}
+
+int SwitchCallUtil::invokeLogRequest(_CONX_DESCRIPTOR* handle, log_get_req_t* request, log_get_res_t* result) {
+    if (request == nullptr || result == nullptr)
+        return SWC_ERR_BAD_ARGUMENT;
+    clnt_stat st;
+    {
+        BorrowedConn conn(handle);
+        if (conn.get() == nullptr)
+            return SWC_ERR_NO_CONNECTION;
+        st = conn.get()->log_get_1(request, result);
+    }
+    if (st != RPC_SUCCESS)
+        return rpcFailure(st);
+    if (*result == 0)
+        return 0;
+    int code = getSegAssertedErrCode(handle, *result);
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_log_get_res_t), reinterpret_cast<char*>(result));
+    return code;
+}
+
+int SwitchCallUtil::invokeFCMgmtServer(_CONX_DESCRIPTOR* handle, char* wwn, int n, fc_ng2_req_arg* request,
+                                       fc_ng2_res_arg* answer) {
+    if (wwn == nullptr || request == nullptr || answer == nullptr)
+        return SWC_ERR_BAD_ARGUMENT;
+    ms2_req_arg req;
+    ms2_result res;
+    std::memset(&req, 0, sizeof req);
+    std::memset(&res, 0, sizeof res);
+    std::unique_ptr<char, void (*)(void*)> buffer(static_cast<char*>(std::malloc(FC_REQUEST_BUFFER)), std::free);
+    if (!buffer)
+        return SWC_ERR_NO_MEMORY;
+    XDR enc;
+    xdrmem_create(&enc, buffer.get(), FC_REQUEST_BUFFER, XDR_ENCODE);
+    bool encoded = xdr_fc_ng2_req_arg(&enc, request);
+    unsigned int length = xdr_getpos(&enc);
+    xdr_destroy(&enc);
+    if (!encoded)
+        return SWC_ERR_BAD_ARGUMENT;
+    req.first_word = 1;
+    req.dest.kind = DEST_BY_WWN;
+    std::memcpy(req.dest.destAddress_u.wwn, wwn, 8);
+    req.value = n;
+    req.payload.payload_len = length;
+    req.payload.payload_val = buffer.get();
+    clnt_stat st;
+    {
+        BorrowedConn conn(handle);
+        if (conn.get() == nullptr)
+            return SWC_ERR_NO_CONNECTION;
+        st = conn.get()->rmgmt_svr_request2_1(&req, &res);
+    }
+    buffer.reset();
+    if (st != RPC_SUCCESS)
+        return rpcFailure(st);
+    if (res.status != 0) {
+        int code = getSegAssertedErrCode(handle, res.status);
+        xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms2_result), reinterpret_cast<char*>(&res));
+        return code;
+    }
+    XDR dec;
+    xdrmem_create(&dec, res.payload.payload_val, res.payload.payload_len, XDR_DECODE);
+    bool decoded = xdr_fc_ng2_res_arg(&dec, answer);
+    xdr_destroy(&dec);
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms2_result), reinterpret_cast<char*>(&res));
+    if (!decoded) {
+        xdr_free(reinterpret_cast<xdrproc_t>(xdr_fc_ng2_res_arg), reinterpret_cast<char*>(answer));
+        return SWC_ERR_NO_MEMORY;
+    }
+    return 0;
+}
+
+int SwitchCallUtil::getSegAssertedErrCode(_CONX_DESCRIPTOR* handle, int code) {
+    int translated = errTranslation(code);
+    if (translated == -86 || translated == -14 || translated == -21 || translated == -56)
+        return FabSegUtil::getSegmentedCheckErrorCode(handle, translated);
+    return code;
+}

@@ -1,0 +1,355 @@
+#include "MgmtServer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "remapi.h"
+#include "remapi_walk.h"
+#include "SimExtensions.h"
+
+namespace fabricsim {
+
+namespace {
+
+struct CodeStatus {
+    int32_t status = 0;
+    int remaining = -1;
+};
+
+// Per switch address: command code -> status. Guarded by Sim::mu.
+std::map<std::string, std::map<int32_t, CodeStatus>>& codeStatuses() {
+    static std::map<std::string, std::map<int32_t, CodeStatus>> m;
+    return m;
+}
+
+// A zeroed block that lives until the reply has been sent.
+template <class T>
+T* keep(CallCtx& ctx, size_t n) {
+    ctx.texts.push_back(std::string(sizeof(T) * std::max<size_t>(n, 1) + alignof(T), '\0'));
+    char* p = const_cast<char*>(ctx.texts.back().data());
+    size_t mis = reinterpret_cast<uintptr_t>(p) % alignof(T);
+    return reinterpret_cast<T*>(p + (mis ? alignof(T) - mis : 0));
+}
+
+std::shared_ptr<Switch> switchByWwn(CallCtx& ctx, const char* key) {
+    Wwn w;
+    std::memcpy(w.b, key, 8);
+    for (const auto& s : ctx.fabric().switches)
+        if (s->wwn == w) return s;
+    return nullptr;
+}
+
+// The switch and port whose port WWN is the key.
+bool portByWwn(CallCtx& ctx, const char* key, std::shared_ptr<Switch>& sw, const Port*& port) {
+    Wwn w;
+    std::memcpy(w.b, key, 8);
+    for (const auto& s : ctx.fabric().switches)
+        for (const auto& p : s->ports)
+            if (p.wwn == w) {
+                sw = s;
+                port = &p;
+                return true;
+            }
+    return false;
+}
+
+std::string prop(const Props& p, const std::string& k, const std::string& d = "") {
+    auto it = p.find(k);
+    return it == p.end() ? d : it->second;
+}
+
+uint32_t portTypeCode(const Port& p) {
+    std::string t = prop(p.props, "type");
+    if (t == "F") return 0x81;
+    if (t == "FL") return 0x82;
+    if (t == "E") return 0x84;
+    if (t == "B") return 0x85;
+    if (t == "N") return 0x01;
+    if (t == "NL") return 0x02;
+    return 0;
+}
+
+void wwnList(CallCtx& ctx, ms_wwn_type_res& out, const std::vector<std::pair<Wwn, uint32_t>>& items) {
+    out.ms_wwn_type_res_len = static_cast<u_int>(items.size());
+    out.ms_wwn_type_res_val = keep<ms_wwn_type_entry>(ctx, items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::memcpy(out.ms_wwn_type_res_val[i].wwn, items[i].first.b, 8);
+        out.ms_wwn_type_res_val[i].type = items[i].second;
+    }
+}
+
+void fail(CallCtx& ctx, ms_result* r, int32_t status, const std::string& msg) {
+    r->status = status;
+    r->msg = ctx.text(msg);
+    r->resp.code = static_cast<ms_cmd_code>(0);
+}
+
+}  // namespace
+
+void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
+    const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
+    ms_result* r = static_cast<ms_result*>(res);
+    int32_t code = static_cast<int32_t>(a->code);
+    r->status = 0;
+    r->msg = ctx.text("");
+    r->resp.code = a->code;
+    auto& u = r->resp.ms_resp_res_u;
+    const char* key = a->ms_req_arg_u.def.target;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(code));
+    ctx.notes = std::string("ms.code=") + hex;
+
+    // A status set for this command code answers instead of the model.
+    auto& byCode = codeStatuses()[ctx.sw().address];
+    auto cs = byCode.find(code);
+    if (cs != byCode.end() && cs->second.remaining != 0) {
+        fail(ctx, r, cs->second.status, "status set by test");
+        if (cs->second.remaining > 0 && --cs->second.remaining == 0) byCode.erase(cs);
+        return;
+    }
+
+    std::shared_ptr<Switch> sw;
+    const Port* port = nullptr;
+    switch (code) {
+    case 0x101: {  // GIEL: the fabric's switches
+        std::vector<std::pair<Wwn, uint32_t>> items;
+        for (const auto& s : ctx.fabric().switches) items.push_back({s->wwn, 1});
+        wwnList(ctx, u.wwn_types, items);
+        return;
+    }
+    case 0x111: case 0x112: case 0x113: case 0x114: case 0x115: case 0x116: case 0x117: case 0x118: case 0x215:
+        sw = switchByWwn(ctx, key);
+        if (!sw) return fail(ctx, r, -21, "no such element");
+        break;
+    case 0x121: case 0x122: case 0x124: case 0x126: case 0x400: case 0x401: case 0x402: case 0x403: case 0x404:
+        if (!portByWwn(ctx, key, sw, port)) return fail(ctx, r, -21, "no such port");
+        break;
+    default:
+        break;
+    }
+
+    switch (code) {
+    case 0x111: u.uvalue = 1; break;  // GIET: a switch
+    case 0x112:                       // GDID: domain in the second byte
+        std::memset(u.domain_id, 0, 4);
+        u.domain_id[1] = static_cast<char>(sw->domain);
+        break;
+    case 0x113: u.uvalue = static_cast<uint32_t>(std::atoi(prop(sw->props, "mgmt-id", "7").c_str())); break;
+    case 0x114: std::memcpy(u.fabric_name, ctx.fabric().wwn.b, 8); break;
+    case 0x115: {  // GIELN: length byte, then the name
+        std::string n = sw->name.substr(0, 255);
+        std::memset(u.ie_name, 0, 256);
+        u.ie_name[0] = static_cast<char>(static_cast<unsigned char>(n.size()));
+        std::memcpy(u.ie_name + 1, n.data(), n.size());
+        break;
+    }
+    case 0x116: {  // GMAL: the switch's address
+        std::string m = "127.0.0.1";
+        m = sw->address;
+        u.gmal.count = 1;
+        u.gmal.addrs.addrs_len = 1;
+        u.gmal.addrs.addrs_val = keep<c256ar>(ctx, 1);
+        u.gmal.addrs.addrs_val[0][0] = static_cast<char>(m.size());
+        std::memcpy(&u.gmal.addrs.addrs_val[0][1], m.data(), m.size());
+        break;
+    }
+    case 0x117: {  // GIEIL: header and the switch's name as information
+        u.gieil.hdr.hdr[0] = 1;
+        u.gieil.hdr.hdr[1] = 2;
+        u.gieil.hdr.hdr[2] = 3;
+        u.gieil.hdr.flag = 0;
+        u.gieil.info.info_len = static_cast<u_int>(sw->name.size());
+        u.gieil.info.info_val = ctx.text(sw->name);
+        break;
+    }
+    case 0x118: {  // GPL: the element's ports
+        std::vector<std::pair<Wwn, uint32_t>> items;
+        for (const auto& p : sw->ports) items.push_back({p.wwn, portTypeCode(p)});
+        wwnList(ctx, u.wwn_types, items);
+        break;
+    }
+    case 0x121: u.uvalue = portTypeCode(*port); break;
+    case 0x122: u.uvalue = static_cast<uint32_t>(port->index); break;
+    case 0x124: {  // GAPNL: devices on the port
+        std::vector<std::pair<Wwn, uint32_t>> items;
+        for (const auto& d : sw->devices)
+            if (d.port == port->index) items.push_back({d.portWwn, 0x0201});
+        wwnList(ctx, u.wwn_types, items);
+        break;
+    }
+    case 0x126:
+        u.port_state[0] = 0;
+        u.port_state[1] = prop(port->props, "state") == "online" ? 1 : 2;
+        break;
+    case 0x215: {  // RIELN: new logical name
+        const char* name = a->ms_req_arg_u.def.key;
+        sw->name = name ? std::string(name).substr(0, 255) : std::string();
+        r->resp.code = a->code;
+        break;
+    }
+    case 0x400:
+        for (int i = 0; i < 20; ++i) u.gpst.counters[i] = static_cast<u_int>(100 + i);
+        break;
+    case 0x401:
+        for (int i = 0; i < 12; ++i) u.gperr.counters[i] = 200 + i;
+        break;
+    case 0x402: case 0x403: case 0x404:
+        break;
+    case 0x405: {  // GROUTE: two hops per entry
+        int n = 2;
+        u.grout.value = n;
+        u.grout.hops.hops_len = static_cast<u_int>(2 * n);
+        u.grout.hops.hops_val = keep<hop>(ctx, 2 * n);
+        for (int i = 0; i < 2 * n; ++i) u.grout.hops.hops_val[i] = {i + 1, 10 * (i + 1)};
+        break;
+    }
+    case 0x407: {  // GPATH: a count and that many values (more than eight)
+        int n = std::atoi(prop(ctx.sw().props, "path-count", "12").c_str());
+        u.gpath.value = n;
+        u.gpath.path.path_len = static_cast<u_int>(n);
+        u.gpath.path.path_val = keep<int>(ctx, static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) u.gpath.path.path_val[i] = 1000 + i;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void answerMgmtPassThrough(CallCtx& ctx, const void* arg, void* res) {
+    const ms2_req_arg* a = static_cast<const ms2_req_arg*>(arg);
+    ms2_result* r = static_cast<ms2_result*>(res);
+    fc_ng2_req_arg req;
+    std::memset(&req, 0, sizeof req);
+    XDR x;
+    xdrmem_create(&x, a->payload.payload_val, a->payload.payload_len, XDR_DECODE);
+    bool ok = xdr_fc_ng2_req_arg(&x, &req);
+    xdr_destroy(&x);
+    if (!ok) {
+        r->status = -1;
+        ctx.notes = "ng2=undecodable";
+        return;
+    }
+    std::string note;
+    orvx::print_fc_ng2_req_arg(note, "ng2", &req);
+    ctx.notes = note;
+    fc_ng2_res_arg ans;
+    std::memset(&ans, 0, sizeof ans);
+    ans.code = req.code;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_fc_ng2_req_arg), reinterpret_cast<char*>(&req));
+    const size_t room = 8192;
+    char* buf = keep<char>(ctx, room);
+    xdrmem_create(&x, buf, room, XDR_ENCODE);
+    ok = xdr_fc_ng2_res_arg(&x, &ans);
+    u_int len = xdr_getpos(&x);
+    xdr_destroy(&x);
+    if (!ok) {
+        r->status = -1;
+        return;
+    }
+    r->status = 0;
+    r->payload.payload_len = len;
+    r->payload.payload_val = buf;
+}
+
+bool mgmtControl(Sim& sim, const std::vector<std::string>& w, std::vector<std::string>& reply) {
+    if (w.empty()) return false;
+    const std::string& cmd = w[0];
+    if (cmd == "ms-status") {
+        char* end = nullptr;
+        if (w.size() < 4) {
+            reply = {"err usage: ms-status <target> <code> <status> [times <k>]"};
+            return true;
+        }
+        long code = std::strtol(w[2].c_str(), &end, 0);
+        bool good = *end == '\0';
+        long status = std::strtol(w[3].c_str(), &end, 0);
+        good = good && *end == '\0';
+        long times = -1;
+        if (w.size() == 6 && w[4] == "times") {
+            times = std::strtol(w[5].c_str(), &end, 0);
+            good = good && *end == '\0' && times > 0;
+        } else if (w.size() != 4) {
+            good = false;
+        }
+        if (!good) {
+            reply = {"err usage: ms-status <target> <code> <status> [times <k>]"};
+            return true;
+        }
+        std::lock_guard<std::mutex> g(sim.mu);
+        auto sel = sim.selectLocked(w[1]);
+        if (sel.empty()) {
+            reply = {"err no switch matches " + w[1]};
+            return true;
+        }
+        for (auto& st : sel)
+            codeStatuses()[st->sw->address][static_cast<int32_t>(code)] = {static_cast<int32_t>(status),
+                                                                           static_cast<int>(times)};
+        reply = {"ok " + std::to_string(sel.size())};
+        return true;
+    }
+    if (cmd == "ms-clear") {
+        if (w.size() != 2) {
+            reply = {"err usage: ms-clear <target>"};
+            return true;
+        }
+        std::lock_guard<std::mutex> g(sim.mu);
+        auto sel = sim.selectLocked(w[1]);
+        for (auto& st : sel) codeStatuses().erase(st->sw->address);
+        reply = {"ok " + std::to_string(sel.size())};
+        return true;
+    }
+    if (cmd == "fabric-wwn") {
+        Wwn wwn;
+        if (w.size() != 3 || !Wwn::parse(w[2], wwn)) {
+            reply = {"err usage: fabric-wwn <target> <wwn>"};
+            return true;
+        }
+        std::lock_guard<std::mutex> g(sim.mu);
+        auto sel = sim.selectLocked(w[1]);
+        if (sel.empty()) {
+            reply = {"err no switch matches " + w[1]};
+            return true;
+        }
+        for (auto& st : sel) st->fabric->wwn = wwn;
+        reply = {"ok " + std::to_string(sel.size())};
+        return true;
+    }
+    if (cmd == "fabric-drop") {
+        if (w.size() != 2) {
+            reply = {"err usage: fabric-drop <address>"};
+            return true;
+        }
+        std::lock_guard<std::mutex> g(sim.mu);
+        auto st = sim.findLocked(w[1]);
+        if (!st) {
+            reply = {"err no switch at " + w[1]};
+            return true;
+        }
+        auto& list = st->fabric->switches;
+        size_t before = list.size();
+        list.erase(std::remove(list.begin(), list.end(), st->sw), list.end());
+        reply = {"ok " + std::to_string(before - list.size())};
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+ControlReply mgmtCommand(Sim& sim, const std::vector<std::string>& w, int, const std::function<bool(std::string&)>&) {
+    ControlReply reply;
+    if (!mgmtControl(sim, w, reply)) reply = {"err unknown command"};
+    return reply;
+}
+
+CommandRegistration msStatusCmd("ms-status", &mgmtCommand);
+CommandRegistration msClearCmd("ms-clear", &mgmtCommand);
+CommandRegistration fabricWwnCmd("fabric-wwn", &mgmtCommand);
+CommandRegistration fabricDropCmd("fabric-drop", &mgmtCommand);
+
+}  // namespace
+
+}  // namespace fabricsim

@@ -1,0 +1,29 @@
+// The management-server side of a simulated switch: the configuration-server
+// queries and port/route commands of procedure 40, the generic-services
+// pass-through of procedure 41, and the control commands that change a
+// fabric under a running test (fabric WWN, switch list, per-command status).
+//
+// Control commands (answered by mgmtControl):
+//   ms-status <target> <code> <status> [times <k>]   the status the switch
+//       answers for that management-server command code (k calls, or until
+//       cleared with ms-clear); e.g. -86 busy, -14 refused
+//   ms-clear <target>                                drops those statuses
+//   fabric-wwn <target> <wwn>                         the fabric of the target
+//       switch(es) reports that WWN from now on (all zeros: no fabric WWN)
+//   fabric-drop <address>                             the switch leaves its
+//       fabric's switch list (the fabric segments); it still answers itself
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Procedures.h"
+
+namespace fabricsim {
+
+void answerMgmtServer(CallCtx& ctx, const void* arg, void* res);
+void answerMgmtPassThrough(CallCtx& ctx, const void* arg, void* res);
+
+// True when the command is one of the above; the reply lines in 'reply'.
+bool mgmtControl(Sim& sim, const std::vector<std::string>& w, std::vector<std::string>& reply);
+
+}  // namespace fabricsim

@@ -1,0 +1,52 @@
+// Shared set-up of the discovery and switch-call tests against the simulated
+// fabric: the library with short time-outs, the two-fabric scenario and
+// proxy entries.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "rpc/RPCConnectionSettings.h"
+#include "support/fabricsim_client.h"
+
+namespace disctest {
+
+// Addresses of the two_fabrics scenario in load order.
+enum { BLUE1, BLUE2, RED1, RED2, RED3 };
+
+inline const char* kRedFabric = "0009100000051e000a00";   // lower WWN
+inline const char* kBlueFabric = "0009200000051e000b00";
+
+inline int appendProxy(const std::string& host, const char* user, const char* password) {
+    OrvAPI_ProxyEntry e{const_cast<char*>(host.c_str()), const_cast<char*>(user), const_cast<char*>(password)};
+    return OrvAPI_AppendProxyEntry(&e);
+}
+
+// One scenario per test, in a block of its own.
+class SimFabric : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.ok()) << sim.error();
+        fab = sim.loadFile(fsim::scenarioPath("two_fabrics.scn"));
+        ASSERT_TRUE(fab.ok()) << sim.error();
+        dead = "127.0." + std::to_string(fab.block) + ".99";
+        ASSERT_TRUE(sim.addAddress(dead)) << sim.error();
+        RPCConnectionSettings::setCallTimeoutMs(5000);
+        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
+        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+    }
+    void TearDown() override {
+        OrvAPI_ShutdownOrvaneAPI();
+        RPCConnectionSettings::resetDefaults();
+    }
+    std::string addr(int i) const { return fab.address(static_cast<size_t>(i)); }
+
+    fsim::FabricSim sim;
+    fsim::Loaded fab;
+    std::string dead;
+};
+
+}  // namespace disctest

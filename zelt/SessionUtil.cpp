@@ -1,0 +1,178 @@
+#include "zelt/SessionUtil.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "foundation/FirmwareVersion.h"
+#include "foundation/ProtocolDescriptor.h"
+#include "rpc/ConnectionDescriptor.h"
+#include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+
+ProxyConnectionInfo::ProxyConnectionInfo(Fabric_Connection_Impl_RPC* connection, FabricProxyEntry const& entry,
+                                         long status)
+    : connection_(connection), entry_(new FabricProxyEntry(entry)), status_(status) {}
+
+ProxyConnectionInfo::ProxyConnectionInfo(long status) : connection_(nullptr), entry_(nullptr), status_(status) {}
+
+ProxyConnectionInfo::~ProxyConnectionInfo() { delete entry_; }
+
+FabricProxyEntry* ProxyConnectionInfo::getProxyEntry() { return entry_; }
+
+Fabric_Connection_Impl_RPC* ProxyConnectionInfo::getConnection() { return connection_; }
+
+long ProxyConnectionInfo::getStatus() { return status_; }
+
+namespace {
+std::mutex& holderLock() {
+    static std::mutex m;
+    return m;
+}
+SessionUtil*& holder() {
+    static SessionUtil* s = nullptr;
+    return s;
+}
+}  // namespace
+
+void SessionUtil::initialize() {
+    std::lock_guard<std::mutex> g(holderLock());
+    if (holder() == nullptr)
+        holder() = new SessionUtil();
+}
+
+void SessionUtil::shutdown() {
+    SessionUtil* gone;
+    {
+        std::lock_guard<std::mutex> g(holderLock());
+        gone = holder();
+        holder() = nullptr;
+    }
+    delete gone;
+}
+
+SessionUtil* SessionUtil::getSessionUtil() {
+    std::lock_guard<std::mutex> g(holderLock());
+    return holder();
+}
+
+SessionUtil::~SessionUtil() = default;
+
+Fabric_Connection_Impl_RPC* SessionUtil::createRPCConnection(FabricProxyEntry const& entry, int securityMode) {
+    ProtocolDescriptor protocol =
+        ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(), ProtocolDescriptor::INT_TYPE_RPC());
+    ConnectionDescriptor descriptor(protocol, entry, securityMode);
+    Fabric_Connection_Ifc* made = Fabric_Connection_Factory_Impl_RPC::getFactory()->createFabricConnection(descriptor);
+    Fabric_Connection_Impl_RPC* rpc = dynamic_cast<Fabric_Connection_Impl_RPC*>(made);
+    if (rpc == nullptr) {
+        Fabric_Connection_Factory_Impl_RPC::getFactory()->destroyFabricConnection(made);
+        throw ConnectionException("Unable to establish RPC connnection", -10023);
+    }
+    return rpc;
+}
+
+Fabric_Connection_Impl_RPC* SessionUtil::createRPCConnection(FabricProxyEntry const& entry) {
+    return createRPCConnection(entry, ConnectionDescriptor::INT_UNKNOWN_MODE);
+}
+
+void SessionUtil::destroyRPCConnection(Fabric_Connection_Impl_RPC* connection) {
+    if (connection != nullptr)
+        Fabric_Connection_Factory_Impl_RPC::getFactory()->destroyFabricConnection(connection);
+}
+
+namespace {
+
+// The connection chosen so far, closed unless it is handed out.
+struct Choice {
+    Fabric_Connection_Impl_RPC* connection = nullptr;
+    std::unique_ptr<FabricProxyEntry> entry;
+    std::unique_ptr<FirmwareVersion> version;
+
+    void take(Fabric_Connection_Impl_RPC* c, FabricProxyEntry const& e, FirmwareVersion const* v) {
+        drop();
+        connection = c;
+        entry.reset(new FabricProxyEntry(e));
+        if (v != nullptr)
+            version.reset(new FirmwareVersion(*v));
+    }
+    void drop() {
+        SessionUtil::destroyRPCConnection(connection);
+        connection = nullptr;
+        entry.reset();
+        version.reset();
+    }
+    ProxyConnectionInfo* result(long status) {
+        if (connection == nullptr)
+            return new ProxyConnectionInfo(status);
+        ProxyConnectionInfo* info = new ProxyConnectionInfo(connection, *entry, 0);
+        connection = nullptr;
+        return info;
+    }
+    ~Choice() { drop(); }
+};
+
+}  // namespace
+
+ProxyConnectionInfo* SessionUtil::getOptimalSecureProxyConnection(std::vector<FabricProxyEntry>& entries) {
+    Choice chosen;
+    long status = 0;
+    for (FabricProxyEntry const& entry : entries) {
+        Fabric_Connection_Impl_RPC* c = nullptr;
+        try {
+            c = createRPCConnection(entry);
+            if (c->isPrimaryFCS()) {
+                chosen.take(c, entry, nullptr);
+                break;
+            }
+            if (chosen.connection == nullptr)
+                chosen.take(c, entry, nullptr);
+            else
+                destroyRPCConnection(c);
+        } catch (ConnectionException const&) {
+            destroyRPCConnection(c);
+            if (chosen.connection == nullptr)
+                status = -10023;
+        }
+    }
+    return chosen.result(status);
+}
+
+ProxyConnectionInfo* SessionUtil::getOptimalNonsecureProxyConnection(std::vector<FabricProxyEntry>& entries) {
+    Choice chosen;
+    long status = 0;
+    for (FabricProxyEntry const& entry : entries) {
+        Fabric_Connection_Impl_RPC* c = nullptr;
+        try {
+            c = createRPCConnection(entry);
+        } catch (ConnectionException const&) {
+            continue;
+        }
+        std::unique_ptr<FirmwareVersion> version;
+        try {
+            version.reset(new FirmwareVersion(c->getProxyVersion()));
+        } catch (ConnectionException const&) {
+            try {
+                c->getFabricWWNAddress();
+                if (chosen.connection == nullptr) {
+                    FirmwareVersion assumed("v2.2");
+                    chosen.take(c, entry, &assumed);
+                    status = 0;
+                } else {
+                    destroyRPCConnection(c);
+                }
+            } catch (ConnectionException const&) {
+                if (chosen.connection == nullptr)
+                    status = -10029;
+                destroyRPCConnection(c);
+            }
+            continue;
+        }
+        if (chosen.connection == nullptr || chosen.version == nullptr || chosen.version->compareVersion(*version) < 0) {
+            chosen.take(c, entry, version.get());
+            status = 0;
+        } else {
+            destroyRPCConnection(c);
+        }
+    }
+    return chosen.result(status);
+}
