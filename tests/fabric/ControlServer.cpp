@@ -217,6 +217,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         std::vector<std::string> addrs;
         std::string e;
         if (!sim_.load(text, block, keep ? 0 : owner, got, addrs, e)) return {err(e)};
+        for (auto& hook : scenarioHooks()) hook(sim_);
         std::string r = "ok " + std::to_string(got);
         for (const auto& a : addrs) r += " " + a;
         return {r};
@@ -225,6 +226,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         std::string e;
         if (w.size() != 2 || !toInt(w[1], 1, 254, v)) return {err("usage: unload <block>")};
         if (!sim_.unload(static_cast<int>(v), e)) return {err(e)};
+        for (auto& hook : scenarioHooks()) hook(sim_);
         return {"ok"};
     }
     if (cmd == "addr-add" || cmd == "addr-del") {
