@@ -63,9 +63,24 @@ Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor
     std::unique_lock<std::mutex> hold(monitor_);
     for (;;) {
         if (!free_.empty()) return lendFirstFreeLocked();
-        if (static_cast<int>(free_.size() + used_.size()) < limit_) {
-            // A throwing factory leaves the pool unchanged.
-            free_.push_back(factory_->createFabricConnection(descriptor));
+        if (static_cast<int>(free_.size() + used_.size()) + pending_ < limit_) {
+            // The connection is made (connect and login) without the pool's
+            // lock, its place held by the pending count; a throwing factory
+            // leaves the pool as it was.
+            ++pending_;
+            hold.unlock();
+            Fabric_Connection_Ifc* made = nullptr;
+            try {
+                made = factory_->createFabricConnection(descriptor);
+            } catch (...) {
+                hold.lock();
+                --pending_;
+                changed_.notify_all();
+                throw;
+            }
+            hold.lock();
+            --pending_;
+            free_.push_back(made);
             continue;
         }
         changed_.wait(hold);

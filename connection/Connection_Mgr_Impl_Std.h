@@ -59,6 +59,7 @@ private:
     Fabric_Connection_Factory_Ifc const* factory_;
     std::vector<Fabric_Connection_Ifc*> free_;
     std::map<ConnectionID, Fabric_Connection_Ifc*> used_;
+    int pending_ = 0;  // connections being made for borrowers
     std::mutex monitor_;
     std::condition_variable changed_;
 };

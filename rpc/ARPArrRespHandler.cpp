@@ -443,10 +443,15 @@ int ARPArrRespHandler::callerWait(uint32_t tranxid, char **data, uint32_t *size,
             slot.resultData = nullptr;
             clearResult(slot);
         } else {
-            // Given up: drop what was gathered, and whatever comes later for this id.
+            // Given up: drop what was gathered.
             delete slot.message;
             slot.message = nullptr;
             status = ARP_REQUEST_TIMEOUT;
+        }
+        if (status != 0) {
+            // The transaction ended abnormally, so the switch may still be
+            // sending the rest: whatever comes later for this id is dropped
+            // rather than opening a message a later request would inherit.
             m_givenUp[tranxid] = arpNowMs() + static_cast<int64_t>(ARPSettings::messageAbandonSeconds()) * 1000;
             pruneGivenUp(arpNowMs());
         }

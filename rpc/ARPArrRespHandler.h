@@ -11,9 +11,11 @@
 // A requester waits with callerWait on its transaction id. A response that
 // completes before the wait begins is kept (for the abandon time) and handed
 // over at once. When a requester gives up, whatever is open for its id is
-// discarded, and packets of that id that arrive later are dropped until a new
-// wait or expectResponse for the id begins (or the abandon time passes), so a
-// late result is never handed to the next requester.
+// discarded; after that, and after any failed transaction, packets of that id
+// that arrive later are dropped until a new wait or expectResponse for the id
+// begins (or the abandon time passes), so a late result is never handed to
+// the next requester. Requesters call expectResponse before sending a request
+// and choose ids that are not in use.
 #ifndef RPC_ARPARRRESPHANDLER_H
 #define RPC_ARPARRRESPHANDLER_H
 

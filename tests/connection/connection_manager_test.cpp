@@ -50,6 +50,21 @@ public:
     bool fail = false;
 };
 
+// A factory whose first creation waits until released.
+class SlowFactory : public CountingFactory {
+public:
+    Fabric_Connection_Ifc* createFabricConnection(ConnectionDescriptor const& d) const override {
+        if (calls.fetch_add(1) == 0) {
+            firstStarted.set_value();
+            releaseFirst.wait();
+        }
+        return CountingFactory::createFabricConnection(d);
+    }
+    mutable std::atomic<int> calls{0};
+    mutable std::promise<void> firstStarted;
+    std::shared_future<void> releaseFirst;
+};
+
 ConnectionDescriptor desc(char const* host, int mode = 101, char const* user = "admin") {
     return ConnectionDescriptor(ProtocolDescriptor(2, 101), FabricProxyEntry(user, "pw", IPAddress(host)), mode);
 }
@@ -152,6 +167,26 @@ TEST_F(ConnMgrTest, LastSessionOfAnAddressDestroysItsPools) {
     mgr->sessionEnded(b);  // no count: ignored
     EXPECT_NE(nullptr, mgr->getConnection(desc("10.0.0.5")));
     EXPECT_EQ(2, factory.created.load());
+}
+
+TEST_F(ConnMgrTest, ASlowConnectDoesNotHoldUpOtherBorrowers) {
+    SlowFactory slow;
+    std::promise<void> release;
+    slow.releaseFirst = release.get_future().share();
+    mgr->addConnectionFactory(ProtocolDescriptor(1, 100), &slow);
+    ConnectionDescriptor d(ProtocolDescriptor(1, 100), FabricProxyEntry("u", "p", IPAddress("10.0.0.7")), 101);
+    auto first = std::async(std::launch::async, [&] { return mgr->getConnection(d); });
+    slow.firstStarted.get_future().wait();
+    // While the first connection is still being made, a second borrower of
+    // the same pool gets a connection of its own.
+    Fabric_Connection_Ifc* second = mgr->getConnection(d);
+    ASSERT_NE(nullptr, second);
+    release.set_value();
+    Fabric_Connection_Ifc* firstConn = first.get();
+    EXPECT_NE(firstConn, second);
+    mgr->returnConnection(second);
+    mgr->returnConnection(firstConn);
+    Connection_Mgr_Impl_Std::shutdown();  // the pools go before the factory
 }
 
 TEST_F(ConnMgrTest, ConcurrentBorrowersNeverShareAConnection) {

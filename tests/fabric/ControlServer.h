@@ -6,6 +6,7 @@
 // "keep". The commands are listed in README.md.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -25,6 +26,8 @@ public:
 
     bool start(const std::string& path, std::string& error);
     void stop();
+    // Seconds since the last control connection closed; 0 while one is open.
+    long idleSeconds();
 
     // Runs one command; 'in' supplies further lines a command reads (load).
     // Answers the status line and the payload lines. Public for the scenario
@@ -46,6 +49,7 @@ private:
     std::condition_variable idle_;
     std::vector<int> fds_;
     int active_ = 0;
+    std::chrono::steady_clock::time_point lastClose_ = std::chrono::steady_clock::now();
     std::atomic<int> nextOwner_{1};
 };
 

@@ -2,7 +2,7 @@
 //
 //   fabricsim start --control <socket> [--foreground] [--replace] [--pidfile <file>] [--log <file>]
 //                   [--lock <file>] [--lock-wait <s>] [--state <file>] [--rpc-port <port>]
-//                   [--max-life <s>] [--scenario <file> [--block <n>]]...
+//                   [--max-life <s>] [--idle-exit <s>] [--scenario <file> [--block <n>]]...
 //   fabricsim stop  --control <socket> [--pidfile <file>] [--log <file>] [--wait <s>]
 //                   (fails when the log holds a sanitizer report)
 //   fabricsim ctl   --control <socket> <command words...>
@@ -44,6 +44,10 @@
 
 extern char** environ;
 
+// libtirpc 1.3.3 leaks the 16-byte netbuf pmap_set()/pmap_unset() make from
+// the universal address. Not ours to mend.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__rpc_uaddr2taddr_af\n"; }
+
 namespace {
 
 using namespace fabricsim;
@@ -59,6 +63,7 @@ struct Options {
     int wait = 30;
     int rpcPort = 0;
     int maxLife = 0;
+    int idleExit = 0;  // stop after this many seconds without a control connection
     bool foreground = false;
     bool replace = false;
     std::vector<std::pair<std::string, int>> scenarios;  // file, block
@@ -261,6 +266,10 @@ int runSimulator(const Options& o, const std::function<void(const std::string&)>
             logLine(std::string("signal ") + strsignal(sig));
             break;
         }
+        if (o.idleExit > 0 && control.idleSeconds() > o.idleExit) {
+            logLine("no control connection for " + std::to_string(o.idleExit) + " s");
+            break;
+        }
         if (o.maxLife > 0 && std::chrono::steady_clock::now() - started > std::chrono::seconds(o.maxLife)) {
             logLine("maximum lifetime reached");
             break;
@@ -403,6 +412,7 @@ int main(int argc, char** argv) {
         else if (a == "--wait") ok = num(o.wait);
         else if (a == "--rpc-port") ok = num(o.rpcPort);
         else if (a == "--max-life") ok = num(o.maxLife);
+        else if (a == "--idle-exit") ok = num(o.idleExit);
         else if (a == "--foreground") o.foreground = true;
         else if (a == "--replace") o.replace = true;
         else if (a == "--scenario" && val(v)) o.scenarios.push_back({v, 0});

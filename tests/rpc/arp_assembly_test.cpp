@@ -190,6 +190,9 @@ TEST_F(ARPAssembly, FailuresAreReportedAsFailures)
     feed(arptest::packet(bad, arptest::bytesOf("x")));
     EXPECT_EQ(1, take(70, text));
     EXPECT_EQ(0, h.usedSlots());
+    // The rest the switch still sends is dropped, not kept for a later request.
+    EXPECT_EQ(1, feed(part(70, 3, 4, "tail", true)));
+    EXPECT_EQ(0, h.usedSlots());
 
     // Packets that disagree on which one is last.
     feed(part(71, 2, 3, "def", true));

@@ -512,3 +512,21 @@ TEST_F(RpcConnectionSim, TracesNameTheUserButNeverThePassword) {
     EXPECT_NE(std::string::npos, text.str().find("reconnected to " + proxy)) << text.str();
     EXPECT_EQ(std::string::npos, text.str().find(kPassword)) << text.str();
 }
+
+TEST_F(RpcConnectionSim, FirmwareVersionNeedsBothCallsToSucceed) {
+    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+    ASSERT_TRUE(sim.overrideStatus(proxy, 4, -1, 1));
+    startTimeline();
+    try {
+        conn->getProxyVersion();
+        ADD_FAILURE() << "a refused version query gave a version";
+    } catch (ConnectionException const& e) {
+        EXPECT_EQ(-10200, e.getCode());
+        EXPECT_EQ("Switch firmware version get call failed.", e.getMessage());
+    }
+    pull();
+    EXPECT_EQ((Tokens{"3", "4"}), timeline);
+    ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, -1));
+    conn->setRetryCount(0);
+    EXPECT_THROW(conn->getProxyVersion(), ConnectionException);
+}
