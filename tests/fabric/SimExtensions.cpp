@@ -12,4 +12,9 @@ std::map<std::string, ControlCommand>& controlCommands() {
     return commands;
 }
 
+std::vector<ScenarioHook>& scenarioHooks() {
+    static std::vector<ScenarioHook> hooks;
+    return hooks;
+}
+
 }  // namespace fabricsim

@@ -49,6 +49,16 @@ struct ServiceRegistration {
     explicit ServiceRegistration(ServiceFactory f) { serviceFactories().push_back(std::move(f)); }
 };
 
+// Called after the set of loaded switches changed (a scenario loaded or
+// unloaded), before the control command answers: services that follow the
+// switches (listeners on their addresses) are ready once the load is answered.
+using ScenarioHook = std::function<void(Sim& sim)>;
+std::vector<ScenarioHook>& scenarioHooks();
+
+struct ScenarioHookRegistration {
+    explicit ScenarioHookRegistration(ScenarioHook h) { scenarioHooks().push_back(std::move(h)); }
+};
+
 struct CommandRegistration {
     CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
 };

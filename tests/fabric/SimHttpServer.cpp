@@ -451,6 +451,9 @@ CommandRegistration httpCmd("http", httpCommand);
 CommandRegistration httpPageCmd("http-page", httpCommand);
 CommandRegistration httpResetCmd("http-reset", httpCommand);
 CommandRegistration httpSyncCmd("http-sync", httpCommand);
+ScenarioHookRegistration httpFollowsSwitches([](Sim&) {
+    if (SimHttpServer* server = SimHttpServer::current()) server->sync();
+});
 
 }  // namespace
 

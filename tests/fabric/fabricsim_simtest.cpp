@@ -481,6 +481,52 @@ TEST_F(FabricSimTest, ManyClientsAtOnce) {
     EXPECT_EQ(static_cast<size_t>(kThreads / 2 * kCalls), sim.journalOf(fab.address(0), 15).size());
 }
 
+TEST_F(FabricSimTest, ModifyChangesALoadedSwitch) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.modify(fab.address(1), "firmware \"v7.0.1 beta\"")) << sim.error();
+    pwwn_t sw2 = {0x10, 0, 0, 0x05, 0x1e, 0, 0, 0x02};
+    sfversion_res v;
+    std::memset(&v, 0, sizeof v);
+    ASSERT_EQ(RPC_SUCCESS, rswitch_sfversion_1(sw2, &v, c));
+    EXPECT_STREQ("v7.0.1 beta", v.fw_version);
+    xdr_free((xdrproc_t)xdr_sfversion_res, (char*)&v);
+
+    const std::string dev = "device 1 10:00:00:00:c9:00:00:07 20:00:00:00:c9:00:00:07";
+    ASSERT_TRUE(sim.modify(fab.address(0), dev + " fcid=0x010100"));
+    EXPECT_TRUE(hasLine(sim.show(fab.address(0)), dev + " fcid=0x010100"));
+    ASSERT_TRUE(sim.modify(fab.address(0), "no-device 10:00:00:00:c9:00:00:07"));
+    EXPECT_FALSE(hasLine(sim.show(fab.address(0)), dev + " fcid=0x010100"));
+
+    // A new account works at once; a removed one no longer logs in.
+    ASSERT_TRUE(sim.modify(fab.address(0), "user oper secret 2"));
+    EXPECT_EQ(2, fsim::rpcLogin(c, "oper", "secret").level);
+    ASSERT_TRUE(sim.modify(fab.address(0), "no-user oper"));
+    EXPECT_EQ(-1, fsim::rpcLogin(c, "oper", "secret").level);
+
+    EXPECT_FALSE(sim.modify(fab.address(0), "firmware"));
+    EXPECT_FALSE(sim.modify(fab.address(0), "switch .9 10:00:00:05:1e:00:00:09"));
+    EXPECT_FALSE(sim.modify("127.0.0.9", "firmware x"));
+}
+
+TEST_F(FabricSimTest, DownSwitchTakesNoConnections) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.setDown(fab.address(0), true));
+    enum clnt_stat s = switchName(c);
+    EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    std::string err;
+    CLIENT* again = fsim::rpcClient(fab.address(0), 5, &err);
+    if (again) {
+        clients.push_back(again);
+        s = fsim::rpcLogin(again, "admin", "password").rpc;
+        EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    }
+    EXPECT_TRUE(hasLine(sim.show(fab.address(0)), "down"));
+    ASSERT_TRUE(sim.setDown(fab.address(0), false));
+    EXPECT_NE(nullptr, loggedIn());
+}
+
 TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {
     CLIENT* c = loggedIn();
     ASSERT_NE(nullptr, c);

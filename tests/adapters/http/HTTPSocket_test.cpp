@@ -28,20 +28,30 @@ int openDescriptors()
     return count;
 }
 
-// A port with nobody listening: bound, then closed again.
-int freePort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a;
-    std::memset(&a, 0, sizeof a);
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// A port nobody listens on for as long as the object lives: bound but not
+// listening, so connects to it are refused and nothing else (another test's
+// server, or the client's own ephemeral port) can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a;
+        std::memset(&a, 0, sizeof a);
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
+        m_port = ntohs(a.sin_port);
+    }
+    ~RefusingPort() { ::close(m_fd); }
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
 
 TEST_F(HTTPSocketTest, ConnectsAndReportsFailures)
 {
@@ -52,8 +62,9 @@ TEST_F(HTTPSocketTest, ConnectsAndReportsFailures)
     EXPECT_TRUE(s.isConnected());
     EXPECT_EQ(s.getHost(), "127.0.0.1");
 
+    RefusingPort closed;
     HTTPSocket refused;
-    EXPECT_EQ(refused.create("127.0.0.1", freePort()), HTTP_ERR_CONNECT);
+    EXPECT_EQ(refused.create("127.0.0.1", closed.port()), HTTP_ERR_CONNECT);
     EXPECT_FALSE(refused.isConnected());
     EXPECT_EQ(refused.getDescriptor(), -1);
 
@@ -69,7 +80,8 @@ TEST_F(HTTPSocketTest, ConnectsAndReportsFailures)
 
 TEST_F(HTTPSocketTest, FailedConnectsLeaveNoDescriptorOpen)
 {
-    int port = freePort();
+    RefusingPort closed;
+    int port = closed.port();
     int before = openDescriptors();
     HTTPSocket s;
     for (int i = 0; i < 1000; ++i)
