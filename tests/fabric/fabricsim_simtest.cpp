@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -525,6 +526,59 @@ TEST_F(FabricSimTest, DownSwitchTakesNoConnections) {
     EXPECT_TRUE(hasLine(sim.show(fab.address(0)), "down"));
     ASSERT_TRUE(sim.setDown(fab.address(0), false));
     EXPECT_NE(nullptr, loggedIn());
+}
+
+TEST_F(FabricSimTest, NameServerAnswersFromTheFabricsDevices) {
+    CLIENT* c = loggedIn(1);  // the device hangs off the other switch: the name server is fabric-wide
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.modify(fab.address(1), "device 0 10:00:00:00:c9:00:00:05 20:00:00:00:c9:00:00:05 fc4=5"));
+    auto query = [&](ns_cmd_code cmd, const std::function<void(ns_req_arg&)>& key, ns_result& res) {
+        ns_req_arg q;
+        std::memset(&q, 0, sizeof q);
+        q.cmd = cmd;
+        if (key) key(q);
+        std::memset(&res, 0, sizeof res);
+        return ns_svr_request_1(&q, &res, c);
+    };
+    ns_result res;
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GET_ALL_ENTRIES, nullptr, res));
+    EXPECT_EQ(0, res.status);
+    ASSERT_EQ(NS_GET_ALL_ENTRIES, res.resp.cmd);
+    ASSERT_EQ(2u, res.resp.ns_resp_res_u.all_entries.all_entries_len);
+    const snsSimpleEntryStruct& first = res.resp.ns_resp_res_u.all_entries.all_entries_val[0];
+    EXPECT_EQ("10:00:00:00:c9:00:00:01", hexWwn(first.wwn1));
+    EXPECT_EQ("20:00:00:00:c9:00:00:01", hexWwn(first.wwn2));
+    EXPECT_EQ("20:00:00:05:1e:00:00:01", hexWwn(first.wwn3));  // the switch port it is attached to
+    EXPECT_EQ(0x01, first.port_id[0]);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+
+    // One entry by port identifier; the second device's default identifier is domain 2, port 0.
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GET_ONE_ENTRY, [](ns_req_arg& q) { q.port_id[0] = 2; }, res));
+    EXPECT_EQ(0, res.status);
+    EXPECT_EQ("10:00:00:00:c9:00:00:05", hexWwn(res.resp.ns_resp_res_u.entry.port_name));
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GET_ONE_ENTRY, [](ns_req_arg& q) { q.port_id[0] = 9; }, res));
+    EXPECT_EQ(-1, res.status);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+
+    // Port identifiers by FC-4 type: only the FCP device.
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GID_FT, [](ns_req_arg& q) { q.fc4_type = 8; }, res));
+    ASSERT_EQ(1u, res.resp.ns_resp_res_u.port_list.snsPortListStructList_len);
+    EXPECT_EQ(0x80, res.resp.ns_resp_res_u.port_list.snsPortListStructList_val[0].control);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+
+    // A symbolic port name registration shows in the entry.
+    ASSERT_EQ(RPC_SUCCESS, query(NS_RSPN_ID, [](ns_req_arg& q) {
+        q.sspn.port_id = 0x010000;
+        q.sspn.name[0] = 4;
+        std::memcpy(q.sspn.name + 1, "host", 4);
+    }, res));
+    EXPECT_EQ(0, res.status);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GSPN_ID, [](ns_req_arg& q) { q.port_id[0] = 1; }, res));
+    EXPECT_EQ(4, res.resp.ns_resp_res_u.entry.sym_port_name_len);
+    EXPECT_EQ(0, std::memcmp("host", res.resp.ns_resp_res_u.entry.sym_port_name, 4));
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
 }
 
 TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {
