@@ -65,8 +65,8 @@ TEST(ClientSession, EqualEntriesMakeEqualSessions) {
 }
 
 TEST(ClientSession, FailedReplacementLeavesNoPrimaryAndNoWaiterBlocked) {
-    // No switch answers at this address: the new connection cannot be made.
-    FabricProxyEntry e = entryFor("127.255.255.254");
+    // No client can be made for an empty address: the replacement fails.
+    FabricProxyEntry e = entryFor("");
     RPCConnectionSettings::setCallTimeoutMs(2000);
     ClientSession cs(e, offlineConnection(e), false);
     Fabric_Connection_Impl_RPC* held = cs.getPrimaryConnection();
@@ -101,7 +101,7 @@ TEST(SessionUtil, ProxyChoicesOverNothingReachable) {
     EXPECT_EQ(nullptr, a->getConnection());
     EXPECT_EQ(0, a->getStatus());
     delete a;
-    std::vector<FabricProxyEntry> unreachable{entryFor("127.255.255.254")};
+    std::vector<FabricProxyEntry> unreachable{entryFor("")};
     ProxyConnectionInfo* b = util.getOptimalSecureProxyConnection(unreachable);
     EXPECT_EQ(nullptr, b->getConnection());
     EXPECT_EQ(nullptr, b->getProxyEntry());
