@@ -83,8 +83,10 @@ protected:
         sim.clearJournal(std::to_string(fab.block));
     }
     void closeHandle() {
-        if (session != nullptr)
+        if (session != nullptr) {
             SessionMgr::GetSessionMgr()->RemoveSession(session->GetSessionID());
+            handle = nullptr;  // the session destroyed the handle it kept
+        }
         session = nullptr;
         ConxUtil::destroyConxDescriptor(handle);
         handle = nullptr;
