@@ -25,8 +25,6 @@
 #include "zelt/SessionMgr.h"
 #include "zelt/SessionUtil.h"
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:clnt_tp_create_timed\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace {
 
