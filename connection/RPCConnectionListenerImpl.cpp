@@ -7,6 +7,7 @@
 
 #include "remapi.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "switchcalls/ConxUtil.h"
 #include "zelt/PendingManagers.h"
 #include "zelt/Session.h"
 
@@ -57,8 +58,14 @@ void RPCConnectionListenerImpl::setSessionResolver(SessionResolver resolver) { g
 void RPCConnectionListenerImpl::setProbeWaitSeconds(unsigned int seconds) { g_probeWait.store(seconds); }
 
 Session* RPCConnectionListenerImpl::sessionOf(Fabric_Connection_Impl_RPC const* connection) {
+    if (connection == nullptr) return nullptr;
     SessionResolver r = g_resolver.load();
-    return (r == nullptr || connection == nullptr) ? nullptr : r(connection);
+    if (r != nullptr) return r(connection);
+    // The handle made for the connection names its session.
+    _CONX_DESCRIPTOR* handle = connection->getConx_Descriptor();
+    if (handle == nullptr || handle->session == nullptr) return nullptr;
+    handle->session->AddRef();
+    return handle->session;
 }
 
 int RPCConnectionListenerImpl::countOf(std::string const& fabric) {

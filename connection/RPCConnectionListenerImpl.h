@@ -37,9 +37,9 @@ public:
     // The count of a fabric identifier text; -1 when it has no entry.
     static int countOf(std::string const& fabric);
 
-    // The session behind a connection (through the connection's handle); the
-    // session-handle layer installs it. Without one, announcements are
-    // ignored. The session comes back with a reference the listener drops.
+    // Replaces the way the session behind a connection is found (through the
+    // handle made for the connection) (tests). The session comes back with a
+    // reference the listener drops; null makes the announcement ignored.
     typedef Session* (*SessionResolver)(Fabric_Connection_Impl_RPC const* connection);
     static void setSessionResolver(SessionResolver resolver);
 

@@ -5,6 +5,9 @@
 
 #include "foundation/sdd.h"
 #include "rpc/ConnectionException.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "switchcalls/ConxUtil.h"
+#include "zelt/ClientSession.h"
 #include "zelt/PendingManagers.h"
 #include "zelt/SessionMgr.h"
 
@@ -21,7 +24,8 @@ void Session::setHandleDestroyer(HandleDestroyer destroyer) { g_handleDestroyer.
 void Session::destroyConnectionHandle() {
     _CONX_DESCRIPTOR* handle = GetConxHandle();
     HandleDestroyer destroyer = g_handleDestroyer.load();
-    if (handle == nullptr || destroyer == nullptr) return;
+    if (destroyer == nullptr) destroyer = ConxUtil::destroyConxDescriptor;
+    if (handle == nullptr) return;
     sdd* fabric = FindFabricObject();
     if (fabric != nullptr) fabric->add("HDL", static_cast<void*>(nullptr));
     destroyer(handle);
@@ -177,9 +181,20 @@ int Session::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     rec->transactionLock = lockFlags_.load();
     uint32_t count = 3, interval = 10;
     RetrySettingsQuery query = g_retryQuery.load();
-    if (GetConxHandle() == nullptr || (query != nullptr && !query(this, &count, &interval))) {
+    _CONX_DESCRIPTOR* handle = GetConxHandle();
+    try {
+        if (handle == nullptr) throw ConnectionException("Error session closed.", -222);
+        if (query != nullptr) {
+            if (!query(this, &count, &interval)) throw ConnectionException("Error session closed.", -222);
+        } else {
+            Fabric_Connection_Impl_RPC* conn = ConxUtil::getPrimaryRPCConn(handle);
+            count = conn->getRetryCount();
+            interval = conn->getRetryWait();
+            ConxUtil::returnRPCConn(conn, handle);
+        }
+    } catch (...) {
         orvFreeObject(rec);
-        throw ConnectionException("Error session closed.", -222);
+        throw;
     }
     rec->retryCount = count;
     rec->retryInterval = interval;
@@ -214,4 +229,40 @@ int Session::GetSessionObject(std::vector<ObjTypeGeneric*>& records) {
     err->errorCode = rc;
     records.push_back(reinterpret_cast<ObjTypeGeneric*>(err));
     return rc;
+}
+
+ClientSession* Session::getClientSession() { return ConxUtil::getClientSession(this); }
+
+namespace {
+// Runs an operation on the session's primary connection, checked out for it.
+template <class F>
+bool withPrimary(Session* session, bool none, F&& op) {
+    ClientSession* cs = session->getClientSession();
+    if (cs == nullptr) return none;
+    Fabric_Connection_Impl_RPC* conn = cs->getPrimaryConnection();
+    if (conn == nullptr) return none;
+    bool result;
+    try {
+        result = op(conn);
+    } catch (...) {
+        cs->returnConnection(conn);
+        throw;
+    }
+    cs->returnConnection(conn);
+    return result;
+}
+}  // namespace
+
+// Without a client session the session has no connection: it counts as lost
+// and can neither reconnect nor restart eventing.
+bool Session::ConnectionLost() {
+    return withPrimary(this, true, [](Fabric_Connection_Impl_RPC* c) { return !c->isConnected(); });
+}
+
+bool Session::AttemptReconnect() {
+    return withPrimary(this, false, [](Fabric_Connection_Impl_RPC* c) { return c->reconnect(); });
+}
+
+bool Session::RestartEventing() {
+    return withPrimary(this, false, [](Fabric_Connection_Impl_RPC* c) { return c->enableEventing(true) == 0; });
 }

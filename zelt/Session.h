@@ -140,6 +140,12 @@ public:
     // ---- connection accessors ---------------------------------------------------
     // The fabric object's pointer attribute "HDL"; null without one.
     _CONX_DESCRIPTOR* GetConxHandle();
+    // The client session of the handle; null without one.
+    ClientSession* getClientSession();
+    // Probes of the primary connection (checked out while used).
+    bool ConnectionLost();
+    bool AttemptReconnect();
+    bool RestartEventing();
 
     // ---- session record -------------------------------------------------------------
     // Builds this session's ObjTypeSession (a block released with
@@ -152,13 +158,13 @@ public:
     // record could be allocated.
     int GetSessionObject(std::vector<ObjTypeGeneric*>& records);
 
-    // The retry count and interval of a session's primary connection, read by
-    // the connection layer once it is linked in; false when there is none.
+    // Replaces the reading of the retry count and interval of the session's
+    // primary connection (tests); false stands for no connection.
     typedef bool (*RetrySettingsQuery)(Session* session, uint32_t* count, uint32_t* interval);
     static void setRetrySettingsQuery(RetrySettingsQuery query);
 
-    // Destroys a session's connection handle (with its client session and
-    // connections) when the session ends; the session-handle layer installs it.
+    // Replaces the destruction of a session's connection handle (with its
+    // client session and connections) when the session ends (tests).
     typedef void (*HandleDestroyer)(_CONX_DESCRIPTOR* handle);
     static void setHandleDestroyer(HandleDestroyer destroyer);
 

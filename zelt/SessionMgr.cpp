@@ -7,6 +7,8 @@
 
 #include "foundation/ObjID.h"
 #include "foundation/SessionLock.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "switchcalls/ConxUtil.h"
 #include "zelt/ApiTrace.h"
 
 std::atomic<uint32_t> CounterMgr::m_counter{65536};
@@ -44,24 +46,26 @@ std::string wwnDigits(std::string const& text) {
     return d;
 }
 
-bool wwnFromText(std::string const& text, unsigned char wwn[8]) {
-    std::string d = wwnDigits(text);
-    if (d.empty()) return false;
-    for (int i = 0; i < 8; ++i) {
-        unsigned int b;
-        if (!std::isxdigit(static_cast<unsigned char>(d[2 * i])) ||
-            !std::isxdigit(static_cast<unsigned char>(d[2 * i + 1])) ||
-            std::sscanf(d.substr(2 * i, 2).c_str(), "%2x", &b) != 1)
-            return false;
-        wwn[i] = static_cast<unsigned char>(b);
-    }
-    return true;
-}
 
+// The fabric name the session's switch reports, asked over a pooled RPC
+// connection of its handle; false without a handle or connection, or when the
+// query fails.
 bool fabricNameOf(Session* s, unsigned char wwn[8]) {
     SessionMgr::FabricNameQuery q = g_fabricQuery.load();
     if (q != nullptr) return q(s, wwn);
-    return wwnFromText(s->GetFabricOIDText(), wwn);
+    _CONX_DESCRIPTOR* handle = s->GetConxHandle();
+    if (handle == nullptr) return false;
+    Fabric_Connection_Impl_RPC* conn = nullptr;
+    try {
+        conn = ConxUtil::getPooledRPCConn(handle);
+        if (conn == nullptr) return false;
+        conn->getFabricWWNAddress().copyDataArray(wwn);
+    } catch (APIException const&) {
+        if (conn != nullptr) ConxUtil::returnRPCConn(conn, handle);
+        return false;
+    }
+    ConxUtil::returnRPCConn(conn, handle);
+    return true;
 }
 
 // Traces entry and exit of a registry operation.

@@ -102,9 +102,9 @@ public:
     void UnlockSessionMgr() { mutex_.unlock(); }
     bool IsSessionMgrLocked();
 
-    // The fabric WWN a session's switches report, asked live by the
-    // transaction check; without a connection layer the fabric identifier
-    // text's WWN is used. False when it cannot be had.
+    // Replaces the live query of the fabric WWN a session's switch reports,
+    // which the transaction check makes over the session's handle (tests).
+    // False when it cannot be had.
     typedef bool (*FabricNameQuery)(Session* session, unsigned char wwn[8]);
     static void setFabricNameQuery(FabricNameQuery query);
 

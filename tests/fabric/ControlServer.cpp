@@ -281,6 +281,32 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         for (auto& st : sel) st->faults.push_back(f);
         return {"ok " + std::to_string(sel.size())};
     }
+    if (cmd == "modify") {
+        // modify <address> <scenario line>: changes a loaded switch (or its fabric)
+        if (w.size() < 3) return {err("usage: modify <address> <scenario line>")};
+        size_t at = line.find(w[1]);
+        std::vector<std::string> sw;
+        std::string e;
+        if (!splitScenarioWords(line.substr(at + w[1].size()), sw, e)) return {err(e)};
+        std::lock_guard<std::mutex> g(sim_.mu);
+        auto st = sim_.findLocked(w[1]);
+        if (!st) return {err("no switch at " + w[1])};
+        if (!applyScenarioLine(sw, *st->fabric, st->sw.get(), e)) return {err(e)};
+        return {"ok"};
+    }
+    if (cmd == "down" || cmd == "up") {
+        // down <target>: the switches close their connections and take no new ones
+        if (w.size() != 2) return {err("usage: " + cmd + " <target>")};
+        std::lock_guard<std::mutex> g(sim_.mu);
+        auto sel = sim_.selectLocked(w[1]);
+        if (sel.empty()) return {err("no switch matches " + w[1])};
+        for (auto& st : sel) {
+            st->down = cmd == "down";
+            if (st->down)
+                for (int fd : st->connections) shutdown(fd, SHUT_RDWR);
+        }
+        return {"ok " + std::to_string(sel.size())};
+    }
     if (cmd == "clear") {
         if (w.size() != 2) return {err("usage: clear <target>")};
         std::lock_guard<std::mutex> g(sim_.mu);
@@ -321,6 +347,17 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         body.push_back("ports " + std::to_string(s.ports.size()) + " devices " + std::to_string(s.devices.size()));
         body.push_back("logins " + std::to_string(st->grants.size()) + " connections " +
                        std::to_string(st->connections.size()));
+        if (st->down) body.push_back("down");
+        for (const auto& p : s.ports) {
+            std::string l = "port " + std::to_string(p.index) + " " + p.wwn.text();
+            for (const auto& kv : p.props) l += " " + kv.first + "=" + kv.second;
+            body.push_back(l);
+        }
+        for (const auto& d : s.devices) {
+            std::string l = "device " + std::to_string(d.port) + " " + d.portWwn.text() + " " + d.nodeWwn.text();
+            for (const auto& kv : d.props) l += " " + kv.first + "=" + kv.second;
+            body.push_back(l);
+        }
         auto dotted = [](uint32_t a) {
             return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
                    std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);

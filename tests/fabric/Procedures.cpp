@@ -195,6 +195,9 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
         case 41:
             answerMgmtPassThrough(ctx, arg, res);
             break;
+        case 60:
+            answerNameServer(ctx, arg, res);
+            break;
         case 120:
         case 121:
             eventServer(ctx, arg, p.num == 120);

@@ -72,6 +72,9 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res);
 // The zoning procedures (10 to 38) over the fabric's zone database.
 void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res);
 
+// The name server (procedure 60) over the devices of the switch's fabric.
+void answerNameServer(CallCtx& ctx, const void* arg, void* res);
+
 // Applies a status override to a result: the result's status field, or for
 // the login (procedure 1) the access level.
 void applyOverride(const orvx::ProcInfo& p, void* res, int32_t value);

@@ -174,7 +174,7 @@ void RpcServer::serve(int fd, int connId) {
     {
         std::lock_guard<std::mutex> g(sim_.mu);
         st = sim_.findLocked(addr);
-        if (st && !st->gone && !stopping_) st->connections.insert(fd);
+        if (st && !st->gone && !st->down && !stopping_) st->connections.insert(fd);
         else st.reset();
     }
     if (!st) {

@@ -54,6 +54,7 @@ struct SwitchState {
     std::vector<Receiver> eventReceivers;  // procedure 120 adds, 121 removes
     Receiver arrReceiver;                  // procedure 151; port 0: none
     bool gone = false;          // unloaded; connections still open end
+    bool down = false;          // "down": open connections closed, new ones closed at once
 };
 
 struct JournalEntry {

@@ -1,5 +1,6 @@
 #include "SimModel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -154,6 +155,101 @@ std::vector<std::shared_ptr<Switch>> Scenario::switches() const {
     return all;
 }
 
+bool splitScenarioWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+    return splitWords(line, words, error);
+}
+
+bool applyScenarioLine(const std::vector<std::string>& w, Fabric& fab, Switch* sw, std::string& error) {
+    if (w.empty()) return true;
+    const std::string& kw = w[0];
+    long long num = 0;
+    auto fail = [&](const std::string& m) {
+        error = m;
+        return false;
+    };
+    if (kw == "user") {
+        if (w.size() != 4) return fail("usage: user <name> <password> <level>");
+        if (!parseInt(w[3], INT32_MIN, INT32_MAX, num)) return fail("bad access level");
+        User u{w[1], w[2], static_cast<int32_t>(num)};
+        if (u.name.empty()) return fail("empty user name");
+        auto& users = sw ? sw->users : fab.users;
+        auto it = std::find_if(users.begin(), users.end(), [&](const User& x) { return x.name == u.name; });
+        if (it != users.end()) *it = u;
+        else users.push_back(u);
+        return true;
+    }
+    if (kw == "zone" || kw == "alias" || kw == "cfg") {
+        if (w.size() < 2) return fail("usage: " + kw + " <name> <member> ...");
+        auto* list = fab.zonedb.listOf(kw);
+        if (fab.zonedb.find(*list, w[1])) return fail(kw + " defined twice: " + w[1]);
+        list->push_back(ZoneObject{w[1], std::vector<std::string>(w.begin() + 2, w.end())});
+        return true;
+    }
+    if (kw == "effective") {
+        if (w.size() != 2) return fail("usage: effective <cfg>");
+        fab.zonedb.effective = w[1];
+        return true;
+    }
+    if (kw == "no-user") {
+        if (w.size() != 2) return fail("usage: no-user <name>");
+        auto& users = sw ? sw->users : fab.users;
+        auto it = std::find_if(users.begin(), users.end(), [&](const User& u) { return u.name == w[1]; });
+        if (it == users.end()) return fail("no user " + w[1]);
+        users.erase(it);
+        return true;
+    }
+    static const std::set<std::string> switchWords = {"domain", "name", "firmware", "port", "device", "set",
+                                                      "login-number", "no-port", "no-device"};
+    if (!switchWords.count(kw)) return fail("unknown keyword '" + kw + "'");
+    if (!sw) return fail("'" + kw + "' outside a switch section");
+    if (kw == "domain") {
+        if (w.size() != 2 || !parseInt(w[1], 0, 255, num)) return fail("usage: domain <0..255>");
+        sw->domain = static_cast<int32_t>(num);
+    } else if (kw == "name") {
+        if (w.size() != 2) return fail("usage: name <text>");
+        sw->name = w[1];
+    } else if (kw == "firmware") {
+        if (w.size() != 2 || w[1].size() > 31) return fail("usage: firmware <text of at most 31 characters>");
+        sw->firmware = w[1];
+    } else if (kw == "port") {
+        Port p;
+        if (w.size() < 3 || !parseInt(w[1], 0, 4095, num)) return fail("usage: port <index> <wwn> [key=value ...]");
+        p.index = static_cast<int>(num);
+        if (!Wwn::parse(w[2], p.wwn)) return fail("bad port WWN '" + w[2] + "'");
+        readProps(w, 3, p.props);
+        auto it = std::find_if(sw->ports.begin(), sw->ports.end(), [&](const Port& x) { return x.index == p.index; });
+        if (it != sw->ports.end()) *it = p;
+        else sw->ports.push_back(p);
+    } else if (kw == "device") {
+        Device d;
+        if (w.size() < 4 || !parseInt(w[1], 0, 4095, num))
+            return fail("usage: device <port-index> <port-wwn> <node-wwn> [key=value ...]");
+        d.port = static_cast<int>(num);
+        if (!Wwn::parse(w[2], d.portWwn) || !Wwn::parse(w[3], d.nodeWwn)) return fail("bad device WWN");
+        readProps(w, 4, d.props);
+        sw->devices.push_back(d);
+    } else if (kw == "set") {
+        if (w.size() != 3) return fail("usage: set <key> <value>");
+        sw->props[w[1]] = w[2];
+    } else if (kw == "login-number") {
+        if (w.size() != 2 || !parseInt(w[1], 0, UINT32_MAX, num)) return fail("usage: login-number <n>");
+        sw->firstLoginNumber = static_cast<uint32_t>(num);
+        sw->firstLoginNumberSet = true;
+    } else if (kw == "no-port") {
+        if (w.size() != 2 || !parseInt(w[1], 0, 4095, num)) return fail("usage: no-port <index>");
+        auto it = std::find_if(sw->ports.begin(), sw->ports.end(), [&](const Port& p) { return p.index == num; });
+        if (it == sw->ports.end()) return fail("no port " + w[1]);
+        sw->ports.erase(it);
+    } else if (kw == "no-device") {
+        Wwn pw;
+        if (w.size() != 2 || !Wwn::parse(w[1], pw)) return fail("usage: no-device <port-wwn>");
+        auto it = std::find_if(sw->devices.begin(), sw->devices.end(), [&](const Device& d) { return d.portWwn == pw; });
+        if (it == sw->devices.end()) return fail("no device " + w[1]);
+        sw->devices.erase(it);
+    }
+    return true;
+}
+
 bool parseScenario(const std::string& text, int block, Scenario& out, std::string& error) {
     std::istringstream in(text);
     std::string line;
@@ -182,7 +278,6 @@ bool parseScenario(const std::string& text, int block, Scenario& out, std::strin
         if (!splitWords(line, w, err)) return failAt(err);
         if (w.empty()) continue;
         const std::string& kw = w[0];
-        long long num = 0;
 
         if (kw == "fabric") {
             fab = std::make_shared<Fabric>();
@@ -207,60 +302,10 @@ bool parseScenario(const std::string& text, int block, Scenario& out, std::strin
             sw->fabric = fab.get();
             fab->switches.push_back(sw);
             if (!fabricWwnGiven && fab->switches.size() == 1) fab->wwn = sw->wwn;
-        } else if (kw == "user") {
-            if (w.size() != 4) return failAt("usage: user <name> <password> <level>");
-            if (!parseInt(w[3], INT32_MIN, INT32_MAX, num)) return failAt("bad access level");
-            needFabric();
-            User u{w[1], w[2], static_cast<int32_t>(num)};
-            if (u.name.empty()) return failAt("empty user name");
-            (sw ? sw->users : fab->users).push_back(u);
-        } else if (kw == "zone" || kw == "alias" || kw == "cfg") {
-            if (w.size() < 2) return failAt("usage: " + kw + " <name> <member> ...");
-            needFabric();
-            auto* list = fab->zonedb.listOf(kw);
-            if (fab->zonedb.find(*list, w[1])) return failAt(kw + " defined twice: " + w[1]);
-            list->push_back(ZoneObject{w[1], std::vector<std::string>(w.begin() + 2, w.end())});
-        } else if (kw == "effective") {
-            if (w.size() != 2) return failAt("usage: effective <cfg>");
-            needFabric();
-            fab->zonedb.effective = w[1];
-        } else if (kw == "domain" || kw == "name" || kw == "firmware" || kw == "port" || kw == "device" ||
-                   kw == "set" || kw == "login-number") {
-            if (!sw) return failAt("'" + kw + "' outside a switch section");
-            if (kw == "domain") {
-                if (w.size() != 2 || !parseInt(w[1], 0, 255, num)) return failAt("usage: domain <0..255>");
-                sw->domain = static_cast<int32_t>(num);
-            } else if (kw == "name") {
-                if (w.size() != 2) return failAt("usage: name <text>");
-                sw->name = w[1];
-            } else if (kw == "firmware") {
-                if (w.size() != 2 || w[1].size() > 31) return failAt("usage: firmware <text of at most 31 characters>");
-                sw->firmware = w[1];
-            } else if (kw == "port") {
-                Port p;
-                if (w.size() < 3 || !parseInt(w[1], 0, 4095, num)) return failAt("usage: port <index> <wwn> [key=value ...]");
-                p.index = static_cast<int>(num);
-                if (!Wwn::parse(w[2], p.wwn)) return failAt("bad port WWN '" + w[2] + "'");
-                readProps(w, 3, p.props);
-                sw->ports.push_back(p);
-            } else if (kw == "device") {
-                Device d;
-                if (w.size() < 4 || !parseInt(w[1], 0, 4095, num))
-                    return failAt("usage: device <port-index> <port-wwn> <node-wwn> [key=value ...]");
-                d.port = static_cast<int>(num);
-                if (!Wwn::parse(w[2], d.portWwn) || !Wwn::parse(w[3], d.nodeWwn)) return failAt("bad device WWN");
-                readProps(w, 4, d.props);
-                sw->devices.push_back(d);
-            } else if (kw == "set") {
-                if (w.size() != 3) return failAt("usage: set <key> <value>");
-                sw->props[w[1]] = w[2];
-            } else if (kw == "login-number") {
-                if (w.size() != 2 || !parseInt(w[1], 0, UINT32_MAX, num)) return failAt("usage: login-number <n>");
-                sw->firstLoginNumber = static_cast<uint32_t>(num);
-                sw->firstLoginNumberSet = true;
-            }
         } else {
-            return failAt("unknown keyword '" + kw + "'");
+            needFabric();
+            std::string e;
+            if (!applyScenarioLine(w, *fab, sw.get(), e)) return failAt(e);
         }
     }
     if (out.switches().empty()) {

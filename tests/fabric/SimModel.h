@@ -93,6 +93,16 @@ struct Scenario {
     std::vector<std::shared_ptr<Switch>> switches() const;
 };
 
+// Splits a scenario line into words ("quoted text" is one word, '#' starts a comment).
+bool splitScenarioWords(const std::string& line, std::vector<std::string>& words, std::string& error);
+
+// Applies one scenario line (split into words) other than "fabric" and
+// "switch" to a fabric and, for switch keywords, to one of its switches
+// (null outside a switch section). Besides the scenario keywords it takes
+// "no-user <name>", "no-port <index>" and "no-device <port-wwn>"; "user" and
+// "port" replace an existing entry of the same name or index.
+bool applyScenarioLine(const std::vector<std::string>& words, Fabric& fab, Switch* sw, std::string& error);
+
 // Parses scenario text. Switch addresses written as ".M" (or "M") are placed
 // into the block 127.0.<block>.M; full addresses must be 127.x.y.z with z in
 // 1..254 and must not be 127.0.0.1. On failure answers false and a message

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -479,6 +480,105 @@ TEST_F(FabricSimTest, ManyClientsAtOnce) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(0, failures.load());
     EXPECT_EQ(static_cast<size_t>(kThreads / 2 * kCalls), sim.journalOf(fab.address(0), 15).size());
+}
+
+TEST_F(FabricSimTest, ModifyChangesALoadedSwitch) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.modify(fab.address(1), "firmware \"v7.0.1 beta\"")) << sim.error();
+    pwwn_t sw2 = {0x10, 0, 0, 0x05, 0x1e, 0, 0, 0x02};
+    sfversion_res v;
+    std::memset(&v, 0, sizeof v);
+    ASSERT_EQ(RPC_SUCCESS, rswitch_sfversion_1(sw2, &v, c));
+    EXPECT_STREQ("v7.0.1 beta", v.fw_version);
+    xdr_free((xdrproc_t)xdr_sfversion_res, (char*)&v);
+
+    const std::string dev = "device 1 10:00:00:00:c9:00:00:07 20:00:00:00:c9:00:00:07";
+    ASSERT_TRUE(sim.modify(fab.address(0), dev + " fcid=0x010100"));
+    EXPECT_TRUE(hasLine(sim.show(fab.address(0)), dev + " fcid=0x010100"));
+    ASSERT_TRUE(sim.modify(fab.address(0), "no-device 10:00:00:00:c9:00:00:07"));
+    EXPECT_FALSE(hasLine(sim.show(fab.address(0)), dev + " fcid=0x010100"));
+
+    // A new account works at once; a removed one no longer logs in.
+    ASSERT_TRUE(sim.modify(fab.address(0), "user oper secret 2"));
+    EXPECT_EQ(2, fsim::rpcLogin(c, "oper", "secret").level);
+    ASSERT_TRUE(sim.modify(fab.address(0), "no-user oper"));
+    EXPECT_EQ(-1, fsim::rpcLogin(c, "oper", "secret").level);
+
+    EXPECT_FALSE(sim.modify(fab.address(0), "firmware"));
+    EXPECT_FALSE(sim.modify(fab.address(0), "switch .9 10:00:00:05:1e:00:00:09"));
+    EXPECT_FALSE(sim.modify("127.0.0.9", "firmware x"));
+}
+
+TEST_F(FabricSimTest, DownSwitchTakesNoConnections) {
+    CLIENT* c = loggedIn();
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.setDown(fab.address(0), true));
+    enum clnt_stat s = switchName(c);
+    EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    std::string err;
+    CLIENT* again = fsim::rpcClient(fab.address(0), 5, &err);
+    if (again) {
+        clients.push_back(again);
+        s = fsim::rpcLogin(again, "admin", "password").rpc;
+        EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    }
+    EXPECT_TRUE(hasLine(sim.show(fab.address(0)), "down"));
+    ASSERT_TRUE(sim.setDown(fab.address(0), false));
+    EXPECT_NE(nullptr, loggedIn());
+}
+
+TEST_F(FabricSimTest, NameServerAnswersFromTheFabricsDevices) {
+    CLIENT* c = loggedIn(1);  // the device hangs off the other switch: the name server is fabric-wide
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.modify(fab.address(1), "device 0 10:00:00:00:c9:00:00:05 20:00:00:00:c9:00:00:05 fc4=5"));
+    auto query = [&](ns_cmd_code cmd, const std::function<void(ns_req_arg&)>& key, ns_result& res) {
+        ns_req_arg q;
+        std::memset(&q, 0, sizeof q);
+        q.cmd = cmd;
+        if (key) key(q);
+        std::memset(&res, 0, sizeof res);
+        return ns_svr_request_1(&q, &res, c);
+    };
+    ns_result res;
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GET_ALL_ENTRIES, nullptr, res));
+    EXPECT_EQ(0, res.status);
+    ASSERT_EQ(NS_GET_ALL_ENTRIES, res.resp.cmd);
+    ASSERT_EQ(2u, res.resp.ns_resp_res_u.all_entries.all_entries_len);
+    const snsSimpleEntryStruct& first = res.resp.ns_resp_res_u.all_entries.all_entries_val[0];
+    EXPECT_EQ("10:00:00:00:c9:00:00:01", hexWwn(first.wwn1));
+    EXPECT_EQ("20:00:00:00:c9:00:00:01", hexWwn(first.wwn2));
+    EXPECT_EQ("20:00:00:05:1e:00:00:01", hexWwn(first.wwn3));  // the switch port it is attached to
+    EXPECT_EQ(0x01, first.port_id[0]);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+
+    // One entry by port identifier; the second device's default identifier is domain 2, port 0.
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GET_ONE_ENTRY, [](ns_req_arg& q) { q.port_id[0] = 2; }, res));
+    EXPECT_EQ(0, res.status);
+    EXPECT_EQ("10:00:00:00:c9:00:00:05", hexWwn(res.resp.ns_resp_res_u.entry.port_name));
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GET_ONE_ENTRY, [](ns_req_arg& q) { q.port_id[0] = 9; }, res));
+    EXPECT_EQ(-1, res.status);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+
+    // Port identifiers by FC-4 type: only the FCP device.
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GID_FT, [](ns_req_arg& q) { q.fc4_type = 8; }, res));
+    ASSERT_EQ(1u, res.resp.ns_resp_res_u.port_list.snsPortListStructList_len);
+    EXPECT_EQ(0x80, res.resp.ns_resp_res_u.port_list.snsPortListStructList_val[0].control);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+
+    // A symbolic port name registration shows in the entry.
+    ASSERT_EQ(RPC_SUCCESS, query(NS_RSPN_ID, [](ns_req_arg& q) {
+        q.sspn.port_id = 0x010000;
+        q.sspn.name[0] = 4;
+        std::memcpy(q.sspn.name + 1, "host", 4);
+    }, res));
+    EXPECT_EQ(0, res.status);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
+    ASSERT_EQ(RPC_SUCCESS, query(NS_GSPN_ID, [](ns_req_arg& q) { q.port_id[0] = 1; }, res));
+    EXPECT_EQ(4, res.resp.ns_resp_res_u.entry.sym_port_name_len);
+    EXPECT_EQ(0, std::memcmp("host", res.resp.ns_resp_res_u.entry.sym_port_name, 4));
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&res);
 }
 
 TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {

@@ -244,6 +244,14 @@ bool FabricSim::garbleAfter(const std::string& target, int after, uint32_t proc,
                      " times " + std::to_string(times));
 }
 
+bool FabricSim::modify(const std::string& address, const std::string& scenarioLine) {
+    return okCommand("modify " + address + " " + scenarioLine);
+}
+
+bool FabricSim::setDown(const std::string& target, bool down) {
+    return okCommand(std::string(down ? "down " : "up ") + target);
+}
+
 bool FabricSim::clearFaults(const std::string& target) { return okCommand("clear " + target); }
 
 std::vector<JournalEntry> FabricSim::journal(const std::string& target, uint64_t since) {

@@ -91,6 +91,11 @@ public:
     // Answers success without the result's bytes (the client cannot decode it).
     bool garbleAfter(const std::string& target, int after, uint32_t proc = 0, int times = 1);
     bool clearFaults(const std::string& target);
+    // Changes a loaded switch (or its fabric) with one scenario line, e.g.
+    // "firmware v7.0.0", "device 3 <port-wwn> <node-wwn>", "no-device <port-wwn>", "zone z9 a;b".
+    bool modify(const std::string& address, const std::string& scenarioLine);
+    // A switch that is down closes its connections and takes no new ones; up again serves.
+    bool setDown(const std::string& target, bool down);
 
     std::vector<JournalEntry> journal(const std::string& target, uint64_t since = 0);
     // Only the entries of one procedure.

@@ -13,10 +13,6 @@
 #include "zelt/FabricProxyEntryList.h"
 #include "zelt/InitializationMgr.h"
 
-// libtirpc leaks one small netbuf per clnt_create to an address whose rpcbind
-// answer it cached; not ours to mend.
-extern "C" const char* __lsan_default_suppressions() { return "leak:clnt_tp_create_timed\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace {
 

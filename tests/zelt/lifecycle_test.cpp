@@ -317,3 +317,27 @@ TEST_F(LifecycleTest, ConcurrentAppendsOfOneHostLeaveOneEntry) {
     EXPECT_EQ(7, present.load());
     EXPECT_EQ(std::vector<std::string>{"10.2.2.2"}, listedHosts());
 }
+
+TEST_F(LifecycleTest, InitialisationCallsDuringAStateChange) {
+    char const* hosts[] = {"10.0.0.1", nullptr};
+    OrvAPI_ProxyEntry e = entry("h", "u", "p");
+    struct {
+        int state;
+        int initApi, initOrvane, append, shutdown;
+    } cases[] = {
+        {1, -230, -230, -98, -98},  // initialising
+        {3, -216, -216, -98, -98},  // shutting down
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.state);
+        InitializationMgr::setInitialized(c.state);
+        EXPECT_EQ(c.initApi, OrvAPI_InitializeOrvaneAPI(nullptr));
+        EXPECT_EQ(c.initOrvane, InitializeOrvane(const_cast<char**>(hosts)));
+        EXPECT_EQ(c.append, OrvAPI_AppendProxyEntry(&e));
+        EXPECT_EQ(c.shutdown, OrvAPI_ShutdownOrvaneAPI());
+        EXPECT_EQ(c.state, InitializationMgr::state());
+        EXPECT_EQ(0, InitializationMgr::callsInFlight());
+    }
+    InitializationMgr::setInitialized(0);
+    EXPECT_TRUE(FabricProxyEntryList::getProxyEntryList().getProxyEntryVector().empty());
+}

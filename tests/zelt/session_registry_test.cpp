@@ -166,7 +166,19 @@ TEST_F(RegistryTest, ListingAndCountingPerFabric) {
     EXPECT_EQ(3, mgr->GetNumSessionsInFabric(nullptr));
 }
 
+namespace {
+// The fabric name as the switches would report it: here, the WWN of the
+// session's fabric identifier.
+bool fabricFromText(Session* s, unsigned char wwn[8]) {
+    std::string t = s->GetFabricOIDText();
+    if (t.size() < 20) return false;
+    for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(std::stoi(t.substr(4 + 2 * i, 2), nullptr, 16));
+    return true;
+}
+}  // namespace
+
 TEST_F(RegistryTest, TransactionsAcrossSessions) {
+    SessionMgr::setFabricNameQuery(fabricFromText);
     SessionMgr* mgr = SessionMgr::GetSessionMgr();
     Session* a1 = open("1000000000000001");
     Session* a2 = open("1000000000000001");
@@ -189,6 +201,9 @@ TEST_F(RegistryTest, TransactionsAcrossSessions) {
     EXPECT_FALSE(mgr->IsAnySessionDoingTheDownload());
     b1->SetDownloadInProgress(1);
     EXPECT_TRUE(mgr->IsAnySessionDoingTheDownload());
+    // Without the query, sessions without a connection handle answer false.
+    SessionMgr::setFabricNameQuery(nullptr);
+    EXPECT_FALSE(mgr->checkFabricZoningTransactionStatus(&idA1));
 }
 
 TEST_F(RegistryTest, HandedOutSessionOutlivesAConcurrentClose) {
@@ -270,6 +285,7 @@ TEST_F(RegistryTest, ObjectStore) {
     EXPECT_EQ(fabric, s->FindFabricObject());
     fabric->add("HDL", static_cast<void*>(&portKey));
     EXPECT_EQ(reinterpret_cast<_CONX_DESCRIPTOR*>(&portKey), s->GetConxHandle());
+    fabric->add("HDL", static_cast<void*>(nullptr));  // a stand-in, not a handle to destroy
 }
 
 TEST_F(RegistryTest, RegistryLockIsReentrantAndVisible) {
@@ -311,7 +327,13 @@ TEST_F(RegistryTest, SessionRecordAndErrorRecord) {
     EXPECT_EQ(-222, err->errorCode);
     EXPECT_EQ(0, orvFreeObject(err));
 
-    // With a handle on the fabric object the record is built.
+    // With a handle on the fabric object the record is built (the retry
+    // settings read from a stand-in for the primary connection).
+    Session::setRetrySettingsQuery([](Session*, uint32_t* c, uint32_t* i) {
+        *c = 3;
+        *i = 10;
+        return true;
+    });
     unsigned char w[8] = {0x10, 0, 0, 0, 0, 0, 0, 6};
     sdd* fabric = s->CreateObject(9, w);
     int handle = 0;
@@ -329,6 +351,13 @@ TEST_F(RegistryTest, SessionRecordAndErrorRecord) {
     EXPECT_STREQ("00021000000000000066", sess->pProxySwitches[0].oid);
     EXPECT_EQ('\0', sess->pProxySwitches[1].oid[0]);
     EXPECT_EQ(0, orvFreeObject(rec));
+    Session::setRetrySettingsQuery(nullptr);
+    fabric->add("HDL", static_cast<void*>(nullptr));  // a stand-in, not a handle to destroy
+    // Without a client session the probes report no connection.
+    EXPECT_TRUE(s->ConnectionLost());
+    EXPECT_FALSE(s->AttemptReconnect());
+    EXPECT_FALSE(s->RestartEventing());
+    EXPECT_EQ(nullptr, s->getClientSession());
 }
 
 #include "zelt/OrvApiUtil.h"
@@ -352,6 +381,7 @@ TEST_F(RegistryTest, ConnectionHandleOfAnObject) {
     fabric->add("HDL", static_cast<void*>(&h));
     EXPECT_EQ(0, GetCnxHdl(sw, &handle));
     EXPECT_EQ(&h, handle);
+    fabric->add("HDL", static_cast<void*>(nullptr));  // a stand-in, not a handle to destroy
 }
 
 namespace {
