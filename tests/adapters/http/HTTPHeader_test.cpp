@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "adapters/http/HTTPHeader.h"
+#include "RequestLineUtil.h"
 
 namespace {
 
@@ -112,10 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, RequestLineTable, ::testing::ValuesIn(kRequestLi
 
 void setGetLine(HTTPRequestLine &line)
 {
-    line.setMethod("GET");
-    line.setURI("switch.html");
-    line.setProtocol(HTTP_PROTOCOL_HTTP);
-    line.setVersion(HTTP_VERSION_1_0);
+    setRequestLine(line, "GET", "switch.html", HTTP_VERSION_1_0);
 }
 
 TEST(HTTPRequestMessageHeader_1_0, OnlyTheRequestLine)
@@ -183,10 +181,7 @@ TEST(HTTPRequestMessageHeader_1_0, AccessThroughTheRootInterface)
 TEST(HTTPRequestMessageHeader_1_1, AllFieldsInOrder)
 {
     HTTPRequestMessageHeader_1_1 h;
-    h.getRequestLine().setMethod("GET");
-    h.getRequestLine().setURI("i");
-    h.getRequestLine().setProtocol(HTTP_PROTOCOL_HTTP);
-    h.getRequestLine().setVersion(HTTP_VERSION_1_1);
+    setRequestLine(h.getRequestLine(), "GET", "i", HTTP_VERSION_1_1);
     h.setTE("20");  h.setRange("19");  h.setProxy_Authorization("18");
     h.setMax_Forwards("17");  h.setIf_Unmodified_Since("16");  h.setIf_Range("15");
     h.setIf_None_Match("14");  h.setIf_Match("13");  h.setHost("12");  h.setExpect("11");
@@ -228,10 +223,7 @@ TEST(HTTPRequestMessageHeader_1_1, BothHeaderPartsReachTheSameField)
     EXPECT_EQ(rootOf11.getDate(), "Date: one");
     viaHeader11.setConnection("close");
     EXPECT_EQ(h.getConnection(), "Connection: close");
-    h.getRequestLine().setMethod("HEAD");
-    h.getRequestLine().setURI("p");
-    h.getRequestLine().setProtocol(HTTP_PROTOCOL_HTTP);
-    h.getRequestLine().setVersion(HTTP_VERSION_1_1);
+    setRequestLine(h.getRequestLine(), "HEAD", "p", HTTP_VERSION_1_1);
     EXPECT_EQ(h.buildRequestHeader(),
               "HEAD /p HTTP/1.1\r\nDate: one\r\nConnection: close\r\n\r\n");
 }

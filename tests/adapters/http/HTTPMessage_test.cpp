@@ -6,6 +6,7 @@
 
 #include "adapters/http/HTTPMessage.h"
 #include "adapters/http/HTTPResult.h"
+#include "RequestLineUtil.h"
 
 namespace {
 
@@ -13,10 +14,7 @@ TEST(HTTPRequest_1_0, SerialisesHeaderAndEmptyBody)
 {
     HTTPRequest_1_0 r;
     HTTPRequestLine &line = r.getMessageHeader().getRequestLine();
-    line.setMethod("POST");
-    line.setURI("a=1&");
-    line.setProtocol(HTTP_PROTOCOL_HTTP);
-    line.setVersion(HTTP_VERSION_1_0);
+    setRequestLine(line, "POST", "a=1&", HTTP_VERSION_1_0);
     EXPECT_EQ(r.buildRequest(), "POST /a=1& HTTP/1.0\r\n\r\n");
     r.getMessageHeader().setUser_Agent("RUVOClient/1.0");
     std::string first = r.buildRequest();
@@ -30,10 +28,7 @@ TEST(HTTPRequest_1_0, BodyPiecesFollowTheHeader)
 {
     HTTPRequest_1_0 r;
     HTTPRequestLine &line = r.getMessageHeader().getRequestLine();
-    line.setMethod("GET");
-    line.setURI("x");
-    line.setProtocol(HTTP_PROTOCOL_HTTP);
-    line.setVersion(HTTP_VERSION_1_0);
+    setRequestLine(line, "GET", "x", HTTP_VERSION_1_0);
     r.getMessageBody().setStringToHTML("<BODY>b</BODY>");
     EXPECT_EQ(r.buildRequest(), "GET /x HTTP/1.0\r\n\r\n<BODY>b</BODY>");
 }
@@ -42,10 +37,7 @@ TEST(HTTPRequest_1_1, BeginsWithItsRequestLine)
 {
     HTTPRequest_1_1 r;
     HTTPRequestLine &line = r.getMessageHeader().getRequestLine();
-    line.setMethod("GET");
-    line.setURI("switch.html");
-    line.setProtocol(HTTP_PROTOCOL_HTTP);
-    line.setVersion(HTTP_VERSION_1_1);
+    setRequestLine(line, "GET", "switch.html", HTTP_VERSION_1_1);
     r.getMessageHeader().setHost("10.0.0.1");
     EXPECT_EQ(r.buildRequest(), "GET /switch.html HTTP/1.1\r\nHost: 10.0.0.1\r\n\r\n");
 }
