@@ -54,26 +54,29 @@ std::vector<uint32_t> addressesOf(char const *text)
     return out;
 }
 
+// Runs apply on every IPv4 address of the host name or address text: 0, or
+// -10 when it names none.
+template <typename Apply>
+int forEachAddress(char const *address, Apply apply)
+{
+    std::vector<uint32_t> list = addressesOf(address);
+    if (list.empty())
+        return -10;
+    for (uint32_t a : list)
+        apply(a);
+    return 0;
+}
+
 } // namespace
 
 int ARPPeerList::allow(char const *address)
 {
-    std::vector<uint32_t> list = addressesOf(address);
-    if (list.empty())
-        return -10;
-    for (uint32_t a : list)
-        allow(a);
-    return 0;
+    return forEachAddress(address, [](uint32_t a) { allow(a); });
 }
 
 int ARPPeerList::disallow(char const *address)
 {
-    std::vector<uint32_t> list = addressesOf(address);
-    if (list.empty())
-        return -10;
-    for (uint32_t a : list)
-        disallow(a);
-    return 0;
+    return forEachAddress(address, [](uint32_t a) { disallow(a); });
 }
 
 void ARPPeerList::allow(uint32_t address)

@@ -353,22 +353,27 @@ void Fabric_Connection_Impl_RPC::enableArr() const {
 // ---------------------------------------------------------------------------
 // Typed queries
 
+namespace {
+// The WWN of a decoded answer, whose XDR storage is released.
+WWNAddress takeWWN(pwwn_t wwn) {
+    WWNAddress answer(wwn);
+    xdr_free((xdrproc_t)xdr_pwwn_t, wwn);
+    return answer;
+}
+}  // namespace
+
 WWNAddress Fabric_Connection_Impl_RPC::getFabricWWNAddress() const {
     pwwn_t wwn;
     if (rfabric_name_1(nullptr, wwn) != RPC_SUCCESS)
         throw ConnectionException("getFabricWWNAddress call in Fabric_Connection_Impl_RPC failed", -56);
-    WWNAddress answer(wwn);
-    xdr_free((xdrproc_t)xdr_pwwn_t, wwn);
-    return answer;
+    return takeWWN(wwn);
 }
 
 WWNAddress Fabric_Connection_Impl_RPC::getProxyWWNAddress() const {
     pwwn_t wwn;
     if (rswitch_name_1(nullptr, wwn) != RPC_SUCCESS)
         throw ConnectionException("getSwitchName call in Fabric_Connection_Impl_RPC failed", -56);
-    WWNAddress answer(wwn);
-    xdr_free((xdrproc_t)xdr_pwwn_t, wwn);
-    return answer;
+    return takeWWN(wwn);
 }
 
 FirmwareVersion Fabric_Connection_Impl_RPC::getProxyVersion() const {

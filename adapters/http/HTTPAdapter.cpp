@@ -6,6 +6,23 @@
 #include "adapters/http/HTTPResult.h"
 #include "adapters/http/HTTPTrace.h"
 
+namespace {
+
+// One exchange on a connection of its own: connect, run the exchange, close.
+template <typename Exchange>
+int32_t oneExchange(HTTPClient_1_0 *client, std::string &host, int port, Exchange exchange)
+{
+    if (client == nullptr)
+        return HTTP_ERR_NOT_CONNECTED;
+    int32_t rc = client->makeConnection(host, port);
+    if (rc == HTTP_OK)
+        rc = exchange(*client);
+    client->closeConnection();
+    return rc;
+}
+
+} // namespace
+
 HTTPAdapter::HTTPAdapter() : m_client(new HTTPClient_1_0()) {}
 
 HTTPAdapter::~HTTPAdapter()
@@ -102,14 +119,8 @@ int32_t HTTPAdapter::ClearHTTPConnection()
 int32_t HTTPAdapter::getPage(std::string &page, std::string &content)
 {
     HTTP_TRACE_ENTER("getPage");
-    if (m_client == nullptr) {
-        HTTP_TRACE_EXIT("getPage");
-        return HTTP_ERR_NOT_CONNECTED;
-    }
-    int32_t rc = m_client->makeConnection(m_remoteHost, HTTP_PORT);
-    if (rc == HTTP_OK)
-        rc = m_client->get(page, content);
-    m_client->closeConnection();
+    int32_t rc = oneExchange(m_client, m_remoteHost, HTTP_PORT,
+                             [&](HTTPClient_1_0 &client) { return client.get(page, content); });
     HTTP_TRACE_EXIT("getPage");
     return rc;
 }
@@ -117,14 +128,8 @@ int32_t HTTPAdapter::getPage(std::string &page, std::string &content)
 int32_t HTTPAdapter::postPage(std::string &text, std::string &content)
 {
     HTTP_TRACE_ENTER("postPage");
-    if (m_client == nullptr) {
-        HTTP_TRACE_EXIT("postPage");
-        return HTTP_ERR_NOT_CONNECTED;
-    }
-    int32_t rc = m_client->makeConnection(m_remoteHost, HTTP_PORT);
-    if (rc == HTTP_OK)
-        rc = m_client->post(text, content);
-    m_client->closeConnection();
+    int32_t rc = oneExchange(m_client, m_remoteHost, HTTP_PORT,
+                             [&](HTTPClient_1_0 &client) { return client.post(text, content); });
     HTTP_TRACE_EXIT("postPage");
     return rc;
 }
