@@ -22,15 +22,22 @@ inline std::string tempBase()
     return base != nullptr && *base != '\0' ? base : "/tmp";
 }
 
+// A writable mkstemp/mkdtemp pattern for a name beginning with prefix.
+inline std::vector<char> uniquePattern(std::string const &prefix)
+{
+    std::string tmpl = tempBase() + "/" + prefix + "_XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    return buf;
+}
+
 // A folder of its own for one test, removed with everything in it afterwards.
 // path() is empty when the folder could not be made.
 class TempDir {
 public:
     explicit TempDir(std::string const &prefix = "orv_test")
     {
-        std::string tmpl = tempBase() + "/" + prefix + "_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
+        std::vector<char> buf = uniquePattern(prefix);
         if (char *made = mkdtemp(buf.data()))
             m_path = made;
     }
@@ -56,9 +63,7 @@ class TempFile {
 public:
     explicit TempFile(std::string const &prefix = "orv_test")
     {
-        std::string tmpl = tempBase() + "/" + prefix + "_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
+        std::vector<char> buf = uniquePattern(prefix);
         int fd = mkstemp(buf.data());
         if (fd >= 0) {
             ::close(fd);
