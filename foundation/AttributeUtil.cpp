@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/StringUtil.h"
 #include "foundation/sdd.h"
 #include "teqlite/AttributeDictionary.h"
 
@@ -128,13 +129,8 @@ void chrCpy(char *out, unsigned char const *in, int count)
 
 int hexDigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    int v = StringUtil::hexDigit(c);
+    return v < 0 ? 0 : v;
 }
 
 uint32_t unHex(char const *text, int count)

@@ -170,6 +170,16 @@ void CVstlSocket::pauseOneSecond()
     pause.wait(1);
 }
 
+void CVstlSocket::sendFailed(char const *loop, int err)
+{
+    m_message = std::string(loop) + ", send failed";
+    if (err == ENOTCONN) {
+        m_message += ", link disconnected";
+        if (m_port >= 1)
+            disconnect();
+    }
+}
+
 int CVstlSocket::send(char const *buffer, int length, unsigned int timeout)
 {
     if (buffer == nullptr || length < 1) {
@@ -200,13 +210,8 @@ int CVstlSocket::send(char const *buffer, int length, unsigned int timeout)
                 paused = true;
                 pauseOneSecond();
             }
-        } else if (err == ENOTCONN) {
-            m_message = "CVstlSocket::send(...), send failed, link disconnected";
-            stopped = true;
-            if (m_port >= 1)
-                disconnect();
         } else {
-            m_message = "CVstlSocket::send(...), send failed";
+            sendFailed("CVstlSocket::send(...)", err);
             stopped = true;
         }
     }
@@ -249,13 +254,8 @@ int CVstlSocket::sendBuffer(void const *buffer, int length, unsigned int timeout
             } else if (err != EINTR) {
                 waitReady(POLLOUT, 1);
             }
-        } else if (err == ENOTCONN) {
-            m_message = "CVstlSocket::sendBuffer(...), send failed, link disconnected";
-            stopped = true;
-            if (m_port >= 1)
-                disconnect();
         } else {
-            m_message = "CVstlSocket::sendBuffer(...), send failed";
+            sendFailed("CVstlSocket::sendBuffer(...)", err);
             stopped = true;
         }
     }

@@ -58,6 +58,9 @@ protected:
     long writeOnce(char const *data, int length, bool bounded);
     long readOnce(char *data, int length);
     void pauseOneSecond();
+    // Notes why a send of the named loop failed with err; a peer that has
+    // disconnected also ends the link.
+    void sendFailed(char const *loop, int err);
     static uint32_t resolve(std::string const &host);
 
     std::string m_name;

@@ -2,18 +2,12 @@
 
 #include <cstring>
 
+#include "foundation/StringUtil.h"
 #include "foundation/VersionUtil.h"
 
 const char *const FirmwareVersion::STR_UNK_VER = "unknown";
 
 namespace {
-
-size_t boundedLength(char const *text, size_t maxChars) {
-    size_t n = 0;
-    while (n < maxChars && text[n] != '\0')
-        ++n;
-    return n;
-}
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -23,7 +17,7 @@ bool isDigit(char c) {
 
 FirmwareVersion::FirmwareVersion(char const *text) : m_text(new char[INT_VER_LEN]()) {
     if (text != nullptr)
-        std::memcpy(m_text.get(), text, boundedLength(text, INT_VER_LEN));
+        std::memcpy(m_text.get(), text, StringUtil::boundedLength(text, INT_VER_LEN));
 }
 
 FirmwareVersion::FirmwareVersion(FirmwareVersion const &other) : m_text(new char[INT_VER_LEN]) {
@@ -73,8 +67,8 @@ int FirmwareVersion::compareVersionTexts(char const *a, char const *b, size_t ma
         a = "";
     if (b == nullptr)
         b = "";
-    size_t la = boundedLength(a, maxChars);
-    size_t lb = boundedLength(b, maxChars);
+    size_t la = StringUtil::boundedLength(a, maxChars);
+    size_t lb = StringUtil::boundedLength(b, maxChars);
     bool slashA = la > 0 && a[0] == '/';
     bool slashB = lb > 0 && b[0] == '/';
     if (slashA && !slashB)
@@ -123,5 +117,5 @@ int FirmwareVersion::compareVersionTexts(char const *a, char const *b, size_t ma
 }
 
 std::string FirmwareVersion::toString() const {
-    return std::string(m_text.get(), boundedLength(m_text.get(), INT_VER_LEN));
+    return std::string(m_text.get(), StringUtil::boundedLength(m_text.get(), INT_VER_LEN));
 }

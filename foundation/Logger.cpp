@@ -150,42 +150,42 @@ LogRecord Logger::getLogRecord(Level const &level, VestrelString const &msg, Ves
 
 bool Logger::config(VestrelString const &msg)
 {
-    return logFor(OBJ_LEVEL_CONFIG(), msg, VestrelString(), VestrelString(), VestrelString());
+    return logFor(OBJ_LEVEL_CONFIG(), msg);
 }
 
 bool Logger::fine(VestrelString const &msg)
 {
-    return logFor(OBJ_LEVEL_FINE(), msg, VestrelString(), VestrelString(), VestrelString());
+    return logFor(OBJ_LEVEL_FINE(), msg);
 }
 
 bool Logger::finer(VestrelString const &msg)
 {
-    return logFor(OBJ_LEVEL_FINER(), msg, VestrelString(), VestrelString(), VestrelString());
+    return logFor(OBJ_LEVEL_FINER(), msg);
 }
 
 bool Logger::finest(VestrelString const &msg)
 {
-    return logFor(OBJ_LEVEL_FINEST(), msg, VestrelString(), VestrelString(), VestrelString());
+    return logFor(OBJ_LEVEL_FINEST(), msg);
 }
 
 bool Logger::info(VestrelString const &msg)
 {
-    return logFor(OBJ_LEVEL_INFO(), msg, VestrelString(), VestrelString(), VestrelString());
+    return logFor(OBJ_LEVEL_INFO(), msg);
 }
 
 bool Logger::severe(VestrelString const &msg)
 {
-    return logFor(OBJ_LEVEL_SEVERE(), msg, VestrelString(), VestrelString(), VestrelString());
+    return logFor(OBJ_LEVEL_SEVERE(), msg);
 }
 
 bool Logger::warning(VestrelString const &msg)
 {
-    return logFor(OBJ_LEVEL_WARNING(), msg, VestrelString(), VestrelString(), VestrelString());
+    return logFor(OBJ_LEVEL_WARNING(), msg);
 }
 
 bool Logger::log(Level const &level, VestrelString const &msg)
 {
-    return logFor(level, msg, VestrelString(), VestrelString(), VestrelString());
+    return logFor(level, msg);
 }
 
 bool Logger::log(Level const &level, VestrelString const &msg, VestrelString const &fabricID)
@@ -195,12 +195,12 @@ bool Logger::log(Level const &level, VestrelString const &msg, VestrelString con
 
 bool Logger::entering(VestrelString const &sourceClass, VestrelString const &sourceMethod)
 {
-    return logFor(OBJ_LEVEL_CONFIG(), VestrelString("entering"), sourceClass, sourceMethod, VestrelString());
+    return logFor(OBJ_LEVEL_CONFIG(), VestrelString("entering"), sourceClass, sourceMethod);
 }
 
 bool Logger::exiting(VestrelString const &sourceClass, VestrelString const &sourceMethod)
 {
-    return logFor(OBJ_LEVEL_INFO(), VestrelString("exiting"), sourceClass, sourceMethod, VestrelString());
+    return logFor(OBJ_LEVEL_INFO(), VestrelString("exiting"), sourceClass, sourceMethod);
 }
 
 bool Logger::exiting(VestrelString const &sourceClass, VestrelString const &sourceMethod,
@@ -208,5 +208,5 @@ bool Logger::exiting(VestrelString const &sourceClass, VestrelString const &sour
 {
     VestrelString msg("exiting with result: ");
     msg.append(result);
-    return logFor(OBJ_LEVEL_INFO(), msg, sourceClass, sourceMethod, VestrelString());
+    return logFor(OBJ_LEVEL_INFO(), msg, sourceClass, sourceMethod);
 }

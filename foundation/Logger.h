@@ -61,8 +61,9 @@ public:
     LogRecord getLogRecord(Level const &level, VestrelString const &msg, VestrelString const &loggerName);
 
 private:
-    bool logFor(Level const &level, VestrelString const &msg, VestrelString const &sourceClass,
-                VestrelString const &sourceMethod, VestrelString const &fabricID);
+    bool logFor(Level const &level, VestrelString const &msg, VestrelString const &sourceClass = VestrelString(),
+                VestrelString const &sourceMethod = VestrelString(),
+                VestrelString const &fabricID = VestrelString());
 
     CVstlWaitMutex m_lock;
     VestrelString m_name;

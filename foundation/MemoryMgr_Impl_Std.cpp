@@ -10,10 +10,38 @@
 
 // ------------------------------------------------------------------ allocators
 
+namespace {
+
+// The one object of an allocator class, made on first use and never destroyed.
+template <typename Allocator>
+Allocator *singleton()
+{
+    static Allocator *one = new Allocator();
+    return one;
+}
+
+// One zeroed record.
+template <typename Record>
+void *allocateRecord()
+{
+    return std::calloc(1, sizeof(Record));
+}
+
+// Releases what the record points to, then the record.
+template <typename Record>
+void releaseRecord(void *block)
+{
+    if (block == nullptr)
+        return;
+    APIStructDeallocUtil::deallocStruct(static_cast<Record *>(block));
+    std::free(block);
+}
+
+}  // namespace
+
 Mem_Allocator_Impl_Bytes *Mem_Allocator_Impl_Bytes::instance()
 {
-    static Mem_Allocator_Impl_Bytes *one = new Mem_Allocator_Impl_Bytes();
-    return one;
+    return singleton<Mem_Allocator_Impl_Bytes>();
 }
 
 void *Mem_Allocator_Impl_Bytes::allocateStructure(unsigned int count)
@@ -28,66 +56,52 @@ void Mem_Allocator_Impl_Bytes::deallocateStructure(void *block)
 
 Mem_Alloc_Impl_OrvAPI_FabricDiscoveryInfo *Mem_Alloc_Impl_OrvAPI_FabricDiscoveryInfo::instance()
 {
-    static Mem_Alloc_Impl_OrvAPI_FabricDiscoveryInfo *one =
-        new Mem_Alloc_Impl_OrvAPI_FabricDiscoveryInfo();
-    return one;
+    return singleton<Mem_Alloc_Impl_OrvAPI_FabricDiscoveryInfo>();
 }
 
 void *Mem_Alloc_Impl_OrvAPI_FabricDiscoveryInfo::allocateStructure(unsigned int)
 {
-    return std::calloc(1, sizeof(OrvAPI_FabricDiscoveryInfo));
+    return allocateRecord<OrvAPI_FabricDiscoveryInfo>();
 }
 
 void Mem_Alloc_Impl_OrvAPI_FabricDiscoveryInfo::deallocateStructure(void *block)
 {
-    if (block == nullptr)
-        return;
-    APIStructDeallocUtil::deallocStruct(static_cast<OrvAPI_FabricDiscoveryInfo *>(block));
-    std::free(block);
+    releaseRecord<OrvAPI_FabricDiscoveryInfo>(block);
 }
 
 Mem_Alloc_Impl_OrvAPI_FabricSignature *Mem_Alloc_Impl_OrvAPI_FabricSignature::instance()
 {
-    static Mem_Alloc_Impl_OrvAPI_FabricSignature *one = new Mem_Alloc_Impl_OrvAPI_FabricSignature();
-    return one;
+    return singleton<Mem_Alloc_Impl_OrvAPI_FabricSignature>();
 }
 
 void *Mem_Alloc_Impl_OrvAPI_FabricSignature::allocateStructure(unsigned int)
 {
-    return std::calloc(1, sizeof(OrvAPI_FabricSignature));
+    return allocateRecord<OrvAPI_FabricSignature>();
 }
 
 void Mem_Alloc_Impl_OrvAPI_FabricSignature::deallocateStructure(void *block)
 {
-    if (block == nullptr)
-        return;
-    APIStructDeallocUtil::deallocStruct(static_cast<OrvAPI_FabricSignature *>(block));
-    std::free(block);
+    releaseRecord<OrvAPI_FabricSignature>(block);
 }
 
 Mem_Alloc_Impl_OrvAPI_ProxyEntryList *Mem_Alloc_Impl_OrvAPI_ProxyEntryList::instance()
 {
-    static Mem_Alloc_Impl_OrvAPI_ProxyEntryList *one = new Mem_Alloc_Impl_OrvAPI_ProxyEntryList();
-    return one;
+    return singleton<Mem_Alloc_Impl_OrvAPI_ProxyEntryList>();
 }
 
 void *Mem_Alloc_Impl_OrvAPI_ProxyEntryList::allocateStructure(unsigned int)
 {
-    return std::calloc(1, sizeof(OrvAPI_ProxyEntryList));
+    return allocateRecord<OrvAPI_ProxyEntryList>();
 }
 
 void Mem_Alloc_Impl_OrvAPI_ProxyEntryList::deallocateStructure(void *block)
 {
-    if (block == nullptr)
-        return;
-    APIStructDeallocUtil::deallocStruct(static_cast<OrvAPI_ProxyEntryList *>(block));
-    std::free(block);
+    releaseRecord<OrvAPI_ProxyEntryList>(block);
 }
 
 Mem_Alloc_Impl_FabricIdentitiesType *Mem_Alloc_Impl_FabricIdentitiesType::instance()
 {
-    static Mem_Alloc_Impl_FabricIdentitiesType *one = new Mem_Alloc_Impl_FabricIdentitiesType();
-    return one;
+    return singleton<Mem_Alloc_Impl_FabricIdentitiesType>();
 }
 
 void *Mem_Alloc_Impl_FabricIdentitiesType::allocateStructure(unsigned int count)

@@ -3,26 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/StringUtil.h"
 #include "foundation/WWNAddress.h"
 
 namespace {
-
-size_t boundedLength(char const *text, size_t maxChars) {
-    size_t n = 0;
-    while (n < maxChars && text[n] != '\0')
-        ++n;
-    return n;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads up to maxDigits hexadecimal digits at text[pos] (pos < limit).
 // Answers the number of digits read.
@@ -30,7 +14,7 @@ int readHex(char const *text, size_t limit, size_t &pos, int maxDigits, unsigned
     int digits = 0;
     value = 0;
     while (digits < maxDigits && pos < limit) {
-        int v = hexValue(text[pos]);
+        int v = StringUtil::hexDigit(text[pos]);
         if (v < 0)
             break;
         value = value * 16 + static_cast<unsigned int>(v);
@@ -88,7 +72,7 @@ void ObjID::copyBuffer(char const *text, size_t maxChars) {
     // Only the characters before the NUL are taken, so identifiers whose
     // records differ only in bytes after the NUL compare equal.
     std::memset(m_text, 0, sizeof m_text);
-    std::memcpy(m_text, text, boundedLength(text, maxChars < INT_OID_LEN ? maxChars : INT_OID_LEN));
+    std::memcpy(m_text, text, StringUtil::boundedLength(text, maxChars < INT_OID_LEN ? maxChars : INT_OID_LEN));
 }
 
 void ObjID::writeType(unsigned short type) {
@@ -112,7 +96,7 @@ char const *ObjID::toCharArray() const {
 }
 
 std::string ObjID::toString() const {
-    return std::string(m_text, boundedLength(m_text, INT_OID_LEN));
+    return std::string(m_text, StringUtil::boundedLength(m_text, INT_OID_LEN));
 }
 
 void ObjID::copyToOID(OID_t *target) const {
@@ -150,7 +134,7 @@ void OIDUtil::copyOID(OID_t *target, OID_t const *source) {
     if (target == nullptr || source == nullptr || target == source)
         return;
     char text[ORV_OID_TEXT_LEN] = {0};
-    std::memcpy(text, source->oid, boundedLength(source->oid, ORV_OID_TEXT_LEN));
+    std::memcpy(text, source->oid, StringUtil::boundedLength(source->oid, ORV_OID_TEXT_LEN));
     std::memcpy(target->oid, text, ORV_OID_TEXT_LEN);
 }
 
@@ -174,7 +158,7 @@ int OIDUtil::scanTypeAndWWN(char const *text, size_t maxChars, unsigned int *typ
         std::memset(wwn, 0, 8);
     if (text == nullptr)
         return 0;
-    size_t limit = boundedLength(text, maxChars);
+    size_t limit = StringUtil::boundedLength(text, maxChars);
     size_t pos = 0;
     int digits = readHex(text, limit, pos, 4, t);
     if (digits == 0)

@@ -23,3 +23,22 @@ char *StringUtil::strtok_vstl(char *text, char const *delimiters, char **state)
         return nullptr;
     return strtok_r(text, delimiters, state);
 }
+
+int StringUtil::hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+size_t StringUtil::boundedLength(char const *text, size_t maxChars)
+{
+    size_t n = 0;
+    while (n < maxChars && text[n] != '\0')
+        ++n;
+    return n;
+}

@@ -5,6 +5,38 @@
 
 #include "zelt/SanElement.h"
 
+namespace {
+
+// The value a set or vector map holds under key, or null.
+template <typename Map>
+auto findValue(Map const &map, std::string const &key) -> decltype(map.begin()->second.get())
+{
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second.get();
+}
+
+// The value a set or vector map holds under key, made empty on first use.
+template <typename Value>
+Value &valueFor(std::map<std::string, std::unique_ptr<Value>> &map, std::string const &key)
+{
+    std::unique_ptr<Value> &slot = map[key];
+    if (!slot)
+        slot.reset(new Value());
+    return *slot;
+}
+
+// Appends the members of set to values; false when there is no set.
+template <typename Container>
+bool copyMembers(__setval const *set, Container &values)
+{
+    if (set == nullptr)
+        return false;
+    values.insert(values.end(), set->members.begin(), set->members.end());
+    return true;
+}
+
+}  // namespace
+
 sdd::sdd() : skipNextEmit(0), m_verObj(nullptr), m_inDestruction(false) {}
 
 sdd::~sdd()
@@ -211,18 +243,14 @@ bool sdd::otherOID(sdd *other, std::string &oid)
 
 __setval const *sdd::findSet(std::string const &key) const
 {
-    auto it = m_sets.find(key);
-    return it == m_sets.end() ? nullptr : it->second.get();
+    return findValue(m_sets, key);
 }
 
 void sdd::addSet(std::string key, std::string member)
 {
     if (m_inDestruction)
         return;
-    std::unique_ptr<__setval> &slot = m_sets[key];
-    if (!slot)
-        slot.reset(new __setval());
-    slot->members.insert(std::move(member));
+    valueFor(m_sets, key).members.insert(std::move(member));
 }
 
 void sdd::addSet(std::string key, sdd *other)
@@ -317,38 +345,26 @@ bool sdd::setNext(std::string const &key, std::string &value) const
 
 bool sdd::setGetAll(std::string const &key, std::list<std::string> &values) const
 {
-    __setval const *set = findSet(key);
-    if (set == nullptr)
-        return false;
-    values.insert(values.end(), set->members.begin(), set->members.end());
-    return true;
+    return copyMembers(findSet(key), values);
 }
 
 bool sdd::setGetAll(std::string const &key, std::vector<std::string> &values) const
 {
-    __setval const *set = findSet(key);
-    if (set == nullptr)
-        return false;
-    values.insert(values.end(), set->members.begin(), set->members.end());
-    return true;
+    return copyMembers(findSet(key), values);
 }
 
 // ---- vectors ----
 
 __vecval const *sdd::findVec(std::string const &key) const
 {
-    auto it = m_vecs.find(key);
-    return it == m_vecs.end() ? nullptr : it->second.get();
+    return findValue(m_vecs, key);
 }
 
 void sdd::addVec(std::string key, std::string element)
 {
     if (m_inDestruction)
         return;
-    std::unique_ptr<__vecval> &slot = m_vecs[key];
-    if (!slot)
-        slot.reset(new __vecval());
-    slot->elements.push_back(std::move(element));
+    valueFor(m_vecs, key).elements.push_back(std::move(element));
 }
 
 void sdd::addVec(std::string key, sdd *other)

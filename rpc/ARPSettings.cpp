@@ -1,65 +1,52 @@
 #include "rpc/ARPSettings.h"
 
-#include <algorithm>
-#include <atomic>
+#include <initializer_list>
+
+#include "foundation/AtomicSetting.h"
 
 namespace {
-
-constexpr int kCallerWait = 120;
-constexpr int kSupportDumpWait = 600;
-constexpr int kAbandon = 240;
-constexpr int kReceiveTimeout = 10;
-constexpr int kWorkerWait = 10;
-constexpr int kInitialWorkers = 1;
-constexpr int kMaxWorkers = 25;
-constexpr int kQueueSize = 20;
-
-std::atomic<int> g_callerWait{kCallerWait};
-std::atomic<int> g_supportDumpWait{kSupportDumpWait};
-std::atomic<int> g_abandon{kAbandon};
-std::atomic<int> g_receiveTimeout{kReceiveTimeout};
-std::atomic<int> g_workerWait{kWorkerWait};
-std::atomic<int> g_initialWorkers{kInitialWorkers};
-std::atomic<int> g_maxWorkers{kMaxWorkers};
-std::atomic<int> g_queueSize{kQueueSize};
-std::atomic<int> g_listenPort{0};
 
 // Upper bounds keep a mistaken value from turning into an unbounded wait or pool.
 constexpr int kMaxSeconds = 24 * 3600;
 constexpr int kWorkerCap = 256;
 constexpr int kQueueCap = 4096;
 
+AtomicSetting<int> g_callerWait{120, 1, kMaxSeconds};
+AtomicSetting<int> g_supportDumpWait{600, 1, kMaxSeconds};
+AtomicSetting<int> g_abandon{240, 1, kMaxSeconds};
+AtomicSetting<int> g_receiveTimeout{10, 1, kMaxSeconds};
+AtomicSetting<int> g_workerWait{10, 1, kMaxSeconds};
+AtomicSetting<int> g_initialWorkers{1, 1, kWorkerCap};
+AtomicSetting<int> g_maxWorkers{25, 1, kWorkerCap};
+AtomicSetting<int> g_queueSize{20, 1, kQueueCap};
+AtomicSetting<int> g_listenPort{0, 0, 65535};
+
 } // namespace
 
-int ARPSettings::callerWaitSeconds() { return g_callerWait.load(); }
-void ARPSettings::setCallerWaitSeconds(int s) { g_callerWait = std::clamp(s, 1, kMaxSeconds); }
-int ARPSettings::supportDumpWaitSeconds() { return g_supportDumpWait.load(); }
-void ARPSettings::setSupportDumpWaitSeconds(int s) { g_supportDumpWait = std::clamp(s, 1, kMaxSeconds); }
-int ARPSettings::messageAbandonSeconds() { return g_abandon.load(); }
-void ARPSettings::setMessageAbandonSeconds(int s) { g_abandon = std::clamp(s, 1, kMaxSeconds); }
-int ARPSettings::receiveTimeoutSeconds() { return g_receiveTimeout.load(); }
-void ARPSettings::setReceiveTimeoutSeconds(int s) { g_receiveTimeout = std::clamp(s, 1, kMaxSeconds); }
-int ARPSettings::workerWaitSeconds() { return g_workerWait.load(); }
-void ARPSettings::setWorkerWaitSeconds(int s) { g_workerWait = std::clamp(s, 1, kMaxSeconds); }
-int ARPSettings::initialWorkers() { return g_initialWorkers.load(); }
-void ARPSettings::setInitialWorkers(int n) { g_initialWorkers = std::clamp(n, 1, kWorkerCap); }
-int ARPSettings::maxWorkers() { return g_maxWorkers.load(); }
-void ARPSettings::setMaxWorkers(int n) { g_maxWorkers = std::clamp(n, 1, kWorkerCap); }
-int ARPSettings::queueSize() { return g_queueSize.load(); }
-void ARPSettings::setQueueSize(int n) { g_queueSize = std::clamp(n, 1, kQueueCap); }
+int ARPSettings::callerWaitSeconds() { return g_callerWait.get(); }
+void ARPSettings::setCallerWaitSeconds(int s) { g_callerWait.set(s); }
+int ARPSettings::supportDumpWaitSeconds() { return g_supportDumpWait.get(); }
+void ARPSettings::setSupportDumpWaitSeconds(int s) { g_supportDumpWait.set(s); }
+int ARPSettings::messageAbandonSeconds() { return g_abandon.get(); }
+void ARPSettings::setMessageAbandonSeconds(int s) { g_abandon.set(s); }
+int ARPSettings::receiveTimeoutSeconds() { return g_receiveTimeout.get(); }
+void ARPSettings::setReceiveTimeoutSeconds(int s) { g_receiveTimeout.set(s); }
+int ARPSettings::workerWaitSeconds() { return g_workerWait.get(); }
+void ARPSettings::setWorkerWaitSeconds(int s) { g_workerWait.set(s); }
+int ARPSettings::initialWorkers() { return g_initialWorkers.get(); }
+void ARPSettings::setInitialWorkers(int n) { g_initialWorkers.set(n); }
+int ARPSettings::maxWorkers() { return g_maxWorkers.get(); }
+void ARPSettings::setMaxWorkers(int n) { g_maxWorkers.set(n); }
+int ARPSettings::queueSize() { return g_queueSize.get(); }
+void ARPSettings::setQueueSize(int n) { g_queueSize.set(n); }
 
-int ARPSettings::listenPort() { return g_listenPort.load(); }
-void ARPSettings::setListenPort(int port) { g_listenPort = std::clamp(port, 0, 65535); }
+int ARPSettings::listenPort() { return g_listenPort.get(); }
+void ARPSettings::setListenPort(int port) { g_listenPort.set(port); }
 
 void ARPSettings::resetDefaults()
 {
-    g_listenPort = 0;
-    g_callerWait = kCallerWait;
-    g_supportDumpWait = kSupportDumpWait;
-    g_abandon = kAbandon;
-    g_receiveTimeout = kReceiveTimeout;
-    g_workerWait = kWorkerWait;
-    g_initialWorkers = kInitialWorkers;
-    g_maxWorkers = kMaxWorkers;
-    g_queueSize = kQueueSize;
+    for (AtomicSetting<int> *s : {&g_listenPort, &g_callerWait, &g_supportDumpWait, &g_abandon,
+                                  &g_receiveTimeout, &g_workerWait, &g_initialWorkers, &g_maxWorkers,
+                                  &g_queueSize})
+        s->reset();
 }

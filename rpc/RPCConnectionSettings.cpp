@@ -1,41 +1,40 @@
 #include "rpc/RPCConnectionSettings.h"
 
 #include <atomic>
+#include <initializer_list>
 
+#include "foundation/AtomicSetting.h"
 #include "rpc/ARPMngr.h"
 #include "switchcalls/SwitchCallUtil.h"
 
 namespace {
-std::atomic<unsigned int> g_retryCount{3};
-std::atomic<unsigned int> g_retryWait{10};
-std::atomic<unsigned int> g_callTimeoutMs{25000};
-std::atomic<unsigned int> g_secTimeoutMs{60000};
-std::atomic<unsigned int> g_eventAttempts{7};
-std::atomic<unsigned int> g_eventWaitMs{1000};
+AtomicSetting<unsigned int> g_retryCount{3};
+AtomicSetting<unsigned int> g_retryWait{10};
+AtomicSetting<unsigned int> g_callTimeoutMs{25000};
+AtomicSetting<unsigned int> g_secTimeoutMs{60000};
+AtomicSetting<unsigned int> g_eventAttempts{7};
+AtomicSetting<unsigned int> g_eventWaitMs{1000};
 
 std::atomic<RPCHostServices::EventServerAddrFn> g_eventServer{nullptr};
 }  // namespace
 
-unsigned int RPCConnectionSettings::retryCount() { return g_retryCount; }
-void RPCConnectionSettings::setRetryCount(unsigned int v) { g_retryCount = v; }
-unsigned int RPCConnectionSettings::retryWait() { return g_retryWait; }
-void RPCConnectionSettings::setRetryWait(unsigned int v) { g_retryWait = v; }
-unsigned int RPCConnectionSettings::callTimeoutMs() { return g_callTimeoutMs; }
-void RPCConnectionSettings::setCallTimeoutMs(unsigned int v) { g_callTimeoutMs = v; }
-unsigned int RPCConnectionSettings::securityServerTimeoutMs() { return g_secTimeoutMs; }
-void RPCConnectionSettings::setSecurityServerTimeoutMs(unsigned int v) { g_secTimeoutMs = v; }
-unsigned int RPCConnectionSettings::eventServerAttempts() { return g_eventAttempts; }
-void RPCConnectionSettings::setEventServerAttempts(unsigned int v) { g_eventAttempts = v; }
-unsigned int RPCConnectionSettings::eventServerWaitMs() { return g_eventWaitMs; }
-void RPCConnectionSettings::setEventServerWaitMs(unsigned int v) { g_eventWaitMs = v; }
+unsigned int RPCConnectionSettings::retryCount() { return g_retryCount.get(); }
+void RPCConnectionSettings::setRetryCount(unsigned int v) { g_retryCount.set(v); }
+unsigned int RPCConnectionSettings::retryWait() { return g_retryWait.get(); }
+void RPCConnectionSettings::setRetryWait(unsigned int v) { g_retryWait.set(v); }
+unsigned int RPCConnectionSettings::callTimeoutMs() { return g_callTimeoutMs.get(); }
+void RPCConnectionSettings::setCallTimeoutMs(unsigned int v) { g_callTimeoutMs.set(v); }
+unsigned int RPCConnectionSettings::securityServerTimeoutMs() { return g_secTimeoutMs.get(); }
+void RPCConnectionSettings::setSecurityServerTimeoutMs(unsigned int v) { g_secTimeoutMs.set(v); }
+unsigned int RPCConnectionSettings::eventServerAttempts() { return g_eventAttempts.get(); }
+void RPCConnectionSettings::setEventServerAttempts(unsigned int v) { g_eventAttempts.set(v); }
+unsigned int RPCConnectionSettings::eventServerWaitMs() { return g_eventWaitMs.get(); }
+void RPCConnectionSettings::setEventServerWaitMs(unsigned int v) { g_eventWaitMs.set(v); }
 
 void RPCConnectionSettings::resetDefaults() {
-    g_retryCount = 3;
-    g_retryWait = 10;
-    g_callTimeoutMs = 25000;
-    g_secTimeoutMs = 60000;
-    g_eventAttempts = 7;
-    g_eventWaitMs = 1000;
+    for (AtomicSetting<unsigned int>* s : {&g_retryCount, &g_retryWait, &g_callTimeoutMs, &g_secTimeoutMs,
+                                           &g_eventAttempts, &g_eventWaitMs})
+        s->reset();
 }
 
 void RPCHostServices::setEventServerAddr(EventServerAddrFn fn) { g_eventServer = fn; }

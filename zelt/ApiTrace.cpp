@@ -10,8 +10,12 @@ char const* const CAT_SESSION = "Vstl_Session";
 char const* const CAT_CONNECTION = "Vstl_ConnectionMgr";
 char const* const CAT_DISCOVERY = "Vstl_Discovery";
 
-void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line) {
-    LogManager::trace(VestrelString(category), prefix, VestrelString(method), "", VestrelString(source), line);
+void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line) noexcept {
+    // Tracing never fails the call it traces.
+    try {
+        LogManager::trace(VestrelString(category), prefix, VestrelString(method), "", VestrelString(source), line);
+    } catch (...) {
+    }
 }
 
 }  // namespace zelt

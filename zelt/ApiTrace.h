@@ -13,7 +13,7 @@ extern char const* const CAT_CONNECTION;  // "Vstl_ConnectionMgr"
 extern char const* const CAT_DISCOVERY;   // "Vstl_Discovery"
 
 // Writes "<prefix>" for method into the category when it is traced.
-void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line = 0);
+void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line = 0) noexcept;
 
 }  // namespace zelt
 

@@ -5,13 +5,14 @@
 
 #include "adapters/http/HTTPResult.h"
 #include "adapters/http/HTTPTrace.h"
+#include "foundation/AttributeUtil.h"
+#include "foundation/StringUtil.h"
 
 char const *const HTTPConnection::PROXY_PAGE = "switch.html";
 
 namespace {
 const char *const KEY_WWN = "swWwn";
 const char *const KEY_VERSION = "swFWVersion";
-const std::size_t WWN_TEXT_LEN = 23;   // eight two-digit groups and seven separators
 
 // The rest of line from pos, or the empty text when pos is past its end.
 std::string valueAt(std::string const &line, std::size_t pos)
@@ -71,13 +72,8 @@ int32_t HTTPConnection::getProxyInfo()
 
 int HTTPConnection::unNibble(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    int v = StringUtil::hexDigit(c);
+    return v < 0 ? 0 : v;
 }
 
 int32_t HTTPConnection::unHex(char const *text, int length)
@@ -95,12 +91,9 @@ void HTTPConnection::unWWN(char const *text, unsigned char *bytes)
     if (bytes == nullptr)
         return;
     // Read within the text: what is missing of the 23 characters counts as 0.
-    char padded[WWN_TEXT_LEN + 1];
-    std::memset(padded, 0, sizeof padded);
-    if (text != nullptr)
-        std::memcpy(padded, text, strnlen(text, WWN_TEXT_LEN));
-    for (unsigned i = 0; i < WWNAddress::INT_WWN_LEN; ++i)
-        bytes[i] = static_cast<unsigned char>(unHex(padded + 3 * i, 2));
+    __wwn wwn;
+    unPrettyWWN(text, &wwn);
+    std::memcpy(bytes, wwn.bytes, WWNAddress::INT_WWN_LEN);
 }
 
 uint32_t HTTPConnection::hashCode() const

@@ -60,6 +60,19 @@ bool scanInt(std::string const &text, std::size_t &pos, int32_t &value)
     return true;
 }
 
+// A request header: the request line, the general, entity and request field
+// lines, and the empty line that ends it.
+std::string assembleRequest(HTTPRequestLine &line, std::string const &general, std::string const &entity,
+                            std::string const &request)
+{
+    std::string out = line.getLine();
+    out += general;
+    out += entity;
+    out += request;
+    out += "\r\n";
+    return out;
+}
+
 int32_t packVersion(int32_t major, int32_t minor)
 {
     uint32_t v = ((static_cast<uint32_t>(major) & 0xffu) << 24) |
@@ -231,99 +244,62 @@ HTTPResponseMessageHeader::~HTTPResponseMessageHeader() {}
     std::string &CLS::get##N() { return MEMBER.get##N(); }
 #define ORV_FWD_SET(CLS, MEMBER, N) \
     void CLS::set##N(std::string const &value) { MEMBER.set##N(value); }
+#define ORV_FWD(CLS, MEMBER, N) ORV_FWD_GET(CLS, MEMBER, N) ORV_FWD_SET(CLS, MEMBER, N)
 
-#define ORV_RQ10_G(N, T) ORV_FWD_GET(HTTPRequestMessageHeader_1_0, m_general, N)
-#define ORV_RQ10_GS(N, T) ORV_FWD_SET(HTTPRequestMessageHeader_1_0, m_general, N)
-#define ORV_RQ10_E(N, T) ORV_FWD_GET(HTTPRequestMessageHeader_1_0, m_entity, N)
-#define ORV_RQ10_ES(N, T) ORV_FWD_SET(HTTPRequestMessageHeader_1_0, m_entity, N)
-#define ORV_RQ10_R(N, T) ORV_FWD_GET(HTTPRequestMessageHeader_1_0, m_request, N)
-#define ORV_RQ10_RS(N, T) ORV_FWD_SET(HTTPRequestMessageHeader_1_0, m_request, N)
+#define ORV_RQ10_G(N, T) ORV_FWD(HTTPRequestMessageHeader_1_0, m_general, N)
+#define ORV_RQ10_E(N, T) ORV_FWD(HTTPRequestMessageHeader_1_0, m_entity, N)
+#define ORV_RQ10_R(N, T) ORV_FWD(HTTPRequestMessageHeader_1_0, m_request, N)
 
 HTTPRequestMessageHeader_1_0::HTTPRequestMessageHeader_1_0() {}
 HTTPRequestMessageHeader_1_0::~HTTPRequestMessageHeader_1_0() {}
 ORV_HTTP_GENERAL_FIELDS(ORV_RQ10_G)
-ORV_HTTP_GENERAL_FIELDS(ORV_RQ10_GS)
 ORV_HTTP_ENTITY_FIELDS(ORV_RQ10_E)
-ORV_HTTP_ENTITY_FIELDS(ORV_RQ10_ES)
 ORV_HTTP_REQUEST_FIELDS(ORV_RQ10_R)
-ORV_HTTP_REQUEST_FIELDS(ORV_RQ10_RS)
 
 std::string HTTPRequestMessageHeader_1_0::buildRequestHeader()
 {
-    std::string out = getRequestLine().getLine();
-    out += m_general.buildGeneralHeader();
-    out += m_entity.buildEntityHeader();
-    out += m_request.buildRequestHeader();
-    out += "\r\n";
-    return out;
+    return assembleRequest(getRequestLine(), m_general.buildGeneralHeader(), m_entity.buildEntityHeader(),
+                           m_request.buildRequestHeader());
 }
 
-#define ORV_RQ11_G(N, T) ORV_FWD_GET(HTTPRequestMessageHeader_1_1, m_general, N)
-#define ORV_RQ11_GS(N, T) ORV_FWD_SET(HTTPRequestMessageHeader_1_1, m_general, N)
-#define ORV_RQ11_E(N, T) ORV_FWD_GET(HTTPRequestMessageHeader_1_1, m_entity, N)
-#define ORV_RQ11_ES(N, T) ORV_FWD_SET(HTTPRequestMessageHeader_1_1, m_entity, N)
-#define ORV_RQ11_R(N, T) ORV_FWD_GET(HTTPRequestMessageHeader_1_1, m_request, N)
-#define ORV_RQ11_RS(N, T) ORV_FWD_SET(HTTPRequestMessageHeader_1_1, m_request, N)
+#define ORV_RQ11_G(N, T) ORV_FWD(HTTPRequestMessageHeader_1_1, m_general, N)
+#define ORV_RQ11_E(N, T) ORV_FWD(HTTPRequestMessageHeader_1_1, m_entity, N)
+#define ORV_RQ11_R(N, T) ORV_FWD(HTTPRequestMessageHeader_1_1, m_request, N)
 
 HTTPRequestMessageHeader_1_1::HTTPRequestMessageHeader_1_1() {}
 HTTPRequestMessageHeader_1_1::~HTTPRequestMessageHeader_1_1() {}
 ORV_HTTP_GENERAL_FIELDS(ORV_RQ11_G)
-ORV_HTTP_GENERAL_FIELDS(ORV_RQ11_GS)
 ORV_HTTP_GENERAL_FIELDS_1_1(ORV_RQ11_G)
-ORV_HTTP_GENERAL_FIELDS_1_1(ORV_RQ11_GS)
 ORV_HTTP_ENTITY_FIELDS(ORV_RQ11_E)
-ORV_HTTP_ENTITY_FIELDS(ORV_RQ11_ES)
 ORV_HTTP_ENTITY_FIELDS_1_1(ORV_RQ11_E)
-ORV_HTTP_ENTITY_FIELDS_1_1(ORV_RQ11_ES)
 ORV_HTTP_REQUEST_FIELDS(ORV_RQ11_R)
-ORV_HTTP_REQUEST_FIELDS(ORV_RQ11_RS)
 ORV_HTTP_REQUEST_FIELDS_1_1(ORV_RQ11_R)
-ORV_HTTP_REQUEST_FIELDS_1_1(ORV_RQ11_RS)
 
 std::string HTTPRequestMessageHeader_1_1::buildRequestHeader()
 {
-    std::string out = getRequestLine().getLine();
-    out += m_general.buildGeneralHeader();
-    out += m_entity.buildEntityHeader();
-    out += m_request.buildRequestHeader();
-    out += "\r\n";
-    return out;
+    return assembleRequest(getRequestLine(), m_general.buildGeneralHeader(), m_entity.buildEntityHeader(),
+                           m_request.buildRequestHeader());
 }
 
-#define ORV_RS10_G(N, T) ORV_FWD_GET(HTTPResponseMessageHeader_1_0, m_general, N)
-#define ORV_RS10_GS(N, T) ORV_FWD_SET(HTTPResponseMessageHeader_1_0, m_general, N)
-#define ORV_RS10_E(N, T) ORV_FWD_GET(HTTPResponseMessageHeader_1_0, m_entity, N)
-#define ORV_RS10_ES(N, T) ORV_FWD_SET(HTTPResponseMessageHeader_1_0, m_entity, N)
-#define ORV_RS10_R(N, T) ORV_FWD_GET(HTTPResponseMessageHeader_1_0, m_response, N)
-#define ORV_RS10_RS(N, T) ORV_FWD_SET(HTTPResponseMessageHeader_1_0, m_response, N)
+#define ORV_RS10_G(N, T) ORV_FWD(HTTPResponseMessageHeader_1_0, m_general, N)
+#define ORV_RS10_E(N, T) ORV_FWD(HTTPResponseMessageHeader_1_0, m_entity, N)
+#define ORV_RS10_R(N, T) ORV_FWD(HTTPResponseMessageHeader_1_0, m_response, N)
 
 HTTPResponseMessageHeader_1_0::HTTPResponseMessageHeader_1_0() {}
 HTTPResponseMessageHeader_1_0::~HTTPResponseMessageHeader_1_0() {}
 ORV_HTTP_GENERAL_FIELDS(ORV_RS10_G)
-ORV_HTTP_GENERAL_FIELDS(ORV_RS10_GS)
 ORV_HTTP_ENTITY_FIELDS(ORV_RS10_E)
-ORV_HTTP_ENTITY_FIELDS(ORV_RS10_ES)
 ORV_HTTP_RESPONSE_FIELDS(ORV_RS10_R)
-ORV_HTTP_RESPONSE_FIELDS(ORV_RS10_RS)
 
-#define ORV_RS11_G(N, T) ORV_FWD_GET(HTTPResponseMessageHeader_1_1, m_general, N)
-#define ORV_RS11_GS(N, T) ORV_FWD_SET(HTTPResponseMessageHeader_1_1, m_general, N)
-#define ORV_RS11_E(N, T) ORV_FWD_GET(HTTPResponseMessageHeader_1_1, m_entity, N)
-#define ORV_RS11_ES(N, T) ORV_FWD_SET(HTTPResponseMessageHeader_1_1, m_entity, N)
-#define ORV_RS11_R(N, T) ORV_FWD_GET(HTTPResponseMessageHeader_1_1, m_response, N)
-#define ORV_RS11_RS(N, T) ORV_FWD_SET(HTTPResponseMessageHeader_1_1, m_response, N)
+#define ORV_RS11_G(N, T) ORV_FWD(HTTPResponseMessageHeader_1_1, m_general, N)
+#define ORV_RS11_E(N, T) ORV_FWD(HTTPResponseMessageHeader_1_1, m_entity, N)
+#define ORV_RS11_R(N, T) ORV_FWD(HTTPResponseMessageHeader_1_1, m_response, N)
 
 HTTPResponseMessageHeader_1_1::HTTPResponseMessageHeader_1_1() {}
 HTTPResponseMessageHeader_1_1::~HTTPResponseMessageHeader_1_1() {}
 ORV_HTTP_GENERAL_FIELDS(ORV_RS11_G)
-ORV_HTTP_GENERAL_FIELDS(ORV_RS11_GS)
 ORV_HTTP_GENERAL_FIELDS_1_1(ORV_RS11_G)
-ORV_HTTP_GENERAL_FIELDS_1_1(ORV_RS11_GS)
 ORV_HTTP_ENTITY_FIELDS(ORV_RS11_E)
-ORV_HTTP_ENTITY_FIELDS(ORV_RS11_ES)
 ORV_HTTP_ENTITY_FIELDS_1_1(ORV_RS11_E)
-ORV_HTTP_ENTITY_FIELDS_1_1(ORV_RS11_ES)
 ORV_HTTP_RESPONSE_FIELDS(ORV_RS11_R)
-ORV_HTTP_RESPONSE_FIELDS(ORV_RS11_RS)
 ORV_HTTP_RESPONSE_FIELDS_1_1(ORV_RS11_R)
-ORV_HTTP_RESPONSE_FIELDS_1_1(ORV_RS11_RS)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_wait.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,6 +19,7 @@
 using namespace std::chrono_literals;
 
 namespace {
+using orvtest::eventually;
 
 // A raw loopback listener on a port the system chooses.
 struct Listener {
@@ -347,15 +350,6 @@ public:
     std::atomic<int> ready{-1};
 };
 
-template <class F> bool eventually(F cond)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return cond();
-}
 } // namespace
 
 TEST(CVstlServerSocket, TcpServerOnChosenPort)

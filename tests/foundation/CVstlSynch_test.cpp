@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_wait.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,18 +14,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-// Polls cond for at most ~5 s; bounded so a fault fails instead of hanging.
-template <class F> bool eventually(F cond)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return cond();
-}
-} // namespace
+using orvtest::eventually;
 
 TEST(CVstlMutex, ReentrantNeedsBalancedUnlocks)
 {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_wait.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -13,16 +15,7 @@
 using namespace std::chrono_literals;
 
 namespace {
-template <class F> bool eventually(F cond)
-{
-    for (int i = 0; i < 500; ++i) {
-        if (cond())
-            return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return cond();
-}
-
+using orvtest::eventually;
 struct Flag {
     std::atomic<bool> *set;
     ~Flag() { *set = true; }

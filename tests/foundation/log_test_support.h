@@ -15,45 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_files.h"
+
 namespace logtest {
 
-// A folder of its own for one test, removed with everything in it afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        char const *base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/orv_logtest_XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        char *made = mkdtemp(buf.data());
-        if (made)
-            m_path = made;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    std::string const &path() const { return m_path; }
-    std::string file(std::string const &name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using orvtest::TempDir;
+using orvtest::readFile;
 
 inline bool exists(std::string const &path)
 {
     return std::filesystem::exists(path);
-}
-
-inline std::string readFile(std::string const &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 // How many descriptors of this process are open on the file.

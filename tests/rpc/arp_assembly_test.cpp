@@ -18,6 +18,7 @@
 #include "rpc/ARPListener.h"
 #include "rpc/ARPSettings.h"
 #include "support/arp_packets.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -238,10 +239,9 @@ TEST_F(ARPAssembly, AbandonedMessageFreesItsSlotAndWakesItsWaiter)
 
 TEST_F(ARPAssembly, FileModeWritesTheResponseAndReportsFailures)
 {
-    char path[] = "/tmp/arp_file_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    orvtest::TempFile file("arp_file");
+    ASSERT_FALSE(file.path().empty());
+    char const *path = file.c_str();
 
     feed(part(80, 2, 5, "world", true));
     feed(part(80, 1, 0, "hello", false));
@@ -249,17 +249,13 @@ TEST_F(ARPAssembly, FileModeWritesTheResponseAndReportsFailures)
     ASSERT_NE(nullptr, fp);
     EXPECT_EQ(2, h.callerWait(80, nullptr, nullptr, fp, 0));
     fclose(fp);
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ("helloworld", ss.str());
+    EXPECT_EQ("helloworld", orvtest::readFile(path));
 
     h.reportFailure(81, 1);
     fp = fopen(path, "w");
     EXPECT_EQ(1, h.callerWait(81, nullptr, nullptr, fp, 0));
     EXPECT_EQ(-1, h.callerWait(82, nullptr, nullptr, fp, 0));   // nothing arrives
     fclose(fp);
-    unlink(path);
 
     FILE *full = fopen("/dev/full", "w");
     if (full != nullptr) {

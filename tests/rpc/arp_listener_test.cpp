@@ -2,6 +2,8 @@
 // (one connection each) by an in-test sender on loopback addresses.
 #include <gtest/gtest.h>
 
+#include "support/test_wait.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,22 +21,11 @@
 #include "support/arp_packets.h"
 
 namespace {
+using orvtest::eventually;
 
 using arptest::Bytes;
 
 constexpr char kSwitch[] = "127.0.0.1";
-
-// Waits (bounded) until cond holds.
-template <typename F>
-bool eventually(F cond, int ms = 5000)
-{
-    for (int i = 0; i < ms / 10; ++i) {
-        if (cond())
-            return true;
-        usleep(10 * 1000);
-    }
-    return cond();
-}
 
 std::string portLogText(int lines)
 {

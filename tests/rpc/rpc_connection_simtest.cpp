@@ -25,6 +25,7 @@
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "support/fabricsim_client.h"
+#include "support/temp_files.h"
 #include "support/test_ca.h"
 #include "switchcalls/SwitchCallUtil.h"
 
@@ -505,12 +506,10 @@ TEST_F(RpcConnectionSim, TracesNameTheUserButNeverThePassword) {
         EXPECT_EQ(kSwitchWwn, plain->getProxyWWNAddress().toString());
     }
     LogManager::turnOffTracing(VestrelString(Vstl_ConnectionMgr));
-    std::ifstream in(traceFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(std::string::npos, text.str().find("secure login of user admin")) << text.str();
-    EXPECT_NE(std::string::npos, text.str().find("reconnected to " + proxy)) << text.str();
-    EXPECT_EQ(std::string::npos, text.str().find(kPassword)) << text.str();
+    std::string const text = orvtest::readFile(traceFile);
+    EXPECT_NE(std::string::npos, text.find("secure login of user admin")) << text;
+    EXPECT_NE(std::string::npos, text.find("reconnected to " + proxy)) << text;
+    EXPECT_EQ(std::string::npos, text.find(kPassword)) << text;
 }
 
 TEST_F(RpcConnectionSim, FirmwareVersionNeedsBothCallsToSucceed) {

@@ -8,6 +8,8 @@
 #include "adapters/http/HTTPResult.h"
 #include "adapters/http/HTTPSettings.h"
 #include "LocalServer.h"
+#include "foundation/LogManager.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -222,24 +224,11 @@ TEST_F(HTTPClientTest, CallsOutOfOrder)
     EXPECT_EQ(client.getConnectionStatus(), 1);
 }
 
-} // namespace
-
-#include <fstream>
-#include <sstream>
-
-#include <stdlib.h>
-
-#include "foundation/LogManager.h"
-
-namespace {
-
 TEST_F(HTTPClientTest, ExchangesAreTracedToTheHttpLogger)
 {
-    char path[] = "/tmp/orv_http_trace_XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ::close(fd);
-    ASSERT_TRUE(LogManager::turnOnTracing(VestrelString("ZIRE_HTTP.log"), VestrelString(path)));
+    orvtest::TempFile trace("orv_http_trace");
+    ASSERT_FALSE(trace.path().empty());
+    ASSERT_TRUE(LogManager::turnOnTracing(VestrelString("ZIRE_HTTP.log"), VestrelString(trace.c_str())));
     {
         LocalServer server(answerAndClose(okPage("traced line\r\n")));
         HTTPClient_1_0 client;
@@ -248,11 +237,7 @@ TEST_F(HTTPClientTest, ExchangesAreTracedToTheHttpLogger)
         EXPECT_EQ(client.get(uri, content), HTTP_OK);
     }
     LogManager::turnOffTracing(VestrelString("ZIRE_HTTP.log"));
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    std::string text = all.str();
-    ::unlink(path);
+    std::string text = orvtest::readFile(trace.path());
     EXPECT_NE(text.find("Entering "), std::string::npos);
     EXPECT_NE(text.find("analyseResponse"), std::string::npos);
     EXPECT_NE(text.find("response is : HTTP/1.0 200 OK"), std::string::npos);

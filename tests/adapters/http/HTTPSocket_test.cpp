@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 #include "adapters/http/HTTPResult.h"
 #include "adapters/http/HTTPSettings.h"
@@ -16,16 +21,35 @@ protected:
     void TearDown() override { HTTPSettings::reset(); }
 };
 
-int openDescriptors()
+// The sockets this process holds open, by kernel object ("socket:[inode]").
+// Only sockets count: a file another thread of the process opens meanwhile
+// (the runtime, a sanitizer, a trace file) cannot disturb the comparison, and
+// a socket a failed connect left open shows up as a new entry.
+std::set<std::string> openSockets()
 {
-    int count = 0;
+    std::set<std::string> sockets;
     DIR *d = opendir("/proc/self/fd");
     if (d == nullptr)
-        return -1;
-    while (readdir(d) != nullptr)
-        ++count;
+        return sockets;
+    while (dirent *e = readdir(d)) {
+        std::string link = "/proc/self/fd/" + std::string(e->d_name);
+        char target[256];
+        ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind("socket:", 0) == 0)
+            sockets.insert(std::string(e->d_name) + "=" + std::string(target, static_cast<size_t>(n)));
+    }
     closedir(d);
-    return count;
+    return sockets;
+}
+
+// Entries of after that before did not hold.
+std::vector<std::string> added(std::set<std::string> const &before, std::set<std::string> const &after)
+{
+    std::vector<std::string> out;
+    for (std::string const &s : after)
+        if (before.count(s) == 0)
+            out.push_back(s);
+    return out;
 }
 
 // A port nobody listens on for as long as the object lives: bound but not
@@ -82,11 +106,14 @@ TEST_F(HTTPSocketTest, FailedConnectsLeaveNoDescriptorOpen)
 {
     RefusingPort closed;
     int port = closed.port();
-    int before = openDescriptors();
+    std::set<std::string> const before = openSockets();
+    ASSERT_FALSE(before.empty());   // the refusing port's socket: the listing works
     HTTPSocket s;
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_EQ(s.create("127.0.0.1", port), HTTP_ERR_CONNECT);
-    EXPECT_EQ(openDescriptors(), before);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_EQ(s.create("127.0.0.1", port), HTTP_ERR_CONNECT) << "attempt " << i;
+        ASSERT_EQ(s.getDescriptor(), -1) << "attempt " << i;
+    }
+    EXPECT_EQ(added(before, openSockets()), std::vector<std::string>());
 }
 
 TEST_F(HTTPSocketTest, ReceiveEndsWhenTheServerCloses)
