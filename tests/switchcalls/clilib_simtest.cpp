@@ -468,3 +468,27 @@ TEST_F(SwitchCalls, NameServerSecurityPlatformAndLogCores) {
 }
 
 }  // namespace
+
+namespace {
+
+// An answer that carries another command's result is refused, not misread.
+TEST_F(SwitchCalls, AnswerOfAnotherCommandIsNotReadAsThisOne) {
+    fsim::Loaded odd = sim.loadText(
+        "fabric 10:00:00:05:1e:00:0d:00\n"
+        "user admin password 4\n"
+        "switch .1 10:00:00:05:1e:00:0d:01\n"
+        "set ms-arm-0x111 0x118\n"
+        "set ms-arm-0x118 0x111\n");
+    ASSERT_TRUE(odd.ok()) << sim.error();
+    FabricProxyEntry entry("admin", "password", IPAddress(odd.address(0).c_str()));
+    Fabric_Connection_Impl_RPC* c = SessionUtil::createRPCConnection(entry, ConnectionDescriptor::INT_NON_SECURE_SAN_MODE);
+    _CONX_DESCRIPTOR* h = ConxUtil::createConxDescriptor(new ClientSession(entry, c, false));
+    unsigned char wwn[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0x0d, 0x01};
+    void* out = nullptr;
+    EXPECT_EQ(-10024, dscGetIEType(h, wwn, &out));
+    EXPECT_EQ(-10024, dscGetPortList(h, wwn, &out));
+    EXPECT_EQ(nullptr, out);
+    ConxUtil::destroyConxDescriptor(h);
+}
+
+}  // namespace
