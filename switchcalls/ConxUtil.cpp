@@ -8,6 +8,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/SwitchCallUtil.h"
 #include "switchcalls/TypedBlocks.h"
+#include "switchcalls/clilib.h"
 #include "zelt/ClientSession.h"
 #include "zelt/ErrTranslation.h"
 #include "zelt/FabSegUtil.h"
@@ -33,6 +34,9 @@ Fabric_Connection_Impl_RPC* heldOrThrow(ClientSession* cs, Fabric_Connection_Imp
 _CONX_DESCRIPTOR* ConxUtil::createConxDescriptor(ClientSession* clientSession) {
     if (clientSession == nullptr)
         throw ConnectionException("Error session closed.", -222);
+    // Sessions judge segmentation through the fabric-version probe, which
+    // runs over these switch calls.
+    installSwitchCallVersionProbe();
     void* block = tnxlibMemAlloc(2, 1);
     if (block == nullptr)
         throw ConnectionException("Unable to allocate memory.", -10024);

@@ -110,6 +110,15 @@ void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
         return;
     }
 
+    // "set ms-arm-<code> <other code>" in a scenario: the switch answers that
+    // command with an empty answer of another command.
+    const std::string& arm = ctx.sw().prop(std::string("ms-arm-") + hex);
+    if (!arm.empty()) {
+        std::memset(&r->resp, 0, sizeof r->resp);
+        r->resp.code = static_cast<ms_cmd_code>(std::strtol(arm.c_str(), nullptr, 0));
+        return;
+    }
+
     std::shared_ptr<Switch> sw;
     const Port* port = nullptr;
     switch (code) {

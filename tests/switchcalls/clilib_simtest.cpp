@@ -403,3 +403,92 @@ TEST_F(SwitchCalls, SessionSignatureAndItsChangeAfterASwitchLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SwitchCallTexts, RpcStatusTexts) {
+    EXPECT_STREQ("RPC: Success", getErrorMsg(0));
+    EXPECT_STREQ("RPC: Procedure unavailable", getErrorMsg(10));
+    EXPECT_STREQ("RPC: Unknown protocol", getErrorMsg(17));
+    EXPECT_STREQ("RPC: Port mapper failure", getErrorMsg(14));
+    EXPECT_STREQ("RPC: (unknown error code)", getErrorMsg(18));
+    EXPECT_STREQ("RPC: (unknown error code)", getErrorMsg(-1));
+}
+
+// The other request cores reach their procedures and keep the switch's -14.
+TEST_F(SwitchCalls, NameServerSecurityPlatformAndLogCores) {
+    open(RED1);
+    ns_req_arg ns;
+    ns_result nsr;
+    std::memset(&ns, 0, sizeof ns);
+    std::memset(&nsr, 0, sizeof nsr);
+    ns.cmd = NS_GID_A;
+    ASSERT_EQ(0, NSSvrCall(handle, &ns, &nsr));
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ns_result), reinterpret_cast<char*>(&nsr));
+    auto calls = sim.journalOf(addr(RED1), 60);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(NS_GID_A, calls[0].num("arg.cmd"));
+
+    ASSERT_TRUE(sim.overrideStatus(addr(RED1), 60, -14, 1));
+    std::memset(&nsr, 0, sizeof nsr);
+    EXPECT_EQ(-14, NSSvrCall(handle, &ns, &nsr));  // kept: no switch has left
+
+    mps_req_arg mps;
+    mps_result mpsr;
+    std::memset(&mps, 0, sizeof mps);
+    std::memset(&mpsr, 0, sizeof mpsr);
+    mps.code = static_cast<mps_cmd_code>(2);
+    ASSERT_EQ(0, MPSSvrCall(handle, &mps, &mpsr));
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(&mpsr));
+    EXPECT_EQ(1u, sim.journalOf(addr(RED1), 125).size());
+
+    ms_splatinfo_req plat;
+    ms_result platr;
+    std::memset(&plat, 0, sizeof plat);
+    std::memset(&platr, 0, sizeof platr);
+    plat.code = 0;
+    ASSERT_EQ(0, PlatSvrCall(handle, &plat, &platr));
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(&platr));
+    EXPECT_EQ(1u, sim.journalOf(addr(RED1), 127).size());
+
+    log_get_req_t lg;
+    log_get_res_t lgr = 0;
+    std::memset(&lg, 0, sizeof lg);
+    std::memcpy(lg.wwn, kRed2.b, 8);
+    EXPECT_EQ(0, SwitchCallUtil::invokeLogRequest(handle, &lg, &lgr));
+    auto logs = sim.journalOf(addr(RED1), 90);
+    ASSERT_EQ(1u, logs.size());
+    EXPECT_EQ("10:00:00:05:1e:00:0a:02", logs[0].get("arg.wwn")) << logs[0].line;
+
+    // Without a session's connection: no remote call at all.
+    _CONX_DESCRIPTOR closed{};
+    EXPECT_EQ(-10023, NSSvrCall(&closed, &ns, &nsr));
+    EXPECT_EQ(-10023, SwitchCallUtil::invokeLogRequest(&closed, &lg, &lgr));
+    EXPECT_EQ(-10021, MSSvrRequest(handle, nullptr, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// An answer that carries another command's result is refused, not misread.
+TEST_F(SwitchCalls, AnswerOfAnotherCommandIsNotReadAsThisOne) {
+    fsim::Loaded odd = sim.loadText(
+        "fabric 10:00:00:05:1e:00:0d:00\n"
+        "user admin password 4\n"
+        "switch .1 10:00:00:05:1e:00:0d:01\n"
+        "set ms-arm-0x111 0x118\n"
+        "set ms-arm-0x118 0x111\n");
+    ASSERT_TRUE(odd.ok()) << sim.error();
+    FabricProxyEntry entry("admin", "password", IPAddress(odd.address(0).c_str()));
+    Fabric_Connection_Impl_RPC* c = SessionUtil::createRPCConnection(entry, ConnectionDescriptor::INT_NON_SECURE_SAN_MODE);
+    _CONX_DESCRIPTOR* h = ConxUtil::createConxDescriptor(new ClientSession(entry, c, false));
+    unsigned char wwn[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0x0d, 0x01};
+    void* out = nullptr;
+    EXPECT_EQ(-10024, dscGetIEType(h, wwn, &out));
+    EXPECT_EQ(-10024, dscGetPortList(h, wwn, &out));
+    EXPECT_EQ(nullptr, out);
+    ConxUtil::destroyConxDescriptor(h);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <orvane/orvapi.h>
 
@@ -172,6 +173,29 @@ TEST_F(Discovery, GetFabricIdentitiesWithEveryProxyUnreachableHandsOutOnlyTheEnd
     EXPECT_STREQ("", ids[0].structOID.oid);
     EXPECT_EQ(nullptr, ids[0].ppcProxyHosts);
     EXPECT_EQ(0, orvFreeObject(ids));
+}
+
+TEST_F(Discovery, OverlappingDiscoveriesEachGetTheirOwnWholeResult) {
+    ASSERT_EQ(0, appendProxy(addr(BLUE1), "admin", "password"));
+    ASSERT_EQ(0, appendProxy(addr(RED1), "admin", "password"));
+    int rc[2] = {-1, -1};
+    int fabrics[2] = {0, 0};
+    std::thread t[2];
+    for (int i = 0; i < 2; ++i)
+        t[i] = std::thread([&, i] {
+            OrvAPI_FabricDiscoveryInfo* info = nullptr;
+            rc[i] = OrvAPI_DiscoverFabrics(&info);
+            if (rc[i] == 0) {
+                fabrics[i] = info->structFabIdentities.iNumIdentities;
+                orvFreeObject(info);
+            }
+        });
+    for (auto& th : t) th.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(0, rc[i]);
+        EXPECT_EQ(2, fabrics[i]);
+    }
+    EXPECT_EQ(2u, DiscoveredFabricInfoCache::getCache()->size());
 }
 
 }  // namespace
