@@ -15,7 +15,9 @@ namespace {
 
 class HTTPClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { HTTPSettings::setQuietWaitMillis(200); }
+    // Answers end with the server's close; a long quiet wait keeps a server
+    // thread that a busy machine schedules late from passing for a silent one.
+    void SetUp() override { HTTPSettings::setQuietWaitMillis(10000); }
     void TearDown() override { HTTPSettings::reset(); }
 };
 
@@ -68,6 +70,7 @@ struct FailureCase {
 
 TEST_F(HTTPClientTest, FailingAnswersLeaveContentAlone)
 {
+    HTTPSettings::setQuietWaitMillis(200);   // every case fails, also when the server is late
     HTTPSettings::setExchangeTimeoutMillis(1000);
     const FailureCase cases[] = {
         {"not found",

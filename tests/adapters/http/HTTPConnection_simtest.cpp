@@ -58,10 +58,16 @@ protected:
         ASSERT_TRUE(fab.ok()) << sim.error();
         proxy = fab.address(0);
         other = fab.address(1);
-        // Short waits: a silent server ends an exchange after two quiet waits.
-        HTTPSettings::setQuietWaitMillis(300);
+        patientWaits();
         HTTPSettings::setExchangeTimeoutMillis(5000);
     }
+
+    // A switch that answers ends the read by closing, so a long quiet wait costs
+    // nothing and keeps a slow, busy simulator from passing for a silent one.
+    static void patientWaits() { HTTPSettings::setQuietWaitMillis(10000); }
+    // Cases that expect a failure: a silent switch then ends the exchange
+    // quickly, and a slow answer fails the same way.
+    static void shortWaits() { HTTPSettings::setQuietWaitMillis(300); }
     void TearDown() override { HTTPSettings::reset(); }
 
     // Request bytes every switch of target received, in order.
@@ -155,6 +161,7 @@ TEST_F(HTTPSimTest, UnreadableSwitchPageFailsTheConnection)
     for (auto const &c : cases) {
         SCOPED_TRACE(c.mode);
         ctl(std::string("http ") + other + " " + c.mode);
+        shortWaits();
         try {
             Fabric_Connection_Ifc *conn =
                 HTTPConnectionFactory::getInstance()->createFabricConnection(descriptorFor(other));
@@ -166,6 +173,7 @@ TEST_F(HTTPSimTest, UnreadableSwitchPageFailsTheConnection)
         }
     }
     ctl("http-reset " + other);
+    patientWaits();
     Fabric_Connection_Ifc *conn = HTTPConnectionFactory::getInstance()->createFabricConnection(descriptorFor(other));
     EXPECT_EQ(conn->getProxyWWNAddress().toString(), "10:00:00:05:1e:0a:0b:02");
     HTTPConnectionFactory::getInstance()->destroyFabricConnection(conn);
@@ -286,9 +294,11 @@ TEST_F(HTTPSimTest, AdapterFailuresLeaveAnEmptyList)
         std::list<std::string> *list = lines;
         ASSERT_FALSE(list->empty());
         ctl(std::string("http ") + other + " " + c.mode);
+        shortWaits();
         EXPECT_EQ(adapter.GetDataPage("switch.html", &lines), c.result);
         EXPECT_TRUE(list->empty());
         ctl("http-reset " + other);
+        patientWaits();
     }
 }
 

@@ -17,7 +17,10 @@ namespace {
 
 class HTTPSocketTest : public ::testing::Test {
 protected:
-    void SetUp() override { HTTPSettings::setQuietWaitMillis(200); }
+    // Reads end when the server closes; a long quiet wait keeps a server thread
+    // that a busy machine schedules late from passing for a silent one. Tests
+    // of the quiet wait itself shorten it.
+    void SetUp() override { HTTPSettings::setQuietWaitMillis(10000); }
     void TearDown() override { HTTPSettings::reset(); }
 };
 
@@ -131,7 +134,10 @@ TEST_F(HTTPSocketTest, ReceiveEndsAfterTheQuietWaitWhenTheServerHolds)
         LocalServer::sendAll(fd, std::string(1000, 'a'));
         srv.holdOpen(fd);
     });
+    HTTPSettings::setQuietWaitMillis(200);
     HTTPSocket s("127.0.0.1", server.port());
+    pollfd p = {s.getDescriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);   // the bytes have arrived: only the wait ends the read
     std::vector<char> buf(131073);
     EXPECT_EQ(s.recvMessage(buf.data(), 131072), 1000);
     EXPECT_EQ(s.recvMessage(buf.data(), 131072), 0);
@@ -190,7 +196,6 @@ TEST_F(HTTPSocketTest, CloseTwice)
 TEST_F(HTTPSocketTest, SendToAClosedPeerFailsWithoutKillingTheProcess)
 {
     LocalServer server([](LocalServer &, int) {});   // closes at once
-    HTTPSettings::setQuietWaitMillis(10000);          // the close ends the read below
     HTTPSocket s("127.0.0.1", server.port());
     char buf[16];
     EXPECT_EQ(s.recvMessage(buf, sizeof buf), 0);     // peer gone
