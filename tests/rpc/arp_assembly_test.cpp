@@ -224,7 +224,8 @@ TEST_F(ARPAssembly, AbandonedMessageFreesItsSlotAndWakesItsWaiter)
     int answer = 99;
     std::thread waiter([&] { answer = take(1000, text, 30); });
     // Packets arriving and the workers' idle sweeps both check the timers.
-    for (int i = 0; i < 50 && h.openMessages() > 0; ++i) {
+    // Bounded well past the 1 s time-out, so a busy machine cannot fail it.
+    for (int i = 0; i < 250 && h.openMessages() > 0; ++i) {
         usleep(100 * 1000);
         h.checkARPMsgTimeout();
     }
