@@ -61,20 +61,31 @@ public:
         return m_requests;
     }
 
-    // Reads one request: up to the empty line that ends the header, or until the
-    // client goes quiet for a second. Journals the bytes of a request that came.
+    // Reads one request: up to the empty line that ends the header, until the
+    // client closes, or until it has been quiet for kQuietMillis (generous, so
+    // a client a busy machine runs late is still heard; the server's stop ends
+    // the wait at once). Journals the bytes of a request that came.
     std::string readRequest(int fd)
     {
+        static constexpr int kQuietMillis = 10000;
+        static constexpr int kSliceMillis = 50;
         std::string req;
         char buf[4096];
-        while (req.find("\r\n\r\n") == std::string::npos && !m_stop) {
+        int quiet = 0;
+        while (req.find("\r\n\r\n") == std::string::npos && !m_stop && quiet < kQuietMillis) {
             pollfd p = {fd, POLLIN, 0};
-            if (::poll(&p, 1, 1000) <= 0)
+            int rc = ::poll(&p, 1, kSliceMillis);
+            if (rc < 0)
                 break;
+            if (rc == 0) {
+                quiet += kSliceMillis;
+                continue;
+            }
             ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0)
                 break;
             req.append(buf, static_cast<size_t>(n));
+            quiet = 0;
         }
         if (!req.empty()) {
             std::lock_guard<std::mutex> g(m_mutex);
