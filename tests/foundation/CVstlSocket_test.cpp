@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/loopback.h"
 #include "support/test_wait.h"
 
 #include <arpa/inet.h>
@@ -25,35 +26,10 @@ using orvtest::eventually;
 struct Listener {
     int fd = -1;
     int port = 0;
-    Listener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(fd, 8);
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
+    Listener() { fd = orvtest::bindLoopback(8, port); }
     ~Listener() { ::close(fd); }
     int accept() { return ::accept(fd, nullptr, nullptr); }
 };
-
-// A loopback port with nobody listening.
-int closedPort()
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 void writeAll(int fd, std::string const &s)
 {
@@ -107,7 +83,8 @@ TEST(CVstlSocket, ConnectMessages)
 
 TEST(CVstlSocket, ConnectFailures)
 {
-    int port = closedPort();
+    orvtest::RefusingPort closed;
+    int port = closed.port();
     CVstlClientSocket refused("127.0.0.1", port, "r", true);
     EXPECT_FALSE(refused.connect());
     EXPECT_EQ("CVstlClientSocket::connect(), can't connect to server: " + std::to_string(port) +

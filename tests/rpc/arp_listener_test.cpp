@@ -19,6 +19,7 @@
 #include "rpc/ARPPeerList.h"
 #include "rpc/ARPSettings.h"
 #include "support/arp_packets.h"
+#include "support/loopback.h"
 
 namespace {
 using orvtest::eventually;
@@ -38,16 +39,7 @@ std::string portLogText(int lines)
 // Opens a connection and keeps it open without sending anything.
 int openSilent(uint16_t port)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_in dst = {};
-    dst.sin_family = AF_INET;
-    dst.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &dst.sin_addr);
-    if (::connect(fd, reinterpret_cast<struct sockaddr *>(&dst), sizeof dst) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return orvtest::connectLoopback(port);
 }
 
 class ARPReceiver : public ::testing::Test {

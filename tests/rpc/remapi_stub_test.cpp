@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "support/loopback.h"
 #include "tests/rpc/xdr_test_util.h"
 
 using namespace xdrtest;
@@ -39,15 +40,9 @@ struct Call {
 class FakeSwitch {
 public:
     explicit FakeSwitch(std::function<Bytes(const Call&)> answer) : answer_(std::move(answer)) {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, (sockaddr*)&a, sizeof a);
-        listen(listen_, 1);
-        socklen_t len = sizeof a;
-        getsockname(listen_, (sockaddr*)&a, &len);
-        addr_ = a;
+        int port = 0;
+        listen_ = orvtest::bindLoopback(1, port);
+        addr_ = orvtest::loopbackAddress(static_cast<uint16_t>(port));
         thread_ = std::thread([this] { serve(); });
     }
     ~FakeSwitch() {

@@ -12,6 +12,7 @@
 #include "adapters/http/HTTPSettings.h"
 #include "adapters/http/HTTPSocket.h"
 #include "LocalServer.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -55,30 +56,7 @@ std::vector<std::string> added(std::set<std::string> const &before, std::set<std
     return out;
 }
 
-// A port nobody listens on for as long as the object lives: bound but not
-// listening, so connects to it are refused and nothing else (another test's
-// server, or the client's own ephemeral port) can take it meanwhile.
-class RefusingPort {
-public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a;
-        std::memset(&a, 0, sizeof a);
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
-    }
-    ~RefusingPort() { ::close(m_fd); }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
+using orvtest::RefusingPort;
 
 TEST_F(HTTPSocketTest, ConnectsAndReportsFailures)
 {
