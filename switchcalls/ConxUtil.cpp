@@ -128,71 +128,66 @@ unsigned char* conxGetFabricName(_CONX_DESCRIPTOR* handle) {
 
 namespace {
 
-// Takes the session's RPC connection and gives it back when done.
-class BorrowedConn {
-public:
-    explicit BorrowedConn(_CONX_DESCRIPTOR* handle) : handle_(handle) {
-        try {
-            conn_ = ConxUtil::getPooledRPCConn(handle);
-        } catch (...) {
-            conn_ = nullptr;
-        }
-    }
-    ~BorrowedConn() { giveBack(); }
-    void giveBack() {
-        if (conn_ != nullptr)
-            ConxUtil::returnRPCConn(conn_, handle_);
-        conn_ = nullptr;
-    }
-    Fabric_Connection_Impl_RPC* get() const { return conn_; }
-
-private:
-    _CONX_DESCRIPTOR* handle_;
-    Fabric_Connection_Impl_RPC* conn_ = nullptr;
-};
-
 int rpcFailure(clnt_stat status) { return status == RPC_PROCUNAVAIL ? SWC_ERR_NOT_SUPPORTED : SWC_ERR_RPC_FAILED; }
 
+// Runs call(connection) on a pooled connection of the handle's session: 0, or
+// the code of a missing connection or a failed transport.
+template <class Call>
+int callPooled(_CONX_DESCRIPTOR* handle, Call call) {
+    clnt_stat st;
+    {
+        BorrowedRPCConn conn(handle, false);
+        if (conn.get() == nullptr)
+            return SWC_ERR_NO_CONNECTION;
+        st = call(conn.get());
+    }
+    return st == RPC_SUCCESS ? 0 : rpcFailure(st);
+}
+
+// The code a switch status other than 0 reports; the result is freed.
+int failedStatus(_CONX_DESCRIPTOR* handle, int status, xdrproc_t freeResult, void* result) {
+    int code = SwitchCallUtil::getSegAssertedErrCode(handle, status);
+    xdr_free(freeResult, static_cast<char*>(result));
+    return code;
+}
+
 }  // namespace
+
+BorrowedRPCConn::BorrowedRPCConn(_CONX_DESCRIPTOR* handle, bool primary) : handle_(handle) {
+    try {
+        conn_ = primary ? ConxUtil::getPrimaryRPCConn(handle) : ConxUtil::getPooledRPCConn(handle);
+    } catch (...) {
+        conn_ = nullptr;
+    }
+}
+
+void BorrowedRPCConn::giveBack() {
+    if (conn_ != nullptr)
+        ConxUtil::returnRPCConn(conn_, handle_);
+    conn_ = nullptr;
+}
 
 int SwitchCallUtil::invokeMgmtServer(_CONX_DESCRIPTOR* handle, ms_req_arg* request, ms_result* result) {
     if (request == nullptr || result == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
-    clnt_stat st;
-    {
-        BorrowedConn conn(handle);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = conn.get()->rmgmt_svr_request_1(request, result);
-    }
-    if (st != RPC_SUCCESS)
-        return rpcFailure(st);
+    int rc = callPooled(handle, [&](Fabric_Connection_Impl_RPC* c) { return c->rmgmt_svr_request_1(request, result); });
+    if (rc != 0)
+        return rc;
     if (result->status == 0)
         return 0;
-    int code = getSegAssertedErrCode(handle, result->status);
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(result));
-    return code;
+    return failedStatus(handle, result->status, reinterpret_cast<xdrproc_t>(xdr_ms_result), result);
 }
 
 int SwitchCallUtil::invokeLogRequest(_CONX_DESCRIPTOR* handle, log_get_req_t* request, log_get_res_t* result) {
     if (request == nullptr || result == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
-    clnt_stat st;
-    {
-        BorrowedConn conn(handle);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = conn.get()->log_get_1(request, result);
-    }
-    if (st != RPC_SUCCESS)
-        return rpcFailure(st);
+    int rc = callPooled(handle, [&](Fabric_Connection_Impl_RPC* c) { return c->log_get_1(request, result); });
+    if (rc != 0)
+        return rc;
     if (*result == 0)
         return 0;
-    int code = getSegAssertedErrCode(handle, *result);
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_log_get_res_t), reinterpret_cast<char*>(result));
-    return code;
+    return failedStatus(handle, *result, reinterpret_cast<xdrproc_t>(xdr_log_get_res_t), result);
 }
-
 int SwitchCallUtil::invokeFCMgmtServer(_CONX_DESCRIPTOR* handle, char* wwn, int n, fc_ng2_req_arg* request,
                                        fc_ng2_res_arg* answer) {
     if (wwn == nullptr || request == nullptr || answer == nullptr)
@@ -217,21 +212,12 @@ int SwitchCallUtil::invokeFCMgmtServer(_CONX_DESCRIPTOR* handle, char* wwn, int 
     req.value = n;
     req.payload.payload_len = length;
     req.payload.payload_val = buffer.get();
-    clnt_stat st;
-    {
-        BorrowedConn conn(handle);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = conn.get()->rmgmt_svr_request2_1(&req, &res);
-    }
+    int rc = callPooled(handle, [&](Fabric_Connection_Impl_RPC* c) { return c->rmgmt_svr_request2_1(&req, &res); });
     buffer.reset();
-    if (st != RPC_SUCCESS)
-        return rpcFailure(st);
-    if (res.status != 0) {
-        int code = getSegAssertedErrCode(handle, res.status);
-        xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms2_result), reinterpret_cast<char*>(&res));
-        return code;
-    }
+    if (rc != 0)
+        return rc;
+    if (res.status != 0)
+        return failedStatus(handle, res.status, reinterpret_cast<xdrproc_t>(xdr_ms2_result), &res);
     XDR dec;
     xdrmem_create(&dec, res.payload.payload_val, res.payload.payload_len, XDR_DECODE);
     bool decoded = xdr_fc_ng2_res_arg(&dec, answer);

@@ -49,6 +49,22 @@ public:
     static void returnAnyConn(Fabric_Connection_Ifc const* connection, _CONX_DESCRIPTOR* handle);
 };
 
+// Holds one of the handle's RPC connections (a pooled one, or the primary one)
+// and gives it back when it goes; get() is null when none could be had.
+class BorrowedRPCConn {
+public:
+    BorrowedRPCConn(_CONX_DESCRIPTOR* handle, bool primary);
+    ~BorrowedRPCConn() { giveBack(); }
+    BorrowedRPCConn(BorrowedRPCConn const&) = delete;
+    BorrowedRPCConn& operator=(BorrowedRPCConn const&) = delete;
+    void giveBack();
+    Fabric_Connection_Impl_RPC* get() const { return conn_; }
+
+private:
+    _CONX_DESCRIPTOR* handle_;
+    Fabric_Connection_Impl_RPC* conn_ = nullptr;
+};
+
 // The handle's proxy switch WWN; null for a null handle or an all-zero WWN.
 unsigned char* conxGetSwitchName(_CONX_DESCRIPTOR* handle);
 // The handle's fabric WWN (even when all zero); null for a null handle.

@@ -49,29 +49,6 @@ enum : int {
 // Counts and lengths from a switch are bounded before memory is sized by them.
 const u_int MAX_LIST_ENTRIES = 65536;
 
-// Takes the handle's RPC connection (pooled or primary) and gives it back.
-class Borrowed {
-public:
-    Borrowed(_CONX_DESCRIPTOR* handle, bool primary) : handle_(handle) {
-        try {
-            conn_ = primary ? ConxUtil::getPrimaryRPCConn(handle) : ConxUtil::getPooledRPCConn(handle);
-        } catch (...) {
-            conn_ = nullptr;
-        }
-    }
-    ~Borrowed() { release(); }
-    void release() {
-        if (conn_ != nullptr)
-            ConxUtil::returnRPCConn(conn_, handle_);
-        conn_ = nullptr;
-    }
-    Fabric_Connection_Impl_RPC* get() const { return conn_; }
-
-private:
-    _CONX_DESCRIPTOR* handle_;
-    Fabric_Connection_Impl_RPC* conn_ = nullptr;
-};
-
 int segAssertedErrCode(_CONX_DESCRIPTOR* handle, int status) {
     return SwitchCallUtil::getSegAssertedErrCode(handle, status);
 }
@@ -84,7 +61,7 @@ int coreCall(_CONX_DESCRIPTOR* handle, bool primary, Req* request, Res* result, 
         return SWC_ERR_BAD_ARGUMENT;
     clnt_stat st;
     {
-        Borrowed conn(handle, primary);
+        BorrowedRPCConn conn(handle, primary);
         if (conn.get() == nullptr)
             return SWC_ERR_NO_CONNECTION;
         st = call(conn.get(), request, result);
@@ -230,7 +207,7 @@ extern "C" int getSFVersion(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char**
     std::memset(&res, 0, sizeof res);
     clnt_stat st;
     {
-        Borrowed conn(handle, false);
+        BorrowedRPCConn conn(handle, false);
         if (conn.get() == nullptr)
             return SWC_ERR_NO_CONNECTION;
         st = conn.get()->rswitch_sfversion_1(wwn, &res);
@@ -640,6 +617,14 @@ int ieListToBlocks(MsWwnList const* list, void** out) {
     return 0;
 }
 
+// Hands out a plain IE list as typed blocks and frees the plain list.
+int takeIeList(void* plain, void** out) {
+    MsWwnList* list = static_cast<MsWwnList*>(plain);
+    int rc = ieListToBlocks(list, out);
+    freeMsWwnList(list);
+    return rc;
+}
+
 // A 4-byte value as a typed block of that kind.
 int valueBlock(int kind, uint32_t value, void** out) {
     uint32_t* b = static_cast<uint32_t*>(tnxlibMemAlloc(kind, kind == 1 ? 4 : 1));
@@ -666,10 +651,7 @@ extern "C" int dscGetIEList(_CONX_DESCRIPTOR* handle, void** out) {
     int rc = giel(handle, nullptr, &got);
     if (rc != 0)
         return rc;
-    MsWwnList* list = static_cast<MsWwnList*>(got);
-    rc = ieListToBlocks(list, out);
-    freeMsWwnList(list);
-    return rc;
+    return takeIeList(got, out);
 }
 
 extern "C" int dscGetIEListNoCache(_CONX_DESCRIPTOR* handle, void** out, Fabric_Connection_Impl_RPC* connection) {
@@ -682,10 +664,7 @@ extern "C" int dscGetIEListNoCache(_CONX_DESCRIPTOR* handle, void** out, Fabric_
         int rc = ms_calltype1(handle, GIEL, nullptr, &got);
         if (rc != 0)
             return rc;
-        MsWwnList* list = static_cast<MsWwnList*>(got);
-        rc = ieListToBlocks(list, out);
-        freeMsWwnList(list);
-        return rc;
+        return takeIeList(got, out);
     }
     ms_req_arg req;
     ms_result res;
@@ -711,10 +690,7 @@ extern "C" int dscGetIEListNoCache(_CONX_DESCRIPTOR* handle, void** out, Fabric_
     freeMsResult(&res);
     if (rc != 0)
         return SWC_ERR_NO_MEMORY;
-    MsWwnList* list = static_cast<MsWwnList*>(got);
-    rc = ieListToBlocks(list, out);
-    freeMsWwnList(list);
-    return rc;
+    return takeIeList(got, out);
 }
 
 extern "C" int dscGetPortList(_CONX_DESCRIPTOR* handle, unsigned char* element, void** out) {
@@ -722,10 +698,7 @@ extern "C" int dscGetPortList(_CONX_DESCRIPTOR* handle, unsigned char* element, 
     int rc = fixedQuery(handle, element, out, gpl, &got);
     if (rc != 0)
         return rc;
-    MsWwnList* list = static_cast<MsWwnList*>(got);
-    rc = ieListToBlocks(list, out);
-    freeMsWwnList(list);
-    return rc;
+    return takeIeList(got, out);
 }
 
 extern "C" int dscGetAttachedPorts(_CONX_DESCRIPTOR* handle, unsigned char* port, void** out) {

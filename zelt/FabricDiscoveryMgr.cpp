@@ -10,17 +10,14 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "zelt/DiscTrace.h"
 #include "zelt/FabSegUtil.h"
+#include "zelt/InstanceHolder.h"
 #include "zelt/FabricProxyEntryList.h"
 
 namespace {
 
-std::mutex& mgrLock() {
-    static std::mutex m;
-    return m;
-}
-FabricDiscoveryMgr*& mgrHolder() {
-    static FabricDiscoveryMgr* m = nullptr;
-    return m;
+InstanceHolder<FabricDiscoveryMgr>& mgrHolder() {
+    static InstanceHolder<FabricDiscoveryMgr> h;
+    return h;
 }
 
 // A connection of the RPC factory that does not log in, destroyed with the
@@ -53,26 +50,11 @@ private:
 
 }  // namespace
 
-void FabricDiscoveryMgr::initialize() {
-    std::lock_guard<std::mutex> g(mgrLock());
-    if (mgrHolder() == nullptr)
-        mgrHolder() = new FabricDiscoveryMgr();
-}
+void FabricDiscoveryMgr::initialize() { mgrHolder().create(); }
 
-void FabricDiscoveryMgr::shutdown() {
-    FabricDiscoveryMgr* gone;
-    {
-        std::lock_guard<std::mutex> g(mgrLock());
-        gone = mgrHolder();
-        mgrHolder() = nullptr;
-    }
-    delete gone;
-}
+void FabricDiscoveryMgr::shutdown() { mgrHolder().destroy(); }
 
-FabricDiscoveryMgr* FabricDiscoveryMgr::getMgr() {
-    std::lock_guard<std::mutex> g(mgrLock());
-    return mgrHolder();
-}
+FabricDiscoveryMgr* FabricDiscoveryMgr::getMgr() { return mgrHolder().get(); }
 
 FabricDiscoveryMgr::~FabricDiscoveryMgr() = default;
 

@@ -4,47 +4,14 @@
 
 #include <orvane/orvapi.h>
 
+#include "zelt/InstanceHolder.h"
 #include "zelt/Session.h"
-
-namespace {
-
-// A singleton pointer kept under one process-wide lock.
-template <class T>
-struct Holder {
-    std::mutex mutex;
-    T* object = nullptr;
-
-    T* create() {
-        std::lock_guard<std::mutex> hold(mutex);
-        if (object == nullptr) object = new T();
-        return object;
-    }
-    void destroy() {
-        T* gone;
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            gone = object;
-            object = nullptr;
-        }
-        delete gone;
-    }
-    T* get() {
-        std::lock_guard<std::mutex> hold(mutex);
-        return object;
-    }
-};
-
-}  // namespace
 
 // ---- EventManager -----------------------------------------------------------
 
 namespace {
-struct EventHolder {
-    std::mutex mutex;
-    EventManager* object = nullptr;
-};
-EventHolder& eventHolder() {
-    static EventHolder h;
+InstanceHolder<EventManager>& eventHolder() {
+    static InstanceHolder<EventManager> h;
     return h;
 }
 }  // namespace
@@ -52,25 +19,12 @@ EventHolder& eventHolder() {
 void EventManager::initEventMgr() { instance(); }
 
 EventManager* EventManager::instance() {
-    std::lock_guard<std::mutex> hold(eventHolder().mutex);
-    if (eventHolder().object == nullptr) eventHolder().object = new EventManager();
-    return eventHolder().object;
+    return eventHolder().create([] { return new EventManager(); });
 }
 
-bool EventManager::exists() {
-    std::lock_guard<std::mutex> hold(eventHolder().mutex);
-    return eventHolder().object != nullptr;
-}
+bool EventManager::exists() { return eventHolder().get() != nullptr; }
 
-void EventManager::dispose() {
-    EventManager* gone;
-    {
-        std::lock_guard<std::mutex> hold(eventHolder().mutex);
-        gone = eventHolder().object;
-        eventHolder().object = nullptr;
-    }
-    delete gone;
-}
+void EventManager::dispose() { eventHolder().destroy(); }
 
 void EventManager::registerRawEventCallback(API_eventTypeEnum type, RawEventCallback cb) {
     std::lock_guard<std::mutex> hold(mutex_);
@@ -120,26 +74,16 @@ int EventManager::callbackCount() const {
 // ---- DiagEventManager -------------------------------------------------------
 
 namespace {
-Holder<DiagEventManager>& diagHolder() {
-    static Holder<DiagEventManager> h;
+InstanceHolder<DiagEventManager>& diagHolder() {
+    static InstanceHolder<DiagEventManager> h;
     return h;
 }
 }  // namespace
 
 DiagEventManager* DiagEventManager::instance() {
-    std::lock_guard<std::mutex> hold(diagHolder().mutex);
-    if (diagHolder().object == nullptr) diagHolder().object = new DiagEventManager();
-    return diagHolder().object;
+    return diagHolder().create([] { return new DiagEventManager(); });
 }
-void DiagEventManager::dispose() {
-    DiagEventManager* gone;
-    {
-        std::lock_guard<std::mutex> hold(diagHolder().mutex);
-        gone = diagHolder().object;
-        diagHolder().object = nullptr;
-    }
-    delete gone;
-}
+void DiagEventManager::dispose() { diagHolder().destroy(); }
 bool DiagEventManager::exists() { return diagHolder().get() != nullptr; }
 void DiagEventManager::enableService() { enabled_ = true; }
 void DiagEventManager::disableService() { enabled_ = false; }
@@ -165,8 +109,8 @@ void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
 
 #define ORV_SIMPLE_SINGLETON(Class)                      \
     namespace {                                          \
-    Holder<Class>& holder##Class() {                     \
-        static Holder<Class> h;                          \
+    InstanceHolder<Class>& holder##Class() {             \
+        static InstanceHolder<Class> h;                  \
         return h;                                        \
     }                                                    \
     }

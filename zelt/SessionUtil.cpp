@@ -9,6 +9,7 @@
 #include "rpc/ConnectionDescriptor.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "zelt/InstanceHolder.h"
 
 ProxyConnectionInfo::ProxyConnectionInfo(Fabric_Connection_Impl_RPC* connection, FabricProxyEntry const& entry,
                                          long status)
@@ -25,36 +26,17 @@ Fabric_Connection_Impl_RPC* ProxyConnectionInfo::getConnection() { return connec
 long ProxyConnectionInfo::getStatus() { return status_; }
 
 namespace {
-std::mutex& holderLock() {
-    static std::mutex m;
-    return m;
-}
-SessionUtil*& holder() {
-    static SessionUtil* s = nullptr;
-    return s;
+InstanceHolder<SessionUtil>& holder() {
+    static InstanceHolder<SessionUtil> h;
+    return h;
 }
 }  // namespace
 
-void SessionUtil::initialize() {
-    std::lock_guard<std::mutex> g(holderLock());
-    if (holder() == nullptr)
-        holder() = new SessionUtil();
-}
+void SessionUtil::initialize() { holder().create(); }
 
-void SessionUtil::shutdown() {
-    SessionUtil* gone;
-    {
-        std::lock_guard<std::mutex> g(holderLock());
-        gone = holder();
-        holder() = nullptr;
-    }
-    delete gone;
-}
+void SessionUtil::shutdown() { holder().destroy(); }
 
-SessionUtil* SessionUtil::getSessionUtil() {
-    std::lock_guard<std::mutex> g(holderLock());
-    return holder();
-}
+SessionUtil* SessionUtil::getSessionUtil() { return holder().get(); }
 
 SessionUtil::~SessionUtil() = default;
 

@@ -1,0 +1,39 @@
+// One process-wide instance of a class kept under its own lock: made on
+// demand, handed out, and taken away again (deleted outside the lock).
+#ifndef ZELT_INSTANCEHOLDER_H
+#define ZELT_INSTANCEHOLDER_H
+
+#include <mutex>
+
+template <class T>
+struct InstanceHolder {
+    std::mutex mutex;
+    T* object = nullptr;
+
+    // The instance, made by make() when there is none yet. A class whose
+    // constructor is private passes a maker written inside its own members.
+    template <class Make>
+    T* create(Make make) {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (object == nullptr) object = make();
+        return object;
+    }
+    T* create() {
+        return create([] { return new T(); });
+    }
+    void destroy() {
+        T* gone;
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            gone = object;
+            object = nullptr;
+        }
+        delete gone;
+    }
+    T* get() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return object;
+    }
+};
+
+#endif
