@@ -1,6 +1,7 @@
 #include "connection/Connection_Mgr_Impl_Std.h"
 
 #include "adapters/http/HTTPConnection.h"
+#include "connection/InstanceHolder.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "zelt/ApiTrace.h"
 
@@ -10,12 +11,10 @@ char const* const kSource = "connection/Connection_Mgr_Impl_Std";
 
 void trace(char const* prefix, char const* method) { zelt::apiTrace(zelt::CAT_CONNECTION, prefix, method, kSource); }
 
-std::mutex& initMutex() {
-    static std::mutex m;
-    return m;
+InstanceHolder<Connection_Mgr_Impl_Std>& managerHolder() {
+    static InstanceHolder<Connection_Mgr_Impl_Std> h;
+    return h;
 }
-
-Connection_Mgr_Impl_Std* g_manager = nullptr;
 
 }  // namespace
 
@@ -177,32 +176,21 @@ Connection_Mgr_Impl_Std::~Connection_Mgr_Impl_Std() {
 }
 
 void Connection_Mgr_Impl_Std::initialize(int limit) {
-    std::lock_guard<std::mutex> hold(initMutex());
-    if (g_manager != nullptr) return;
-    std::unique_ptr<Connection_Mgr_Impl_Std> mgr(new Connection_Mgr_Impl_Std(limit));
-    mgr->addConnectionFactory(
-        ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(), ProtocolDescriptor::INT_TYPE_RPC()),
-        Fabric_Connection_Factory_Impl_RPC::getFactory());
-    mgr->addConnectionFactory(ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_HTTP(),
-                                                                           ProtocolDescriptor::INT_TYPE_HTTP()),
-                              HTTPConnectionFactory::getInstance());
-    g_manager = mgr.release();
+    managerHolder().create([limit] {
+        std::unique_ptr<Connection_Mgr_Impl_Std> mgr(new Connection_Mgr_Impl_Std(limit));
+        mgr->addConnectionFactory(ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(),
+                                                                               ProtocolDescriptor::INT_TYPE_RPC()),
+                                  Fabric_Connection_Factory_Impl_RPC::getFactory());
+        mgr->addConnectionFactory(ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_HTTP(),
+                                                                               ProtocolDescriptor::INT_TYPE_HTTP()),
+                                  HTTPConnectionFactory::getInstance());
+        return mgr.release();
+    });
 }
 
-void Connection_Mgr_Impl_Std::shutdown() {
-    Connection_Mgr_Impl_Std* gone;
-    {
-        std::lock_guard<std::mutex> hold(initMutex());
-        gone = g_manager;
-        g_manager = nullptr;
-    }
-    delete gone;
-}
+void Connection_Mgr_Impl_Std::shutdown() { managerHolder().destroy(); }
 
-Connection_Mgr_Impl_Std* Connection_Mgr_Impl_Std::getConnectionManager() {
-    std::lock_guard<std::mutex> hold(initMutex());
-    return g_manager;
-}
+Connection_Mgr_Impl_Std* Connection_Mgr_Impl_Std::getConnectionManager() { return managerHolder().get(); }
 
 void Connection_Mgr_Impl_Std::addConnectionFactory(ProtocolDescriptor protocol,
                                                    Fabric_Connection_Factory_Ifc const* factory) {

@@ -116,26 +116,27 @@ int Int_GetFabricIdentities(FabricIdentitiesType** out) {
     return n > 0 ? 0 : -4;
 }
 
-extern "C" int OrvAPI_DiscoverFabrics(OrvAPI_FabricDiscoveryInfo** ppInfo) {
-    int rc;
+namespace {
+
+// An exported call: traced on entry and exit; any exception becomes -2.
+template <class Body>
+int exportedCall(char const* method, Body body) {
     try {
-        ORV_DISC_TRACE(Vstl_Ext_API, "Entering ", "OrvAPI_DiscoverFabrics");
-        rc = Int_OrvAPI_DiscoverFabrics(ppInfo);
-        ORV_DISC_TRACE(Vstl_Ext_API, "Exiting ", "OrvAPI_DiscoverFabrics");
+        ORV_DISC_TRACE(Vstl_Ext_API, "Entering ", method);
+        int rc = body();
+        ORV_DISC_TRACE(Vstl_Ext_API, "Exiting ", method);
+        return rc;
     } catch (...) {
-        rc = -2;
+        return -2;
     }
-    return rc;
+}
+
+}  // namespace
+
+extern "C" int OrvAPI_DiscoverFabrics(OrvAPI_FabricDiscoveryInfo** ppInfo) {
+    return exportedCall("OrvAPI_DiscoverFabrics", [&] { return Int_OrvAPI_DiscoverFabrics(ppInfo); });
 }
 
 extern "C" int GetFabricIdentities(FabricIdentitiesType** ppIdentities) {
-    int rc;
-    try {
-        ORV_DISC_TRACE(Vstl_Ext_API, "Entering ", "GetFabricIdentities");
-        rc = Int_GetFabricIdentities(ppIdentities);
-        ORV_DISC_TRACE(Vstl_Ext_API, "Exiting ", "GetFabricIdentities");
-    } catch (...) {
-        rc = -2;
-    }
-    return rc;
+    return exportedCall("GetFabricIdentities", [&] { return Int_GetFabricIdentities(ppIdentities); });
 }

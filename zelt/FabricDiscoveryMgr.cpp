@@ -10,7 +10,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "zelt/DiscTrace.h"
 #include "zelt/FabSegUtil.h"
-#include "zelt/InstanceHolder.h"
+#include "connection/InstanceHolder.h"
 #include "zelt/FabricProxyEntryList.h"
 
 namespace {

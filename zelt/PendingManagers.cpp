@@ -4,7 +4,7 @@
 
 #include <orvane/orvapi.h>
 
-#include "zelt/InstanceHolder.h"
+#include "connection/InstanceHolder.h"
 #include "zelt/Session.h"
 
 // ---- EventManager -----------------------------------------------------------

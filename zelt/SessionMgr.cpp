@@ -8,6 +8,7 @@
 #include "foundation/ObjID.h"
 #include "foundation/SessionLock.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "connection/InstanceHolder.h"
 #include "switchcalls/ConxUtil.h"
 #include "zelt/ApiTrace.h"
 
@@ -18,11 +19,10 @@ std::atomic<uint32_t> FabricCounter::INT_FAB_COUNTER{0};
 
 namespace {
 
-std::mutex& registryCreationMutex() {
-    static std::mutex m;
-    return m;
+InstanceHolder<SessionMgr>& registryHolder() {
+    static InstanceHolder<SessionMgr> h;
+    return h;
 }
-SessionMgr* g_registry = nullptr;
 std::atomic<SessionMgr::FabricNameQuery> g_fabricQuery{nullptr};
 
 std::string textOf(OID_t const* oid) {
@@ -93,25 +93,12 @@ SessionMgr::SessionMgr() {
 SessionMgr::~SessionMgr() { CloseAllSessions(); }
 
 SessionMgr* SessionMgr::GetSessionMgr() {
-    std::lock_guard<std::mutex> hold(registryCreationMutex());
-    if (g_registry == nullptr) g_registry = new SessionMgr();
-    return g_registry;
+    return registryHolder().create([] { return new SessionMgr(); });
 }
 
-SessionMgr* SessionMgr::PeekSessionMgr() {
-    std::lock_guard<std::mutex> hold(registryCreationMutex());
-    return g_registry;
-}
+SessionMgr* SessionMgr::PeekSessionMgr() { return registryHolder().get(); }
 
-void SessionMgr::KillSessionMgr() {
-    SessionMgr* gone;
-    {
-        std::lock_guard<std::mutex> hold(registryCreationMutex());
-        gone = g_registry;
-        g_registry = nullptr;
-    }
-    delete gone;
-}
+void SessionMgr::KillSessionMgr() { registryHolder().destroy(); }
 
 Session* SessionMgr::CreateNewSession() {
     Session* s = new (std::nothrow) Session();

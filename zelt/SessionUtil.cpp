@@ -9,7 +9,7 @@
 #include "rpc/ConnectionDescriptor.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
-#include "zelt/InstanceHolder.h"
+#include "connection/InstanceHolder.h"
 
 ProxyConnectionInfo::ProxyConnectionInfo(Fabric_Connection_Impl_RPC* connection, FabricProxyEntry const& entry,
                                          long status)

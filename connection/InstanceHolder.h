@@ -1,7 +1,7 @@
 // One process-wide instance of a class kept under its own lock: made on
 // demand, handed out, and taken away again (deleted outside the lock).
-#ifndef ZELT_INSTANCEHOLDER_H
-#define ZELT_INSTANCEHOLDER_H
+#ifndef CONNECTION_INSTANCEHOLDER_H
+#define CONNECTION_INSTANCEHOLDER_H
 
 #include <mutex>
 
