@@ -10,29 +10,11 @@
 #include "adapters/http/HTTPConnection.h"
 #include "connection/Connection_Mgr_Impl_Std.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
+#include "tests/support/fake_connection.h"
 
 namespace {
 
-class FakeConnection : public Fabric_Connection_Ifc {
-public:
-    explicit FakeConnection(ConnectionDescriptor d) : d_(d) {}
-    uint32_t hashCode() const override { return 1; }
-    WWNAddress getFabricWWNAddress() const override { throw ConnectionException("none", -56); }
-    FirmwareVersion getProxyVersion() const override { return FirmwareVersion("v1"); }
-    WWNAddress getProxyWWNAddress() const override { throw ConnectionException("none", -56); }
-    IPAddress getProxyIPAddress() const override { return d_.getProxyEntry().getProxyAddress(); }
-    ProtocolDescriptor getProtocolDescriptor() const override { return d_.getProtocolDescriptor(); }
-    std::string getLoginUser() const override { return d_.getProxyEntry().getUser(); }
-    std::string getLoginPassword() const override { return d_.getProxyEntry().getPassword(); }
-    ConnectionDescriptor getConnectionDescriptor() const override { return d_; }
-    void* getHandle() const override { return nullptr; }
-    ConnectionStatus checkStatus() override { return ConnectionStatus(0, "ok"); }
-    void returnToPool() override {}
-    void passToClient() override {}
-
-private:
-    ConnectionDescriptor d_;
-};
+using orvtest::FakeConnection;
 
 class CountingFactory : public Fabric_Connection_Factory_Ifc {
 public:

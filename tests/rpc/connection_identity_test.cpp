@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "rpc/Fabric_Connection_Ifc.h"
+#include "tests/support/fake_connection.h"
 
 namespace {
 
@@ -13,26 +14,7 @@ FabricProxyEntry entry(char const* user, char const* pw, char const* host) {
     return FabricProxyEntry(user, pw, IPAddress(host));
 }
 
-class FakeConnection : public Fabric_Connection_Ifc {
-public:
-    explicit FakeConnection(ConnectionDescriptor d) : d_(d) {}
-    uint32_t hashCode() const override { return 7; }
-    WWNAddress getFabricWWNAddress() const override { throw ConnectionException("no switch", -56); }
-    FirmwareVersion getProxyVersion() const override { return FirmwareVersion("v1"); }
-    WWNAddress getProxyWWNAddress() const override { throw ConnectionException("no switch", -56); }
-    IPAddress getProxyIPAddress() const override { return d_.getProxyEntry().getProxyAddress(); }
-    ProtocolDescriptor getProtocolDescriptor() const override { return d_.getProtocolDescriptor(); }
-    std::string getLoginUser() const override { return d_.getProxyEntry().getUser(); }
-    std::string getLoginPassword() const override { return d_.getProxyEntry().getPassword(); }
-    ConnectionDescriptor getConnectionDescriptor() const override { return d_; }
-    void* getHandle() const override { return nullptr; }
-    ConnectionStatus checkStatus() override { return ConnectionStatus(ConnectionStatus::CS_SUCCESS(), "ok"); }
-    void returnToPool() override {}
-    void passToClient() override {}
-
-private:
-    ConnectionDescriptor d_;
-};
+using orvtest::FakeConnection;
 
 }  // namespace
 

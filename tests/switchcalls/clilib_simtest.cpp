@@ -20,6 +20,7 @@
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
 #include "support/fabricsim_client.h"
+#include "support/sim_session.h"
 #include "zelt/ClientSession.h"
 #include "zelt/Session.h"
 #include "zelt/SessionMgr.h"
@@ -64,21 +65,12 @@ protected:
         RPCConnectionSettings::resetDefaults();
     }
     void open(int proxy, unsigned short fabVersion = 22600) {
-        FabricProxyEntry entry("admin", "password", IPAddress(fab.address(static_cast<size_t>(proxy)).c_str()));
-        Fabric_Connection_Impl_RPC* c =
-            SessionUtil::createRPCConnection(entry, ConnectionDescriptor::INT_NON_SECURE_SAN_MODE);
-        ASSERT_NE(nullptr, c);
-        handle = ConxUtil::createConxDescriptor(new ClientSession(entry, c, false));
+        handle = orvtest::openPlainHandle(addr(proxy));
         ASSERT_NE(nullptr, handle);
-        session = SessionMgr::GetSessionMgr()->CreateNewSession();
+        sdd* fabric = nullptr;
+        session = orvtest::newSessionKeeping(handle, &fabric);
         ASSERT_NE(nullptr, session);
-        ObjID fabricId(static_cast<uint32_t>(session->GetSessionID()), 9, WWNAddress(handle->fabricWWN));
-        session->SetFabricOIDText(fabricId.toString());
-        sdd* fabric = session->CreateObject(fabricId);
         fabric->add("fabVersion", fabVersion);
-        fabric->add("HDL", static_cast<void*>(handle));
-        handle->session = session;
-        handle->sessionId = static_cast<uint32_t>(session->GetSessionID());
         ASSERT_TRUE(SessionMgr::GetSessionMgr()->AddSession(session));
         sim.clearJournal(std::to_string(fab.block));
     }
@@ -480,9 +472,8 @@ TEST_F(SwitchCalls, AnswerOfAnotherCommandIsNotReadAsThisOne) {
         "set ms-arm-0x111 0x118\n"
         "set ms-arm-0x118 0x111\n");
     ASSERT_TRUE(odd.ok()) << sim.error();
-    FabricProxyEntry entry("admin", "password", IPAddress(odd.address(0).c_str()));
-    Fabric_Connection_Impl_RPC* c = SessionUtil::createRPCConnection(entry, ConnectionDescriptor::INT_NON_SECURE_SAN_MODE);
-    _CONX_DESCRIPTOR* h = ConxUtil::createConxDescriptor(new ClientSession(entry, c, false));
+    _CONX_DESCRIPTOR* h = orvtest::openPlainHandle(odd.address(0));
+    ASSERT_NE(nullptr, h);
     unsigned char wwn[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0x0d, 0x01};
     void* out = nullptr;
     EXPECT_EQ(-10024, dscGetIEType(h, wwn, &out));

@@ -13,6 +13,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
+#include "support/sim_session.h"
 #include "switchcalls/ConxUtil.h"
 #include "zelt/ClientSession.h"
 #include "zelt/SessionMgr.h"
@@ -42,23 +43,15 @@ protected:
 
     // A registered session kept on the proxy switch, as the openers make it.
     Session* open(int proxy) {
-        FabricProxyEntry entry("admin", "password", IPAddress(fab.address(static_cast<size_t>(proxy)).c_str()));
-        Fabric_Connection_Impl_RPC* c =
-            SessionUtil::createRPCConnection(entry, ConnectionDescriptor::INT_NON_SECURE_SAN_MODE);
-        if (c == nullptr) return nullptr;
-        _CONX_DESCRIPTOR* handle = ConxUtil::createConxDescriptor(new ClientSession(entry, c, false));
+        _CONX_DESCRIPTOR* handle = orvtest::openPlainHandle(fab.address(static_cast<size_t>(proxy)));
         if (handle == nullptr) return nullptr;
-        Session* session = SessionMgr::GetSessionMgr()->CreateNewSession();
-        uint32_t id = static_cast<uint32_t>(session->GetSessionID());
-        ObjID fabricId(id, 9, WWNAddress(handle->fabricWWN));
+        Session* session = orvtest::newSessionKeeping(handle);
+        if (session == nullptr) return nullptr;
+        uint32_t id = handle->sessionId;
         ObjID sessionId(id, 68, WWNAddress(handle->fabricWWN));
         ObjID switchId(id, 2, WWNAddress(handle->switchWWN));
-        session->SetFabricOIDText(fabricId.toString());
         session->SetSessionOIDText(sessionId.toString());
         session->SetProxySwitchOIDText(switchId.toString());
-        session->CreateObject(fabricId)->add("HDL", static_cast<void*>(handle));
-        handle->session = session;
-        handle->sessionId = id;
         EXPECT_TRUE(SessionMgr::GetSessionMgr()->AddSession(session));
         return session;
     }
