@@ -24,8 +24,10 @@ const char* ipTool() {
     return "ip";
 }
 
-// Runs the ip tool with the given arguments (no shell); answers its exit code.
-int runIp(const std::vector<std::string>& args) {
+// Runs the ip tool with the given arguments (no shell), its standard output
+// going to the file 'output' (created afresh) or nowhere; answers its exit
+// code, -1 when it could not be run.
+int runIp(const std::vector<std::string>& args, const std::string& output = "/dev/null") {
     std::vector<char*> argv;
     std::string tool = ipTool();
     argv.push_back(const_cast<char*>(tool.c_str()));
@@ -33,7 +35,7 @@ int runIp(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, tool.c_str(), &fa, nullptr, argv.data(), environ);
@@ -49,24 +51,10 @@ int runIp(const std::vector<std::string>& args) {
 // Is the address already on the loopback interface?
 bool present(const std::string& address) {
     std::string out = "/tmp/fabricsim-ipcheck-" + std::to_string(getpid()) + "-" + address;
-    std::vector<std::string> args = {"-4", "-o", "addr", "show", "dev", "lo", "to", address + "/32"};
-    std::vector<char*> argv;
-    std::string tool = ipTool();
-    argv.push_back(const_cast<char*>(tool.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, tool.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    // The listing is read whatever the tool's exit: an address it did not list is not there.
+    runIp({"-4", "-o", "addr", "show", "dev", "lo", "to", address + "/32"}, out);
     bool found = false;
-    if (rc == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+    {
         std::ifstream in(out);
         std::string line;
         while (std::getline(in, line))

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "SimExtensions.h"
+#include "Sockets.h"
 
 namespace fabricsim {
 
@@ -26,16 +27,6 @@ std::vector<std::string> words(const std::string& line) {
     std::string t;
     while (in >> t) w.push_back(t);
     return w;
-}
-
-bool toInt(const std::string& s, long long lo, long long hi, long long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 0);
-    if (errno || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
 }
 
 std::string err(const std::string& m) { return "err " + m; }
@@ -66,19 +57,6 @@ private:
     int fd_;
     std::string buf_;
 };
-
-bool sendAll(int fd, const std::string& s) {
-    const char* p = s.data();
-    size_t left = s.size();
-    while (left) {
-        ssize_t n = send(fd, p, left, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -127,17 +105,9 @@ long ControlServer::idleSeconds() {
 }
 
 void ControlServer::acceptLoop() {
-    while (!stopping_) {
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (stopping_) break;
-            if (errno == EMFILE || errno == ENFILE) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                continue;
-            }
-            break;
-        }
+    for (;;) {
+        int fd = acceptNext(listenFd_, stopping_);
+        if (fd < 0) break;
         std::lock_guard<std::mutex> g(mu_);
         ++active_;
         fds_.push_back(fd);
@@ -188,7 +158,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         if (w.size() < 2) return {err("usage: load <lines> [block <b>] [keep] | loadfile <path> [block <b>] [keep]")};
         std::string text;
         if (cmd == "load") {
-            if (!toInt(w[1], 0, kMaxLoadLines, v)) return {err("bad line count")};
+            if (!parseInt(w[1], 0, kMaxLoadLines, v)) return {err("bad line count")};
             for (long long i = 0; i < v; ++i) {
                 std::string l;
                 if (!in(l)) return {err("scenario text ended early")};
@@ -206,7 +176,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         for (size_t i = 2; i < w.size(); ++i) {
             if (w[i] == "keep") {
                 keep = true;
-            } else if (w[i] == "block" && i + 1 < w.size() && toInt(w[i + 1], 1, 254, v)) {
+            } else if (w[i] == "block" && i + 1 < w.size() && parseInt(w[i + 1], 1, 254, v)) {
                 block = static_cast<int>(v);
                 ++i;
             } else {
@@ -224,7 +194,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
     }
     if (cmd == "unload") {
         std::string e;
-        if (w.size() != 2 || !toInt(w[1], 1, 254, v)) return {err("usage: unload <block>")};
+        if (w.size() != 2 || !parseInt(w[1], 1, 254, v)) return {err("usage: unload <block>")};
         if (!sim_.unload(static_cast<int>(v), e)) return {err(e)};
         for (auto& hook : scenarioHooks()) hook(sim_);
         return {"ok"};
@@ -238,18 +208,16 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
     if (cmd == "status") {
         // status <target> <proc> <value> [times <k>]
         long long proc = 0, times = -1;
-        if (w.size() < 4 || !toInt(w[2], 1, 1000, proc) || !toInt(w[3], INT32_MIN, INT32_MAX, v))
+        if (w.size() < 4 || !parseInt(w[2], 1, 1000, proc) || !parseInt(w[3], INT32_MIN, INT32_MAX, v))
             return {err("usage: status <target> <proc> <value> [times <k>]")};
         if (w.size() == 6 && w[4] == "times") {
-            if (!toInt(w[5], 1, 1000000, times)) return {err("bad times")};
+            if (!parseInt(w[5], 1, 1000000, times)) return {err("bad times")};
         } else if (w.size() != 4) {
             return {err("usage: status <target> <proc> <value> [times <k>]")};
         }
-        std::lock_guard<std::mutex> g(sim_.mu);
-        auto sel = sim_.selectLocked(w[1]);
-        if (sel.empty()) return {err("no switch matches " + w[1])};
-        for (auto& st : sel) st->overrides[static_cast<uint32_t>(proc)] = {static_cast<int32_t>(v), static_cast<int>(times)};
-        return {"ok " + std::to_string(sel.size())};
+        StatusOverride o{static_cast<int32_t>(v), static_cast<int>(times)};
+        return {sim_.changeSelected(w[1], Sim::NeedMatch,
+                                    [&](const std::shared_ptr<SwitchState>& st) { st->overrides[static_cast<uint32_t>(proc)] = o; })};
     }
     if (cmd == "fault") {
         // fault <target> drop|garble|delay <ms> [after <n>] [proc <p>] [times <k>]
@@ -261,7 +229,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         } else if (w[2] == "garble") {
             f.action = Fault::Garble;
         } else if (w[2] == "delay") {
-            if (w.size() < 4 || !toInt(w[3], 0, 600000, v)) return {err("usage: fault <target> delay <ms> ...")};
+            if (w.size() < 4 || !parseInt(w[3], 0, 600000, v)) return {err("usage: fault <target> delay <ms> ...")};
             f.action = Fault::Delay;
             f.delayMs = static_cast<int>(v);
             i = 4;
@@ -270,16 +238,12 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         }
         for (; i < w.size(); i += 2) {
             if (i + 1 >= w.size()) return {err("option without value: " + w[i])};
-            if (w[i] == "after" && toInt(w[i + 1], 0, 1000000, v)) f.after = static_cast<int>(v);
-            else if (w[i] == "proc" && toInt(w[i + 1], 0, 1000, v)) f.proc = static_cast<uint32_t>(v);
-            else if (w[i] == "times" && toInt(w[i + 1], -1, 1000000, v) && v != 0) f.remaining = static_cast<int>(v);
+            if (w[i] == "after" && parseInt(w[i + 1], 0, 1000000, v)) f.after = static_cast<int>(v);
+            else if (w[i] == "proc" && parseInt(w[i + 1], 0, 1000, v)) f.proc = static_cast<uint32_t>(v);
+            else if (w[i] == "times" && parseInt(w[i + 1], -1, 1000000, v) && v != 0) f.remaining = static_cast<int>(v);
             else return {err("bad fault option '" + w[i] + " " + w[i + 1] + "'")};
         }
-        std::lock_guard<std::mutex> g(sim_.mu);
-        auto sel = sim_.selectLocked(w[1]);
-        if (sel.empty()) return {err("no switch matches " + w[1])};
-        for (auto& st : sel) st->faults.push_back(f);
-        return {"ok " + std::to_string(sel.size())};
+        return {sim_.changeSelected(w[1], Sim::NeedMatch, [&](const std::shared_ptr<SwitchState>& st) { st->faults.push_back(f); })};
     }
     if (cmd == "modify") {
         // modify <address> <scenario line>: changes a loaded switch (or its fabric)
@@ -297,29 +261,22 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
     if (cmd == "down" || cmd == "up") {
         // down <target>: the switches close their connections and take no new ones
         if (w.size() != 2) return {err("usage: " + cmd + " <target>")};
-        std::lock_guard<std::mutex> g(sim_.mu);
-        auto sel = sim_.selectLocked(w[1]);
-        if (sel.empty()) return {err("no switch matches " + w[1])};
-        for (auto& st : sel) {
+        return {sim_.changeSelected(w[1], Sim::NeedMatch, [&](const std::shared_ptr<SwitchState>& st) {
             st->down = cmd == "down";
             if (st->down)
                 for (int fd : st->connections) shutdown(fd, SHUT_RDWR);
-        }
-        return {"ok " + std::to_string(sel.size())};
+        })};
     }
     if (cmd == "clear") {
         if (w.size() != 2) return {err("usage: clear <target>")};
-        std::lock_guard<std::mutex> g(sim_.mu);
-        auto sel = sim_.selectLocked(w[1]);
-        for (auto& st : sel) {
+        return {sim_.changeSelected(w[1], Sim::AnyCount, [](const std::shared_ptr<SwitchState>& st) {
             st->overrides.clear();
             st->faults.clear();
-        }
-        return {"ok " + std::to_string(sel.size())};
+        })};
     }
     if (cmd == "journal") {
         unsigned long long since = 0;
-        if (w.size() == 4 && w[2] == "since" && toInt(w[3], 0, INT64_MAX, v)) since = static_cast<unsigned long long>(v);
+        if (w.size() == 4 && w[2] == "since" && parseInt(w[3], 0, INT64_MAX, v)) since = static_cast<unsigned long long>(v);
         else if (w.size() != 2) return {err("usage: journal <target> [since <seq>]")};
         auto entries = sim_.journalFor(w[1], since);
         std::vector<std::string> r{"ok"};

@@ -287,16 +287,10 @@ bool mgmtControl(Sim& sim, const std::vector<std::string>& w, std::vector<std::s
             reply = {"err usage: ms-status <target> <code> <status> [times <k>]"};
             return true;
         }
-        std::lock_guard<std::mutex> g(sim.mu);
-        auto sel = sim.selectLocked(w[1]);
-        if (sel.empty()) {
-            reply = {"err no switch matches " + w[1]};
-            return true;
-        }
-        for (auto& st : sel)
+        reply = {sim.changeSelected(w[1], Sim::NeedMatch, [&](const std::shared_ptr<SwitchState>& st) {
             codeStatuses()[st->sw->address][static_cast<int32_t>(code)] = {static_cast<int32_t>(status),
                                                                            static_cast<int>(times)};
-        reply = {"ok " + std::to_string(sel.size())};
+        })};
         return true;
     }
     if (cmd == "ms-clear") {
@@ -304,10 +298,8 @@ bool mgmtControl(Sim& sim, const std::vector<std::string>& w, std::vector<std::s
             reply = {"err usage: ms-clear <target>"};
             return true;
         }
-        std::lock_guard<std::mutex> g(sim.mu);
-        auto sel = sim.selectLocked(w[1]);
-        for (auto& st : sel) codeStatuses().erase(st->sw->address);
-        reply = {"ok " + std::to_string(sel.size())};
+        reply = {sim.changeSelected(w[1], Sim::AnyCount,
+                                    [](const std::shared_ptr<SwitchState>& st) { codeStatuses().erase(st->sw->address); })};
         return true;
     }
     if (cmd == "fabric-wwn") {
@@ -316,14 +308,8 @@ bool mgmtControl(Sim& sim, const std::vector<std::string>& w, std::vector<std::s
             reply = {"err usage: fabric-wwn <target> <wwn>"};
             return true;
         }
-        std::lock_guard<std::mutex> g(sim.mu);
-        auto sel = sim.selectLocked(w[1]);
-        if (sel.empty()) {
-            reply = {"err no switch matches " + w[1]};
-            return true;
-        }
-        for (auto& st : sel) st->fabric->wwn = wwn;
-        reply = {"ok " + std::to_string(sel.size())};
+        reply = {sim.changeSelected(w[1], Sim::NeedMatch,
+                                    [&](const std::shared_ptr<SwitchState>& st) { st->fabric->wwn = wwn; })};
         return true;
     }
     if (cmd == "fabric-drop") {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Procedures.h"
+#include "Sockets.h"
 #include "remapi_walk_support.h"
 
 namespace fabricsim {
@@ -137,17 +138,9 @@ void RpcServer::stop() {
 }
 
 void RpcServer::acceptLoop() {
-    while (!stopping_) {
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (stopping_) break;
-            if (errno == EMFILE || errno == ENFILE) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                continue;
-            }
-            break;
-        }
+    for (;;) {
+        int fd = acceptNext(listenFd_, stopping_);
+        if (fd < 0) break;
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         {
@@ -164,11 +157,7 @@ void RpcServer::acceptLoop() {
 }
 
 void RpcServer::serve(int fd, int connId) {
-    sockaddr_in local{};
-    socklen_t len = sizeof local;
-    char addr[INET_ADDRSTRLEN] = "";
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0)
-        inet_ntop(AF_INET, &local.sin_addr, addr, sizeof addr);
+    const std::string addr = localAddress(fd);
 
     std::shared_ptr<SwitchState> st;
     {

@@ -190,29 +190,22 @@ ControlReply seccert(Sim& sim, const std::vector<std::string>& w, int, const std
     auto key = parseKey(keyPem);
     if (!key || cert.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
         return {"err not a PEM certificate and private key"};
-    std::lock_guard<std::mutex> g(sim.mu);
-    auto sel = sim.selectLocked(w[1]);
-    if (sel.empty()) return {"err no switch matches " + w[1]};
-    for (auto& st : sel) {
+    return {sim.changeSelected(w[1], Sim::NeedMatch, [&](const std::shared_ptr<SwitchState>& st) {
         SecureState& s = stateOf(st);
         s.certPem = cert;
         s.key = key;
         s.pendingNumbers.clear();
-    }
-    return {"ok " + std::to_string(sel.size())};
+    })};
 }
 
 ControlReply seccertClear(Sim& sim, const std::vector<std::string>& w, int, const std::function<bool(std::string&)>&) {
     if (w.size() != 2) return {"err usage: seccert-clear <target>"};
-    std::lock_guard<std::mutex> g(sim.mu);
-    auto sel = sim.selectLocked(w[1]);
-    for (auto& st : sel) {
+    return {sim.changeSelected(w[1], Sim::AnyCount, [](const std::shared_ptr<SwitchState>& st) {
         SecureState& s = stateOf(st);
         s.certPem.clear();
         s.key.reset();
         s.pendingNumbers.clear();
-    }
-    return {"ok " + std::to_string(sel.size())};
+    })};
 }
 
 CommandRegistration seccertReg("seccert", &seccert);

@@ -181,6 +181,15 @@ std::shared_ptr<SwitchState> Sim::findLocked(const std::string& address) {
     return it == switches_.end() ? nullptr : it->second;
 }
 
+std::string Sim::changeSelected(const std::string& target, Match match,
+                                const std::function<void(const std::shared_ptr<SwitchState>&)>& change) {
+    std::lock_guard<std::mutex> g(mu);
+    auto sel = selectLocked(target);
+    if (sel.empty() && match == NeedMatch) return "err no switch matches " + target;
+    for (auto& st : sel) change(st);
+    return "ok " + std::to_string(sel.size());
+}
+
 std::vector<std::shared_ptr<SwitchState>> Sim::selectLocked(const std::string& target) {
     std::vector<std::shared_ptr<SwitchState>> out;
     if (target.find('.') != std::string::npos) {

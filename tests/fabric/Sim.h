@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,13 @@ public:
     // Extra loopback addresses a test asks for (no switch behind them).
     bool addExtraAddress(const std::string& address, int owner, std::string& error);
     bool removeExtraAddress(const std::string& address, std::string& error);
+
+    // Takes mu and applies 'change' to every switch 'target' selects: the
+    // control answer "ok <count>", or "err no switch matches <target>" when
+    // none does and a match is required.
+    enum Match { AnyCount, NeedMatch };
+    std::string changeSelected(const std::string& target, Match match,
+                               const std::function<void(const std::shared_ptr<SwitchState>&)>& change);
 
     // Under mu:
     std::shared_ptr<SwitchState> findLocked(const std::string& address);

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Sockets.h"
+
 namespace fabricsim {
 
 namespace {
@@ -28,26 +30,6 @@ std::mutex gWorkersMu;
 std::condition_variable gWorkersIdle;
 
 std::string err(const std::string& m) { return "err " + m; }
-
-bool sendAll(int fd, const std::string& s) {
-    size_t off = 0;
-    while (off < s.size()) {
-        ssize_t n = send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        off += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string localAddress(int fd) {
-    sockaddr_in a{};
-    socklen_t len = sizeof a;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) return std::string();
-    char text[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
-    return text;
-}
 
 const char* const kOkHead = "HTTP/1.0 200 OK\r\nServer: fabricsim\r\nContent-Type: text/html\r\n\r\n";
 

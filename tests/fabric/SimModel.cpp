@@ -47,16 +47,6 @@ bool splitWords(const std::string& line, std::vector<std::string>& words, std::s
     return true;
 }
 
-bool parseInt(const std::string& s, long long lo, long long hi, long long& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(s.c_str(), &end, 0);
-    if (errno || *end || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
 bool parseAddress(const std::string& s, int block, std::string& out) {
     std::string t = s;
     if (!t.empty() && t[0] == '.') t = t.substr(1);
@@ -85,6 +75,16 @@ void readProps(const std::vector<std::string>& w, size_t from, Props& props) {
 }
 
 }  // namespace
+
+bool parseInt(const std::string& s, long long lo, long long hi, long long& out) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(s.c_str(), &end, 0);
+    if (errno || *end || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
 
 bool Wwn::parse(const std::string& text, Wwn& out) {
     std::string hex;

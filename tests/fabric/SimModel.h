@@ -93,6 +93,9 @@ struct Scenario {
     std::vector<std::shared_ptr<Switch>> switches() const;
 };
 
+// Parses a whole integer (decimal, 0x hex or 0 octal) within lo..hi.
+bool parseInt(const std::string& s, long long lo, long long hi, long long& out);
+
 // Splits a scenario line into words ("quoted text" is one word, '#' starts a comment).
 bool splitScenarioWords(const std::string& line, std::vector<std::string>& words, std::string& error);
 
