@@ -188,6 +188,7 @@ int SwitchCallUtil::invokeLogRequest(_CONX_DESCRIPTOR* handle, log_get_req_t* re
         return 0;
     return failedStatus(handle, *result, reinterpret_cast<xdrproc_t>(xdr_log_get_res_t), result);
 }
+
 int SwitchCallUtil::invokeFCMgmtServer(_CONX_DESCRIPTOR* handle, char* wwn, int n, fc_ng2_req_arg* request,
                                        fc_ng2_res_arg* answer) {
     if (wwn == nullptr || request == nullptr || answer == nullptr)

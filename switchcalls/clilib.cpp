@@ -472,25 +472,23 @@ extern "C" int gps(_CONX_DESCRIPTOR* h, unsigned char const* k, void** o) { retu
 extern "C" int gpst(_CONX_DESCRIPTOR* h, unsigned char const* k, void** o) { return ms_calltype3(h, GPST, k, o); }
 extern "C" int gperr(_CONX_DESCRIPTOR* h, unsigned char const* k, void** o) { return ms_calltype3(h, GPERR, k, o); }
 
-extern "C" int rieln(_CONX_DESCRIPTOR* handle, unsigned char const* key, char const* name) {
-    void* discarded = nullptr;
-    int rc = ms_callConfigServer(handle, RIELN, key, name, &discarded);
-    std::free(discarded);
-    return rc;
-}
-
 namespace {
-int portCommand(_CONX_DESCRIPTOR* handle, int code, unsigned char const* key) {
+// A configuration-server command whose answer is not wanted.
+int commandOnly(_CONX_DESCRIPTOR* handle, int code, unsigned char const* key, char const* name) {
     void* discarded = nullptr;
-    int rc = ms_callConfigServer(handle, code, key, nullptr, &discarded);
+    int rc = ms_callConfigServer(handle, code, key, name, &discarded);
     std::free(discarded);
     return rc;
 }
 }  // namespace
 
-extern "C" int gpclst(_CONX_DESCRIPTOR* h, unsigned char const* k) { return portCommand(h, GPCLST, k); }
-extern "C" int gpenab(_CONX_DESCRIPTOR* h, unsigned char const* k) { return portCommand(h, GPENAB, k); }
-extern "C" int gpdisa(_CONX_DESCRIPTOR* h, unsigned char const* k) { return portCommand(h, GPDISA, k); }
+extern "C" int rieln(_CONX_DESCRIPTOR* handle, unsigned char const* key, char const* name) {
+    return commandOnly(handle, RIELN, key, name);
+}
+
+extern "C" int gpclst(_CONX_DESCRIPTOR* h, unsigned char const* k) { return commandOnly(h, GPCLST, k, nullptr); }
+extern "C" int gpenab(_CONX_DESCRIPTOR* h, unsigned char const* k) { return commandOnly(h, GPENAB, k, nullptr); }
+extern "C" int gpdisa(_CONX_DESCRIPTOR* h, unsigned char const* k) { return commandOnly(h, GPDISA, k, nullptr); }
 
 // ---- routes -------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "connection/Connection_Mgr_Impl_Std.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
+#include "support/scenario_test.h"
 
 // libtirpc leaks one netbuf per repeated clnt_create to a cached host.
 extern "C" const char* __lsan_default_suppressions() { return "leak:clnt_tp_create_timed\n"; }
@@ -20,13 +21,11 @@ namespace {
 
 const uint32_t PROC_LOGIN = 1;
 
-class PoolSimTest : public ::testing::Test {
+class PoolSimTest : public orvtest::ScenarioTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.ok()) << sim.error();
-        fabric = sim.loadFile(fsim::scenarioPath("basic.scn"));
-        ASSERT_TRUE(fabric.ok()) << sim.error();
-        proxy = fabric.address(0);
+        ASSERT_NO_FATAL_FAILURE(loadScenario("basic.scn"));
+        proxy = addr(0);
         RPCConnectionSettings::setRetryCount(0);
         RPCConnectionSettings::setCallTimeoutMs(5000);
         ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
@@ -43,8 +42,6 @@ protected:
                                     mode);
     }
 
-    fsim::FabricSim sim;
-    fsim::Loaded fabric;
     std::string proxy;
     Connection_Mgr_Impl_Std* mgr = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/fabricsim_client.h"
+#include "support/scenario_test.h"
 #include "support/fabricsim_rpc.h"
 #include "remapi.h"
 #include "remapi_walk.h"
@@ -61,12 +62,10 @@ struct Rec {
     std::vector<std::max_align_t> words;
 };
 
-class FabricSimTest : public ::testing::Test {
+class FabricSimTest : public orvtest::ScenarioTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.ok()) << sim.error();
-        fab = sim.loadFile(fsim::scenarioPath("basic.scn"));
-        ASSERT_TRUE(fab.ok()) << sim.error();
+        ASSERT_NO_FATAL_FAILURE(loadScenario("basic.scn"));
         ASSERT_EQ(2u, fab.addresses.size());
     }
     void TearDown() override {
@@ -95,8 +94,6 @@ protected:
         return s;
     }
 
-    fsim::FabricSim sim;
-    fsim::Loaded fab;
     std::vector<CLIENT*> clients;
 };
 

@@ -20,6 +20,7 @@
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
 #include "support/fabricsim_client.h"
+#include "support/scenario_test.h"
 #include "support/sim_session.h"
 #include "zelt/ClientSession.h"
 #include "zelt/Session.h"
@@ -48,12 +49,10 @@ const W kUnknown(0x10, 0, 0, 0, 0, 0, 0, 0x77);
 // A session's handle on a proxy switch of the two-fabric scenario, logged in
 // with the plain login, kept by a session whose fabric object records the
 // fabric version given.
-class SwitchCalls : public ::testing::Test {
+class SwitchCalls : public orvtest::ScenarioTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.ok()) << sim.error();
-        fab = sim.loadFile(fsim::scenarioPath("two_fabrics.scn"));
-        ASSERT_TRUE(fab.ok()) << sim.error();
+        ASSERT_NO_FATAL_FAILURE(loadScenario("two_fabrics.scn"));
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
         int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
@@ -83,12 +82,9 @@ protected:
         ConxUtil::destroyConxDescriptor(handle);
         handle = nullptr;
     }
-    std::string addr(int i) const { return fab.address(static_cast<size_t>(i)); }
     // The management-server requests the proxy received since the last clear.
     std::vector<fsim::JournalEntry> msCalls(int proxy = RED1) { return sim.journalOf(addr(proxy), 40); }
 
-    fsim::FabricSim sim;
-    fsim::Loaded fab;
     _CONX_DESCRIPTOR* handle = nullptr;
     Session* session = nullptr;
 };

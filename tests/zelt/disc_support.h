@@ -11,6 +11,7 @@
 
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
+#include "support/scenario_test.h"
 
 namespace disctest {
 
@@ -26,12 +27,10 @@ inline int appendProxy(const std::string& host, const char* user, const char* pa
 }
 
 // One scenario per test, in a block of its own.
-class SimFabric : public ::testing::Test {
+class SimFabric : public orvtest::ScenarioTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.ok()) << sim.error();
-        fab = sim.loadFile(fsim::scenarioPath("two_fabrics.scn"));
-        ASSERT_TRUE(fab.ok()) << sim.error();
+        ASSERT_NO_FATAL_FAILURE(loadScenario("two_fabrics.scn"));
         dead = "127.0." + std::to_string(fab.block) + ".99";
         ASSERT_TRUE(sim.addAddress(dead)) << sim.error();
         RPCConnectionSettings::setCallTimeoutMs(5000);
@@ -42,10 +41,6 @@ protected:
         OrvAPI_ShutdownOrvaneAPI();
         RPCConnectionSettings::resetDefaults();
     }
-    std::string addr(int i) const { return fab.address(static_cast<size_t>(i)); }
-
-    fsim::FabricSim sim;
-    fsim::Loaded fab;
     std::string dead;
 };
 

@@ -13,6 +13,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
+#include "support/scenario_test.h"
 #include "support/sim_session.h"
 #include "switchcalls/ConxUtil.h"
 #include "zelt/ClientSession.h"
@@ -26,12 +27,10 @@ namespace {
 
 enum { BLUE1, BLUE2, RED1, RED2 };
 
-class SessionSimTest : public ::testing::Test {
+class SessionSimTest : public orvtest::ScenarioTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.ok()) << sim.error();
-        fab = sim.loadFile(fsim::scenarioPath("two_fabrics.scn"));
-        ASSERT_TRUE(fab.ok()) << sim.error();
+        ASSERT_NO_FATAL_FAILURE(loadScenario("two_fabrics.scn"));
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
         ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
@@ -43,7 +42,7 @@ protected:
 
     // A registered session kept on the proxy switch, as the openers make it.
     Session* open(int proxy) {
-        _CONX_DESCRIPTOR* handle = orvtest::openPlainHandle(fab.address(static_cast<size_t>(proxy)));
+        _CONX_DESCRIPTOR* handle = orvtest::openPlainHandle(addr(proxy));
         if (handle == nullptr) return nullptr;
         Session* session = orvtest::newSessionKeeping(handle);
         if (session == nullptr) return nullptr;
@@ -56,8 +55,6 @@ protected:
         return session;
     }
 
-    fsim::FabricSim sim;
-    fsim::Loaded fab;
 };
 
 }  // namespace
