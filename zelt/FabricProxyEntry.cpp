@@ -14,14 +14,7 @@ FabricProxyEntry::FabricProxyEntry(IPAddress const& address) : user_(), password
 FabricProxyEntry::FabricProxyEntry(FabricProxyEntry const& other)
     : user_(other.user_), password_(other.password_), address_(other.address_) {}
 
-FabricProxyEntry& FabricProxyEntry::operator=(FabricProxyEntry const& other) {
-    if (this != &other) {
-        user_ = other.user_;
-        password_ = other.password_;
-        address_ = other.address_;
-    }
-    return *this;
-}
+FabricProxyEntry& FabricProxyEntry::operator=(FabricProxyEntry const& other) = default;
 
 FabricProxyEntry::~FabricProxyEntry() = default;
 

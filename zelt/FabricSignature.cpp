@@ -5,14 +5,7 @@ FabricSignature::FabricSignature(WWNAddress const& fabric, std::set<WWNAddress> 
 
 FabricSignature::FabricSignature(FabricSignature const& other) = default;
 
-FabricSignature& FabricSignature::operator=(FabricSignature const& other) {
-    if (this != &other) {
-        fabric_ = other.fabric_;
-        switches_ = other.switches_;
-        populated_ = other.populated_;
-    }
-    return *this;
-}
+FabricSignature& FabricSignature::operator=(FabricSignature const& other) = default;
 
 FabricSignature::~FabricSignature() = default;
 
