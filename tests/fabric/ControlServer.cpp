@@ -115,6 +115,7 @@ void ControlServer::acceptLoop() {
         std::thread([this, fd, owner] {
             serve(fd, owner);
             sim_.unloadOwner(owner);
+            for (auto& hook : scenarioHooks()) hook(sim_);
             std::lock_guard<std::mutex> g2(mu_);
             fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
             close(fd);

@@ -345,6 +345,14 @@ CommandRegistration msClearCmd("ms-clear", &mgmtCommand);
 CommandRegistration fabricWwnCmd("fabric-wwn", &mgmtCommand);
 CommandRegistration fabricDropCmd("fabric-drop", &mgmtCommand);
 
+// Status overrides go with their switch: a scenario loaded later at the same
+// address starts without them.
+ScenarioHookRegistration msFollowsSwitches([](Sim& sim) {
+    std::lock_guard<std::mutex> g(sim.mu);
+    auto& m = codeStatuses();
+    for (auto it = m.begin(); it != m.end();) it = sim.findLocked(it->first) ? std::next(it) : m.erase(it);
+});
+
 }  // namespace
 
 }  // namespace fabricsim

@@ -1,5 +1,7 @@
 #include "Sim.h"
 
+#include <algorithm>
+
 #include <sys/socket.h>
 
 #include <random>
@@ -106,6 +108,12 @@ void Sim::releaseBlockLocked(Block& b) {
         }
         addresses_.remove(a);
     }
+    // A later scenario may get the same addresses (blocks are handed out round
+    // robin and wrap around): it must not see this one's requests.
+    std::set<std::string> released(b.addresses.begin(), b.addresses.end());
+    journal_.erase(std::remove_if(journal_.begin(), journal_.end(),
+                                  [&](const JournalEntry& e) { return released.count(e.address) != 0; }),
+                   journal_.end());
     b.addresses.clear();
 }
 

@@ -146,14 +146,20 @@ std::set<std::string> SimHttpServer::wantedListeners() {
         for (auto& st : sim_->selectLocked("*"))
             if (st && st->sw && !st->gone) loaded.emplace_back(st->sw->address, st);
     }
-    std::set<std::string> wanted;
+    std::set<std::string> wanted, present;
+    for (auto& l : loaded) present.insert(l.first);
     std::lock_guard<std::mutex> g(mu_);
+    // Page settings go with their switch: a scenario loaded later at the same
+    // address starts with its own pages.
+    for (auto it = settings_.begin(); it != settings_.end();)
+        it = present.count(it->first) ? std::next(it) : settings_.erase(it);
     for (auto& l : loaded)
         if (settingsLocked(l.first, l.second).mode != Mode::Refuse) wanted.insert(l.first);
     return wanted;
 }
 
 void SimHttpServer::sync() {
+    std::lock_guard<std::mutex> serial(syncMu_);
     std::set<std::string> wanted = wantedListeners();
     std::lock_guard<std::mutex> g(mu_);
     // Listeners no longer wanted stop listening at once (connects are refused

@@ -97,6 +97,10 @@ private:
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 
+    // Serialises sync(): each one reads the loaded switches and applies them
+    // as one step, so a sync that read an older set of switches never undoes a
+    // later one (taken before sim_.mu and mu_).
+    std::mutex syncMu_;
     std::mutex mu_;  // guards everything below; never held with sim_.mu
     std::map<std::string, int> listeners_;  // address -> listening socket
     std::vector<int> retired_;               // listeners shut down, closed by the serving thread

@@ -643,6 +643,19 @@ TEST_F(FabricSimTest, ScenariosGetDisjointBlocksAndLeaveWithTheirConnection) {
     EXPECT_TRUE(onLoopback(fab.address(0)));
 }
 
+TEST_F(FabricSimTest, ReloadedAddressesStartWithAnEmptyJournal) {
+    // Blocks are handed out round robin and wrap around, so a later scenario
+    // can get the addresses of an unloaded one: it must not see its requests.
+    ASSERT_NE(nullptr, loggedIn());
+    std::string addr = fab.address(0);
+    ASSERT_FALSE(sim.journal(addr).empty());
+    ASSERT_TRUE(sim.unload(fab.block)) << sim.error();
+    fsim::Loaded again = sim.loadFile(fsim::scenarioPath("basic.scn"), fab.block);
+    ASSERT_TRUE(again.ok()) << sim.error();
+    EXPECT_EQ(addr, again.address(0));
+    EXPECT_TRUE(sim.journal(addr).empty());
+}
+
 TEST_F(FabricSimTest, ExtraAddressesAreAddedAndRemoved) {
     std::string addr = "127.0." + std::to_string(fab.block) + ".77";
     ASSERT_TRUE(sim.addAddress(addr)) << sim.error();
