@@ -1,6 +1,7 @@
 #include "Sim.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <sys/socket.h>
 
@@ -10,6 +11,7 @@ namespace fabricsim {
 
 namespace {
 constexpr size_t kJournalCap = 200000;
+constexpr std::chrono::seconds kReuseDelay{10};
 
 uint32_t randomLoginNumber() {
     static std::mt19937 gen{std::random_device{}()};
@@ -27,14 +29,23 @@ bool Sim::load(const std::string& text, int block, int owner, int& blockOut, std
         // Pick or reserve the block first, so two loads never share one.
         std::lock_guard<std::mutex> g(mu);
         if (block == 0) {
-            for (int i = 1; i <= 254; ++i) {
-                int b = (lastBlock_ + i - 1) % 254 + 1;
-                bool used = blocks_.count(b) != 0;
-                for (const auto& e : extra_)
-                    if (!used && e.first.rfind("127.0." + std::to_string(b) + ".", 0) == 0) used = true;
-                if (!used) {
-                    block = b;
-                    break;
+            // Round robin over the free blocks; a block released a moment ago
+            // is taken only when no other is free, so a test that just let
+            // its block go never sees it come back under another scenario.
+            auto now = std::chrono::steady_clock::now();
+            for (int pass = 0; pass < 2 && block == 0; ++pass) {
+                for (int i = 1; i <= 254; ++i) {
+                    int b = (lastBlock_ + i - 1) % 254 + 1;
+                    bool used = blocks_.count(b) != 0;
+                    for (const auto& e : extra_)
+                        if (!used && e.first.rfind("127.0." + std::to_string(b) + ".", 0) == 0) used = true;
+                    auto freed = freedAt_.find(b);
+                    if (!used && pass == 0 && freed != freedAt_.end() && now - freed->second < kReuseDelay)
+                        used = true;
+                    if (!used) {
+                        block = b;
+                        break;
+                    }
                 }
             }
             if (block == 0) {
@@ -98,7 +109,8 @@ bool Sim::load(const std::string& text, int block, int owner, int& blockOut, std
     return true;
 }
 
-void Sim::releaseBlockLocked(Block& b) {
+void Sim::releaseBlockLocked(int number, Block& b) {
+    freedAt_[number] = std::chrono::steady_clock::now();
     for (const auto& a : b.addresses) {
         auto it = switches_.find(a);
         if (it != switches_.end()) {
@@ -124,7 +136,7 @@ bool Sim::unload(int block, std::string& error) {
         error = "no scenario in block " + std::to_string(block);
         return false;
     }
-    releaseBlockLocked(it->second);
+    releaseBlockLocked(it->first, it->second);
     blocks_.erase(it);
     return true;
 }
@@ -133,7 +145,7 @@ void Sim::unloadOwner(int owner) {
     std::lock_guard<std::mutex> g(mu);
     for (auto it = blocks_.begin(); it != blocks_.end();) {
         if (it->second.owner == owner) {
-            releaseBlockLocked(it->second);
+            releaseBlockLocked(it->first, it->second);
             it = blocks_.erase(it);
         } else {
             ++it;
@@ -151,7 +163,7 @@ void Sim::unloadOwner(int owner) {
 
 void Sim::unloadAll() {
     std::lock_guard<std::mutex> g(mu);
-    for (auto& b : blocks_) releaseBlockLocked(b.second);
+    for (auto& b : blocks_) releaseBlockLocked(b.first, b.second);
     blocks_.clear();
     for (const auto& e : extra_) addresses_.remove(e.first);
     extra_.clear();

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -105,13 +106,14 @@ private:
         Scenario scenario;
         std::vector<std::string> addresses;
     };
-    void releaseBlockLocked(Block& b);
+    void releaseBlockLocked(int number, Block& b);
 
     Addresses& addresses_;
     std::map<int, Block> blocks_;
     std::map<std::string, std::shared_ptr<SwitchState>> switches_;  // by address
     std::map<std::string, int> extra_;                               // extra address -> owner
     int lastBlock_ = 0;
+    std::map<int, std::chrono::steady_clock::time_point> freedAt_;  // block -> when it was released
     std::deque<JournalEntry> journal_;
     uint64_t nextSeq_ = 1;
 };
