@@ -14,6 +14,7 @@
 
 #include "support/fabricsim_client.h"
 #include "support/scenario_test.h"
+#include "support/test_wait.h"
 #include "support/fabricsim_rpc.h"
 #include "remapi.h"
 #include "remapi_walk.h"
@@ -637,8 +638,7 @@ TEST_F(FabricSimTest, ScenariosGetDisjointBlocksAndLeaveWithTheirConnection) {
         EXPECT_FALSE(sim.show(addr).empty());
     }
     // The other control connection closed: its switches and addresses are gone.
-    for (int i = 0; i < 100 && !sim.show(addr).empty(); ++i) usleep(20000);
-    EXPECT_TRUE(sim.show(addr).empty());
+    EXPECT_TRUE(orvtest::eventually([&] { return sim.show(addr).empty(); }, 2000));
     EXPECT_FALSE(onLoopback(addr));
     EXPECT_TRUE(onLoopback(fab.address(0)));
 }
