@@ -387,10 +387,11 @@ int main(int argc, char** argv) {
             out = argv[++i];
             return true;
         };
-        auto num = [&](int& out) {
+        auto num = [&](int& out) {  // seconds, a port or a block: never negative
             std::string v;
-            if (!val(v)) return false;
-            out = std::atoi(v.c_str());
+            long long n = 0;
+            if (!val(v) || !parseInt(v, 0, 1000000, n)) return false;
+            out = static_cast<int>(n);
             return true;
         };
         bool ok = true;
