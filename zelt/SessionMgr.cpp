@@ -55,16 +55,13 @@ bool fabricNameOf(Session* s, unsigned char wwn[8]) {
     if (q != nullptr) return q(s, wwn);
     _CONX_DESCRIPTOR* handle = s->GetConxHandle();
     if (handle == nullptr) return false;
-    Fabric_Connection_Impl_RPC* conn = nullptr;
+    BorrowedRPCConn conn(handle, false);
+    if (conn.get() == nullptr) return false;
     try {
-        conn = ConxUtil::getPooledRPCConn(handle);
-        if (conn == nullptr) return false;
-        conn->getFabricWWNAddress().copyDataArray(wwn);
+        conn.get()->getFabricWWNAddress().copyDataArray(wwn);
     } catch (APIException const&) {
-        if (conn != nullptr) ConxUtil::returnRPCConn(conn, handle);
         return false;
     }
-    ConxUtil::returnRPCConn(conn, handle);
     return true;
 }
 
