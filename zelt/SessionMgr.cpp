@@ -32,8 +32,7 @@ std::string textOf(OID_t const* oid) {
 
 unsigned short typeOf(std::string const& text) {
     unsigned int type = 0;
-    if (text.size() < 4 || !std::isxdigit(static_cast<unsigned char>(text[0]))) return 0;
-    if (std::sscanf(text.substr(0, 4).c_str(), "%04x", &type) != 1) return 0;
+    if (text.size() >= 4) OIDUtil::scanTypeAndWWN(text.c_str(), 4, &type, nullptr);
     return static_cast<unsigned short>(type);
 }
 
