@@ -331,11 +331,12 @@ void SessionMgr::GetAllSessionIDs(std::vector<uint32_t>& ids, OID_t* fabric) {
 
 int SessionMgr::GetNumSessionsInFabric(OID_t* fabric) {
     RegistryTrace trace("SessionMgr::GetNumSessionsInFabric");
-    std::string wanted = wwnDigits(textOf(fabric));
+    std::string filter = textOf(fabric);  // empty (or no identifier): every session counts
+    std::string wanted = wwnDigits(filter);
     int count = 0;
     for (auto& ref : snapshot(true)) {
         if (ref->IsClosed()) continue;
-        if (fabric == nullptr || textOf(fabric).empty() || wwnDigits(ref->GetFabricOIDText()) == wanted) ++count;
+        if (filter.empty() || wwnDigits(ref->GetFabricOIDText()) == wanted) ++count;
     }
     return count;
 }
