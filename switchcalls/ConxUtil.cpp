@@ -22,10 +22,9 @@ ClientSession* clientOf(_CONX_DESCRIPTOR* handle) {
     return handle->clientSession;
 }
 
-Fabric_Connection_Impl_RPC* heldOrThrow(ClientSession* cs, Fabric_Connection_Impl_RPC* c) {
+Fabric_Connection_Impl_RPC* heldOrThrow(Fabric_Connection_Impl_RPC* c) {
     if (c == nullptr)
         throw ConnectionException("Error session closed.", -222);
-    (void)cs;
     return c;
 }
 
@@ -82,8 +81,7 @@ ClientSession* ConxUtil::getClientSession(Session* session) {
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn(_CONX_DESCRIPTOR* handle) {
-    ClientSession* cs = clientOf(handle);
-    return heldOrThrow(cs, cs->getPrimaryConnection());
+    return heldOrThrow(clientOf(handle)->getPrimaryConnection());
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn_NonConst(_CONX_DESCRIPTOR* handle) {
@@ -91,8 +89,7 @@ Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn_NonConst(_CONX_DESCRIPTO
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPooledRPCConn(_CONX_DESCRIPTOR* handle) {
-    ClientSession* cs = clientOf(handle);
-    return heldOrThrow(cs, cs->getPooledRPCConnection());
+    return heldOrThrow(clientOf(handle)->getPooledRPCConnection());
 }
 
 Fabric_Connection_Ifc* ConxUtil::getHTTPConn(_CONX_DESCRIPTOR* handle) {
