@@ -22,10 +22,9 @@ ClientSession* clientOf(_CONX_DESCRIPTOR* handle) {
     return handle->clientSession;
 }
 
-Fabric_Connection_Impl_RPC* heldOrThrow(ClientSession* cs, Fabric_Connection_Impl_RPC* c) {
+Fabric_Connection_Impl_RPC* heldOrThrow(Fabric_Connection_Impl_RPC* c) {
     if (c == nullptr)
         throw ConnectionException("Error session closed.", -222);
-    (void)cs;
     return c;
 }
 
@@ -82,8 +81,7 @@ ClientSession* ConxUtil::getClientSession(Session* session) {
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn(_CONX_DESCRIPTOR* handle) {
-    ClientSession* cs = clientOf(handle);
-    return heldOrThrow(cs, cs->getPrimaryConnection());
+    return heldOrThrow(clientOf(handle)->getPrimaryConnection());
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn_NonConst(_CONX_DESCRIPTOR* handle) {
@@ -91,8 +89,7 @@ Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn_NonConst(_CONX_DESCRIPTO
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPooledRPCConn(_CONX_DESCRIPTOR* handle) {
-    ClientSession* cs = clientOf(handle);
-    return heldOrThrow(cs, cs->getPooledRPCConnection());
+    return heldOrThrow(clientOf(handle)->getPooledRPCConnection());
 }
 
 Fabric_Connection_Ifc* ConxUtil::getHTTPConn(_CONX_DESCRIPTOR* handle) {
@@ -135,12 +132,8 @@ int rpcFailure(clnt_stat status) { return status == RPC_PROCUNAVAIL ? SWC_ERR_NO
 template <class Call>
 int callPooled(_CONX_DESCRIPTOR* handle, Call call) {
     clnt_stat st;
-    {
-        BorrowedRPCConn conn(handle, false);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = call(conn.get());
-    }
+    if (!callOnBorrowed(handle, false, &st, call))
+        return SWC_ERR_NO_CONNECTION;
     return st == RPC_SUCCESS ? 0 : rpcFailure(st);
 }
 

@@ -49,10 +49,6 @@ enum : int {
 // Counts and lengths from a switch are bounded before memory is sized by them.
 const u_int MAX_LIST_ENTRIES = 65536;
 
-int segAssertedErrCode(_CONX_DESCRIPTOR* handle, int status) {
-    return SwitchCallUtil::getSegAssertedErrCode(handle, status);
-}
-
 // Steps 1 to 4 of every request core.
 template <class Req, class Res, class Call>
 int coreCall(_CONX_DESCRIPTOR* handle, bool primary, Req* request, Res* result, xdrproc_t freeRes,
@@ -60,12 +56,8 @@ int coreCall(_CONX_DESCRIPTOR* handle, bool primary, Req* request, Res* result, 
     if (request == nullptr || result == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     clnt_stat st;
-    {
-        BorrowedRPCConn conn(handle, primary);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = call(conn.get(), request, result);
-    }
+    if (!callOnBorrowed(handle, primary, &st, [&](Fabric_Connection_Impl_RPC* c) { return call(c, request, result); }))
+        return SWC_ERR_NO_CONNECTION;
     if (st != RPC_SUCCESS) {
         setLastError(failure);
         return SWC_ERR_RPC_FAILED;
@@ -73,7 +65,7 @@ int coreCall(_CONX_DESCRIPTOR* handle, bool primary, Req* request, Res* result, 
     setLastError(result->msg);
     int code = result->status;
     if (code != 0) {
-        code = segAssertedErrCode(handle, code);
+        code = SwitchCallUtil::getSegAssertedErrCode(handle, code);
         xdr_free(freeRes, reinterpret_cast<char*>(result));
     }
     return code;
@@ -206,12 +198,9 @@ extern "C" int getSFVersion(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char**
     sfversion_res res;
     std::memset(&res, 0, sizeof res);
     clnt_stat st;
-    {
-        BorrowedRPCConn conn(handle, false);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = conn.get()->rswitch_sfversion_1(wwn, &res);
-    }
+    if (!callOnBorrowed(handle, false, &st,
+                        [&](Fabric_Connection_Impl_RPC* c) { return c->rswitch_sfversion_1(wwn, &res); }))
+        return SWC_ERR_NO_CONNECTION;
     if (st != RPC_SUCCESS) {
         setLastError("switch firmware version get call failed");
         return SWC_ERR_RPC_FAILED;
@@ -330,7 +319,6 @@ int convertArm(ms_resp_res const& arm, void** out) {
         MsInfoList* list = static_cast<MsInfoList*>(std::calloc(1, sizeof(MsInfoList)));
         if (list == nullptr)
             return SWC_ERR_NO_MEMORY;
-        std::memcpy(list->header, &u.gieil.hdr, 3);
         list->header[3] = static_cast<unsigned char>(u.gieil.hdr.flag);
         for (int i = 0; i < 3; ++i)
             list->header[i] = static_cast<unsigned char>(u.gieil.hdr.hdr[i]);
@@ -755,23 +743,14 @@ extern "C" int dscGetIEInfoList(_CONX_DESCRIPTOR* handle, unsigned char* element
     if (rc != 0)
         return rc;
     MsInfoList* list = static_cast<MsInfoList*>(got);
-    TnxListHead* head = static_cast<TnxListHead*>(tnxlibMemAlloc(8, 1));
+    void* bytes = nullptr;
+    TnxListHead* head = makeList(8, 1, 1, list->length, &bytes);
     if (head == nullptr) {
         freeMsInfoList(list);
         return SWC_ERR_NO_MEMORY;
     }
-    head->count = list->length;
-    head->elements = nullptr;
-    if (list->length > 0) {
-        void* bytes = tnxlibMemAlloc(1, static_cast<unsigned>(list->length));
-        if (bytes == nullptr) {
-            freeMemoryObject(head);
-            freeMsInfoList(list);
-            return SWC_ERR_NO_MEMORY;
-        }
+    if (list->length > 0)
         std::memcpy(bytes, list->bytes, static_cast<size_t>(list->length));
-        head->elements = bytes;
-    }
     freeMsInfoList(list);
     *out = head;
     return 0;

@@ -31,15 +31,8 @@ FabricSignature FabSegUtil::getFabricSignature(Fabric_Connection_Impl_RPC const*
 }
 
 FabricSignature FabSegUtil::getFabricSignature(_CONX_DESCRIPTOR* handle) {
-    Fabric_Connection_Impl_RPC* c = ConxUtil::getPooledRPCConn(handle);
-    try {
-        FabricSignature s = getFabricSignature(c);
-        ConxUtil::returnRPCConn(c, handle);
-        return s;
-    } catch (...) {
-        ConxUtil::returnRPCConn(c, handle);
-        throw;
-    }
+    BorrowedRPCConn c(handle, false);
+    return getFabricSignature(c.get());  // a null connection throws the closed-session error
 }
 
 void FabSegUtil::populateFabricSwitchList(Fabric_Connection_Impl_RPC const* connection, std::set<WWNAddress>& out) {
@@ -76,12 +69,11 @@ bool FabSegUtil::switchSegmented(WWNAddress const& wwn, FabricSignature& signatu
 
 bool FabSegUtil::switchesSegmented(_CONX_DESCRIPTOR* handle, FabricSignature& signature) {
     std::set<WWNAddress> known;
-    try {
-        Fabric_Connection_Impl_RPC* c = ConxUtil::getPrimaryRPCConn_NonConst(handle);
-        known = c->getIEWWNSet();
-        ConxUtil::returnRPCConn(c, handle);
-    } catch (ConnectionException const&) {
-        return false;
+    {
+        BorrowedRPCConn c(handle, true);
+        if (c.get() == nullptr)
+            return false;
+        known = c.get()->getIEWWNSet();
     }
     for (WWNAddress const& w : known)
         if (switchSegmented(w, signature))

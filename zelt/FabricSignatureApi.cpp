@@ -56,17 +56,11 @@ int Int_OrvAPI_GetFabricSignature(OID_t* fabricOID, OrvAPI_FabricSignature** out
     if (std::strncmp(own.c_str(), fabricOID->oid, ORV_OID_TEXT_LEN) != 0)
         return -3;
     _CONX_DESCRIPTOR* handle = session->GetConxHandle();
-    Fabric_Connection_Impl_RPC* conn = nullptr;
     OrvAPI_FabricSignature* rec = nullptr;
     try {
-        conn = ConxUtil::getPooledRPCConn(handle);
-        FabricSignature now = FabSegUtil::getFabricSignature(conn);
-        ConxUtil::returnRPCConn(conn, handle);
-        conn = nullptr;
+        FabricSignature now = FabSegUtil::getFabricSignature(handle);
         FabSegUtil::convertSignature(session->GetSessionID(), now, &rec);
     } catch (ConnectionException const& e) {
-        if (conn != nullptr)
-            ConxUtil::returnRPCConn(conn, handle);
         return static_cast<int>(e.getCode());
     }
     std::memset(rec->structFabricOID.oid, 0, ORV_OID_TEXT_LEN);

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <exception>
 
+#include "foundation/ObjID.h"
+#include "foundation/StringUtil.h"
+#include "foundation/WWNAddress.h"
+#include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "zelt/ApiTrace.h"
 #include "zelt/SanElement.h"
@@ -20,29 +24,16 @@ void leave(char const* method) { zelt::apiTrace(zelt::CAT_EXT_API, "Exiting ", m
 
 size_t textLength(OID_t const& oid) { return strnlen(oid.oid, sizeof oid.oid); }
 
-// The type in the first four characters; 0 when they are not hexadecimal.
+// The type in the first four characters, read up to the first character that
+// is not hexadecimal; 0 when the first one is not.
 unsigned int oidType(OID_t const& oid) {
     unsigned int type = 0;
-    for (int i = 0; i < 4; ++i) {
-        char c = oid.oid[i];
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return i == 0 ? 0 : type;
-        type = type * 16 + static_cast<unsigned int>(std::isdigit(static_cast<unsigned char>(c))
-                                                         ? c - '0'
-                                                         : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-    }
+    OIDUtil::scanTypeAndWWN(oid.oid, 4, &type, nullptr);
     return type;
 }
 
-int hexPair(char const* p) {
-    unsigned int v = 0;
-    for (int i = 0; i < 2; ++i) {
-        char c = p[i];
-        v = v * 16 + static_cast<unsigned int>(std::isdigit(static_cast<unsigned char>(c))
-                                                   ? c - '0'
-                                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-    }
-    return static_cast<int>(v);
-}
+// Two hexadecimal digits the caller has checked.
+int hexPair(char const* p) { return StringUtil::hexDigit(p[0]) * 16 + StringUtil::hexDigit(p[1]); }
 
 void writeText(OID_t* out, char const* text) {
     std::memset(out->oid, 0, sizeof out->oid);
@@ -95,12 +86,7 @@ extern "C" {
 int WWNtoOID(unsigned char* pWWN, unsigned short usType, OID_t* pOID) {
     enter("WWNtoOID");
     if (pWWN == nullptr || usType == 0 || pOID == nullptr) return -3;
-    unsigned char const* w = pWWN;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04x%02x%02x%02x%02x%02x%02x%02x%02x", usType, w[0], w[1], w[2], w[3], w[4],
-                  w[5], w[6], w[7]);
-    std::memset(pOID, 0, sizeof *pOID);
-    std::memcpy(pOID->oid, text, 20);
+    WWNUtil::WWNtoOID(WWNAddress(pWWN), pOID, usType);
     leave("WWNtoOID");
     return 0;
 }

@@ -187,10 +187,10 @@ int Session::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         if (query != nullptr) {
             if (!query(this, &count, &interval)) throw ConnectionException("Error session closed.", -222);
         } else {
-            Fabric_Connection_Impl_RPC* conn = ConxUtil::getPrimaryRPCConn(handle);
-            count = conn->getRetryCount();
-            interval = conn->getRetryWait();
-            ConxUtil::returnRPCConn(conn, handle);
+            BorrowedRPCConn conn(handle, true);
+            if (conn.get() == nullptr) throw ConnectionException("Error session closed.", -222);
+            count = conn.get()->getRetryCount();
+            interval = conn.get()->getRetryWait();
         }
     } catch (...) {
         orvFreeObject(rec);

@@ -32,8 +32,7 @@ std::string textOf(OID_t const* oid) {
 
 unsigned short typeOf(std::string const& text) {
     unsigned int type = 0;
-    if (text.size() < 4 || !std::isxdigit(static_cast<unsigned char>(text[0]))) return 0;
-    if (std::sscanf(text.substr(0, 4).c_str(), "%04x", &type) != 1) return 0;
+    if (text.size() >= 4) OIDUtil::scanTypeAndWWN(text.c_str(), 4, &type, nullptr);
     return static_cast<unsigned short>(type);
 }
 
@@ -55,16 +54,13 @@ bool fabricNameOf(Session* s, unsigned char wwn[8]) {
     if (q != nullptr) return q(s, wwn);
     _CONX_DESCRIPTOR* handle = s->GetConxHandle();
     if (handle == nullptr) return false;
-    Fabric_Connection_Impl_RPC* conn = nullptr;
+    BorrowedRPCConn conn(handle, false);
+    if (conn.get() == nullptr) return false;
     try {
-        conn = ConxUtil::getPooledRPCConn(handle);
-        if (conn == nullptr) return false;
-        conn->getFabricWWNAddress().copyDataArray(wwn);
+        conn.get()->getFabricWWNAddress().copyDataArray(wwn);
     } catch (APIException const&) {
-        if (conn != nullptr) ConxUtil::returnRPCConn(conn, handle);
         return false;
     }
-    ConxUtil::returnRPCConn(conn, handle);
     return true;
 }
 
@@ -335,11 +331,12 @@ void SessionMgr::GetAllSessionIDs(std::vector<uint32_t>& ids, OID_t* fabric) {
 
 int SessionMgr::GetNumSessionsInFabric(OID_t* fabric) {
     RegistryTrace trace("SessionMgr::GetNumSessionsInFabric");
-    std::string wanted = wwnDigits(textOf(fabric));
+    std::string filter = textOf(fabric);  // empty (or no identifier): every session counts
+    std::string wanted = wwnDigits(filter);
     int count = 0;
     for (auto& ref : snapshot(true)) {
         if (ref->IsClosed()) continue;
-        if (fabric == nullptr || textOf(fabric).empty() || wwnDigits(ref->GetFabricOIDText()) == wanted) ++count;
+        if (filter.empty() || wwnDigits(ref->GetFabricOIDText()) == wanted) ++count;
     }
     return count;
 }

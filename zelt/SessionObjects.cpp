@@ -1,22 +1,21 @@
 // The session's object store: find-or-create of objects by key, lookups,
 // removal (single and cascading) and parent walks.
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "foundation/ObjID.h"
 #include "foundation/WWNBytes.h"
+#include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "zelt/Session.h"
 
 namespace {
 
-std::string keyFromTypeWWN(unsigned short type, unsigned char const* w) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04x%02x%02x%02x%02x%02x%02x%02x%02x", type, w[0], w[1], w[2], w[3], w[4], w[5],
-                  w[6], w[7]);
-    return buf;
+__wwn wwnOf(unsigned char const* bytes) {
+    __wwn value;
+    std::memcpy(value.bytes, bytes, sizeof value.bytes);
+    return value;
 }
 
 bool typeWithoutWWN(unsigned short type) {
@@ -30,8 +29,7 @@ bool typeWithoutWWN(unsigned short type) {
 }
 
 void storeWWN(sdd* object, unsigned char const* wwn) {
-    __wwn value;
-    std::memcpy(&value, wwn, 8);
+    __wwn value = wwnOf(wwn);
     object->add("WWN", value);
 }
 
@@ -51,25 +49,25 @@ sdd* Session::findOrCreate(std::string const& key, unsigned short type, bool set
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn) {
     if (wwn == nullptr) return nullptr;
-    return findOrCreate(keyFromTypeWWN(type, wwn), type, true, typeWithoutWWN(type) ? nullptr : wwn);
+    std::string key;
+    WWNUtil::keyFromTypeWWN(type, wwnOf(wwn), key);
+    return findOrCreate(key, type, true, typeWithoutWWN(type) ? nullptr : wwn);
 }
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn, unsigned long index) {
     if (wwn == nullptr) return nullptr;
-    char idx[16];
-    std::snprintf(idx, sizeof idx, "%08lx", index & 0xFFFFFFFFUL);
+    std::string key;
+    WWNUtil::keyFromTypeWWNLong(type, wwnOf(wwn), static_cast<uint32_t>(index), key);
     bool noWWN = type == 51 || type == 52 || type == 53;
-    return findOrCreate(keyFromTypeWWN(type, wwn) + idx, type, true, noWWN ? nullptr : wwn);
+    return findOrCreate(key, type, true, noWWN ? nullptr : wwn);
 }
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* a, unsigned short pa, unsigned char const* b,
                            unsigned short pb) {
     if (a == nullptr || b == nullptr) return nullptr;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x%04x%04x",
-                  type, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7],
-                  pa, pb);
-    return findOrCreate(buf, type, true, nullptr);
+    std::string key;
+    WWNUtil::keyFromTypeWWN2(type, wwnOf(a), pa, wwnOf(b), pb, key);
+    return findOrCreate(key, type, true, nullptr);
 }
 
 sdd* Session::CreateObject(unsigned short type, std::string& name) { return findOrCreate(name, type, true, nullptr); }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "foundation/Mem_Allocators.h"
 #include "foundation/MemoryMgr_Impl_Std.h"
 #include "foundation/ShutdownLock.h"
+#include "zelt/APIStructConvertUtil.h"
 #include "zelt/ApiTrace.h"
 #include "zelt/FabricProxyEntryList.h"
 #include "zelt/InitializationMgr.h"
@@ -55,35 +55,6 @@ std::set<VestrelString> allCategories() {
             VestrelString(Vstl_Eventing),  VestrelString(Vstl_Ext_API)};
 }
 
-// The state test of the calls that initialise on demand, made while their
-// guard is held: 0 to go on (initialising first when needed), else the code.
-int initialiseOnDemand() {
-    if (InitializationMgr::isShuttingDown()) return ERR_API_SHUTTING_DOWN;
-    if (!InitializationMgr::isInitialized()) {
-        if (InitializationMgr::isInitializing()) return ERR_API_INITIALIZING;
-        InitializationMgr::initializeAPI(false);
-        // Another caller may have started the initialisation meanwhile.
-        if (InitializationMgr::isInitializing()) return ERR_API_INITIALIZING;
-        if (!InitializationMgr::isInitialized()) return ERR_API_SHUTTING_DOWN;
-    }
-    return 0;
-}
-
-char* copyText(char const* text) {
-    size_t n = std::strlen(text) + 1;
-    char* p = static_cast<char*>(std::malloc(n));
-    if (p == nullptr) throw std::bad_alloc();
-    std::memcpy(p, text, n);
-    return p;
-}
-
-void freeEntryTexts(OrvAPI_ProxyEntry* e) {
-    std::free(e->pcHostName);
-    std::free(e->pcPassword);
-    std::free(e->pcUser);
-    e->pcHostName = e->pcPassword = e->pcUser = nullptr;
-}
-
 }  // namespace
 
 // ---- internal functions ------------------------------------------------------
@@ -106,7 +77,7 @@ int Int_OrvAPI_ShutdownOrvaneAPI() {
 
 int Int_InitializeOrvane(char** hosts) {
     std::unique_ptr<ShutdownLock> guard = InitializationMgr::enterCall(false);
-    int rc = initialiseOnDemand();
+    int rc = InitializationMgr::initializeOnDemand();
     if (rc != 0) return rc;
     FabricProxyEntryList& list = FabricProxyEntryList::getProxyEntryList();
     if (hosts != nullptr) {
@@ -182,33 +153,16 @@ int Int_OrvAPI_ListProxyEntries(OrvAPI_ProxyEntryList** out) {
     if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     std::vector<FabricProxyEntry> entries = FabricProxyEntryList::getProxyEntryList().getProxyEntryVector();
-
-    // Build the whole record first; it is handed to the memory manager only
-    // when complete, so a failure leaves nothing behind.
-    OrvAPI_ProxyEntryList built{nullptr, static_cast<int32_t>(entries.size())};
-    if (!entries.empty()) {
-        built.pEntries = static_cast<OrvAPI_ProxyEntry*>(std::calloc(entries.size(), sizeof(OrvAPI_ProxyEntry)));
-        if (built.pEntries == nullptr) return ERR_NO_MEMORY;
-        try {
-            for (size_t i = 0; i < entries.size(); ++i) {
-                built.pEntries[i].pcHostName = copyText(entries[i].addressText().c_str());
-                built.pEntries[i].pcUser = copyText(entries[i].getUser().c_str());
-                built.pEntries[i].pcPassword = copyText("");  // the password never leaves the library
-            }
-        } catch (...) {
-            for (size_t i = 0; i < entries.size(); ++i) freeEntryTexts(&built.pEntries[i]);
-            std::free(built.pEntries);
-            return ERR_NO_MEMORY;
-        }
-    }
-    auto* record = static_cast<OrvAPI_ProxyEntryList*>(MemoryMgr_Impl_Std::getMgr()->allocMem(
-        1, Mem_Alloc_Impl_OrvAPI_ProxyEntryList::instance()));
-    if (record == nullptr) {
-        for (int32_t i = 0; i < built.iNumEntries; ++i) freeEntryTexts(&built.pEntries[i]);
-        std::free(built.pEntries);
+    MemoryMgr_Impl_Std* mem = MemoryMgr_Impl_Std::getMgr();
+    auto* record = static_cast<OrvAPI_ProxyEntryList*>(
+        mem->allocMem(1, Mem_Alloc_Impl_OrvAPI_ProxyEntryList::instance()));
+    if (record == nullptr) return ERR_NO_MEMORY;
+    try {
+        APIStructConvertUtil::convertStruct(entries, record);  // the password never leaves the library
+    } catch (...) {
+        mem->freeMem(record);  // releases whatever the conversion had filled in
         return ERR_NO_MEMORY;
     }
-    *record = built;
     *out = record;
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "adapters/http/HTMLDocument.h"
 #include "adapters/http/HTTPClient.h"
 #include "adapters/http/HTTPResult.h"
 #include "adapters/http/HTTPTrace.h"
@@ -136,24 +137,9 @@ int32_t HTTPAdapter::postPage(std::string &text, std::string &content)
 
 std::string HTTPAdapter::getOneLineFromPage(std::string &text)
 {
-    for (;;) {
-        std::size_t lf = text.find('\n');
-        if (lf == std::string::npos) {
-            std::string line;
-            line.swap(text);
-            return line;
-        }
-        if (lf == 0) {
-            text.erase(0, 1);   // a blank line of a lone line feed is skipped
-            continue;
-        }
-        std::size_t end = lf;
-        if (text[end - 1] == '\r')
-            --end;
-        std::string line = text.substr(0, end);
-        text.erase(0, lf + 1);
-        return line;
-    }
+    // Blank lines of a lone line feed are skipped; the rest is the body's own line cut.
+    text.erase(0, text.find_first_not_of('\n'));
+    return HTTPMessageBody::getOneLine(text);
 }
 
 int HTTPAdapter::insertLine(std::string const &line)

@@ -14,10 +14,16 @@ namespace {
 const char *const KEY_WWN = "swWwn";
 const char *const KEY_VERSION = "swFWVersion";
 
-// The rest of line from pos, or the empty text when pos is past its end.
-std::string valueAt(std::string const &line, std::size_t pos)
+// Whether line holds key; value is then what follows the key and the one
+// separator after it (empty when the line ends there).
+bool valueAfter(std::string const &line, char const *key, std::string &value)
 {
-    return pos < line.size() ? line.substr(pos) : std::string();
+    std::size_t at = line.find(key);
+    if (at == std::string::npos)
+        return false;
+    std::size_t pos = at + std::strlen(key) + 1;
+    value = pos < line.size() ? line.substr(pos) : std::string();
+    return true;
 }
 } // namespace
 
@@ -51,19 +57,15 @@ int32_t HTTPConnection::getProxyInfo()
     int32_t rc = GetDataPage(PROXY_PAGE, &lines);
     if (rc == HTTP_OK && lines != nullptr) {
         for (std::string const &line : *lines) {
-            std::size_t w = line.find(KEY_WWN);
-            if (w != std::string::npos) {
-                std::string value = valueAt(line, w + std::strlen(KEY_WWN) + 1);
+            std::string value;
+            if (valueAfter(line, KEY_WWN, value)) {
                 unsigned char bytes[WWNAddress::INT_WWN_LEN];
                 unWWN(value.c_str(), bytes);
                 m_proxyWWN.reset(new WWNAddress(bytes));
                 m_status = ConnectionStatus::CS_SUCCESS();
             }
-            std::size_t v = line.find(KEY_VERSION);
-            if (v != std::string::npos) {
-                std::string value = valueAt(line, v + std::strlen(KEY_VERSION) + 1);
+            if (valueAfter(line, KEY_VERSION, value))
                 m_proxyVersion.reset(new FirmwareVersion(value.c_str()));
-            }
         }
     }
     HTTP_TRACE_EXIT("getProxyInfo");

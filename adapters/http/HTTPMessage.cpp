@@ -40,25 +40,30 @@ void skipHeader(std::string &text)
     }
 }
 
+// The one reading of an answer both response versions share: status line,
+// header, body; HTTP_OK only for status 200.
+template <class Response>
+int analyse(Response &response, std::string &text)
+{
+    HTTP_TRACE_ENTER("analyseResponse");
+    if (HTTPTrace::enabled())
+        HTTPTrace::message("response is : " + text);
+    std::string statusLine = HTTPResponse::getOneLine(text);
+    response.getMessageHeader().getStatusLine().setStatusLine(statusLine);
+    response.analyseHeader(text);
+    response.analyseBody(text);
+    int result = response.getMessageHeader().getStatusLine().getStatusCode() == 200 ? HTTP_OK
+                                                                                     : HTTP_ERR_RECEIVE;
+    HTTP_TRACE_EXIT("analyseResponse");
+    return result;
+}
+
 } // namespace
 
 HTTPResponse_1_0::HTTPResponse_1_0() {}
 HTTPResponse_1_0::~HTTPResponse_1_0() {}
 
-int HTTPResponse_1_0::analyseResponse(std::string &text)
-{
-    HTTP_TRACE_ENTER("analyseResponse");
-    if (HTTPTrace::enabled())
-        HTTPTrace::message("response is : " + text);
-    std::string statusLine = getOneLine(text);
-    m_header.getStatusLine().setStatusLine(statusLine);
-    analyseHeader(text);
-    analyseBody(text);
-    int result = m_header.getStatusLine().getStatusCode() == 200 ? HTTP_OK : HTTP_ERR_RECEIVE;
-    HTTP_TRACE_EXIT("analyseResponse");
-    return result;
-}
-
+int HTTPResponse_1_0::analyseResponse(std::string &text) { return analyse(*this, text); }
 std::string HTTPResponse_1_0::getContent() { return getMessageBody().getBodyContent(); }
 void HTTPResponse_1_0::analyseHeader(std::string &text) { skipHeader(text); }
 void HTTPResponse_1_0::analyseBody(std::string &text) { getMessageBody().setStringToHTML(text); }
@@ -66,15 +71,7 @@ void HTTPResponse_1_0::analyseBody(std::string &text) { getMessageBody().setStri
 HTTPResponse_1_1::HTTPResponse_1_1() {}
 HTTPResponse_1_1::~HTTPResponse_1_1() {}
 
-int HTTPResponse_1_1::analyseResponse(std::string &text)
-{
-    std::string statusLine = getOneLine(text);
-    m_header.getStatusLine().setStatusLine(statusLine);
-    analyseHeader(text);
-    analyseBody(text);
-    return m_header.getStatusLine().getStatusCode() == 200 ? HTTP_OK : HTTP_ERR_RECEIVE;
-}
-
+int HTTPResponse_1_1::analyseResponse(std::string &text) { return analyse(*this, text); }
 std::string HTTPResponse_1_1::getContent() { return getMessageBody().getBodyContent(); }
 void HTTPResponse_1_1::analyseHeader(std::string &text) { skipHeader(text); }
 void HTTPResponse_1_1::analyseBody(std::string &text) { getMessageBody().setStringToHTML(text); }

@@ -43,7 +43,7 @@ bool resolveIPv4(char const *host, in_addr &out)
 } // namespace
 
 HTTPSocket::HTTPSocket()
-    : m_port(0), m_descriptor(-1), m_connected(false), m_hasDeadline(false), m_deadlinePassed(false)
+    : m_port(0), m_descriptor(-1), m_hasDeadline(false), m_deadlinePassed(false)
 {
     std::memset(&m_remote, 0, sizeof m_remote);
 }
@@ -56,16 +56,6 @@ HTTPSocket::HTTPSocket(char const *host, int port) : HTTPSocket()
 HTTPSocket::~HTTPSocket()
 {
     closeHTTPSocket();
-    closeDescriptor();
-}
-
-void HTTPSocket::closeDescriptor()
-{
-    if (m_descriptor != -1) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    }
-    m_connected = false;
 }
 
 bool HTTPSocket::connectWithTimeout(sockaddr_in const &remote)
@@ -105,8 +95,7 @@ bool HTTPSocket::connectWithTimeout(sockaddr_in const &remote)
 int32_t HTTPSocket::create(char const *host, int port)
 {
     HTTP_TRACE_ENTER("create");
-    if (m_descriptor != -1)
-        closeDescriptor();   // a socket is connected once; never leak an earlier one
+    closeHTTPSocket();   // a socket is connected once; never leak an earlier one
     m_host = host != nullptr ? host : "";
     m_port = port;
 
@@ -122,7 +111,7 @@ int32_t HTTPSocket::create(char const *host, int port)
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     local.sin_port = htons(0);
     if (::bind(m_descriptor, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0) {
-        closeDescriptor();
+        closeHTTPSocket();
         HTTP_TRACE_EXIT("create");
         return HTTP_ERR_BIND;
     }
@@ -131,21 +120,19 @@ int32_t HTTPSocket::create(char const *host, int port)
     m_remote.sin_port = htons(static_cast<uint16_t>(port));
     if (host == nullptr || port < 0 || port > 65535 || !resolveIPv4(host, m_remote.sin_addr) ||
         !connectWithTimeout(m_remote)) {
-        closeDescriptor();
+        closeHTTPSocket();
         HTTP_TRACE_EXIT("create");
         return HTTP_ERR_CONNECT;
     }
-    m_connected = true;
     HTTP_TRACE_EXIT("create");
     return HTTP_OK;
 }
 
 int32_t HTTPSocket::closeHTTPSocket()
 {
-    if (!m_connected)
+    if (m_descriptor == -1)
         return 0;
     int rc = ::close(m_descriptor);
-    m_connected = false;
     m_descriptor = -1;
     return rc;
 }
@@ -153,7 +140,7 @@ int32_t HTTPSocket::closeHTTPSocket()
 bool HTTPSocket::isConnected()
 {
     HTTP_TRACE_ENTER("isConnected");
-    return m_descriptor != -1 && m_connected;
+    return m_descriptor != -1;
 }
 
 void HTTPSocket::setDeadline(std::chrono::steady_clock::time_point deadline)
@@ -172,7 +159,7 @@ void HTTPSocket::clearDeadline()
 int32_t HTTPSocket::sendMessage(char const *data, int length)
 {
     HTTP_TRACE_ENTER("sendMessage");
-    if (!m_connected || m_descriptor == -1) {
+    if (m_descriptor == -1) {
         HTTP_TRACE_EXIT("sendMessage");
         return 0;
     }
@@ -216,7 +203,7 @@ bool HTTPSocket::waitReadable(int timeoutMillis)
 int32_t HTTPSocket::recvMessage(char *buffer, int length)
 {
     HTTP_TRACE_ENTER("recvMessage");
-    if (!m_connected || m_descriptor == -1 || buffer == nullptr || length <= 0) {
+    if (m_descriptor == -1 || buffer == nullptr || length <= 0) {
         HTTP_TRACE_EXIT("recvMessage");
         return 0;
     }
@@ -239,7 +226,7 @@ int32_t HTTPSocket::recvMessage(char *buffer, int length)
 void HTTPSocket::cleanPipe()
 {
     HTTP_TRACE_ENTER("cleanPipe");
-    if (!m_connected || m_descriptor == -1) {
+    if (m_descriptor == -1) {
         HTTP_TRACE_EXIT("cleanPipe");
         return;
     }

@@ -47,14 +47,13 @@ public:
 private:
     // Waits for readability; true when readable, false on quiet, failure or deadline.
     bool waitReadable(int timeoutMillis);
-    void closeDescriptor();
     bool connectWithTimeout(sockaddr_in const &remote);
 
     std::string m_host;
     int32_t m_port;
     sockaddr_in m_remote;
+    // Open only while connected: create() closes it again when the connect fails.
     int m_descriptor;
-    bool m_connected;
 
     bool m_hasDeadline;
     bool m_deadlinePassed;

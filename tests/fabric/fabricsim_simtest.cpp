@@ -4,7 +4,6 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -14,6 +13,7 @@
 
 #include "support/fabricsim_client.h"
 #include "support/scenario_test.h"
+#include "support/test_wait.h"
 #include "support/fabricsim_rpc.h"
 #include "remapi.h"
 #include "remapi_walk.h"
@@ -33,12 +33,8 @@ namespace {
 const char* kFabricWwn = "10:00:00:05:1e:00:00:00";
 const char* kSwitch1Wwn = "10:00:00:05:1e:00:00:01";
 
-std::string hexWwn(const unsigned char* b) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5], b[6],
-                  b[7]);
-    return buf;
-}
+// A World Wide Name as the journal writes it ("10:00:...").
+std::string hexWwn(const unsigned char* b) { return orvx::hexPairs(b, 8); }
 
 // Is the address assigned to the loopback interface (as the /32 the
 // simulator adds)? The whole of 127/8 is routed locally, so binding to an
@@ -637,8 +633,7 @@ TEST_F(FabricSimTest, ScenariosGetDisjointBlocksAndLeaveWithTheirConnection) {
         EXPECT_FALSE(sim.show(addr).empty());
     }
     // The other control connection closed: its switches and addresses are gone.
-    for (int i = 0; i < 100 && !sim.show(addr).empty(); ++i) usleep(20000);
-    EXPECT_TRUE(sim.show(addr).empty());
+    EXPECT_TRUE(orvtest::eventually([&] { return sim.show(addr).empty(); }, 2000));
     EXPECT_FALSE(onLoopback(addr));
     EXPECT_TRUE(onLoopback(fab.address(0)));
 }

@@ -41,6 +41,7 @@
 #include "RpcServer.h"
 #include "Sim.h"
 #include "SimExtensions.h"
+#include "tests/support/test_wait.h"
 
 extern char** environ;
 
@@ -170,10 +171,7 @@ bool ensureRpcbind(std::string& error) {
     }
     int status = 0;
     waitpid(pid, &status, 0);  // rpcbind forks into the background
-    for (int i = 0; i < 100; ++i) {
-        if (rpcbindUp()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (orvtest::eventually(rpcbindUp, 10000)) return true;
     error = "rpcbind did not come up";
     return false;
 }
@@ -293,8 +291,7 @@ int start(const Options& o) {
             return 1;
         }
         controlCommand(o.control, "shutdown", false);
-        for (int i = 0; i < 150 && access(o.control.c_str(), F_OK) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        orvtest::eventually([&] { return access(o.control.c_str(), F_OK) != 0; }, 15000);
     }
     if (o.foreground)
         return runSimulator(o, [](const std::string& m) {
@@ -367,14 +364,10 @@ int stop(const Options& o) {
             return checkLog(o);
         }
     }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.wait);
-    while (std::chrono::steady_clock::now() < deadline) {
-        bool alive = pid > 0 ? kill(pid, 0) == 0 : access(o.control.c_str(), F_OK) == 0;
-        if (!alive) {
-            std::cout << "fabricsim: stopped\n";
-            return checkLog(o);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto gone = [&] { return pid > 0 ? kill(pid, 0) != 0 : access(o.control.c_str(), F_OK) != 0; };
+    if (orvtest::eventually(gone, o.wait * 1000)) {
+        std::cout << "fabricsim: stopped\n";
+        return checkLog(o);
     }
     if (pid > 0) kill(pid, SIGKILL);
     std::cerr << "fabricsim: did not stop in time\n";
@@ -394,10 +387,11 @@ int main(int argc, char** argv) {
             out = argv[++i];
             return true;
         };
-        auto num = [&](int& out) {
+        auto num = [&](int& out) {  // seconds, a port or a block: never negative
             std::string v;
-            if (!val(v)) return false;
-            out = std::atoi(v.c_str());
+            long long n = 0;
+            if (!val(v) || !parseInt(v, 0, 1000000, n)) return false;
+            out = static_cast<int>(n);
             return true;
         };
         bool ok = true;

@@ -21,6 +21,8 @@ const PageLineCase kPageLineCases[] = {
     {"no end", {"no end"}},
     {"x <B>y</B>\r\n", {"x <B>y</B>"}},
     {"cr\r\r\n", {"cr\r"}},
+    {"\r\nx\n", {"", "x"}},
+    {"\n\n", {""}},
 };
 
 TEST(HTTPAdapter, OneLineFromPage)
