@@ -33,6 +33,9 @@ int LogManager::trace(VestrelString const &category, char const *prefix, Vestrel
                       char const *text, VestrelString const &sourceFile, int line)
 {
     CVstlSingleLock guard(&m_objStaticMutex().mutex(), true);
+    // Nothing is copied while the category is not traced.
+    if (!instance().getLogger(category))
+        return INT_NO_LOGGER;
     return trace(category, VestrelString(prefix ? prefix : "NULL"), method,
                  VestrelString(text ? text : "NULL"), sourceFile, line);
 }

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/StringUtil.h"
+
 SecurityUtilException::~SecurityUtilException() = default;
 
 void SecurityUtil::createRPCSecuritySignature(unsigned char const *wwn, uint32_t number, char *out) {
@@ -24,11 +26,8 @@ void SecurityUtil::createRPCSecuritySignature(char const *hostName, unsigned cha
         throw SecurityUtilException("Missing argument for the security signature.", -10021);
 
     char host[INT_MAXHOSTNAMELEN + 1];
-    size_t n = 0;
-    while (n < INT_MAXHOSTNAMELEN && hostName[n] != '\0') {
-        host[n] = hostName[n];
-        ++n;
-    }
+    size_t n = StringUtil::boundedLength(hostName, INT_MAXHOSTNAMELEN);
+    std::memcpy(host, hostName, n);
     host[n] = '\0';
 
     char wwnText[INT_WWNBUFLEN];

@@ -47,13 +47,16 @@ timeval msToTimeval(unsigned int ms) {
     return t;
 }
 
+// Overwrites memory that held credentials (volatile, so the writes stay).
+void wipe(char* bytes, size_t n) {
+    volatile char* p = bytes;
+    for (size_t i = 0; i < n; ++i) p[i] = 0;
+}
+
 // Overwrites and releases a buffer that held credentials.
 struct SecretBuffer {
     explicit SecretBuffer(size_t n) : bytes(n, '\0') {}
-    ~SecretBuffer() {
-        volatile char* p = bytes.data();
-        for (size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
-    }
+    ~SecretBuffer() { wipe(bytes.data(), bytes.size()); }
     char* data() { return bytes.data(); }
     size_t size() const { return bytes.size(); }
     std::vector<char> bytes;
@@ -402,17 +405,18 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecure_const() const { return l
 RPCSecureSig Fabric_Connection_Impl_RPC::loginRPC() { return loginRPCLocked(); }
 RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecure() { return loginRPCSecureLocked(); }
 
-RPCSecureSig Fabric_Connection_Impl_RPC::installSignature(unsigned char const* wwn, uint32_t number,
-                                                          int level) const {
+RPCSecureSig Fabric_Connection_Impl_RPC::installSignature(auth_res const& granted) const {
     char text[SecurityUtil::INT_SIGNATURE_BUFLEN];
     std::memset(text, 0, sizeof text);
     try {
-        SecurityUtil::createRPCSecuritySignature(wwn, number, text);
+        SecurityUtil::createRPCSecuritySignature(reinterpret_cast<unsigned char const*>(granted.wwn), granted.number,
+                                                 text);
     } catch (APIException const& e) {
         throw ConnectionException(e.getMessage(), e.getCode());
     }
-    RPCSecureSig sig(text, level);
+    RPCSecureSig sig(text, granted.access_level);
     setRPCAuthorization(sig);
+    signature_.reset(new RPCSecureSig(sig));
     return sig;
 }
 
@@ -434,12 +438,9 @@ RPCSecureSig Fabric_Connection_Impl_RPC::authenticate(char* text) const {
         xdr_free((xdrproc_t)xdr_auth_res, &res);
         throw ConnectionException("Unauthorized access level", -14);
     }
-    unsigned char wwn[8];
-    for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(res.wwn[i]);
-    uint32_t number = res.number;
-    int level = res.access_level;
+    auth_res granted = res;
     xdr_free((xdrproc_t)xdr_auth_res, &res);
-    return installSignature(wwn, number, level);
+    return installSignature(granted);
 }
 
 RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCLocked() const {
@@ -457,10 +458,7 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCLocked() const {
     std::memcpy(cred.data(), user.data(), user.size());
     cred.data()[user.size()] = ':';
     std::memcpy(cred.data() + user.size() + 1, password.data(), password.size());
-    if (!password.empty()) {
-        volatile char* p = &password[0];
-        for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
-    }
+    wipe(&password[0], password.size());
     uint32_t outLen = mgr->rapiEncryptBufSize(static_cast<uint32_t>(credLen + 1));
     SecretBuffer out(static_cast<size_t>(outLen) + 1);
     int rc = mgr->rapiEncrypt(reinterpret_cast<unsigned char const*>(cred.data()),
@@ -471,9 +469,7 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCLocked() const {
     if (rc != 0) throw ConnectionException("Encryption failure.", rc);
     if (outLen >= out.size()) throw ConnectionException("Encryption failure.", -10024);
     out.data()[outLen] = '\0';
-    RPCSecureSig sig = authenticate(out.data());
-    signature_.reset(new RPCSecureSig(sig));
-    return sig;
+    return authenticate(out.data());
 }
 
 RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
@@ -519,10 +515,7 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
     cred.data()[at++] = ':';
     std::memcpy(cred.data() + at, password.data(), password.size());
     at += password.size();
-    if (!password.empty()) {
-        volatile char* p = &password[0];
-        for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
-    }
+    wipe(&password[0], password.size());
 
     CertMgr* certMgr = CertMgr::getCertMgr();
     char encrypted[SECURE_CRED_LEN];
@@ -554,15 +547,9 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
         xdr_free((xdrproc_t)xdr_mps_result, &answer);
         throw ConnectionException("Secure login access denied", -14);
     }
-    auth_res const& a = answer.resp.mps_resp_arg_u.auth;
-    unsigned char wwn[8];
-    for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(a.wwn[i]);
-    uint32_t num = a.number;
-    int level = a.access_level;
+    auth_res granted = answer.resp.mps_resp_arg_u.auth;  // plain values, no XDR storage
     xdr_free((xdrproc_t)xdr_mps_result, &answer);
-    RPCSecureSig sig = installSignature(wwn, num, level);
-    signature_.reset(new RPCSecureSig(sig));
-    return sig;
+    return installSignature(granted);
 }
 
 // ---------------------------------------------------------------------------

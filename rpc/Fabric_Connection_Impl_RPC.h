@@ -133,7 +133,9 @@ private:
     clnt_stat callRetried(char const* name, Call call, xdrproc_t xdrRes, void* result, size_t size) const;
     RPCSecureSig loginRPCLocked() const;
     RPCSecureSig loginRPCSecureLocked() const;
-    RPCSecureSig installSignature(unsigned char const* wwn, uint32_t number, int level) const;
+    // Derives the signature from the switch's grant, sets it as the client's
+    // authorization and keeps it as the connection's signature.
+    RPCSecureSig installSignature(auth_res const& granted) const;
     void enableArr() const;
     // Dotted IPv4 address of the switch (the client's server address, else
     // the proxy address when it is one); empty when unknown.

@@ -132,12 +132,8 @@ int rpcFailure(clnt_stat status) { return status == RPC_PROCUNAVAIL ? SWC_ERR_NO
 template <class Call>
 int callPooled(_CONX_DESCRIPTOR* handle, Call call) {
     clnt_stat st;
-    {
-        BorrowedRPCConn conn(handle, false);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = call(conn.get());
-    }
+    if (!callOnBorrowed(handle, false, &st, call))
+        return SWC_ERR_NO_CONNECTION;
     return st == RPC_SUCCESS ? 0 : rpcFailure(st);
 }
 

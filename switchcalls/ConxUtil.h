@@ -65,6 +65,18 @@ private:
     Fabric_Connection_Impl_RPC* conn_ = nullptr;
 };
 
+// Runs call(connection) on a connection borrowed for just that call and given
+// back before the caller reads the answer. False when none could be borrowed;
+// otherwise *status is what the call returned.
+template <class Call>
+bool callOnBorrowed(_CONX_DESCRIPTOR* handle, bool primary, clnt_stat* status, Call call) {
+    BorrowedRPCConn conn(handle, primary);
+    if (conn.get() == nullptr)
+        return false;
+    *status = call(conn.get());
+    return true;
+}
+
 // The handle's proxy switch WWN; null for a null handle or an all-zero WWN.
 unsigned char* conxGetSwitchName(_CONX_DESCRIPTOR* handle);
 // The handle's fabric WWN (even when all zero); null for a null handle.

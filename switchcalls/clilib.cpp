@@ -56,12 +56,8 @@ int coreCall(_CONX_DESCRIPTOR* handle, bool primary, Req* request, Res* result, 
     if (request == nullptr || result == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     clnt_stat st;
-    {
-        BorrowedRPCConn conn(handle, primary);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = call(conn.get(), request, result);
-    }
+    if (!callOnBorrowed(handle, primary, &st, [&](Fabric_Connection_Impl_RPC* c) { return call(c, request, result); }))
+        return SWC_ERR_NO_CONNECTION;
     if (st != RPC_SUCCESS) {
         setLastError(failure);
         return SWC_ERR_RPC_FAILED;
@@ -202,12 +198,9 @@ extern "C" int getSFVersion(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char**
     sfversion_res res;
     std::memset(&res, 0, sizeof res);
     clnt_stat st;
-    {
-        BorrowedRPCConn conn(handle, false);
-        if (conn.get() == nullptr)
-            return SWC_ERR_NO_CONNECTION;
-        st = conn.get()->rswitch_sfversion_1(wwn, &res);
-    }
+    if (!callOnBorrowed(handle, false, &st,
+                        [&](Fabric_Connection_Impl_RPC* c) { return c->rswitch_sfversion_1(wwn, &res); }))
+        return SWC_ERR_NO_CONNECTION;
     if (st != RPC_SUCCESS) {
         setLastError("switch firmware version get call failed");
         return SWC_ERR_RPC_FAILED;

@@ -65,17 +65,8 @@ char** hostArray(FABRIC_DESCRIPTOR const& d) {
 
 int Int_GetFabricIdentities(FabricIdentitiesType** out) {
     std::unique_ptr<ShutdownLock> guard = InitializationMgr::enterCall(false);
-    if (InitializationMgr::isShuttingDown())
-        return -216;
-    if (!InitializationMgr::isInitialized()) {
-        if (InitializationMgr::isInitializing())
-            return -230;
-        InitializationMgr::initializeAPI(false);
-        if (InitializationMgr::isShuttingDown())
-            return -216;
-        if (!InitializationMgr::isInitialized())
-            return -230;
-    }
+    if (int rc = InitializationMgr::initializeOnDemand())
+        return rc;
     if (out == nullptr)
         return -3;
     if (FabricProxyEntryList::getProxyEntryList().getProxyEntryVector().empty())

@@ -51,6 +51,19 @@ std::unique_ptr<ShutdownLock> InitializationMgr::enterCall(bool requireInitializ
 ApiCallGuard::ApiCallGuard() : lock_(InitializationMgr::enterCall(true)) {}
 ApiCallGuard::~ApiCallGuard() = default;
 
+int InitializationMgr::initializeOnDemand() {
+    const int shuttingDown = -216, initializing = -230;
+    if (isShuttingDown()) return shuttingDown;
+    if (!isInitialized()) {
+        if (isInitializing()) return initializing;
+        initializeAPI(false);
+        // Another caller may have changed the state meanwhile.
+        if (isShuttingDown()) return shuttingDown;
+        if (!isInitialized()) return initializing;
+    }
+    return 0;
+}
+
 void InitializationMgr::initializeAPI(bool clearProxies) {
     traceInit("Attempting to intialize Orvane API");
     {

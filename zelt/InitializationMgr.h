@@ -26,6 +26,11 @@ public:
     // and leaves the state 0 before the exception goes on to the caller, so a
     // later call can try again. clearProxies empties the proxy entry list.
     static void initializeAPI(bool clearProxies);
+    // The on-demand start of the calls that initialise the library (called
+    // under their guard): -216 while it shuts down, -230 while another caller
+    // initialises it (or when it is still not initialised afterwards), else
+    // runs initializeAPI(false) when needed and answers 0.
+    static int initializeOnDemand();
     // Runs only from state 2, once no guarded call is in flight.
     static void shutdownAPI(bool clearProxies);
     static void shutdownAPI() { shutdownAPI(true); }

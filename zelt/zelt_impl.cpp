@@ -55,20 +55,6 @@ std::set<VestrelString> allCategories() {
             VestrelString(Vstl_Eventing),  VestrelString(Vstl_Ext_API)};
 }
 
-// The state test of the calls that initialise on demand, made while their
-// guard is held: 0 to go on (initialising first when needed), else the code.
-int initialiseOnDemand() {
-    if (InitializationMgr::isShuttingDown()) return ERR_API_SHUTTING_DOWN;
-    if (!InitializationMgr::isInitialized()) {
-        if (InitializationMgr::isInitializing()) return ERR_API_INITIALIZING;
-        InitializationMgr::initializeAPI(false);
-        // Another caller may have started the initialisation meanwhile.
-        if (InitializationMgr::isInitializing()) return ERR_API_INITIALIZING;
-        if (!InitializationMgr::isInitialized()) return ERR_API_SHUTTING_DOWN;
-    }
-    return 0;
-}
-
 }  // namespace
 
 // ---- internal functions ------------------------------------------------------
@@ -91,7 +77,7 @@ int Int_OrvAPI_ShutdownOrvaneAPI() {
 
 int Int_InitializeOrvane(char** hosts) {
     std::unique_ptr<ShutdownLock> guard = InitializationMgr::enterCall(false);
-    int rc = initialiseOnDemand();
+    int rc = InitializationMgr::initializeOnDemand();
     if (rc != 0) return rc;
     FabricProxyEntryList& list = FabricProxyEntryList::getProxyEntryList();
     if (hosts != nullptr) {
