@@ -13,10 +13,6 @@
 #include "support/fabricsim_client.h"
 #include "support/scenario_test.h"
 
-// libtirpc leaks one netbuf per repeated clnt_create to a cached host.
-extern "C" const char* __lsan_default_suppressions() { return "leak:clnt_tp_create_timed\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 namespace {
 
 const uint32_t PROC_LOGIN = 1;

@@ -20,14 +20,6 @@
 
 #pragma GCC diagnostic ignored "-Wcast-function-type"
 
-// libtirpc 1.3.3 leaks one 16-byte netbuf in every clnt_create() to a host
-// whose rpcbind address it has cached (the second and later clients of a
-// process to one switch). Not ours to mend; keep it out of the leak report.
-// libtirpc has no frame pointers: the allocation stacks need the slow unwinder
-// to reach the frame the suppression names.
-extern "C" const char* __lsan_default_suppressions() { return "leak:clnt_tp_create_timed\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 namespace {
 
 const char* kFabricWwn = "10:00:00:05:1e:00:00:00";

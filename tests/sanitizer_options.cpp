@@ -1,4 +1,4 @@
-// Process-wide settings of the whole switchcalls_simtests program.
+// Process-wide sanitizer settings of every test program.
 //
 // libtirpc leaks small blocks in clnt_create() (a cached rpcbind address, and
 // the texts of a client it fails to create); that is not ours to mend, so it
