@@ -128,6 +128,13 @@ int dscSetIELogicalName(_CONX_DESCRIPTOR* handle, unsigned char* element, char* 
 
 }  // extern "C"
 
+// Sets the calling thread's last-error text (cut to 511 characters; null
+// empties it).
+void setLastErrorString(char const* text);
+// The "Entering " and "Exiting " lines of a switch call (category
+// Vstl_Discovery), written only while that category is traced.
+void switchCallTrace(char const* prefix, char const* method);
+
 // The request core on a connection the caller holds: the RPC status of the
 // management-server procedure, -10021 without a connection.
 int ms_callWithConnection(Fabric_Connection_Impl_RPC* connection, ms_req_arg* request, ms_result* result);
