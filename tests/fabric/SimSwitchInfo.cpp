@@ -183,8 +183,9 @@ void switchInfo(CallCtx& ctx, const void* arg, void* res) {
         fillForm2(ctx, img, u.gswitch_ng.sw);
         u.gswitch_ng.syslog_ip.syslog_ip_len = static_cast<u_int>(img.syslog.size());
         u.gswitch_ng.syslog_ip.syslog_ip_val = keepArray<dotIP>(ctx, img.syslog.size());
-        for (size_t i = 0; i < img.syslog.size(); ++i)
-            putText(reinterpret_cast<char*>(u.gswitch_ng.syslog_ip.syslog_ip_val[i]), sizeof(dotIP), img.syslog[i]);
+        for (size_t i = 0; i < img.syslog.size(); ++i)  // an address may fill its 16 bytes without a NUL
+            std::memcpy(u.gswitch_ng.syslog_ip.syslog_ip_val[i], img.syslog[i].data(),
+                        std::min(img.syslog[i].size(), sizeof(dotIP)));
         u.gswitch_ng.sntp_address = ctx.text(img.sntp);
         break;
     case 0x506:
