@@ -16,7 +16,8 @@
 //   verify=ok|pending|failed   the firmware verification word (0x734)
 //   self-result=<n>      the result code of the self download (0x732)
 // The switch's last completed download (kind and bytes) is shown by the
-// control command "transfers <address>".
+// control command "transfers <address>". Journal notes: "chunk=<bytes>" of a
+// download chunk, "self-lengths=<a>,<b>,<c>,<d>" (the counted texts of 0x732).
 #include <cstring>
 #include <string>
 
@@ -98,6 +99,7 @@ void transfer(CallCtx& ctx, const void* arg, void* res) {
         break;
     case 0x729: {
         const ms_download_arg& b = q.dl_block;
+        ctx.notes = "chunk=" + std::to_string(b.data.data_len);
         if (b.v1 != st.dlHandle || st.dlHandle == 0) {
             u.dl_rsp.v1 = 3;  // no such transfer
             break;
@@ -158,9 +160,13 @@ void transfer(CallCtx& ctx, const void* arg, void* res) {
     case 0x72e: case 0x72f:
         st.ulHandle = 0;
         break;
-    case 0x732:
+    case 0x732: {
+        const ms_download_self_start_cmd& t = q.dl_self_start;
+        ctx.notes = "self-lengths=" + std::to_string(t.text1.text1_len) + "," + std::to_string(t.text2.text2_len) +
+                    "," + std::to_string(t.text3.text3_len) + "," + std::to_string(t.text4.text4_len);
         u.dl_self_rsp.v1 = static_cast<int>(knob("self-result", 0));
         break;
+    }
     case 0x734: {
         std::string v = sw.prop("verify", "ok");
         u.uvalue = v == "pending" ? 0xFFFE0000u : v == "failed" ? 0xFFFF0000u : 0u;
