@@ -58,7 +58,7 @@ void platforms(CallCtx& ctx, const void* arg, void* res) {
     const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
     auto& u = static_cast<ms_result*>(res)->resp.ms_resp_res_u;
     Registry& reg = g_registry.ofFabric(ctx);
-    switch (a->code) {
+    switch (static_cast<int>(a->code)) {
     case 0x1a2:
         u.plat_names.ms_plat_name_list_len = static_cast<u_int>(reg.platforms.size());
         u.plat_names.ms_plat_name_list_val = keepArray<ms_plat_name>(ctx, reg.platforms.size());

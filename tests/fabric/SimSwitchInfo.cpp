@@ -469,7 +469,7 @@ void switchGroups(CallCtx& ctx, const void* arg, void* res) {
     auto& u = static_cast<ms_result*>(res)->resp.ms_resp_res_u;
     const auto& q = a->ms_req_arg_u;
     std::vector<Group>& groups = g_groups.ofFabric(ctx);
-    switch (a->code) {
+    switch (static_cast<int>(a->code)) {
     case 0x71b: {
         Group* g = groupOf(groups, wwnOf(q.sgroup.key));
         if (!g) return refuse(ctx, res, -1, "no group");

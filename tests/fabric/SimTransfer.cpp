@@ -87,7 +87,7 @@ void transfer(CallCtx& ctx, const void* arg, void* res) {
     Switch& sw = *target;
     TransferState& st = g_transfers.of(ctx, sw);
     auto knob = [&](const char* key, long long dflt) { return propNumber(sw.prop(key), dflt); };
-    switch (a->code) {
+    switch (static_cast<int>(a->code)) {
     case 0x728:
         st.dlHandle = st.nextHandle++;
         st.dlKind = q.dl_start.v1;
