@@ -304,15 +304,8 @@ int portSetInfo2(_CONX_DESCRIPTOR* handle, int selector, unsigned char const* po
     ms_gport2_msg& m = call.arm().gport2;
     std::memcpy(m.wwn, port, 8);
     m.reserved1 = static_cast<u_int>(selector);
-    switch (selector) {
-    case 1: m.state = value; break;
-    case 2: m.speed = value; break;
-    case 4: m.tx_route_cost = value; break;
-    case 8: m.trunk_master = value; break;
-    case 16: m.ql_port_enabled = value; break;
-    case 32: m.link_distance = value; break;
-    default: return SWC_ERR_BAD_ARGUMENT;
-    }
+    if (!placePortValue(m, selector, value))
+        return SWC_ERR_BAD_ARGUMENT;
     int rc = call.send(handle);
     if (rc == 0)
         switchCallTrace("Exiting ", "portSetInfo2");
@@ -328,22 +321,20 @@ int portSetInfo3(_CONX_DESCRIPTOR* handle, int selector, unsigned char const* po
     m.reserved1 = static_cast<u_int>(selector);
     uint32_t v = number(value);
     switch (selector) {
-    case 1:
+    case 1:  // the state, and the same value as configuration
         m.state = v;
         m.port_cfg = v;
         break;
-    case 2: m.speed = v; break;
-    case 4: m.tx_route_cost = v; break;
-    case 8: m.trunk_master = v; break;
-    case 16: m.ql_port_enabled = v; break;
-    case 32: m.link_distance = v; break;
     case 48: case 49: case 50: case 51: case 52: case 54: m.port_cfg = v; break;
     case 53:
         if (value == nullptr)
             return SWC_ERR_BAD_ARGUMENT;
         copyTextField(m.port_name, sizeof m.port_name, static_cast<char const*>(value));
         break;
-    default: return SWC_ERR_BAD_ARGUMENT;
+    default:
+        if (!placePortValue(m, selector, v))
+            return SWC_ERR_BAD_ARGUMENT;
+        break;
     }
     return call.send(handle);
 }

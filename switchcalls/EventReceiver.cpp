@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +18,6 @@
 #include <vector>
 
 #include "foundation/LogManager.h"
-#include "foundation/VestrelString.h"
 #include "rpc/ARPPeerList.h"
 
 namespace {
@@ -150,20 +148,6 @@ int g_wakeFd = -1;
 struct Counts {
     std::atomic<uint64_t> accepted{0}, strangers{0}, full{0}, delivered{0}, undecodable{0}, cut{0};
 } g_counts;
-
-void eventLog(char const* format, ...) __attribute__((format(printf, 1, 2)));
-void eventLog(char const* format, ...) {
-    char text[512];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
-    va_end(ap);
-    try {
-        LogManager::trace(VestrelString(Vstl_Eventing), VestrelString(text));
-    } catch (...) {
-        // Tracing never disturbs the receiver.
-    }
-}
 
 }  // namespace
 
@@ -372,7 +356,9 @@ void EventServer::admit(int fd) {
     if (!known || !ARPPeerList::isAllowed(peer.sin_addr.s_addr)) {
         ::close(fd);
         g_counts.strangers.fetch_add(1);
-        eventLog("Event receiver: connection from %s dropped: not a switch the library is connected to", text);
+        LogManager::tracef(Vstl_Eventing,
+                           "Event receiver: connection from %s dropped: not a switch the library is connected to",
+                           text);
         return;
     }
     for (Client& c : clients_) {
@@ -387,7 +373,8 @@ void EventServer::admit(int fd) {
     }
     ::close(fd);
     g_counts.full.fetch_add(1);
-    eventLog("Event receiver: connection from %s refused: all %d places are taken", text, EVENT_SERVER_SLOTS);
+    LogManager::tracef(Vstl_Eventing, "Event receiver: connection from %s refused: all %d places are taken", text,
+                       EVENT_SERVER_SLOTS);
 }
 
 void EventServer::acceptAll() {

@@ -1,6 +1,7 @@
 #include "switchcalls/SwitchInfoCalls.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "switchcalls/MsCall.h"
 #include "switchcalls/TypedBlocks.h"
@@ -115,82 +116,81 @@ extern "C" int switchGetInfo2(_CONX_DESCRIPTOR* handle, unsigned char const* wwn
     return 0;
 }
 
-extern "C" int switchSetInfo(_CONX_DESCRIPTOR* handle, int selector, unsigned char const* wwn, void const* value,
-                             char const* second) {
-    switchCallTrace("Entering ", "switchSetInfo");
-    if (handle == nullptr || wwn == nullptr)
-        return SWC_ERR_BAD_ARGUMENT;
-    MsCall call(MS_SWITCH_SET_INFO);
-    ms_gswitch_msg& m = call.arm().gswitch;
-    std::memcpy(m.wwn, wwn, 8);
-    m.reserved1 = static_cast<u_int>(selector);
-    bool needsText = selector == SEL_INBAND_ADDR || selector == SEL_OUTBAND_ADDR || selector == SEL_NAME ||
-                     selector == SEL_LOGIN || selector == SEL_INBAND_MASK || selector == SEL_OUTBAND_MASK ||
-                     selector == SEL_GATEWAY;
-    if (needsText && (value == nullptr || (selector == SEL_LOGIN && second == nullptr)))
-        return SWC_ERR_BAD_ARGUMENT;
-    switch (selector) {
-    case SEL_INBAND_ADDR: copyTextField(m.inband_addr, sizeof m.inband_addr, text(value)); break;
-    case SEL_OUTBAND_ADDR: copyTextField(m.outband_addr, sizeof m.outband_addr, text(value)); break;
-    case SEL_STATE: m.state = number(value); break;
-    case SEL_TIME: m.switch_time = number(value); break;
-    case SEL_TIME_ZONE: m.time_zone = number(value); break;
-    case SEL_NAME: copyTextField(m.switch_name, sizeof m.switch_name, text(value)); break;
-    case SEL_LOGIN:
-        copyTextField(m.login_name, sizeof m.login_name, text(value));
-        copyTextField(m.login_password, sizeof m.login_password, second);
-        break;
-    case SEL_INBAND_MASK: copyTextField(m.inband_netmask, sizeof m.inband_netmask, text(value)); break;
-    case SEL_OUTBAND_MASK: copyTextField(m.outband_netmask, sizeof m.outband_netmask, text(value)); break;
-    case SEL_GATEWAY: copyTextField(m.ip_gateway, sizeof m.ip_gateway, text(value)); break;
-    default: return SWC_ERR_BAD_ARGUMENT;
-    }
-    return sendSetter("switchSetInfo", handle, call);
-}
+namespace {
 
-extern "C" int switchSetInfo2(_CONX_DESCRIPTOR* handle, int selector, unsigned char const* wwn, void const* value,
-                              char const* second) {
-    switchCallTrace("Entering ", "switchSetInfo2");
-    if (handle == nullptr || wwn == nullptr)
-        return SWC_ERR_BAD_ARGUMENT;
-    MsCall call(MS_SWITCH_SET_INFO2);
-    ms_gswitch_msg2& m = call.arm().gswitch2;
-    std::memcpy(m.wwn, wwn, 8);
-    m.reserved1 = static_cast<u_int>(selector);
+// The field a selector names in either switch information form: the place
+// of the caller's value in the request. -10021 for a selector the form does
+// not have, or a missing text.
+template <class M>
+int placeSwitchValue(M& m, int selector, void const* value, char const* second) {
     bool integer = selector == SEL_STATE || selector == SEL_TIME || selector == SEL_TIME_ZONE ||
                    selector == SEL_FIELD_544 || selector == SEL_FIELD_548;
     if (!integer && (value == nullptr || (selector == SEL_LOGIN && second == nullptr)))
         return SWC_ERR_BAD_ARGUMENT;
-    SwitchInfo2Partner const* partner = static_cast<SwitchInfo2Partner const*>(value);
     switch (selector) {
-    case SEL_INBAND_ADDR: copyTextField(m.inband_addr, sizeof m.inband_addr, text(value)); break;
-    case SEL_OUTBAND_ADDR: copyTextField(m.outband_addr, sizeof m.outband_addr, text(value)); break;
-    case SEL_STATE: m.state = number(value); break;
-    case SEL_TIME: m.switch_time = number(value); break;
-    case SEL_TIME_ZONE: m.time_zone = number(value); break;
-    case SEL_NAME: copyTextField(m.switch_name, sizeof m.switch_name, text(value)); break;
+    case SEL_INBAND_ADDR: copyTextField(m.inband_addr, sizeof m.inband_addr, text(value)); return 0;
+    case SEL_OUTBAND_ADDR: copyTextField(m.outband_addr, sizeof m.outband_addr, text(value)); return 0;
+    case SEL_STATE: m.state = number(value); return 0;
+    case SEL_TIME: m.switch_time = number(value); return 0;
+    case SEL_TIME_ZONE: m.time_zone = number(value); return 0;
+    case SEL_NAME: copyTextField(m.switch_name, sizeof m.switch_name, text(value)); return 0;
     case SEL_LOGIN:
         copyTextField(m.login_name, sizeof m.login_name, text(value));
         copyTextField(m.login_password, sizeof m.login_password, second);
-        break;
-    case SEL_INBAND_MASK: copyTextField(m.inband_netmask, sizeof m.inband_netmask, text(value)); break;
-    case SEL_OUTBAND_MASK: copyTextField(m.outband_netmask, sizeof m.outband_netmask, text(value)); break;
-    case SEL_GATEWAY: copyTextField(m.ip_gateway, sizeof m.ip_gateway, text(value)); break;
-    case SEL_FIELD_528: copyTextField(m.reserved10, sizeof m.reserved10, text(value)); break;
-    case SEL_FIELD_544: m.reserved11 = number(value); break;
-    case SEL_FIELD_548: m.reserved12 = number(value); break;
-    case SEL_FIELD_552: copyTextField(m.reserved13, sizeof m.reserved13, text(value)); break;
-    case SEL_PARTNER:
-        m.ql_switch_enabled = static_cast<u_int>(partner->enabled);
-        std::memcpy(m.ql_partner_wwn, partner->wwn, 8);
-        break;
-    case SEL_PARTNER_TEXTS:
-        std::memcpy(m.reserved14, partner->text1, sizeof m.reserved14);
-        std::memcpy(m.reserved15, partner->text2, sizeof m.reserved15);
-        break;
-    default: return SWC_ERR_BAD_ARGUMENT;
+        return 0;
+    case SEL_INBAND_MASK: copyTextField(m.inband_netmask, sizeof m.inband_netmask, text(value)); return 0;
+    case SEL_OUTBAND_MASK: copyTextField(m.outband_netmask, sizeof m.outband_netmask, text(value)); return 0;
+    case SEL_GATEWAY: copyTextField(m.ip_gateway, sizeof m.ip_gateway, text(value)); return 0;
+    default: break;
     }
-    return sendSetter("switchSetInfo2", handle, call);
+    if constexpr (std::is_same<M, ms_gswitch_msg2>::value) {
+        SwitchInfo2Partner const* partner = static_cast<SwitchInfo2Partner const*>(value);
+        switch (selector) {
+        case SEL_FIELD_528: copyTextField(m.reserved10, sizeof m.reserved10, text(value)); return 0;
+        case SEL_FIELD_544: m.reserved11 = number(value); return 0;
+        case SEL_FIELD_548: m.reserved12 = number(value); return 0;
+        case SEL_FIELD_552: copyTextField(m.reserved13, sizeof m.reserved13, text(value)); return 0;
+        case SEL_PARTNER:
+            m.ql_switch_enabled = static_cast<u_int>(partner->enabled);
+            std::memcpy(m.ql_partner_wwn, partner->wwn, 8);
+            return 0;
+        case SEL_PARTNER_TEXTS:
+            std::memcpy(m.reserved14, partner->text1, sizeof m.reserved14);
+            std::memcpy(m.reserved15, partner->text2, sizeof m.reserved15);
+            return 0;
+        default: break;
+        }
+    }
+    return SWC_ERR_BAD_ARGUMENT;
+}
+
+template <class M>
+int setSwitchInfo(char const* method, _CONX_DESCRIPTOR* handle, int code, M& (*arm)(MsCall&), int selector,
+                  unsigned char const* wwn, void const* value, char const* second) {
+    switchCallTrace("Entering ", method);
+    if (handle == nullptr || wwn == nullptr)
+        return SWC_ERR_BAD_ARGUMENT;
+    MsCall call(code);
+    M& m = arm(call);
+    std::memcpy(m.wwn, wwn, 8);
+    m.reserved1 = static_cast<u_int>(selector);
+    int rc = placeSwitchValue(m, selector, value, second);
+    return rc != 0 ? rc : sendSetter(method, handle, call);
+}
+
+ms_gswitch_msg& form1(MsCall& c) { return c.arm().gswitch; }
+ms_gswitch_msg2& form2(MsCall& c) { return c.arm().gswitch2; }
+
+}  // namespace
+
+extern "C" int switchSetInfo(_CONX_DESCRIPTOR* handle, int selector, unsigned char const* wwn, void const* value,
+                             char const* second) {
+    return setSwitchInfo("switchSetInfo", handle, MS_SWITCH_SET_INFO, form1, selector, wwn, value, second);
+}
+
+extern "C" int switchSetInfo2(_CONX_DESCRIPTOR* handle, int selector, unsigned char const* wwn, void const* value,
+                              char const* second) {
+    return setSwitchInfo("switchSetInfo2", handle, MS_SWITCH_SET_INFO2, form2, selector, wwn, value, second);
 }
 
 extern "C" int portGetInfo(_CONX_DESCRIPTOR* handle, unsigned char const* port, ms_gport_msg** out) {
@@ -213,12 +213,8 @@ extern "C" int portSetInfo(_CONX_DESCRIPTOR* handle, int selector, unsigned char
     ms_gport_msg& m = call.arm().gport;
     std::memcpy(m.wwn, port, 8);
     m.reserved1 = static_cast<u_int>(selector);
-    switch (selector) {
-    case 1: m.state = value; break;
-    case 2: m.speed = value; break;
-    case 4: m.tx_route_cost = value; break;
-    default: return SWC_ERR_BAD_ARGUMENT;
-    }
+    if (!placePortValue(m, selector, value))
+        return SWC_ERR_BAD_ARGUMENT;
     return sendSetter("portSetInfo", handle, call);
 }
 

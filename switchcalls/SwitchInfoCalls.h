@@ -14,6 +14,7 @@
 #define SWITCHCALLS_SWITCHINFOCALLS_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "remapi.h"
 #include "switchcalls/ConxUtil.h"
@@ -72,5 +73,28 @@ int copyGSwitchInfo2(ms_gswitch_msg2* copy, ms_gswitch_msg2 const* from);
 void freeGSwitchInfo2(ms_gswitch_msg2* record);
 
 }  // extern "C"
+
+// The integer field a port setter's selector names, shared by the three port
+// information forms: 1 state, 2 speed, 4 route cost, and in the second and
+// third forms 8 trunk master, 16 the port's enable flag, 32 link distance.
+// False for a selector the form does not have.
+template <class M>
+bool placePortValue(M& m, int selector, uint32_t value) {
+    switch (selector) {
+    case 1: m.state = value; return true;
+    case 2: m.speed = value; return true;
+    case 4: m.tx_route_cost = value; return true;
+    default: break;
+    }
+    if constexpr (!std::is_same<M, ms_gport_msg>::value) {
+        switch (selector) {
+        case 8: m.trunk_master = value; return true;
+        case 16: m.ql_port_enabled = value; return true;
+        case 32: m.link_distance = value; return true;
+        default: break;
+        }
+    }
+    return false;
+}
 
 #endif

@@ -22,6 +22,7 @@
 
 #include "remapi.h"
 #include "remapi_walk.h"
+#include "MgmtServer.h"
 #include "SimState.h"
 
 namespace fabricsim {
@@ -218,17 +219,6 @@ void switchInfo(CallCtx& ctx, const void* arg, void* res) {
 }
 
 // ---- port information ------------------------------------------------------------------
-
-uint32_t portTypeCode(const Port& p) {
-    std::string t = propText(p.props, "type");
-    if (t == "F") return 0x81;
-    if (t == "FL") return 0x82;
-    if (t == "E") return 0x84;
-    if (t == "B") return 0x85;
-    if (t == "N") return 0x01;
-    if (t == "NL") return 0x02;
-    return 0;
-}
 
 struct PortImages {
     std::map<std::string, ms_gport_ng_msg> byWwn;

@@ -137,8 +137,9 @@ TEST_F(NameServer, EachQueryPlacesItsKeyAndHandsOutItsValue) {
         auto calls = nsCalls();
         ASSERT_EQ(1u, calls.size()) << c.name;
         EXPECT_EQ(c.code, calls[0].num("arg.cmd")) << c.name;
-        if (c.field != nullptr)
+        if (c.field != nullptr) {
             EXPECT_EQ(c.key, calls[0].get(c.field)) << c.name << ": " << calls[0].line;
+        }
     }
 }
 

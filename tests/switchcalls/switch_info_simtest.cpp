@@ -130,8 +130,9 @@ TEST_F(SwitchInfo, SettersPlaceTheSelectorsField) {
         EXPECT_EQ(c.form == 1 ? 0x506 : 0x508, calls[0].num("arg.code"));
         EXPECT_EQ(c.selector, calls[0].num(c.form == 1 ? "arg.gswitch.reserved1" : "arg.gswitch2.reserved1"));
         EXPECT_EQ(c.expected, calls[0].get(c.field)) << calls[0].line;
-        if (c.field2 != nullptr)
+        if (c.field2 != nullptr) {
             EXPECT_EQ(c.expected2, calls[0].get(c.field2)) << calls[0].line;
+        }
     }
     // The switch kept what was set.
     ms_gswitch_msg2* two = nullptr;

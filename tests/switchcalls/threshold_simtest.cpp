@@ -81,8 +81,9 @@ TEST_F(Threshold, ConfigurationWrappersSendTheirFieldsAndTheSwitchKeepsThem) {
         EXPECT_EQ(c.code, calls[0].num("arg.code")) << c.name;
         EXPECT_EQ(kOne.text(), calls[0].get("arg.kt.wwn")) << c.name;
         EXPECT_EQ(5, calls[0].num("arg.kt.values[0]")) << c.name;
-        if (c.field != nullptr)
+        if (c.field != nullptr) {
             EXPECT_EQ(c.value, calls[0].get(c.field)) << c.name << ": " << calls[0].line;
+        }
     }
     ktConfigStruct* config = nullptr;
     ASSERT_EQ(0, ktGetConfigByClassArea(handle, kOne.b, 5, &config));
@@ -138,8 +139,9 @@ TEST_F(Threshold, ProfileDownloadEdgeCases) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.rc, download(c.content)) << c.name;
         EXPECT_EQ(c.requests, profileRequests()) << c.name;
-        if (c.rc != 0)
+        if (c.rc != 0) {
             EXPECT_STREQ("KT: Download failed", get_last_error_string());
+        }
     }
 }
 
