@@ -1,0 +1,11 @@
+#include "zoning/ZireTrace.h"
+
+#include "foundation/LogManager.h"
+
+void zireTrace(bool entering, char const* label, std::string const& detail, char const* source, int line) noexcept {
+    try {
+        LogManager::trace(VestrelString(Vstl_Zoning), entering ? "Entering Method" : "Exiting Method",
+                          VestrelString(label), detail.c_str(), VestrelString(source), line);
+    } catch (...) {
+    }
+}
