@@ -15,16 +15,7 @@ using namespace zire;
 
 namespace {
 
-char const* const kLevel = " Version 2.2";
-
-std::string label(char const* op) { return std::string(op) + kLevel; }
-
-void enter(char const* op, std::string const& detail, int line) {
-    zireTrace(true, label(op).c_str(), detail, __FILE__, line);
-}
-void leave(char const* op, std::string const& detail, int line) {
-    zireTrace(false, label(op).c_str(), detail, __FILE__, line);
-}
+ZireOpTrace const kTrace("2.2", __FILE__);
 
 std::string objectDetail(char const* name, EnumZoningObjectType type) {
     return std::string("ZoningObjectName=") + name + " ZoningObjectType=" + typeText(type);
@@ -87,7 +78,7 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectCreate(char const* name, EnumZoning
                                                     ZIRE_MemberVector const* members) {
     static char const* const kOp = "ZoningObjectCreate";
     if (name == nullptr || members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, objectDetail(name, type), __LINE__);
+    kTrace.enter(kOp, objectDetail(name, type), __LINE__);
     requireEditType(type, kOp);
     if (std::strlen(name) > MAX_NAME_LENGTH) throw ZIRE_ZoningException(ZIRE_ERR_NAME_EXCEEDS_LIMIT, kOp);
     guardMemory(kOp, [&] {
@@ -95,37 +86,37 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectCreate(char const* name, EnumZoning
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_create_1, groupInfo(type, name, text.c_str()), kOp);
     });
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectDelete(char const* name, EnumZoningObjectType type) {
     static char const* const kOp = "ZoningObjectDelete";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, objectDetail(name, type), __LINE__);
+    kTrace.enter(kOp, objectDetail(name, type), __LINE__);
     requireEditType(type, kOp);
     groupEdit(rpcOf(*this, kOp), &Fabric_Connection_Impl_RPC::rgroup_delete_1, groupInfo(type, name, ""), kOp);
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectAddMembers(char const* name, EnumZoningObjectType type,
                                                         ZIRE_MemberVector const* members) {
     static char const* const kOp = "ZoningObjectAddMembers";
     if (name == nullptr || members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, objectDetail(name, type), __LINE__);
+    kTrace.enter(kOp, objectDetail(name, type), __LINE__);
     requireEditType(type, kOp);
     guardMemory(kOp, [&] {
         std::string text = memberText(*members, kOp);
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_add_1, groupInfo(type, name, text.c_str()), kOp);
     });
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectRemoveMembers(char const* name, EnumZoningObjectType type,
                                                            ZIRE_MemberVector const* members) {
     static char const* const kOp = "ZoningObjectRemoveMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, objectDetail(name, type), __LINE__);
+    kTrace.enter(kOp, objectDetail(name, type), __LINE__);
     if (members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     requireEditType(type, kOp);
     // Every member is checked before the first request is sent.
@@ -134,13 +125,13 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectRemoveMembers(char const* name, Enu
     for (ZIRE_ZoningMemberObject const* m : *members)
         groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_remove_1,
                   groupInfo(type, name, m->getZoningMemberName()), kOp);
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 ZIRE_ZoningObject* ZIRE_ZoningAccess_2_2_Impl::ZoningObjectExists(char const* name) {
     static char const* const kOp = "ZoningObjectExists";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
+    kTrace.enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     int32_t status;
     {
@@ -154,21 +145,21 @@ ZIRE_ZoningObject* ZIRE_ZoningAccess_2_2_Impl::ZoningObjectExists(char const* na
         EnumZoningObjectType type = ZoningObjectGetType(name, false);
         found = guardMemory(kOp, [&] { return new ZIRE_ZoningObject(name, type, nullptr, false); });
     }
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return found;
 }
 
 EnumZoningObjectType ZIRE_ZoningAccess_2_2_Impl::ZoningObjectGetType(char const* name, bool active) {
     static char const* const kOp = "ZoningObjectGetType";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, std::string("ZoningObjectName=") + name + " Active=" + boolText(active), __LINE__);
+    kTrace.enter(kOp, std::string("ZoningObjectName=") + name + " Active=" + boolText(active), __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     Reply<zobj_type_ret> r(c, (xdrproc_t)xdr_zobj_type_ret);
     char* arg = const_cast<char*>(name);
     requireCall(c->rgroup_type_1(&arg, r.get()), kOp);
     requireStatus(r->status, kOp);
     auto type = static_cast<EnumZoningObjectType>(r->type);
-    leave(kOp, "ZoningObjectType=" + typeText(type), __LINE__);
+    kTrace.leave(kOp, "ZoningObjectType=" + typeText(type), __LINE__);
     return type;
 }
 
@@ -182,7 +173,7 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::ZoningMemberObjectGetType(char const*
 EnumMemberType ZIRE_ZoningAccess_2_2_Impl::memberObjectGetType(char const* memberName, bool typing, bool active) {
     static char const* const kOp = "memberObjectGetType";
     if (memberName == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active),
+    kTrace.enter(kOp, std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active),
           __LINE__);
     EnumMemberType bits = guardMemory(kOp, [&] {
         EnumMemberType result = EnumMemberType::Undefined;
@@ -224,7 +215,7 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::memberObjectGetType(char const* membe
         }
         return result | EnumMemberType::Unknown;
     });
-    leave(kOp, "MemberType=" + std::to_string(static_cast<uint32_t>(bits)), __LINE__);
+    kTrace.leave(kOp, "MemberType=" + std::to_string(static_cast<uint32_t>(bits)), __LINE__);
     return bits;
 }
 
@@ -234,7 +225,7 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::memberObjectGetType(char const* membe
 void ZIRE_ZoningAccess_2_2_Impl::ZoneSetActivate(char const* name) {
     static char const* const kOp = "ZoneSetActivate";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
+    kTrace.enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     int32_t status;
     {
@@ -246,18 +237,15 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoneSetActivate(char const* name) {
     if (status == 0) DefinedDbSave();
     else if (status == -1) throw ZIRE_ZoningException(ZIRE_ERR_ACTIVATE_FAILED, kOp);
     else requireStatus(status, kOp);
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::ZoneSetDeactivate() {
     static char const* const kOp = "ZoneSetDeactivate";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    Reply<rapi_res> r(c, (xdrproc_t)xdr_rapi_res);
-    requireCall(c->rcfg_disable_1(nullptr, r.get()), kOp);
-    if (r->status == -1) throw ZIRE_ZoningException(ZIRE_ERR_DEACTIVATE_FAILED, kOp);
-    requireStatus(r->status, kOp);
-    leave(kOp, "", __LINE__);
+    statusCall(c, kOp, [&](rapi_res* r) { return c->rcfg_disable_1(nullptr, r); }, ZIRE_ERR_DEACTIVATE_FAILED);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::TransactionStart() {
@@ -270,9 +258,9 @@ void ZIRE_ZoningAccess_2_2_Impl::TransactionRollback() {
 
 void ZIRE_ZoningAccess_2_2_Impl::TransactionCommit() {
     static char const* const kOp = "TransactionCommit";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     DefinedDbSave();
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::TransactionGetStatus() {
@@ -285,23 +273,18 @@ ZIRE_ZoningValidationObject* ZIRE_ZoningAccess_2_2_Impl::DefinedDbValidate() {
 
 void ZIRE_ZoningAccess_2_2_Impl::DefinedDbClear() {
     static char const* const kOp = "DefinedDbClear";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    Reply<rapi_res> r(c, (xdrproc_t)xdr_rapi_res);
-    requireCall(c->rcfg_clear_1(nullptr, r.get()), kOp);
-    if (r->status == -1) throw ZIRE_ZoningException(ZIRE_ERR_DBCLEAR_FAILED, kOp);
-    requireStatus(r->status, kOp);
-    leave(kOp, "", __LINE__);
+    statusCall(c, kOp, [&](rapi_res* r) { return c->rcfg_clear_1(nullptr, r); }, ZIRE_ERR_DBCLEAR_FAILED);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::DefinedDbSave() {
     static char const* const kOp = "DefinedDbSave";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    Reply<rapi_res> r(c, (xdrproc_t)xdr_rapi_res);
-    requireCall(longCall(c, [&] { return c->rcfg_save_1(nullptr, r.get()); }), kOp);
-    requireStatus(r->status, kOp);
-    leave(kOp, "", __LINE__);
+    statusCall(c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rcfg_save_1(nullptr, r); }); });
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 // ---------------------------------------------------------------------------
@@ -309,19 +292,14 @@ void ZIRE_ZoningAccess_2_2_Impl::DefinedDbSave() {
 
 ZIRE_NameVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectNames(EnumZoningObjectType type, bool active) {
     static char const* const kOp = "GetZoningObjectNames";
-    enter(kOp, "ZoningObjectType=" + typeText(type) + " Active=" + boolText(active), __LINE__);
+    kTrace.enter(kOp, "ZoningObjectType=" + typeText(type) + " Active=" + boolText(active), __LINE__);
     if (!isOneOf(type, {2, 4, 6, 3, 1, 8})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (type == EnumZoningObjectType::ZoneAlias && active) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
     ZIRE_NameVector* result = guardMemory(kOp, [&]() -> ZIRE_NameVector* {
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         Names out(new ZIRE_NameVector());
         if (type != EnumZoningObjectType::All && !active) {
-            // The defined names of one kind, repeats kept; none: no list.
-            Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-            requireCall(listType(c, static_cast<int>(type), r.get()), kOp);
-            requireStatus(r->status, kOp);
-            if (r->list.list_len == 0) return nullptr;
-            appendAll(*out, *r.get());
+            if (!appendDefinedNames(c, type, *out, kOp)) return nullptr;
         } else if (type == EnumZoningObjectType::ZoneSet) {
             appendName(*out, effectiveConfigName(c, kOp).c_str());
         } else if (type != EnumZoningObjectType::All) {
@@ -340,32 +318,14 @@ ZIRE_NameVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectNames(EnumZoningObje
                 char const* m = members->list.list_val[i];
                 if (m != nullptr && ofType.count(m) != 0) appendName(*out, m);
             }
-        } else if (!active) {
-            // Every kind of the defined database; a kind the switch refuses
-            // is left out.
-            for (int t = 1; t <= 7; ++t) {
-                Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-                if (listType(c, t, r.get()) == RPC_SUCCESS && r->status == 0) appendAll(*out, *r.get());
-            }
-            if (out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
         } else {
-            // The effective zone set (when there is one), then the zones.
-            {
-                Reply<EnCfg_Name_ret> r(c, (xdrproc_t)xdr_EnCfg_Name_ret);
-                if (c->rgetcurrent_cfg_1(nullptr, r.get()) == RPC_SUCCESS && r->status == 0 && r->name != nullptr &&
-                    r->name[0] != '\0')
-                    appendName(*out, r->name);
-            }
-            for (int t : {2, 4, 5, 6, 7}) {
-                Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-                requireCall(listType(c, t, r.get()), kOp);
-                if (r->status == 0) appendAll(*out, *r.get());
-            }
+            if (active) appendActiveNamesOfEveryKind(c, *out, kOp);
+            else appendEveryDefinedName(c, *out);
             if (out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
         }
         return out.release();
     });
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return result;
 }
 
@@ -373,7 +333,7 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectMembers(char const
                                                                       bool active, bool typing, bool flag) {
     static char const* const kOp = "GetZoningObjectMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp,
+    kTrace.enter(kOp,
           objectDetail(name, type) + " Active=" + boolText(active) + " Typing=" + boolText(typing), __LINE__);
     if (!isOneOf(type, {1, 2, 4, 6, 3, 7})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && type == EnumZoningObjectType::ZoneAlias) throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
@@ -428,16 +388,63 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectMembers(char const
         }
         return out.release();
     });
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return result;
+}
+
+bool ZIRE_ZoningAccess_2_2_Impl::appendDefinedNames(Fabric_Connection_Impl_RPC* c, EnumZoningObjectType type,
+                                                    ZIRE_NameVector& out, char const* op) {
+    Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
+    requireCall(listType(c, static_cast<int>(type), r.get()), op);
+    requireStatus(r->status, op);
+    appendAll(out, *r.get());
+    return r->list.list_len != 0;
+}
+
+void ZIRE_ZoningAccess_2_2_Impl::appendEveryDefinedName(Fabric_Connection_Impl_RPC* c, ZIRE_NameVector& out) {
+    for (int t = 1; t <= 7; ++t) {
+        Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
+        if (listType(c, t, r.get()) == RPC_SUCCESS && r->status == 0) appendAll(out, *r.get());
+    }
+}
+
+void ZIRE_ZoningAccess_2_2_Impl::appendActiveNamesOfEveryKind(Fabric_Connection_Impl_RPC* c, ZIRE_NameVector& out,
+                                                              char const* op) {
+    {
+        Reply<EnCfg_Name_ret> r(c, (xdrproc_t)xdr_EnCfg_Name_ret);
+        if (c->rgetcurrent_cfg_1(nullptr, r.get()) == RPC_SUCCESS && r->status == 0 && r->name != nullptr &&
+            r->name[0] != '\0')
+            appendName(out, r->name);
+    }
+    for (int t : {2, 4, 5, 6, 7}) {
+        Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
+        requireCall(listType(c, t, r.get()), op);
+        if (r->status == 0) appendAll(out, *r.get());
+    }
+}
+
+void ZIRE_ZoningAccess_2_2_Impl::enterObjectsByType(EnumZoningObjectType type, bool active, bool typing,
+                                                    char const* label, char const* source, int line) const {
+    static char const* const kOp = "GetZoningObjects";
+    zireTrace(true, label,
+              " ZoningObjectType=" + typeText(type) + " Active=" + boolText(active) + " Typing=" + boolText(typing),
+              source, line);
+    if (!isOneOf(type, {1, 2, 4, 6, 3, 7, 8})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
+    if (type == EnumZoningObjectType::ZoneAlias && active) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
+}
+
+void ZIRE_ZoningAccess_2_2_Impl::appendDefinedObjects(Fabric_Connection_Impl_RPC* c, EnumZoningObjectType type,
+                                                      ZIRE_ObjectVector& out, char const* op) {
+    Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
+    requireCall(listType(c, static_cast<int>(type), r.get()), op);
+    requireStatus(r->status, op);
+    NameList names(ZIRE_ZoningUtil::processResponse(r.get()));
+    for (char const* n : *names) append(out, n, type, nullptr, false);
 }
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(EnumZoningObjectType type, bool active, bool typing) {
     static char const* const kOp = "GetZoningObjects";
-    enter(kOp, " ZoningObjectType=" + typeText(type) + " Active=" + boolText(active) + " Typing=" + boolText(typing),
-          __LINE__);
-    if (!isOneOf(type, {1, 2, 4, 6, 3, 7, 8})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    if (type == EnumZoningObjectType::ZoneAlias && active) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
+    enterObjectsByType(type, active, typing, "GetZoningObjects Version 2.2", __FILE__, __LINE__);
     ZIRE_ObjectVector* result = guardMemory(kOp, [&] {
         Objects out(new ZIRE_ObjectVector());
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
@@ -453,21 +460,17 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(EnumZoningObject
                 if (all || t == type) append(*out, m, t, nullptr, true);
             }
         } else {
-            Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-            requireCall(listType(c, static_cast<int>(type), r.get()), kOp);
-            requireStatus(r->status, kOp);
-            NameList names(ZIRE_ZoningUtil::processResponse(r.get()));
-            for (char const* n : *names) append(*out, n, type, nullptr, false);
+            appendDefinedObjects(c, type, *out, kOp);
         }
         return out.release();
     });
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return result;
 }
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(bool active, bool typing, bool flag) {
     static char const* const kOp = "GetZoningObjects";
-    enter(kOp, std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing), __LINE__);
     Objects out(GetZoningObjects(EnumZoningObjectType::All, active, typing));
     guardMemory(kOp, [&] {
         for (ZIRE_ZoningObject*& o : *out) {
@@ -484,7 +487,7 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(bool active, boo
                 GetZoningObjectMembers(o->getZoningObjectName(), o->getZoningObjectType(), active, typing, flag));
         }
     });
-    leave(kOp, "", __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return out.release();
 }
 
@@ -493,13 +496,13 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(bool active, boo
 
 EnumDefaultZoningBehavior ZIRE_ZoningAccess_2_2_Impl::GetDefaultZoningBehavior(unsigned char const*) {
     static char const* const kOp = "GetDefaultZoningBehavior";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     throw ZIRE_ZoningException(ZIRE_ERR_NOT_SUPPORTED, kOp);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::SetDefaultZoningBehavior(unsigned char const*, EnumDefaultZoningBehavior) {
     static char const* const kOp = "SetDefaultZoningBehavior";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     throw ZIRE_ZoningException(ZIRE_ERR_NOT_SUPPORTED, kOp);
 }
 
@@ -513,6 +516,6 @@ ZIRE_ZoningCapabilitiesObject* ZIRE_ZoningAccess_2_2_Impl::GetZoningCapabilities
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectsByType(EnumZoningObjectType, bool, bool) {
     static char const* const kOp = "GetZoningObjectsByType";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     throw ZIRE_ZoningException(ZIRE_ERR_NOT_SUPPORTED, kOp);
 }

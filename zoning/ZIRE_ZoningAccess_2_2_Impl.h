@@ -72,6 +72,26 @@ protected:
     // lock with the long-call time-out, the time-out in force before put back
     // on every path.
     static clnt_stat longCall(Fabric_Connection_Impl_RPC* conn, std::function<clnt_stat()> const& call);
+    // Name listings shared by the generations. The defined names of one
+    // kind, repeats kept (8, the translated status): false when the switch
+    // lists none.
+    static bool appendDefinedNames(Fabric_Connection_Impl_RPC* conn, EnumZoningObjectType type, ZIRE_NameVector& out,
+                                   char const* op);
+    // The defined names of every kind (1 to 7); a kind the switch refuses is
+    // passed over.
+    static void appendEveryDefinedName(Fabric_Connection_Impl_RPC* conn, ZIRE_NameVector& out);
+    // The effective zone set's name when there is one, then the names of the
+    // zone kinds (2, 4, 5, 6, 7); 8 when a list call fails, a kind the switch
+    // refuses is passed over.
+    static void appendActiveNamesOfEveryKind(Fabric_Connection_Impl_RPC* conn, ZIRE_NameVector& out, char const* op);
+    // The trace and argument checks of GetZoningObjects by type (7, 9).
+    void enterObjectsByType(EnumZoningObjectType type, bool active, bool typing, char const* label,
+                            char const* source, int line) const;
+    // Appends the defined objects of one kind (procedure 15, the kind sent
+    // unchanged and given to every record): 8, the translated status, 9 when
+    // the switch lists none.
+    static void appendDefinedObjects(Fabric_Connection_Impl_RPC* conn, EnumZoningObjectType type,
+                                     ZIRE_ObjectVector& out, char const* op);
 };
 
 #endif

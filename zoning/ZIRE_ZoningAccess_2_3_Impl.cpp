@@ -13,22 +13,15 @@ using namespace zire;
 
 namespace {
 
-char const* const kLevel = " Version 2.3";
+ZireOpTrace const kTrace("2.3", __FILE__);
 
-std::string label(char const* op) { return std::string(op) + kLevel; }
-
-void enter(char const* op, std::string const& detail, int line) {
-    zireTrace(true, label(op).c_str(), detail, __FILE__, line);
-}
-void leave(char const* op, int line) { zireTrace(false, label(op).c_str(), "", __FILE__, line); }
-
-// One call of a procedure that answers rapi_res: code 8 without an answer,
-// otherwise the status.
-template <class Call>
-int32_t resStatus(Fabric_Connection_Impl_RPC* c, char const* op, Call call) {
-    Reply<rapi_res> r(c, (xdrproc_t)xdr_rapi_res);
-    requireCall(call(r.get()), op);
-    return r->status;
+// A transaction step: a procedure without argument or time-out change.
+template <class Proc>
+void transactionStep(ZIRE_ZoningAccess_Ifc const& access, char const* op, Proc proc) {
+    kTrace.enter(op, "", __LINE__);
+    Fabric_Connection_Impl_RPC* c = rpcOf(access, op);
+    statusCall(c, op, [&](rapi_res* r) { return (c->*proc)(nullptr, r); });
+    kTrace.leave(op, "", __LINE__);
 }
 
 // A text of a switch reply as a name: an empty text names nothing.
@@ -70,46 +63,34 @@ void moveAll(ZIRE_ObjectVector& to, ZIRE_ObjectVector& from) {
 void ZIRE_ZoningAccess_2_3_Impl::ZoneSetActivate(char const* name) {
     static char const* const kOp = "ZoneSetActivate";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
+    kTrace.enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     char* arg = const_cast<char*>(name);
-    int32_t status =
-        resStatus(c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rcfg_enable_1(&arg, r); }); });
-    if (status == -1) throw ZIRE_ZoningException(ZIRE_ERR_ACTIVATE_FAILED, kOp);
-    requireStatus(status, kOp);
-    leave(kOp, __LINE__);
+    statusCall(c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rcfg_enable_1(&arg, r); }); },
+               ZIRE_ERR_ACTIVATE_FAILED);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 void ZIRE_ZoningAccess_2_3_Impl::TransactionStart() {
-    static char const* const kOp = "TransactionStart";
-    enter(kOp, "", __LINE__);
-    Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    requireStatus(resStatus(c, kOp, [&](rapi_res* r) { return c->rgroup_trans_start_1(nullptr, r); }), kOp);
-    leave(kOp, __LINE__);
+    transactionStep(*this, "TransactionStart", &Fabric_Connection_Impl_RPC::rgroup_trans_start_1);
 }
 
 void ZIRE_ZoningAccess_2_3_Impl::TransactionRollback() {
-    static char const* const kOp = "TransactionRollback";
-    enter(kOp, "", __LINE__);
-    Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    requireStatus(resStatus(c, kOp, [&](rapi_res* r) { return c->rgroup_trans_end_1(nullptr, r); }), kOp);
-    leave(kOp, __LINE__);
+    transactionStep(*this, "TransactionRollback", &Fabric_Connection_Impl_RPC::rgroup_trans_end_1);
 }
 
 void ZIRE_ZoningAccess_2_3_Impl::TransactionCommit() {
     static char const* const kOp = "TransactionCommit";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    int32_t status = resStatus(
-        c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rgroup_trans_commit_1(nullptr, r); }); });
-    if (status == -1) throw ZIRE_ZoningException(ZIRE_ERR_COMMIT, kOp);
-    requireStatus(status, kOp);
-    leave(kOp, __LINE__);
+    statusCall(c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rgroup_trans_commit_1(nullptr, r); }); },
+               ZIRE_ERR_COMMIT);
+    kTrace.leave(kOp, "", __LINE__);
 }
 
 ZIRE_ZoningValidationObject* ZIRE_ZoningAccess_2_3_Impl::DefinedDbValidate() {
     static char const* const kOp = "DefinedDbValidate";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     Reply<zobj_validate_ret> r(c, (xdrproc_t)xdr_zobj_validate_ret);
     requireCall(c->rgroup_trans_validate_1(nullptr, r.get()), kOp);
@@ -124,7 +105,7 @@ ZIRE_ZoningValidationObject* ZIRE_ZoningAccess_2_3_Impl::DefinedDbValidate() {
         requireStatus(r->status, kOp);
         result = guardMemory(kOp, [] { return new ZIRE_ZoningValidationObject(); });
     }
-    leave(kOp, __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return result;
 }
 
@@ -141,9 +122,9 @@ char* ZIRE_ZoningAccess_2_3_Impl::fetchActiveText(char const* op) {
 
 char* ZIRE_ZoningAccess_2_3_Impl::GetActiveZoneDbDump() {
     static char const* const kOp = "GetActiveZoneDbDump";
-    enter(kOp, "", __LINE__);
+    kTrace.enter(kOp, "", __LINE__);
     char* text = fetchActiveText(kOp);
-    leave(kOp, __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return text;
 }
 
@@ -157,14 +138,14 @@ uint32_t ZIRE_ZoningAccess_2_3_Impl::checksumOf(char const* text) {
 
 uint32_t ZIRE_ZoningAccess_2_3_Impl::GetZoneDbChecksum(EnumZoneDbType which) {
     static char const* const kOp = "GetZoneDbChecksum";
-    enter(kOp, "ZoneDbType=" + std::to_string(static_cast<int>(which)), __LINE__);
+    kTrace.enter(kOp, "ZoneDbType=" + std::to_string(static_cast<int>(which)), __LINE__);
     if (which != EnumZoneDbType::DefinedDb && which != EnumZoneDbType::ActiveDb)
         throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (which == EnumZoneDbType::DefinedDb) throw ZIRE_ZoningException(ZIRE_ERR_NOT_SUPPORTED, kOp);
     std::unique_ptr<char[]> text(fetchActiveText(kOp));
     guardMemory(kOp, [&] { parseActive(text.get(), ZIRE_ERR_NO_CURRENT_CFG, kOp); });
     uint32_t sum = checksumOf(text.get());
-    leave(kOp, __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return sum;
 }
 
@@ -198,7 +179,7 @@ ZIRE_ZoningCapabilitiesObject* ZIRE_ZoningAccess_2_3_Impl::GetZoningCapabilities
 ZIRE_NameVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectNames(EnumZoningObjectType type, bool active) {
     static char const* const kOp = "GetAllZoningObjectNames";
     static char const* const kLabel = "GetZoningObjectNames";
-    enter(kLabel, "ZoningObjectType=" + typeText(type) + " Active=" + boolText(active), __LINE__);
+    kTrace.enter(kLabel, "ZoningObjectType=" + typeText(type) + " Active=" + boolText(active), __LINE__);
     if (!isOneOf(type, {1, 2, 3, 4, 6, 8})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && type == EnumZoningObjectType::ZoneAlias) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
     ZIRE_NameVector* result = guardMemory(kOp, [&]() -> ZIRE_NameVector* {
@@ -217,37 +198,20 @@ ZIRE_NameVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectNames(EnumZoningObje
         }
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         if (type != EnumZoningObjectType::All && !active) {
-            Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-            requireCall(listType(c, static_cast<int>(type), r.get()), kOp);
-            requireStatus(r->status, kOp);
-            if (r->list.list_len == 0) return nullptr;
-            appendAll(*out, *r.get());
+            if (!appendDefinedNames(c, type, *out, kOp)) return nullptr;
         } else if (type == EnumZoningObjectType::ZoneSet) {
             std::string cfg = effectiveConfigName(c, kOp);
             if (cfg.empty()) throw ZIRE_ZoningException(ZIRE_ERR_NO_CURRENT_CFG, kOp);
             appendName(*out, cfg.c_str());
-        } else if (!active) {
-            for (int t = 1; t <= 7; ++t) {
-                Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-                if (listType(c, t, r.get()) == RPC_SUCCESS && r->status == 0) appendAll(*out, *r.get());
-            }
+        } else if (active) {
+            appendActiveNamesOfEveryKind(c, *out, kOp);
         } else {
-            {
-                Reply<EnCfg_Name_ret> r(c, (xdrproc_t)xdr_EnCfg_Name_ret);
-                if (c->rgetcurrent_cfg_1(nullptr, r.get()) == RPC_SUCCESS && r->status == 0 &&
-                    nameOrNull(r->name) != nullptr)
-                    appendName(*out, r->name);
-            }
-            for (int t : {2, 4, 5, 6, 7}) {
-                Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-                requireCall(listType(c, t, r.get()), kOp);
-                if (r->status == 0) appendAll(*out, *r.get());
-            }
+            appendEveryDefinedName(c, *out);
         }
         if (type == EnumZoningObjectType::All && out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
         return out.release();
     });
-    leave(kLabel, __LINE__);
+    kTrace.leave(kLabel, "", __LINE__);
     return result;
 }
 
@@ -255,7 +219,7 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectMembers(char const
                                                                       bool active, bool typing, bool) {
     static char const* const kOp = "GetZoningObjectMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    enter(kOp,
+    kTrace.enter(kOp,
           std::string("ZoningObjectName=") + name + " ZoningObjectType=" + typeText(type) + " Active=" +
               boolText(active) + " Typing=" + boolText(typing),
           __LINE__);
@@ -276,25 +240,18 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectMembers(char const
         for (std::string const& m : zone->members) append(*out, m.c_str(), memberObjectGetType(m.c_str(), typing, true));
         return out.release();
     });
-    leave(kOp, __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return result;
 }
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjects(EnumZoningObjectType type, bool active, bool typing) {
     static char const* const kOp = "GetZoningObjects";
-    enter(kOp, " ZoningObjectType=" + typeText(type) + " Active=" + boolText(active) + " Typing=" + boolText(typing),
-          __LINE__);
-    if (!isOneOf(type, {1, 2, 3, 4, 6, 7, 8})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    if (active && type == EnumZoningObjectType::ZoneAlias) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
+    enterObjectsByType(type, active, typing, "GetZoningObjects Version 2.3", __FILE__, __LINE__);
     ZIRE_ObjectVector* result = guardMemory(kOp, [&] {
         Objects out(new ZIRE_ObjectVector());
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         if (!active) {
-            Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-            requireCall(listType(c, static_cast<int>(type), r.get()), kOp);
-            requireStatus(r->status, kOp);
-            NameList names(ZIRE_ZoningUtil::processResponse(r.get()));
-            for (char const* n : *names) append(*out, n, type, nullptr, false);
+            appendDefinedObjects(c, type, *out, kOp);
             return out.release();
         }
         std::string cfg = effectiveConfigName(c, kOp);
@@ -311,7 +268,7 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjects(EnumZoningObject
         }
         return out.release();
     });
-    leave(kOp, __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return result;
 }
 
@@ -339,7 +296,7 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::activeDatabase(bool typing, bool 
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjects(bool active, bool typing, bool) {
     static char const* const kOp = "GetZoningObjects";
-    enter(kOp, std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing), __LINE__);
     ZIRE_ObjectVector* result = nullptr;
     if (active) {
         result = activeDatabase(typing, true, kOp);
@@ -365,18 +322,18 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjects(bool active, boo
             return out.release();
         });
     }
-    leave(kOp, __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return result;
 }
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectsByType(EnumZoningObjectType query, bool typing,
                                                                       bool flag) {
     static char const* const kOp = "GetZoningObjectsByType";
-    enter(kOp, "ZoningObjectType=" + typeText(query) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, "ZoningObjectType=" + typeText(query) + " Typing=" + boolText(typing), __LINE__);
     if (!isOneOf(query, {1, 3, 9, 10, 11})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (query == EnumZoningObjectType::ActiveDb) {
         ZIRE_ObjectVector* active = activeDatabase(typing, false, kOp);
-        leave(kOp, __LINE__);
+        kTrace.leave(kOp, "", __LINE__);
         return active;
     }
     bool whole = query == EnumZoningObjectType::DefinedDb;
@@ -446,6 +403,6 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectsByType(EnumZoning
         if (out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
         return out.release();
     });
-    leave(kOp, __LINE__);
+    kTrace.leave(kOp, "", __LINE__);
     return result;
 }

@@ -53,6 +53,21 @@ inline void requireStatus(int32_t status, char const* op) {
     if (status != 0) throw ZIRE_ZoningException(ZIRE_ZoningUtil::getZireErrorFromSwitchError(status), op);
 }
 
+// One call of a procedure that answers rapi_res (call(reply) makes it): code
+// 8 without an answer; status -1 raises 'minusOne' when one is given; any
+// other non-zero status its translated code. The reply is released first.
+template <class Call>
+void statusCall(Fabric_Connection_Impl_RPC* c, char const* op, Call call, int minusOne = 0) {
+    int32_t status;
+    {
+        Reply<rapi_res> r(c, (xdrproc_t)xdr_rapi_res);
+        requireCall(call(r.get()), op);
+        status = r->status;
+    }
+    if (status == -1 && minusOne != 0) throw ZIRE_ZoningException(minusOne, op);
+    requireStatus(status, op);
+}
+
 // Runs body, turning a failed allocation into code 13.
 template <class F>
 auto guardMemory(char const* op, F body) -> decltype(body()) {

@@ -9,3 +9,10 @@ void zireTrace(bool entering, char const* label, std::string const& detail, char
     } catch (...) {
     }
 }
+
+void ZireOpTrace::write(bool entering, char const* op, std::string const& detail, int line) const noexcept {
+    try {
+        zireTrace(entering, (std::string(op) + " Version " + level_).c_str(), detail, source_, line);
+    } catch (...) {
+    }
+}

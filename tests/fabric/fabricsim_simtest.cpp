@@ -344,22 +344,18 @@ protected:
         xdr_free((xdrproc_t)xdr_rapi_listret, (char*)&res);
         return out;
     }
-    std::string effective(CLIENT* c) {
+    // The text of procedure 21 (the effective configuration's name) or 27
+    // (the active zone database text).
+    std::string cfgText(CLIENT* c, enum clnt_stat (*stub)(void*, EnCfg_Name_ret*, CLIENT*)) {
         EnCfg_Name_ret res;
         std::memset(&res, 0, sizeof res);
-        EXPECT_EQ(RPC_SUCCESS, rgetcurrent_cfg_1(nullptr, &res, c));
-        std::string name = res.name ? res.name : "?";
-        xdr_free((xdrproc_t)xdr_EnCfg_Name_ret, (char*)&res);
-        return name;
-    }
-    std::string activeText(CLIENT* c) {
-        EnCfg_Name_ret res;
-        std::memset(&res, 0, sizeof res);
-        EXPECT_EQ(RPC_SUCCESS, rgetcurrent_cfg_cont_1(nullptr, &res, c));
+        EXPECT_EQ(RPC_SUCCESS, stub(nullptr, &res, c));
         std::string text = res.name ? res.name : "?";
         xdr_free((xdrproc_t)xdr_EnCfg_Name_ret, (char*)&res);
         return text;
     }
+    std::string effective(CLIENT* c) { return cfgText(c, rgetcurrent_cfg_1); }
+    std::string activeText(CLIENT* c) { return cfgText(c, rgetcurrent_cfg_cont_1); }
     uint32_t checksum(CLIENT* c) {
         int which = 0;
         zonedb_checksum_ret res;

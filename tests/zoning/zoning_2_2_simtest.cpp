@@ -17,9 +17,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ZoningSim::SetUp());
         ASSERT_NO_FATAL_FAILURE(open(EnumProxyVersion::Version_2_2));
     }
-    MemberList members(char const* name, T type, bool active, bool typing = false) {
-        return take(access->GetZoningObjectMembers(name, type, active, typing, false));
-    }
 };
 
 TEST_F(Zoning22, CreateChecksNameAndMemberTextBeforeSending) {

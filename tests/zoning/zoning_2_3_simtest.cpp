@@ -16,14 +16,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ZoningSim::SetUp());
         ASSERT_NO_FATAL_FAILURE(open(EnumProxyVersion::Version_2_3));
     }
-    MemberList members(char const* name, T type, bool active, bool typing = false) {
-        return take(access->GetZoningObjectMembers(name, type, active, typing, false));
-    }
-    static bool isSet(std::vector<Object> const& v, std::string const& name) {
-        for (auto const& o : v)
-            if (o.name == name) return true;
-        return false;
-    }
 };
 
 MemberList const kCfg1{{"z1", 512}, {"q1", 1024}, {"f1", 2048}};

@@ -155,6 +155,10 @@ protected:
         return t.tv_sec * 1000L + t.tv_usec / 1000L;
     }
 
+    MemberList members(char const* name, T type, bool active, bool typing = false) {
+        return take(access->GetZoningObjectMembers(name, type, active, typing, false));
+    }
+
     // The requests of one procedure the proxy received since SetUp.
     std::vector<fsim::JournalEntry> calls(uint32_t proc) { return sim.journalOf(proxy(), proc); }
     std::vector<uint32_t> procedures() {
