@@ -173,8 +173,9 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::ZoningMemberObjectGetType(char const*
 EnumMemberType ZIRE_ZoningAccess_2_2_Impl::memberObjectGetType(char const* memberName, bool typing, bool active) {
     static char const* const kOp = "memberObjectGetType";
     if (memberName == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active),
-          __LINE__);
+    kTrace.enter(
+        kOp, std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active),
+        __LINE__);
     EnumMemberType bits = guardMemory(kOp, [&] {
         EnumMemberType result = EnumMemberType::Undefined;
         // The modifier: only the first that matches is taken. Every part is
@@ -367,8 +368,9 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectMembers(char const
             if (type == EnumZoningObjectType::ZoneAlias) {
                 bits = memberObjectGetType(m, typing, active);
             } else if (zone) {
-                bits = ZIRE_ZoningUtil::checkIfMemberExistsInSet(m, aliases.get()) ? EnumMemberType::ZoneAlias
-                                                                                    : memberObjectGetType(m, typing, active);
+                bits = ZIRE_ZoningUtil::checkIfMemberExistsInSet(m, aliases.get())
+                           ? EnumMemberType::ZoneAlias
+                           : memberObjectGetType(m, typing, active);
             } else if (type == EnumZoningObjectType::ZoneSet) {
                 bits = ZIRE_ZoningUtil::checkIfMemberExistsInSet(m, standard.get()) ? EnumMemberType::ZoneStd
                        : ZIRE_ZoningUtil::checkIfMemberExistsInSet(m, ql.get())     ? EnumMemberType::ZoneQl

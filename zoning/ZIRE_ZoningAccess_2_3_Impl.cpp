@@ -237,7 +237,8 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectMembers(char const
         ActiveZoneDbText parsed = parseActive(text.get(), ZIRE_ERR_NOT_FOUND, kOp);
         ActiveZoneEntry const* zone = parsed.findZone(name);
         if (zone == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
-        for (std::string const& m : zone->members) append(*out, m.c_str(), memberObjectGetType(m.c_str(), typing, true));
+        for (std::string const& m : zone->members)
+            append(*out, m.c_str(), memberObjectGetType(m.c_str(), typing, true));
         return out.release();
     });
     kTrace.leave(kOp, "", __LINE__);

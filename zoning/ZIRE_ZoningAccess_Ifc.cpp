@@ -1,7 +1,8 @@
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 
 void ZIRE_ZoningAccess_Ifc::ZoningObjectVectorDelete(ZIRE_ObjectVector** vector) {
-    if (vector == nullptr || *vector == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, "ZoningObjectVectorDelete");
+    if (vector == nullptr || *vector == nullptr)
+        throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, "ZoningObjectVectorDelete");
     for (ZIRE_ZoningObject* o : **vector) delete o;
     delete *vector;
     *vector = nullptr;

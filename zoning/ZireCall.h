@@ -30,7 +30,9 @@ inline Fabric_Connection_Impl_RPC* rpcOf(ZIRE_ZoningAccess_Ifc const& access, ch
 template <class R>
 class Reply {
 public:
-    Reply(Fabric_Connection_Impl_RPC* conn, xdrproc_t proc) : conn_(conn), proc_(proc) { std::memset(&r_, 0, sizeof r_); }
+    Reply(Fabric_Connection_Impl_RPC* conn, xdrproc_t proc) : conn_(conn), proc_(proc) {
+        std::memset(&r_, 0, sizeof r_);
+    }
     ~Reply() { conn_->xdr_free(proc_, &r_); }
     Reply(Reply const&) = delete;
     Reply& operator=(Reply const&) = delete;

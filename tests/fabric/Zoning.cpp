@@ -205,7 +205,8 @@ void groupEdit(CallCtx& ctx, uint32_t proc, const void* arg, rapi_res* r) {
             if (!obj) return fail(ctx, r, "\"" + g.name + "\" does not exist");
             for (const auto& m : g.members) {
                 auto it = std::find(obj->members.begin(), obj->members.end(), m);
-                if (it == obj->members.end()) return fail(ctx, r, "\"" + m + "\" is not a member of \"" + g.name + "\"");
+                if (it == obj->members.end())
+                    return fail(ctx, r, "\"" + m + "\" is not a member of \"" + g.name + "\"");
                 obj->members.erase(it);
             }
             break;
@@ -254,7 +255,8 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
         case 17: {
             auto* r = static_cast<rapi_res*>(res);
             const char* name = *static_cast<char* const*>(arg);
-            if (!name || !db.find(db.cfgs, name)) return fail(ctx, r, "no configuration \"" + std::string(name ? name : "") + "\"");
+            if (!name || !db.find(db.cfgs, name))
+                return fail(ctx, r, "no configuration \"" + std::string(name ? name : "") + "\"");
             db.effective = name;
             break;
         }

@@ -13,7 +13,8 @@ using T = EnumZoningObjectType;
 using Strings = std::vector<std::string>;
 
 TEST(ActiveZoneDbText, ReadsTheZoneSetAndEveryZoneWithItsKind) {
-    ActiveZoneDbText t("cfg|qloop q1:m1;m2;|fazone f1:H{10:00:00:00:c9:00:00:01};|zone z1:1,2;10:00:00:00:c9:00:00:02;");
+    ActiveZoneDbText t(
+        "cfg|qloop q1:m1;m2;|fazone f1:H{10:00:00:00:c9:00:00:01};|zone z1:1,2;10:00:00:00:c9:00:00:02;");
     ASSERT_TRUE(t.hasFirstField());
     EXPECT_FALSE(t.notPrimary());
     EXPECT_EQ("cfg", t.zoneSetName());

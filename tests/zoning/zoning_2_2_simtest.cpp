@@ -168,7 +168,8 @@ TEST_F(Zoning22, WhatThisLevelLacksRaises12WithoutTraffic) {
         {"TransactionGetStatus", [&] { access->TransactionGetStatus(); }},
         {"DefinedDbValidate", [&] { delete access->DefinedDbValidate(); }},
         {"GetDefaultZoningBehavior", [&] { access->GetDefaultZoningBehavior(wwn); }},
-        {"SetDefaultZoningBehavior", [&] { access->SetDefaultZoningBehavior(wwn, EnumDefaultZoningBehavior::NoAccess); }},
+        {"SetDefaultZoningBehavior",
+         [&] { access->SetDefaultZoningBehavior(wwn, EnumDefaultZoningBehavior::NoAccess); }},
         {"GetZoningObjectsByType", [&] { take(access->GetZoningObjectsByType(T::DefinedDb, false, false)); }},
     };
     for (auto const& l : lacking) {
@@ -197,7 +198,8 @@ TEST_F(Zoning22, NamesOfTheDefinedAndTheActiveDatabase) {
     EXPECT_EQ((Strings{"z1"}), take(access->GetZoningObjectNames(T::ZoneStd, true)));
     EXPECT_EQ((Strings{"q1"}), take(access->GetZoningObjectNames(T::ZoneQl, true)));
     // Every kind; the kinds the switch refuses (5, 7) are passed over.
-    EXPECT_EQ((Strings{"cfg1", "cfg2", "z1", "z2", "a1", "q1", "f1"}), take(access->GetZoningObjectNames(T::All, false)));
+    EXPECT_EQ((Strings{"cfg1", "cfg2", "z1", "z2", "a1", "q1", "f1"}),
+              take(access->GetZoningObjectNames(T::All, false)));
     EXPECT_EQ((Strings{"cfg1", "z1", "z2", "q1", "f1"}), take(access->GetZoningObjectNames(T::All, true)));
     EXPECT_EQ(9, codeOf([&] { access->GetZoningObjectNames(T::ZoneAlias, true); }));
     EXPECT_EQ(7, codeOf([&] { access->GetZoningObjectNames(T::ZonePro, false); }));

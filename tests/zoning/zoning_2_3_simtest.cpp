@@ -178,7 +178,8 @@ TEST_F(Zoning23, NamesOfOneKind) {
     EXPECT_EQ((Strings{"z1"}), take(access->GetZoningObjectNames(T::ZoneStd, true)));
     EXPECT_EQ((Strings{"f1"}), take(access->GetZoningObjectNames(T::ZoneFa, true)));
     EXPECT_EQ((Strings{"cfg1"}), take(access->GetZoningObjectNames(T::ZoneSet, true)));
-    EXPECT_EQ((Strings{"cfg1", "cfg2", "z1", "z2", "a1", "q1", "f1"}), take(access->GetZoningObjectNames(T::All, false)));
+    EXPECT_EQ((Strings{"cfg1", "cfg2", "z1", "z2", "a1", "q1", "f1"}),
+              take(access->GetZoningObjectNames(T::All, false)));
     EXPECT_EQ((Strings{"cfg1", "z1", "z2", "q1", "f1"}), take(access->GetZoningObjectNames(T::All, true)));
     EXPECT_EQ(9, codeOf([&] { take(access->GetZoningObjectNames(T::ZoneAlias, true)); }));
     try {
@@ -274,7 +275,8 @@ TEST_F(Zoning23, TheDefinedDatabaseByKind) {
     // A kind the switch reports "nothing found" for is passed over; another
     // refusal is raised.
     ASSERT_TRUE(sim.overrideStatus(proxy(), 15, -10100, 1));
-    EXPECT_EQ((Strings{"z1", "z2", "q1", "f1", "cfg1", "cfg2"}), namesOf(take(access->GetZoningObjects(false, false, false))));
+    EXPECT_EQ((Strings{"z1", "z2", "q1", "f1", "cfg1", "cfg2"}),
+              namesOf(take(access->GetZoningObjects(false, false, false))));
     ASSERT_TRUE(sim.overrideStatus(proxy(), 15, -10120, 1));
     EXPECT_EQ(32, codeOf([&] { take(access->GetZoningObjects(false, false, false)); }));
 }
@@ -290,7 +292,8 @@ TEST_F(Zoning23, ObjectsByQueryTypeWithTheirMembers) {
     EXPECT_EQ((MemberList{{"z2", 512}}), db[5].members);
     EXPECT_EQ((MemberList{{"10:00:00:00:c9:21:00:03", 256}, {"1,7", 8}}), db[6].members);
 
-    EXPECT_EQ((Strings{"z1", "z2", "f1", "q1"}), namesOf(take(access->GetZoningObjectsByType(T::AllZones, false, false))));
+    EXPECT_EQ((Strings{"z1", "z2", "f1", "q1"}),
+              namesOf(take(access->GetZoningObjectsByType(T::AllZones, false, false))));
     EXPECT_EQ((Strings{"cfg1", "cfg2"}), namesOf(take(access->GetZoningObjectsByType(T::ZoneSet, false, false))));
     EXPECT_EQ((Strings{"a1"}), namesOf(take(access->GetZoningObjectsByType(T::ZoneAlias, false, false))));
 
