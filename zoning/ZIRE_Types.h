@@ -13,13 +13,13 @@ enum class EnumZoningObjectType : int32_t {
     ZoneSet = 1,
     ZoneStd = 2,
     ZoneAlias = 3,
-    ZoneQl = 4,   // "qloop" in the active zone database text
-    ZoneFa = 6,   // "fazone" in the active zone database text
+    ZoneQl = 4,  // "qloop" in the active zone database text
+    ZoneFa = 6,  // "fazone" in the active zone database text
     ZonePro = 7,
     All = 8,
-    DefinedDb = 9,   // every object of the defined database
-    ActiveDb = 10,   // every object of the active database
-    AllZones = 11,   // the zones of all three kinds
+    DefinedDb = 9,  // every object of the defined database
+    ActiveDb = 10,  // every object of the active database
+    AllZones = 11,  // the zones of all three kinds
 };
 
 // Member type: a set of bits, the sum of those that apply.
@@ -73,7 +73,7 @@ enum ZireError : int32_t {
     ZIRE_ERR_GENERIC = 4,
     ZIRE_ERR_INVALID_OBJECT = 5,
     ZIRE_ERR_INVALID_ARGUMENT = 7,
-    ZIRE_ERR_ACCESS = 8,              // the RPC call to the switch failed
+    ZIRE_ERR_ACCESS = 8,  // the RPC call to the switch failed
     ZIRE_ERR_NOT_FOUND = 9,
     ZIRE_ERR_NOT_IN_ACTIVE = 10,
     ZIRE_ERR_NO_CURRENT_CFG = 11,
@@ -97,7 +97,7 @@ enum ZireError : int32_t {
     ZIRE_ERR_ZONING_BUSY = 32,
     ZIRE_ERR_DEACTIVATE_FAILED = 33,
     ZIRE_ERR_DBCLEAR_FAILED = 34,
-    ZIRE_ERR_SWITCH = 100,            // any other switch status
+    ZIRE_ERR_SWITCH = 100,  // any other switch status
 };
 
 #endif

@@ -30,8 +30,7 @@ void requireEditType(EnumZoningObjectType type, char const* op) {
 // free of the ";" that separates members.
 char const* memberName(ZIRE_ZoningMemberObject const* m, char const* op) {
     char const* name = m != nullptr ? m->getZoningMemberName() : nullptr;
-    if (name == nullptr || std::strchr(name, ';') != nullptr)
-        throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
+    if (name == nullptr || std::strchr(name, ';') != nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
     return name;
 }
 
@@ -123,8 +122,8 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectRemoveMembers(char const* name, Enu
     for (ZIRE_ZoningMemberObject const* m : *members) memberName(m, kOp);
     Fabric_Connection_Impl_RPC* c = members->empty() ? nullptr : rpcOf(*this, kOp);
     for (ZIRE_ZoningMemberObject const* m : *members)
-        groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_remove_1,
-                  groupInfo(type, name, m->getZoningMemberName()), kOp);
+        groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_remove_1, groupInfo(type, name, m->getZoningMemberName()),
+                  kOp);
     kTrace.leave(kOp, "", __LINE__);
 }
 
@@ -163,8 +162,7 @@ EnumZoningObjectType ZIRE_ZoningAccess_2_2_Impl::ZoningObjectGetType(char const*
     return type;
 }
 
-EnumMemberType ZIRE_ZoningAccess_2_2_Impl::ZoningMemberObjectGetType(char const* memberName, bool typing,
-                                                                     bool active) {
+EnumMemberType ZIRE_ZoningAccess_2_2_Impl::ZoningMemberObjectGetType(char const* memberName, bool typing, bool active) {
     static char const* const kOp = "ZoningMemberObjectGetType";
     if (memberName == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     return memberObjectGetType(memberName, typing, active);
@@ -235,9 +233,12 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoneSetActivate(char const* name) {
         requireCall(longCall(c, [&] { return c->rcfg_enable_1(&arg, r.get()); }), kOp);
         status = r->status;
     }
-    if (status == 0) DefinedDbSave();
-    else if (status == -1) throw ZIRE_ZoningException(ZIRE_ERR_ACTIVATE_FAILED, kOp);
-    else requireStatus(status, kOp);
+    if (status == 0)
+        DefinedDbSave();
+    else if (status == -1)
+        throw ZIRE_ZoningException(ZIRE_ERR_ACTIVATE_FAILED, kOp);
+    else
+        requireStatus(status, kOp);
     kTrace.leave(kOp, "", __LINE__);
 }
 
@@ -245,7 +246,8 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoneSetDeactivate() {
     static char const* const kOp = "ZoneSetDeactivate";
     kTrace.enter(kOp, "", __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    statusCall(c, kOp, [&](rapi_res* r) { return c->rcfg_disable_1(nullptr, r); }, ZIRE_ERR_DEACTIVATE_FAILED);
+    statusCall(
+        c, kOp, [&](rapi_res* r) { return c->rcfg_disable_1(nullptr, r); }, ZIRE_ERR_DEACTIVATE_FAILED);
     kTrace.leave(kOp, "", __LINE__);
 }
 
@@ -276,7 +278,8 @@ void ZIRE_ZoningAccess_2_2_Impl::DefinedDbClear() {
     static char const* const kOp = "DefinedDbClear";
     kTrace.enter(kOp, "", __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    statusCall(c, kOp, [&](rapi_res* r) { return c->rcfg_clear_1(nullptr, r); }, ZIRE_ERR_DBCLEAR_FAILED);
+    statusCall(
+        c, kOp, [&](rapi_res* r) { return c->rcfg_clear_1(nullptr, r); }, ZIRE_ERR_DBCLEAR_FAILED);
     kTrace.leave(kOp, "", __LINE__);
 }
 
@@ -320,8 +323,10 @@ ZIRE_NameVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectNames(EnumZoningObje
                 if (m != nullptr && ofType.count(m) != 0) appendName(*out, m);
             }
         } else {
-            if (active) appendActiveNamesOfEveryKind(c, *out, kOp);
-            else appendEveryDefinedName(c, *out);
+            if (active)
+                appendActiveNamesOfEveryKind(c, *out, kOp);
+            else
+                appendEveryDefinedName(c, *out);
             if (out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
         }
         return out.release();
@@ -334,8 +339,8 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectMembers(char const
                                                                       bool active, bool typing, bool flag) {
     static char const* const kOp = "GetZoningObjectMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp,
-          objectDetail(name, type) + " Active=" + boolText(active) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, objectDetail(name, type) + " Active=" + boolText(active) + " Typing=" + boolText(typing),
+                 __LINE__);
     if (!isOneOf(type, {1, 2, 4, 6, 3, 7})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && type == EnumZoningObjectType::ZoneAlias) throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
     bool zone = isOneOf(type, {2, 4, 6});
@@ -480,8 +485,8 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(bool active, boo
             // member read needs each object's own kind.
             if (o->getZoningObjectType() == EnumZoningObjectType::All) {
                 EnumZoningObjectType t = ZoningObjectGetType(o->getZoningObjectName(), active);
-                std::unique_ptr<ZIRE_ZoningObject> typed(new ZIRE_ZoningObject(o->getZoningObjectName(), t, nullptr,
-                                                                               o->getIfActive()));
+                std::unique_ptr<ZIRE_ZoningObject> typed(
+                    new ZIRE_ZoningObject(o->getZoningObjectName(), t, nullptr, o->getIfActive()));
                 delete o;
                 o = typed.release();
             }

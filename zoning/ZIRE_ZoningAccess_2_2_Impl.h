@@ -85,8 +85,8 @@ protected:
     // refuses is passed over.
     static void appendActiveNamesOfEveryKind(Fabric_Connection_Impl_RPC* conn, ZIRE_NameVector& out, char const* op);
     // The trace and argument checks of GetZoningObjects by type (7, 9).
-    void enterObjectsByType(EnumZoningObjectType type, bool active, bool typing, char const* label,
-                            char const* source, int line) const;
+    void enterObjectsByType(EnumZoningObjectType type, bool active, bool typing, char const* label, char const* source,
+                            int line) const;
     // Appends the defined objects of one kind (procedure 15, the kind sent
     // unchanged and given to every record): 8, the translated status, 9 when
     // the switch lists none.

@@ -66,8 +66,9 @@ void ZIRE_ZoningAccess_2_3_Impl::ZoneSetActivate(char const* name) {
     kTrace.enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     char* arg = const_cast<char*>(name);
-    statusCall(c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rcfg_enable_1(&arg, r); }); },
-               ZIRE_ERR_ACTIVATE_FAILED);
+    statusCall(
+        c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rcfg_enable_1(&arg, r); }); },
+        ZIRE_ERR_ACTIVATE_FAILED);
     kTrace.leave(kOp, "", __LINE__);
 }
 
@@ -83,8 +84,9 @@ void ZIRE_ZoningAccess_2_3_Impl::TransactionCommit() {
     static char const* const kOp = "TransactionCommit";
     kTrace.enter(kOp, "", __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-    statusCall(c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rgroup_trans_commit_1(nullptr, r); }); },
-               ZIRE_ERR_COMMIT);
+    statusCall(
+        c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rgroup_trans_commit_1(nullptr, r); }); },
+        ZIRE_ERR_COMMIT);
     kTrace.leave(kOp, "", __LINE__);
 }
 
@@ -220,9 +222,9 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectMembers(char const
     static char const* const kOp = "GetZoningObjectMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     kTrace.enter(kOp,
-          std::string("ZoningObjectName=") + name + " ZoningObjectType=" + typeText(type) + " Active=" +
-              boolText(active) + " Typing=" + boolText(typing),
-          __LINE__);
+                 std::string("ZoningObjectName=") + name + " ZoningObjectType=" + typeText(type) +
+                     " Active=" + boolText(active) + " Typing=" + boolText(typing),
+                 __LINE__);
     if (!isOneOf(type, {1, 2, 3, 4, 6, 7})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && (type == EnumZoningObjectType::ZoneAlias || type == EnumZoningObjectType::ZoneSet))
         throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);

@@ -106,7 +106,7 @@ private:
 };
 
 struct zire_checksum {
-    uint8_t valid;   // 1 when the value is meaningful
+    uint8_t valid;  // 1 when the value is meaningful
     uint32_t value;
 };
 

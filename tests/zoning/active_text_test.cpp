@@ -31,20 +31,20 @@ TEST(ActiveZoneDbText, MalformedAndLongEntriesAreReadWithinThemselves) {
     std::string longName(300, 'n'), longMember(500, 'm');
     struct Case {
         std::string text;
-        std::string name;      // of the only zone; empty: no zone
+        std::string name;  // of the only zone; empty: no zone
         Strings members;
         T type;
     } cases[] = {
         {"c|zone " + longName + ":" + longMember + ";", longName, {longMember}, T::ZoneStd},
-        {"c|zone z1:a;b", "z1", {"a", "b"}, T::ZoneStd},           // last member without its ";"
-        {"c|zone z1:a;;b;", "z1", {"a", "b"}, T::ZoneStd},         // an empty member
-        {"c|z1:a;", "z1", {"a"}, T::ZoneStd},                      // no kind word
-        {"c|qloop q1", "q1", {}, T::ZoneQl},                       // no colon: no members
-        {"c|qloop  q1:a;", "q1", {"a"}, T::ZoneQl},                // two blanks
-        {"c|odd z1:a;", "z1", {"a"}, T::ZoneStd},                  // any other word: standard
-        {"c|zone :a;", "", {}, T::ZoneStd},                        // no name: left out
+        {"c|zone z1:a;b", "z1", {"a", "b"}, T::ZoneStd},    // last member without its ";"
+        {"c|zone z1:a;;b;", "z1", {"a", "b"}, T::ZoneStd},  // an empty member
+        {"c|z1:a;", "z1", {"a"}, T::ZoneStd},               // no kind word
+        {"c|qloop q1", "q1", {}, T::ZoneQl},                // no colon: no members
+        {"c|qloop  q1:a;", "q1", {"a"}, T::ZoneQl},         // two blanks
+        {"c|odd z1:a;", "z1", {"a"}, T::ZoneStd},           // any other word: standard
+        {"c|zone :a;", "", {}, T::ZoneStd},                 // no name: left out
         {"c|:a;", "", {}, T::ZoneStd},
-        {"||c|||zone z1:a;||", "z1", {"a"}, T::ZoneStd},           // empty fields skipped
+        {"||c|||zone z1:a;||", "z1", {"a"}, T::ZoneStd},  // empty fields skipped
     };
     for (auto const& c : cases) {
         ActiveZoneDbText t(c.text.c_str());

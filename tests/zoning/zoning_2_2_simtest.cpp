@@ -89,10 +89,10 @@ TEST_F(Zoning22, MemberNamesAreClassifiedWithinThemselves) {
         {"H{10:00:00:00:c9:21:00:01}", false, 257, 0},
         {"x}H{10:00:00:00:c9:21:00:01", false, 257, 0},  // "}" before "H{": the text after "H{"
         {"}H{", false, 1, 0},
-        {"10:00:00:00:c9:21:00:01", true, 16, 1},        // a port name the name server knows
+        {"10:00:00:00:c9:21:00:01", true, 16, 1},  // a port name the name server knows
         {"H{10:00:00:00:c9:21:00:01}", true, 17, 1},
-        {"20:00:00:00:c9:21:00:01", true, 32, 2},        // a node name it knows
-        {"10:00:00:00:c9:99:99:99", true, 128, 2},       // neither
+        {"20:00:00:00:c9:21:00:01", true, 32, 2},   // a node name it knows
+        {"10:00:00:00:c9:99:99:99", true, 128, 2},  // neither
     };
     for (auto const& c : cases) {
         sim.clearJournal(proxy());
@@ -215,10 +215,7 @@ TEST_F(Zoning22, MembersOfTheDefinedAndTheActiveDatabase) {
     // stands for its own members.
     EXPECT_EQ((MemberList{{"10:00:00:00:c9:21:00:01", 256}, {"a1", 4096}, {"1,2", 8}}),
               members("z1", T::ZoneStd, false));
-    EXPECT_EQ((MemberList{{"10:00:00:00:c9:21:00:01", 16},
-                          {"10:00:00:00:c9:21:00:03", 128},
-                          {"1,7", 8},
-                          {"1,2", 8}}),
+    EXPECT_EQ((MemberList{{"10:00:00:00:c9:21:00:01", 16}, {"10:00:00:00:c9:21:00:03", 128}, {"1,7", 8}, {"1,2", 8}}),
               members("z1", T::ZoneStd, true, true));
     // A zone set: each zone by the kind it is defined as; the effective one
     // also in the active view.

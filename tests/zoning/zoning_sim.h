@@ -83,8 +83,11 @@ inline std::vector<Object> take(ZIRE_ObjectVector* v) {
     std::vector<Object> out;
     if (v == nullptr) return out;
     for (ZIRE_ZoningObject const* o : *v) {
-        Object x{o->getZoningObjectName(), o->getZoningObjectType(), o->getIfActive(),
-                 o->getZoningObjectMembers() != nullptr, {}};
+        Object x{o->getZoningObjectName(),
+                 o->getZoningObjectType(),
+                 o->getIfActive(),
+                 o->getZoningObjectMembers() != nullptr,
+                 {}};
         if (x.hasMembers) x.members = copyMembers(*o->getZoningObjectMembers());
         out.push_back(x);
     }
