@@ -50,7 +50,10 @@ install(FILES
 # The pkg-config file names the prefix the library is installed into, which
 # `cmake --install --prefix` may choose only at install time: it is written
 # then (without DESTDIR, which only stages the files).
-string(JOIN " " ORV_PC_LIBS_EXTRA ${ORV_PACKAGE_LINK_FLAGS})
+set(ORV_PC_LIBS_EXTRA "")
+foreach(flag ${ORV_PACKAGE_LINK_FLAGS})
+  string(APPEND ORV_PC_LIBS_EXTRA " ${flag}")
+endforeach()
 set(ORV_PC_PREFIX "@ORV_PC_PREFIX@")
 foreach(kind LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
