@@ -22,10 +22,10 @@
 #include "support/fabricsim_client.h"
 #include "support/scenario_test.h"
 #include "support/sim_session.h"
-#include "zelt/ClientSession.h"
-#include "zelt/Session.h"
-#include "zelt/SessionMgr.h"
-#include "zelt/SessionUtil.h"
+#include "connection/ClientSession.h"
+#include "zelt/session/Session.h"
+#include "zelt/session/SessionMgr.h"
+#include "zelt/session/SessionUtil.h"
 
 
 namespace {
