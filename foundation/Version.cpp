@@ -19,8 +19,10 @@
 #ifndef ORV_PRODUCT_TAG
 #define ORV_PRODUCT_TAG "TNX_API"
 #endif
+// The release comes from cmake/Release.cmake, which also sets the shared
+// library's version and soname, so the two cannot drift apart.
 #ifndef ORV_VERSION_NUMBER
-#define ORV_VERSION_NUMBER "3.0.1b_rc1"
+#error "ORV_VERSION_NUMBER (the release) is passed in by the build"
 #endif
 #ifndef ORV_OS_NAME
 #define ORV_OS_NAME ""

@@ -84,7 +84,7 @@ TEST(GetVersion, SamePointerAndTextEveryCall)
     EXPECT_EQ(getVersion(), first);
     EXPECT_EQ(std::string(getVersion()), text);
 
-    EXPECT_NE(text.find(" TNX_API 3.0.1b_rc1 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" TNX_API " ORV_RELEASE " "), std::string::npos) << text;
     struct utsname host;
     ASSERT_EQ(uname(&host), 0);
     std::string const tail = std::string(" ") + host.sysname + " " + host.release + " ";
