@@ -69,6 +69,35 @@ OrvAPI_ProxyEntry entry(char const* host, char const* user, char const* pw) {
     return OrvAPI_ProxyEntry{const_cast<char*>(host), const_cast<char*>(user), const_cast<char*>(pw)};
 }
 
+// A guarded call that another thread holds in flight until finish().
+class HeldCall {
+public:
+    HeldCall() {
+        std::promise<void> inCall;
+        std::future<void> entered = inCall.get_future();
+        thread_ = std::thread([this, &inCall] {
+            ApiCallGuard guard;
+            admitted_ = guard.admitted();
+            inCall.set_value();
+            released_.wait();
+        });
+        entered.wait();
+        EXPECT_TRUE(admitted_);
+    }
+    ~HeldCall() { finish(); }
+    void finish() {
+        if (!thread_.joinable()) return;
+        release_.set_value();
+        thread_.join();
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    bool admitted_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 TEST_F(LifecycleTest, InitialiseShutDownAndInitialiseAgain) {
@@ -103,15 +132,7 @@ TEST_F(LifecycleTest, InitialiseShutDownAndInitialiseAgain) {
 
 TEST_F(LifecycleTest, ShutdownWaitsForAGuardedCallAndLaterCallsGetMinus98) {
     ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
-    std::promise<void> inCall, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::thread call([&] {
-        ApiCallGuard guard;
-        ASSERT_TRUE(guard.admitted());
-        inCall.set_value();
-        released.wait();
-    });
-    inCall.get_future().wait();
+    HeldCall call;
     auto shutdown = std::async(std::launch::async, [] { return OrvAPI_ShutdownOrvaneAPI(); });
     // While the call is in flight the library stays initialised.
     for (int i = 0; i < 20; ++i) {
@@ -119,8 +140,7 @@ TEST_F(LifecycleTest, ShutdownWaitsForAGuardedCallAndLaterCallsGetMinus98) {
         std::this_thread::yield();
     }
     EXPECT_EQ(1, InitializationMgr::callsInFlight());
-    release.set_value();
-    call.join();
+    call.finish();
     EXPECT_EQ(0, shutdown.get());
     EXPECT_EQ(0, InitializationMgr::state());
 
@@ -145,15 +165,7 @@ TEST_F(LifecycleTest, ShutdownGivesUpOnACallHeldPastTheBoundTracesAndStopsTheLib
     ASSERT_EQ(0, OrvAPI_StartTracing(&state, traceFile));
     ShutdownLock::setShutdownWaitSeconds(1);
     ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
-    std::promise<void> inCall, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::thread call([&] {
-        ApiCallGuard guard;
-        ASSERT_TRUE(guard.admitted());
-        inCall.set_value();
-        released.wait();
-    });
-    inCall.get_future().wait();
+    HeldCall call;
 
     // The call outlasts the bound: the shutdown returns and the library is stopped.
     EXPECT_EQ(0, OrvAPI_ShutdownOrvaneAPI());
@@ -166,8 +178,7 @@ TEST_F(LifecycleTest, ShutdownGivesUpOnACallHeldPastTheBoundTracesAndStopsTheLib
     // It starts again, and the late call counts itself out when it ends.
     ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
     EXPECT_NE(nullptr, Connection_Mgr_Impl_Std::getConnectionManager());
-    release.set_value();
-    call.join();
+    call.finish();
     EXPECT_EQ(0, InitializationMgr::callsInFlight());
     EXPECT_EQ(0, OrvAPI_ListProxyEntries(&list));
     EXPECT_EQ(0, orvFreeObject(list));
