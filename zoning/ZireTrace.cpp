@@ -1,13 +1,10 @@
 #include "zoning/ZireTrace.h"
 
+#include "foundation/ApiTrace.h"
 #include "foundation/LogManager.h"
 
 void zireTrace(bool entering, char const* label, std::string const& detail, char const* source, int line) noexcept {
-    try {
-        LogManager::trace(VestrelString(Vstl_Zoning), entering ? "Entering Method" : "Exiting Method",
-                          VestrelString(label), detail.c_str(), VestrelString(source), line);
-    } catch (...) {
-    }
+    zelt::apiTrace(Vstl_Zoning, entering ? "Entering Method" : "Exiting Method", label, source, line, detail.c_str());
 }
 
 void ZireOpTrace::write(bool entering, char const* op, std::string const& detail, int line) const noexcept {

@@ -4,7 +4,9 @@
 // active database.
 #include "zoning_sim.h"
 
+#include "foundation/LogManager.h"
 #include "support/fake_connection.h"
+#include "support/temp_files.h"
 
 #include <string>
 
@@ -264,6 +266,24 @@ TEST_F(Zoning22, ObjectsOfTheDefinedAndTheActiveDatabase) {
     ASSERT_EQ(4u, activeDb.size());
     EXPECT_EQ((MemberList{{"z1", 512}, {"q1", 1024}, {"f1", 2048}}), activeDb[0].members);
     EXPECT_EQ((MemberList{{"H{10:00:00:00:c9:21:00:01}", 257}}), activeDb[3].members);
+}
+
+TEST_F(Zoning22, OperationsTraceEntryAndExitInTheZoningCategory) {
+    orvtest::TempFile trace("zoningtrace");
+    ASSERT_TRUE(LogManager::turnOnTracing(VestrelString(Vstl_Zoning), VestrelString(trace.path().c_str())));
+    MemberArg one({"1,2"});
+    access->ZoningObjectCreate("zt", T::ZoneStd, one.get());
+    EXPECT_EQ(26, codeOf([&] { access->ZoningObjectCreate(std::string(65, 'n').c_str(), T::ZoneStd, one.get()); }));
+    LogManager::turnOffTracing(VestrelString(Vstl_Zoning));
+    std::string const text = orvtest::readFile(trace.path());
+    EXPECT_NE(std::string::npos, text.find("Entering Method")) << text;
+    EXPECT_NE(std::string::npos, text.find("ZoningObjectCreate Version 2.2")) << text;
+    EXPECT_NE(std::string::npos, text.find("ZoningObjectName=zt ZoningObjectType=2")) << text;
+    // One exit record: the failed create writes none.
+    size_t exits = 0;
+    for (size_t at = text.find("Exiting Method"); at != std::string::npos; at = text.find("Exiting Method", at + 1))
+        ++exits;
+    EXPECT_EQ(1u, exits) << text;
 }
 
 TEST_F(Zoning22, AConnectionThatIsNotRPCRaises8BeforeAnyCall) {
