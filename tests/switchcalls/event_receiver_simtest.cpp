@@ -85,6 +85,12 @@ std::string line(int type, std::string const& rest) {
 }
 const char* const kWwnText = "16:0:0:5:30:0:12:2";  // the second switch, as numbers
 
+std::string describe(EventReceiverCounts const& c) {
+    return "accepted " + std::to_string(c.accepted) + ", strangers " + std::to_string(c.strangers) + ", full " +
+           std::to_string(c.full) + ", delivered " + std::to_string(c.delivered) + ", undecodable " +
+           std::to_string(c.undecodable) + ", cut " + std::to_string(c.cut);
+}
+
 class EventReceiver : public orvtest::SwitchCallTest {
 protected:
     void SetUp() override {
@@ -202,7 +208,8 @@ TEST_F(EventReceiver, AFullReceiverRefusesNewcomersAndServesTheOthers) {
     EventReceiverCounts before = eventReceiverCounts();
     std::string reply = send("conns 1100 hold 1500", line(161, ""));
     EXPECT_EQ("closed=76", reply.substr(reply.find("closed=")));
-    ASSERT_TRUE(orvtest::eventually([] { return eventCount() >= 1024; }, 10000)) << eventCount();
+    ASSERT_TRUE(orvtest::eventually([] { return eventCount() >= 1024; }, 10000))
+        << eventCount() << " events; " << reply << "; " << describe(eventReceiverCounts());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(1024u, eventCount());
     EventReceiverCounts after = eventReceiverCounts();
