@@ -16,8 +16,10 @@
 //   hold    after sending, the connections stay open this long; then the
 //           answer counts those the receiver has closed
 //   async   answers "ok started" at once and sends in the background until
-//           done or "event-stop"
+//           done or "event-stop <switch>"
 // Answers "ok sent=<payloads sent> closed=<connections closed by the receiver>".
+// Senders of different switches never disturb each other: tests running in
+// parallel stop only their own.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -28,6 +30,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,11 +43,22 @@ namespace fabricsim {
 
 namespace {
 
-std::atomic<unsigned> g_stopGeneration{0};
-std::atomic<int> g_running{0};
-const auto kLongest = std::chrono::seconds(60);  // an async sender never runs longer
+// Per switch address: the stop generation and the background senders running.
+struct Senders {
+    unsigned generation = 0;
+    int running = 0;
+};
+std::mutex g_sendersLock;
+std::map<std::string, Senders> g_senders;
+const auto kLongest = std::chrono::seconds(60);  // a sender never runs longer
+
+unsigned generationOf(const std::string& sw) {
+    std::lock_guard<std::mutex> g(g_sendersLock);
+    return g_senders[sw].generation;
+}
 
 struct Plan {
+    std::string sw;  // the sending switch
     std::string from, host;
     uint16_t port = 0;
     std::string mode = "whole";
@@ -107,8 +122,11 @@ bool sendBytes(int fd, const char* p, size_t n) {
     return true;
 }
 
-bool stopped(unsigned generation, std::chrono::steady_clock::time_point start) {
-    return g_stopGeneration.load() != generation || std::chrono::steady_clock::now() - start > kLongest;
+// A background sender stops when its switch's senders are stopped; every
+// sender after the longest run.
+bool stopped(const Plan& p, unsigned generation, std::chrono::steady_clock::time_point start) {
+    if (std::chrono::steady_clock::now() - start > kLongest) return true;
+    return p.async && generationOf(p.sw) != generation;
 }
 
 void pause(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -150,7 +168,7 @@ std::string run(const Plan& p, unsigned generation) {
     }
     long sent = 0;
     std::vector<bool> broken(fds.size(), false);
-    for (long r = 0; r < p.repeat && !stopped(generation, start); ++r) {
+    for (long r = 0; r < p.repeat && !stopped(p, generation, start); ++r) {
         for (size_t i = 0; i < fds.size(); ++i) {
             if (broken[i]) continue;
             if (sendOne(fds[i], p)) ++sent;
@@ -159,7 +177,7 @@ std::string run(const Plan& p, unsigned generation) {
         if (p.gapMs > 0) pause(p.gapMs);
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(p.holdMs);
-    while (std::chrono::steady_clock::now() < until && !stopped(generation, start)) pause(10);
+    while (std::chrono::steady_clock::now() < until && !stopped(p, generation, start)) pause(10);
     long closed = 0;
     for (size_t i = 0; i < fds.size(); ++i) {
         if (broken[i] || closedByPeer(fds[i])) ++closed;
@@ -175,6 +193,7 @@ ControlReply eventCommand(Sim& sim, const std::vector<std::string>& w, int, cons
         "[conns <n>] [repeat <k>] [gap <ms>] [hold <ms>] [async] hex <bytes>";
     if (w.size() < 4) return {usage};
     Plan p;
+    p.sw = w[1];
     bool haveTo = false, havePayload = false;
     for (size_t i = 2; i < w.size(); ++i) {
         const std::string& k = w[i];
@@ -221,24 +240,37 @@ ControlReply eventCommand(Sim& sim, const std::vector<std::string>& w, int, cons
             p.port = st->eventReceivers.back().port;
         }
     }
-    unsigned generation = g_stopGeneration.load();
+    unsigned generation = generationOf(p.sw);
     if (p.async) {
-        ++g_running;
+        {
+            std::lock_guard<std::mutex> g(g_sendersLock);
+            ++g_senders[p.sw].running;
+        }
         std::thread([p, generation] {
             run(p, generation);
-            --g_running;
+            std::lock_guard<std::mutex> g(g_sendersLock);
+            --g_senders[p.sw].running;
         }).detach();
         return {"ok started"};
     }
     return {run(p, generation)};
 }
 
-// event-stop: ends the background senders; answers once they have ended.
-ControlReply eventStopCommand(Sim&, const std::vector<std::string>&, int, const std::function<bool(std::string&)>&) {
-    ++g_stopGeneration;
+// event-stop <switch>: ends the switch's background senders; answers once
+// they have ended ("ok <still running>").
+ControlReply eventStopCommand(Sim&, const std::vector<std::string>& w, int, const std::function<bool(std::string&)>&) {
+    if (w.size() != 2) return {"err usage: event-stop <switch>"};
+    {
+        std::lock_guard<std::mutex> g(g_sendersLock);
+        ++g_senders[w[1]].generation;
+    }
+    auto running = [&] {
+        std::lock_guard<std::mutex> g(g_sendersLock);
+        return g_senders[w[1]].running;
+    };
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_running.load() > 0 && std::chrono::steady_clock::now() < until) pause(10);
-    return {"ok " + std::to_string(g_running.load())};
+    while (running() > 0 && std::chrono::steady_clock::now() < until) pause(10);
+    return {"ok " + std::to_string(running())};
 }
 
 CommandRegistration eventCmd("event", &eventCommand);

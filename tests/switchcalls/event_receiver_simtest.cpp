@@ -109,7 +109,7 @@ protected:
         ASSERT_EQ(0, createEventServer(handle, &where, 10, nullptr));
     }
     void TearDown() override {
-        sim.command("event-stop");
+        sim.command("event-stop " + addr(0));
         stopServer();
         SwitchCallTest::TearDown();
     }
