@@ -525,8 +525,11 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
                                                         static_cast<int>(at + 1), encrypted, &encLen)
                                 : SecurityConstants::INT_CERT_ENCRYPT_FAIL;
     if (rc != SecurityConstants::INT_CERT_ENCRYPT_SUCCESS) {
-        trace("loginRPCSecure", "switch certificate refused, login abandoned");
-        throw ConnectionException("Signature encryption failure.", rc);
+        // An unusable or unverifiable certificate is a security downgrade like
+        // a switch without the secure login: nothing has been sent, and only
+        // a connection not made for a secure fabric may fall back.
+        trace("loginRPCSecure", "switch certificate refused, secure login abandoned");
+        throw SecureLoginNotOfferedException("Signature encryption failure.", rc);
     }
     if (encLen < 0 || encLen > static_cast<int>(sizeof encrypted))
         throw ConnectionException("Signature encryption failure.", SecurityConstants::INT_CERT_ENCRYPT_FAIL);

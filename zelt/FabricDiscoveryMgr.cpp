@@ -69,8 +69,9 @@ void FabricDiscoveryMgr::populateSwitchListIfEmpty(FabricIdentity& identity, Fab
         try {
             connection->loginRPCSecure();
         } catch (SecureLoginNotOfferedException const&) {
-            // Only a switch that does not offer the secure login gets the plain
-            // one; a refused or unverifiable secure login ends the attempt.
+            // Only a security downgrade (no secure login offered, or a switch
+            // certificate that fails verification) gets the plain login; a
+            // refused secure login ends the attempt.
             connection->loginRPC();
         }
         std::set<WWNAddress> switches;

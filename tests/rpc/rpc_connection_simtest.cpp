@@ -99,8 +99,9 @@ protected:
     }
 
     // The switch offers the secure login with a certificate of that authority.
-    void giveCertificate(std::string const& address, orvtest::TestCA const& issuer) {
-        orvtest::TestCertificate cert = issuer.issue("switch " + address);
+    void giveCertificate(std::string const& address, orvtest::TestCA const& issuer,
+                         orvtest::IssueOptions const& options = orvtest::IssueOptions()) {
+        orvtest::TestCertificate cert = issuer.issue("switch " + address, options);
         std::string certFile = orvtest::writeTempFile("swcert", cert.certPem());
         std::string keyFile = orvtest::writeTempFile("swkey", cert.keyPem());
         files.push_back(certFile);
@@ -336,22 +337,51 @@ TEST_F(RpcConnectionSim, ForeignCertificateEndsTheSecureLoginWithoutSendingThePa
     for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
 }
 
-TEST_F(RpcConnectionSim, ReconnectionFallsBackToThePlainLoginOnlyWhenTheSwitchOffersNoSecureLogin) {
-    // A plain-mode connection reconnecting to a switch that now presents a
-    // certificate of a foreign authority: the secure login fails on the
-    // certificate, and the plain login is not tried.
-    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
-    giveCertificate(proxy, foreignCa());
-    conn->setRetryCount(2);
-    ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
-    startTimeline();
+TEST_F(RpcConnectionSim, ReconnectionFallsBackToThePlainLoginOnlyOnASecurityDowngrade) {
+    // A plain-mode connection reconnecting to a switch whose certificate fails
+    // verification (another authority's, or an expired one of the trusted
+    // authority, as a retired switch would have): the secure login ends before
+    // anything is encrypted or sent, and the plain login follows, as for a
+    // switch that offers no secure login.
+    orvtest::IssueOptions expired;
+    expired.validFromSeconds = -2 * 24 * 3600;
+    expired.validToSeconds = -24 * 3600;
+    struct Case {
+        char const* name;
+        orvtest::TestCA const* issuer;
+        orvtest::IssueOptions options;
+    } const cases[] = {
+        {"foreign authority", &foreignCa(), orvtest::IssueOptions()},
+        {"expired certificate", &ca(), expired},
+    };
     pwwn_t wwn;
-    EXPECT_EQ(RPC_CANTRECV, conn->rswitch_name_1(nullptr, wwn));
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.command("seccert-clear " + proxy);
+        auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+        giveCertificate(proxy, *c.issuer, c.options);
+        conn->setRetryCount(2);
+        ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
+        startTimeline();
+        EXPECT_EQ(RPC_SUCCESS, conn->rswitch_name_1(nullptr, wwn));
+        pull();
+        EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert", "1:login-ok", "151", "reconnected", "3"}), timeline);
+        EXPECT_EQ(4, conn->getAccessLevel());
+    }
+
+    // A secure-mode connection to a switch with an expired certificate is
+    // not made at all: nothing but the certificate request is sent.
+    giveCertificate(proxy, ca(), expired);
+    startTimeline();
+    try {
+        Fabric_Connection_Factory_Impl_RPC::getFactory()->createFabricConnection(
+            descriptor(ConnectionDescriptor::INT_SECURE_SAN_MODE, proxy));
+        ADD_FAILURE() << "logged in through an expired certificate";
+    } catch (ConnectionException const& e) {
+        EXPECT_EQ("Signature encryption failure.", e.getMessage());
+    }
     pull();
-    EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert", "wait", "lost", "126:cert"}), timeline);
-    EXPECT_FALSE(conn->isConnected());
-    EXPECT_EQ(-1, conn->getAccessLevel());
-    for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
+    EXPECT_EQ((Tokens{"126:cert"}), timeline);
 
     // A secure-mode connection whose switch stops offering the secure login
     // does not fall back either.
