@@ -32,6 +32,7 @@ std::string &HTMLBody::getBodyContent()
     // Every complete line but "\r\n" and those that begin with "<", line
     // ends kept; read by position over the body.
     std::string result;
+    result.reserve(m_body.size());
     std::size_t pos = 0;
     for (;;) {
         std::size_t lf = m_body.find('\n', pos);
@@ -79,7 +80,7 @@ void HTTPMessageBody::setStringToHTML(std::string const &text)
         m_document.getpreHead() = text.substr(0, h1);
         std::size_t e1 = text.find('\n', h2);
         afterHead = e1 == std::string::npos ? text.size() : e1 + 1;
-        head.appendHead(text.substr(h1, afterHead - h1));
+        head.getCompleteHead().append(text, h1, afterHead - h1);
     }
 
     std::size_t b1 = text.find(bodyOpen);
@@ -87,12 +88,12 @@ void HTTPMessageBody::setStringToHTML(std::string const &text)
     if (b1 != std::string::npos && b2 != std::string::npos && b2 >= b1) {
         std::size_t e2 = text.find('\n', b2);
         std::size_t afterBody = e2 == std::string::npos ? text.size() : e2 + 1;
-        body.appendBody(text.substr(b1, afterBody - b1));
-        m_document.getpostBody() = text.substr(afterBody);
+        body.getCompleteBody().append(text, b1, afterBody - b1);
+        m_document.getpostBody().assign(text, afterBody, std::string::npos);
         return;
     }
     if (headFound)
-        body.appendBody(text.substr(afterHead));
+        body.getCompleteBody().append(text, afterHead, std::string::npos);
     else
         body.appendBody(text);
 }
