@@ -25,17 +25,6 @@
 struct _CONX_DESCRIPTOR;
 class TransactionVerifier;
 
-// The secure login failed with a security-downgrade result: the switch
-// answered that it does not offer it (no certificate, or no such procedure),
-// or its certificate is unusable or fails verification. Nothing secret has
-// been sent then. Only this failure lets a connection that was not made for a
-// secure fabric fall back to the plain login; a refused login
-// ("Secure login access denied") does not.
-class SecureLoginNotOfferedException : public ConnectionException {
-public:
-    SecureLoginNotOfferedException(char const* message, long code) : ConnectionException(message, code) {}
-};
-
 class RPCConstants {
 public:
     static constexpr unsigned long REMAPI_PROGRAM = 1289700000UL;
