@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <exception>
 #include <mutex>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/dom/DOMDocument.hpp>
@@ -64,20 +66,73 @@ void preparePlatform()
 
 // ---------------------------------------------------------------- the parser of one request
 
-// Ends the parse at the entity expansion limit: with exit on the first fatal
-// error off, the parser reports the limit and then goes on expanding.
-// Throwing the error code ends the scan the way the parser's own exit on a
-// fatal error does, with the report already made.
+// The parser of one request, bounded. With exit on the first fatal error
+// off, the parser reports its entity expansion limit and then goes on
+// expanding, expands parameter entities inside the declarations of the
+// request's own document type although it reports them as errors, and copies
+// every default attribute value of that document type into each element.
+// So the parse ends, with a document error, when
+//  - the entity expansion limit is reached,
+//  - a parameter entity is referred to inside a declaration,
+//  - the text of the document (element texts and attribute values) grows
+//    more than CONTENT_GROWTH beyond the length of the request.
+// Ending works the way the parser's own exit on a fatal error does: the error
+// code is thrown after the report, and the parser's scan catches it.
 class RequestParser : public XercesDOMParser {
 public:
+    RequestParser(DOMTreeErrorReporter &reporter, std::size_t requestLength)
+        : m_reporter(reporter), m_budget(requestLength + teq::CONTENT_GROWTH)
+    {
+    }
+
     void error(unsigned int const code, XMLCh const *const domain, XMLErrorReporter::ErrTypes const type,
                XMLCh const *const text, XMLCh const *const systemId, XMLCh const *const publicId,
                XMLFileLoc const line, XMLFileLoc const column) override
     {
         XercesDOMParser::error(code, domain, type, text, systemId, publicId, line, column);
-        if (code == XMLErrs::EntityExpansionLimitExceeded && XMLString::equals(domain, XMLUni::fgXMLErrDomain))
-            throw XMLErrs::EntityExpansionLimitExceeded;
+        if ((code == XMLErrs::EntityExpansionLimitExceeded || code == XMLErrs::PERefInMarkupInIntSubset) &&
+            XMLString::equals(domain, XMLUni::fgXMLErrDomain))
+            throw static_cast<XMLErrs::Codes>(code);
     }
+
+    void docCharacters(XMLCh const *const chars, XMLSize_t const length, bool const cdataSection) override
+    {
+        spend(length);
+        XercesDOMParser::docCharacters(chars, length, cdataSection);
+    }
+
+    void startElement(XMLElementDecl const &decl, unsigned int const urlId, XMLCh const *const prefix,
+                      RefVectorOf<XMLAttr> const &attributes, XMLSize_t const count, bool const isEmpty,
+                      bool const isRoot) override
+    {
+        XMLSize_t length = 0;
+        for (XMLSize_t i = 0; i < count; ++i)
+            length += XMLString::stringLen(attributes.elementAt(i)->getValue());
+        spend(length);
+        XercesDOMParser::startElement(decl, urlId, prefix, attributes, count, isEmpty, isRoot);
+    }
+
+private:
+    void spend(XMLSize_t length)
+    {
+        m_used += length;
+        if (m_used <= m_budget)
+            return;
+        char text[256];
+        Locator const *where = getScanner() == nullptr ? nullptr : getScanner()->getLocator();
+        std::snprintf(text, sizeof text,
+                      "Fatal error in input XML line %llu column %llu error the document's text grows more than %zu "
+                      "characters beyond the request\n",
+                      static_cast<unsigned long long>(where == nullptr ? 0 : where->getLineNumber()),
+                      static_cast<unsigned long long>(where == nullptr ? 0 : where->getColumnNumber()),
+                      teq::CONTENT_GROWTH);
+        m_reporter.reportFailure(text);
+        throw XMLErrs::EntityExpansionLimitExceeded;
+    }
+
+    DOMTreeErrorReporter &m_reporter;
+    std::size_t const m_budget;
+    std::size_t m_used = 0;
 };
 
 std::string messageOf(XMLCh const *message)
@@ -278,7 +333,7 @@ bool answerRequest(std::string const &request, std::string &out)
         preparePlatform();
         SecurityManager limits;
         limits.setEntityExpansionLimit(teq::ENTITY_EXPANSION_LIMIT);
-        RequestParser parser;
+        RequestParser parser(reporter, request.size() - start);
         parser.setValidationScheme(request.find("<!DOCTYPE") != std::string::npos ? XercesDOMParser::Val_Always
                                                                                   : XercesDOMParser::Val_Never);
         parser.setExitOnFirstFatalError(false);

@@ -1,7 +1,8 @@
 // The single entry of the XML command interface: one request document in,
 // one response document out. The request is traced (secrets masked), parsed
 // (validated only when it carries "<!DOCTYPE", from its "<?xml" on, never
-// reading an external DTD or entity, with a bound on entity expansion), its
+// reading an external DTD or entity, with bounds on what entities and default
+// attribute values may add), its
 // MsgType selects the command, and the answer is the envelope (TEQResponse,
 // Date, EchoMsgType) around the command's payload and fault block.
 //
@@ -10,6 +11,7 @@
 #ifndef TEQLITE_TEQCOMMANDENTRY_H
 #define TEQLITE_TEQCOMMANDENTRY_H
 
+#include <cstddef>
 #include <string>
 
 #include <orvane/orvapi.h>
@@ -44,6 +46,10 @@ namespace teq {
 // error: requests have no use for entities, and the bound keeps a request
 // that multiplies them (a "billion laughs") from growing without end.
 constexpr unsigned ENTITY_EXPANSION_LIMIT = 100;
+// How much longer than the request its parsed text (element texts and
+// attribute values, entities and default values expanded) may grow, in
+// characters, before the parse ends with a document error.
+constexpr std::size_t CONTENT_GROWTH = 1024 * 1024;
 
 }  // namespace teq
 

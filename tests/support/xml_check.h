@@ -4,6 +4,7 @@
 #ifndef TESTS_SUPPORT_XML_CHECK_H
 #define TESTS_SUPPORT_XML_CHECK_H
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -87,6 +88,35 @@ inline std::string xmlFault(std::string const &name, int code)
 {
     return "<Fault>\n<DetailString>" + name + "</DetailString>\n<TEQErrorCode>" + std::to_string(code) +
            "</TEQErrorCode>\n</Fault>\n";
+}
+
+// Runs a request of the command, expects it to reach the command (true) with
+// an answer that passes the schema, and gives the answer without its date.
+inline std::string checkedAnswer(std::string const &command, std::string const &body = "")
+{
+    XmlAnswer answer = runXml(xmlRequest(command, body));
+    EXPECT_TRUE(answer.ok) << answer.text;
+    EXPECT_EQ("", xmlProblems(answer.text)) << answer.text;
+    return withoutDate(answer.text);
+}
+
+// A proxy entry of a request.
+inline std::string xmlProxyEntry(std::string const &host, std::string const &user = "",
+                                 std::string const &password = "")
+{
+    return "<OrvAPI_ProxyEntry pcHostName='" + host + "' pcUser='" + user + "' pcPassword='" + password + "'/>";
+}
+
+// A proxy entry line of an answer (the password always empty).
+inline std::string xmlProxyLine(std::string const &host, std::string const &user)
+{
+    return "<OrvAPI_ProxyEntry pcHostName=\"" + host + "\" pcUser=\"" + user + "\" pcPassword=\"\" />\n";
+}
+
+// The fault piece of a proxy entry the library refused.
+inline std::string xmlProxyFault(std::string const &host, std::string const &name, int code)
+{
+    return "<OrvAPI_ProxyEntry pcHost=\"" + host + "\" >" + xmlFault(name, code) + "</OrvAPI_ProxyEntry>";
 }
 
 }  // namespace orvtest

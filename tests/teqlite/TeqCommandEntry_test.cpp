@@ -195,7 +195,7 @@ TEST(XmlEntry, ExternalEntitiesAndDTDsAreNeverRead)
     }
 }
 
-TEST(XmlEntry, EntityExpansionEndsTheParseAtItsBound)
+TEST(XmlEntry, ExpansionEndsTheParseAtItsBounds)
 {
     // A billion laughs: 10^9 expansions if nothing stopped them.
     std::string laughs = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [\n<!ENTITY l0 'lol'>\n";
@@ -212,10 +212,36 @@ TEST(XmlEntry, EntityExpansionEndsTheParseAtItsBound)
     for (int i = 0; i < 5000; ++i)
         quadratic += "&b;";
     quadratic += "'><MsgType>Exit</MsgType></TEQRequest>";
-    for (std::string const *request : {&laughs, &quadratic}) {
-        orvtest::XmlAnswer answer = run(*request);
+    // Parameter entities nested inside declarations: each declaration would
+    // hold ten times the one before.
+    std::string parameters = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [\n<!ENTITY % p0 '<!-- lol -->'>\n";
+    for (int i = 1; i <= 9; ++i) {
+        parameters += "<!ENTITY % p" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j)
+            parameters += "%p" + std::to_string(i - 1) + ";";
+        parameters += "'>\n";
+    }
+    parameters += "%p9;]>\n<TEQRequest><MsgType>Exit</MsgType></TEQRequest>";
+    // A long default attribute value copied into many elements.
+    std::string defaults = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ATTLIST b x CDATA '" +
+                           std::string(50000, 'd') + "'>]>\n<TEQRequest><MsgType>Exit</MsgType>";
+    for (int i = 0; i < 10000; ++i)
+        defaults += "<b/>";
+    defaults += "</TEQRequest>";
+    struct Case {
+        std::string const *request;
+        char const *detail;
+    } const cases[] = {
+        {&laughs, "entity expansions"},
+        {&quadratic, "entity expansions"},
+        {&parameters, "parameter entity references are not allowed inside markup"},
+        {&defaults, "the document's text grows more than 1048576 characters beyond the request"},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.detail);
+        orvtest::XmlAnswer answer = run(*c.request);
         EXPECT_FALSE(answer.ok);
-        EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find("entity expansions")) << answer.text;
+        EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find(c.detail)) << answer.text;
     }
     // A few expansions are fine.
     orvtest::XmlAnswer few = runXml("<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ENTITY f 'FaultResponse'>]>"

@@ -13,36 +13,18 @@
 #include "support/xml_check.h"
 #include "zelt/InitializationMgr.h"
 
+using orvtest::checkedAnswer;
 using orvtest::withoutDate;
 using orvtest::xmlAnswer;
 using orvtest::xmlFault;
+using orvtest::xmlProxyEntry;
+using orvtest::xmlProxyFault;
+using orvtest::xmlProxyLine;
 using orvtest::xmlProblems;
 using orvtest::xmlRequest;
 
+
 namespace {
-
-std::string answerOf(std::string const &command, std::string const &body = "")
-{
-    orvtest::XmlAnswer answer = orvtest::runXml(xmlRequest(command, body));
-    EXPECT_TRUE(answer.ok) << answer.text;
-    EXPECT_EQ("", xmlProblems(answer.text)) << answer.text;
-    return withoutDate(answer.text);
-}
-
-std::string entry(std::string const &host, std::string const &user = "", std::string const &password = "")
-{
-    return "<OrvAPI_ProxyEntry pcHostName='" + host + "' pcUser='" + user + "' pcPassword='" + password + "'/>";
-}
-
-std::string line(std::string const &host, std::string const &user)
-{
-    return "<OrvAPI_ProxyEntry pcHostName=\"" + host + "\" pcUser=\"" + user + "\" pcPassword=\"\" />\n";
-}
-
-std::string entryFault(std::string const &host, std::string const &name, int code)
-{
-    return "<OrvAPI_ProxyEntry pcHost=\"" + host + "\" >" + xmlFault(name, code) + "</OrvAPI_ProxyEntry>";
-}
 
 class XmlProxyCommands : public ::testing::Test {
 protected:
@@ -62,49 +44,49 @@ protected:
 TEST_F(XmlProxyCommands, StartAndStop)
 {
     EXPECT_EQ(xmlAnswer("OrvAPI_ShutdownOrvaneAPI", xmlFault("ERR_API_NOT_INITIALIZED", -98)),
-              answerOf("OrvAPI_ShutdownOrvaneAPI"));
+              checkedAnswer("OrvAPI_ShutdownOrvaneAPI"));
     EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", xmlFault("ERR_API_NOT_INITIALIZED", -98)),
-              answerOf("OrvAPI_ListProxyEntries"));
+              checkedAnswer("OrvAPI_ListProxyEntries"));
     EXPECT_EQ(xmlAnswer("OrvAPI_DiscoverFabrics", xmlFault("ERR_API_NOT_INITIALIZED", -98)),
-              answerOf("OrvAPI_DiscoverFabrics"));
-    EXPECT_EQ(xmlAnswer("OrvAPI_AppendProxyEntry", entryFault("h", "ERR_API_NOT_INITIALIZED", -98)),
-              answerOf("OrvAPI_AppendProxyEntry", entry("h")));
+              checkedAnswer("OrvAPI_DiscoverFabrics"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_AppendProxyEntry", xmlProxyFault("h", "ERR_API_NOT_INITIALIZED", -98)),
+              checkedAnswer("OrvAPI_AppendProxyEntry", xmlProxyEntry("h")));
 
-    EXPECT_EQ(xmlAnswer("OrvAPI_InitializeOrvaneAPI"), answerOf("OrvAPI_InitializeOrvaneAPI"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_InitializeOrvaneAPI"), checkedAnswer("OrvAPI_InitializeOrvaneAPI"));
     EXPECT_TRUE(InitializationMgr::isInitialized());
     // Already running: the configuration entries change nothing.
     EXPECT_EQ(xmlAnswer("OrvAPI_InitializeOrvaneAPI", xmlFault("ERR_API_INITIALIZED", -99)),
-              answerOf("OrvAPI_InitializeOrvaneAPI", "<OrvAP_ConfigEntry pcName='a' pcValue='b'/>"));
-    EXPECT_EQ(xmlAnswer("OrvAPI_ShutdownOrvaneAPI"), answerOf("OrvAPI_ShutdownOrvaneAPI"));
+              checkedAnswer("OrvAPI_InitializeOrvaneAPI", "<OrvAP_ConfigEntry pcName='a' pcValue='b'/>"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_ShutdownOrvaneAPI"), checkedAnswer("OrvAPI_ShutdownOrvaneAPI"));
     EXPECT_FALSE(InitializationMgr::isInitialized());
     // Starting with configuration entries.
     EXPECT_EQ(xmlAnswer("OrvAPI_InitializeOrvaneAPI"),
-              answerOf("OrvAPI_InitializeOrvaneAPI", "<OrvAP_ConfigEntry pcName='a' pcValue='b'/><OrvAP_ConfigEntry/>"));
+              checkedAnswer("OrvAPI_InitializeOrvaneAPI", "<OrvAP_ConfigEntry pcName='a' pcValue='b'/><OrvAP_ConfigEntry/>"));
     EXPECT_TRUE(InitializationMgr::isInitialized());
 }
 
 TEST_F(XmlProxyCommands, AppendListAndRemove)
 {
     ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
-    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries"), answerOf("OrvAPI_ListProxyEntries"));
-    EXPECT_EQ(xmlAnswer("OrvAPI_AppendProxyEntry"), answerOf("OrvAPI_AppendProxyEntry"));  // no entry, no call
+    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries"), checkedAnswer("OrvAPI_ListProxyEntries"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_AppendProxyEntry"), checkedAnswer("OrvAPI_AppendProxyEntry"));  // no entry, no call
 
     // The second entry's host is listed already: only it gets a fault piece.
-    EXPECT_EQ(xmlAnswer("OrvAPI_AppendProxyEntry", entryFault("10.0.0.1", "ERR_ENTRY_PRESENT", -200)),
-              answerOf("OrvAPI_AppendProxyEntry",
-                       entry("10.0.0.1", "admin", "pw1") + entry("10.0.0.1  ", "other", "pw2") +
-                           entry("10.0.0.2", "op", "pw3")));
+    EXPECT_EQ(xmlAnswer("OrvAPI_AppendProxyEntry", xmlProxyFault("10.0.0.1", "ERR_ENTRY_PRESENT", -200)),
+              checkedAnswer("OrvAPI_AppendProxyEntry",
+                       xmlProxyEntry("10.0.0.1", "admin", "pw1") + xmlProxyEntry("10.0.0.1  ", "other", "pw2") +
+                           xmlProxyEntry("10.0.0.2", "op", "pw3")));
     // Listed entries never carry the password.
-    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", line("10.0.0.1", "admin") + line("10.0.0.2", "op")),
-              answerOf("OrvAPI_ListProxyEntries"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", xmlProxyLine("10.0.0.1", "admin") + xmlProxyLine("10.0.0.2", "op")),
+              checkedAnswer("OrvAPI_ListProxyEntries"));
 
     // Removal matches the host alone; a failing entry does not stop the next.
-    EXPECT_EQ(xmlAnswer("OrvAPI_RemoveProxyEntry", entryFault("10.0.0.9", "ERR_ENTRY_NOT_PRESENT", -201)),
-              answerOf("OrvAPI_RemoveProxyEntry", entry("10.0.0.9") + entry("10.0.0.2", "someone-else")));
-    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", line("10.0.0.1", "admin")), answerOf("OrvAPI_ListProxyEntries"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_RemoveProxyEntry", xmlProxyFault("10.0.0.9", "ERR_ENTRY_NOT_PRESENT", -201)),
+              checkedAnswer("OrvAPI_RemoveProxyEntry", xmlProxyEntry("10.0.0.9") + xmlProxyEntry("10.0.0.2", "someone-else")));
+    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", xmlProxyLine("10.0.0.1", "admin")), checkedAnswer("OrvAPI_ListProxyEntries"));
     // Without a host attribute the library gets an empty host.
-    EXPECT_EQ(xmlAnswer("OrvAPI_RemoveProxyEntry", entryFault("", "ERR_ENTRY_NOT_PRESENT", -201)),
-              answerOf("OrvAPI_RemoveProxyEntry", "<OrvAPI_ProxyEntry/>"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_RemoveProxyEntry", xmlProxyFault("", "ERR_ENTRY_NOT_PRESENT", -201)),
+              checkedAnswer("OrvAPI_RemoveProxyEntry", "<OrvAPI_ProxyEntry/>"));
 }
 
 TEST_F(XmlProxyCommands, TextsAreEscapedAndStayUTF8)
@@ -116,11 +98,11 @@ TEST_F(XmlProxyCommands, TextsAreEscapedAndStayUTF8)
     OrvAPI_ProxyEntry e{const_cast<char *>(host.c_str()), const_cast<char *>("caf\xc3\xa9"),
                         const_cast<char *>("pw")};
     ASSERT_EQ(0, OrvAPI_AppendProxyEntry(&e));
-    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", line("h&#x22;&#x26;&#x3c;&#xe9;?", "caf\xc3\xa9")),
-              answerOf("OrvAPI_ListProxyEntries"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", xmlProxyLine("h&#x22;&#x26;&#x3c;&#xe9;?", "caf\xc3\xa9")),
+              checkedAnswer("OrvAPI_ListProxyEntries"));
     // A host echoed from the request is escaped as well.
-    EXPECT_EQ(xmlAnswer("OrvAPI_RemoveProxyEntry", entryFault("a&#x22;b&#x26;c&#x3c;d", "ERR_ENTRY_NOT_PRESENT", -201)),
-              answerOf("OrvAPI_RemoveProxyEntry", entry("a&quot;b&amp;c&lt;d")));
+    EXPECT_EQ(xmlAnswer("OrvAPI_RemoveProxyEntry", xmlProxyFault("a&#x22;b&#x26;c&#x3c;d", "ERR_ENTRY_NOT_PRESENT", -201)),
+              checkedAnswer("OrvAPI_RemoveProxyEntry", xmlProxyEntry("a&quot;b&amp;c&lt;d")));
 }
 
 TEST_F(XmlProxyCommands, DiscoveryWithoutProxiesAndIdentitiesWithoutFabrics)
@@ -129,30 +111,30 @@ TEST_F(XmlProxyCommands, DiscoveryWithoutProxiesAndIdentitiesWithoutFabrics)
     EXPECT_EQ(xmlAnswer("OrvAPI_DiscoverFabrics", "<structFabIdentities>\n</structFabIdentities>\n"
                                                   "<structUnreachableEntries>\n</structUnreachableEntries>\n"
                                                   "<structUnstableEntries>\n</structUnstableEntries>\n"),
-              answerOf("OrvAPI_DiscoverFabrics"));
-    EXPECT_EQ(xmlAnswer("GetFabricIdentities", xmlFault("ERR_NO_FABRIC", -12)), answerOf("GetFabricIdentities"));
+              checkedAnswer("OrvAPI_DiscoverFabrics"));
+    EXPECT_EQ(xmlAnswer("GetFabricIdentities", xmlFault("ERR_NO_FABRIC", -12)), checkedAnswer("GetFabricIdentities"));
 }
 
 TEST_F(XmlProxyCommands, InitializeOrvaneHosts)
 {
     // Empty values are skipped; the list replaces the proxy entries.
     EXPECT_EQ(xmlAnswer("InitializeOrvane"),
-              answerOf("InitializeOrvane", "<IPAddress value=''/><a><IPAddress value='10.1.1.1'/></a>"));
+              checkedAnswer("InitializeOrvane", "<IPAddress value=''/><a><IPAddress value='10.1.1.1'/></a>"));
     EXPECT_TRUE(InitializationMgr::isInitialized());
-    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", line("10.1.1.1", "")), answerOf("OrvAPI_ListProxyEntries"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", xmlProxyLine("10.1.1.1", "")), checkedAnswer("OrvAPI_ListProxyEntries"));
     // Only empty values: an empty list, not the configuration file.
-    EXPECT_EQ(xmlAnswer("InitializeOrvane"), answerOf("InitializeOrvane", "<IPAddress value=''/><IPAddress/>"));
-    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries"), answerOf("OrvAPI_ListProxyEntries"));
+    EXPECT_EQ(xmlAnswer("InitializeOrvane"), checkedAnswer("InitializeOrvane", "<IPAddress value=''/><IPAddress/>"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries"), checkedAnswer("OrvAPI_ListProxyEntries"));
     // No IPAddress at all: the configuration file, and -3 (written by the
     // dispatcher) when none is named.
-    EXPECT_EQ(xmlAnswer("InitializeOrvane", xmlFault("ERR_INVALID_PARAMETER", -3)), answerOf("InitializeOrvane"));
+    EXPECT_EQ(xmlAnswer("InitializeOrvane", xmlFault("ERR_INVALID_PARAMETER", -3)), checkedAnswer("InitializeOrvane"));
     orvtest::TempFile config("orv_fabric_config");
     std::ofstream(config.path()) << "10.2.2.2\n10.3.3.3\n";
     setenv("FABRIC_CONFIG_FILE", config.c_str(), 1);
-    EXPECT_EQ(xmlAnswer("InitializeOrvane"), answerOf("InitializeOrvane"));
+    EXPECT_EQ(xmlAnswer("InitializeOrvane"), checkedAnswer("InitializeOrvane"));
     unsetenv("FABRIC_CONFIG_FILE");
-    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", line("10.2.2.2", "") + line("10.3.3.3", "")),
-              answerOf("OrvAPI_ListProxyEntries"));
+    EXPECT_EQ(xmlAnswer("OrvAPI_ListProxyEntries", xmlProxyLine("10.2.2.2", "") + xmlProxyLine("10.3.3.3", "")),
+              checkedAnswer("OrvAPI_ListProxyEntries"));
 }
 
 }  // namespace
