@@ -66,33 +66,23 @@ void preparePlatform()
 
 // ---------------------------------------------------------------- the parser of one request
 
-// The parser of one request, bounded. With exit on the first fatal error
-// off, the parser reports its entity expansion limit and then goes on
-// expanding, expands parameter entities inside the declarations of the
-// request's own document type although it reports them as errors, and copies
-// every default attribute value of that document type into each element.
-// So the parse ends, with a document error, when
-//  - the entity expansion limit is reached,
-//  - a parameter entity is referred to inside a declaration,
-//  - the text of the document (element texts and attribute values) grows
-//    more than CONTENT_GROWTH beyond the length of the request.
-// Ending works the way the parser's own exit on a fatal error does: the error
-// code is thrown after the report, and the parser's scan catches it.
+// The parser of one request, bounded. The parse ends at the first fatal
+// error: the parser's recovery from a broken document is not sound (a start
+// tag without its name and two unterminated end tags make it pop more
+// elements than it pushed and crash), and after its entity expansion limit it
+// would go on expanding. Errors that are not fatal (validation) are all
+// reported and the last one answered. The parser also copies every default
+// attribute value of the request's own document type into each element, so
+// the parse ends as well, with a document error, when the document's text
+// (element texts and attribute values, entities and defaults expanded) grows
+// more than CONTENT_GROWTH beyond the length of the request. Ending works the
+// way the parser's own exit on a fatal error does: an error code is thrown
+// after the report, and the parser's scan catches it.
 class RequestParser : public XercesDOMParser {
 public:
     RequestParser(DOMTreeErrorReporter &reporter, std::size_t requestLength)
         : m_reporter(reporter), m_budget(requestLength + teq::CONTENT_GROWTH)
     {
-    }
-
-    void error(unsigned int const code, XMLCh const *const domain, XMLErrorReporter::ErrTypes const type,
-               XMLCh const *const text, XMLCh const *const systemId, XMLCh const *const publicId,
-               XMLFileLoc const line, XMLFileLoc const column) override
-    {
-        XercesDOMParser::error(code, domain, type, text, systemId, publicId, line, column);
-        if ((code == XMLErrs::EntityExpansionLimitExceeded || code == XMLErrs::PERefInMarkupInIntSubset) &&
-            XMLString::equals(domain, XMLUni::fgXMLErrDomain))
-            throw static_cast<XMLErrs::Codes>(code);
     }
 
     void docCharacters(XMLCh const *const chars, XMLSize_t const length, bool const cdataSection) override
@@ -336,7 +326,7 @@ bool answerRequest(std::string const &request, std::string &out)
         RequestParser parser(reporter, request.size() - start);
         parser.setValidationScheme(request.find("<!DOCTYPE") != std::string::npos ? XercesDOMParser::Val_Always
                                                                                   : XercesDOMParser::Val_Never);
-        parser.setExitOnFirstFatalError(false);
+        parser.setExitOnFirstFatalError(true);
         parser.setDoNamespaces(false);
         parser.setDoSchema(false);
         parser.setLoadSchema(false);

@@ -92,6 +92,13 @@ TEST(XmlEntry, DocumentErrors)
     EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find("Error in input XML line 1")) << answer.text;
     EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find("MsgType")) << answer.text;
 
+    // The parse ends at the first fatal error: going on, the parser would
+    // crash on this one (a start tag without its name, two unterminated end tags).
+    answer = run("<?xml version='1.0'?><T?><T%></T</T");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(0u, documentErrorDetail(answer.text).rfind("Fatal error in input XML line 1 column 24 ", 0))
+        << answer.text;
+
     // Only a declaration, no document; a root that is no element at all.
     EXPECT_FALSE(run("<?xml version='1.0'?>").ok);
     answer = run("<?xml version='1.0'?><TEQRequest><MsgType>Exit</MsgType><x a='\"<&'>&</x></TEQRequest>");
