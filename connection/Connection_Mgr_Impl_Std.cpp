@@ -3,7 +3,7 @@
 #include "adapters/http/HTTPConnection.h"
 #include "connection/InstanceHolder.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
-#include "zelt/ApiTrace.h"
+#include "foundation/ApiTrace.h"
 
 namespace {
 

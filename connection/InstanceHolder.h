@@ -36,4 +36,14 @@ struct InstanceHolder {
     }
 };
 
+// A function-local holder for a class that only exists or not
+// (holder<Class>() gives it).
+#define ORV_INSTANCE_HOLDER(Class)                   \
+    namespace {                                      \
+    InstanceHolder<Class>& holder##Class() {         \
+        static InstanceHolder<Class> h;              \
+        return h;                                    \
+    }                                                \
+    }
+
 #endif

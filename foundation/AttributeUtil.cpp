@@ -5,7 +5,7 @@
 
 #include "foundation/StringUtil.h"
 #include "foundation/sdd.h"
-#include "teqlite/AttributeDictionary.h"
+#include "foundation/AttributeDictionary.h"
 
 uint32_t attrIdByXmlName(char const *name)
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "zelt/SanElement.h"
+#include "foundation/SanElement.h"
 
 namespace {
 

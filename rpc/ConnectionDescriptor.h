@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/ProtocolDescriptor.h"
-#include "zelt/FabricProxyEntry.h"
+#include "rpc/FabricProxyEntry.h"
 
 class ConnectionDescriptor {
 public:

@@ -5,6 +5,9 @@
 
 #include "rpc/Fabric_Connection_Ifc.h"
 
+class FabricProxyEntry;
+class Fabric_Connection_Impl_RPC;
+
 class Fabric_Connection_Factory_Impl_RPC : public Fabric_Connection_Factory_Ifc {
 public:
     ~Fabric_Connection_Factory_Impl_RPC() override;
@@ -17,6 +20,13 @@ public:
     void destroyFabricConnection(Fabric_Connection_Ifc* connection) const override;
 
     static Fabric_Connection_Factory_Impl_RPC* getFactory();
+
+    // A new RPC connection to the entry's switch outside every pool, logging
+    // in by the mode (100 secure, 101 plain, any other not at all); throws
+    // ConnectionException.
+    static Fabric_Connection_Impl_RPC* createRPCConnection(FabricProxyEntry const& entry, int securityMode);
+    // Null is ignored.
+    static void destroyRPCConnection(Fabric_Connection_Impl_RPC* connection);
 };
 
 #endif

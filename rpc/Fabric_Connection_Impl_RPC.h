@@ -25,14 +25,6 @@
 struct _CONX_DESCRIPTOR;
 class TransactionVerifier;
 
-// The secure login failed because the switch answered that it does not offer
-// it (no certificate, or no such procedure). Only this failure lets a
-// reconnection fall back to the plain login.
-class SecureLoginNotOfferedException : public ConnectionException {
-public:
-    SecureLoginNotOfferedException(char const* message, long code) : ConnectionException(message, code) {}
-};
-
 class RPCConstants {
 public:
     static constexpr unsigned long REMAPI_PROGRAM = 1289700000UL;

@@ -5,7 +5,7 @@
 
 #include "foundation/AtomicSetting.h"
 #include "rpc/ARPMngr.h"
-#include "switchcalls/SwitchCallUtil.h"
+#include "foundation/LocalHost.h"
 
 namespace {
 AtomicSetting<unsigned int> g_retryCount{3};

@@ -1,18 +1,17 @@
 #include "switchcalls/ConxUtil.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "foundation/ProtocolDescriptor.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "connection/ClientSession.h"
+#include "switchcalls/ErrTranslation.h"
 #include "switchcalls/SwitchCallUtil.h"
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
-#include "zelt/ClientSession.h"
-#include "zelt/ErrTranslation.h"
-#include "zelt/FabSegUtil.h"
-#include "zelt/Session.h"
 
 namespace {
 
@@ -71,13 +70,6 @@ void ConxUtil::destroyConxDescriptor(_CONX_DESCRIPTOR* handle) {
     handle->rpcHandle = nullptr;
     handle->session = nullptr;
     freeMemoryObject(handle);
-}
-
-ClientSession* ConxUtil::getClientSession(Session* session) {
-    if (session == nullptr)
-        return nullptr;
-    _CONX_DESCRIPTOR* handle = session->GetConxHandle();
-    return handle == nullptr ? nullptr : handle->clientSession;
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn(_CONX_DESCRIPTOR* handle) {
@@ -224,9 +216,25 @@ int SwitchCallUtil::invokeFCMgmtServer(_CONX_DESCRIPTOR* handle, char* wwn, int 
     return 0;
 }
 
+namespace {
+std::atomic<SwitchCallUtil::SegmentationCheck> g_segmentationCheck{nullptr};
+// Set while this thread runs the segmentation check: the switch calls the
+// check makes report their own codes instead of starting it again.
+thread_local bool t_inSegmentationCheck = false;
+}  // namespace
+
+void SwitchCallUtil::setSegmentationCheck(SegmentationCheck check) { g_segmentationCheck = check; }
+
 int SwitchCallUtil::getSegAssertedErrCode(_CONX_DESCRIPTOR* handle, int code) {
     int translated = errTranslation(code);
-    if (translated == -86 || translated == -14 || translated == -21 || translated == -56)
-        return FabSegUtil::getSegmentedCheckErrorCode(handle, translated);
-    return code;
+    if (translated != -86 && translated != -14 && translated != -21 && translated != -56)
+        return code;
+    SegmentationCheck check = g_segmentationCheck;
+    if (check == nullptr || t_inSegmentationCheck)
+        return code;
+    t_inSegmentationCheck = true;
+    struct Reset {
+        ~Reset() { t_inSegmentationCheck = false; }
+    } reset;
+    return check(handle, translated);
 }

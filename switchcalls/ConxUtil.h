@@ -33,7 +33,6 @@ public:
     static _CONX_DESCRIPTOR* createConxDescriptor(ClientSession* clientSession);
     // Deletes the client session and frees the handle; null is ignored.
     static void destroyConxDescriptor(_CONX_DESCRIPTOR* handle);
-    static ClientSession* getClientSession(Session* session);
 
     // The session's RPC connection, held exclusively until given back with
     // returnRPCConn. Throw ConnectionException ("Error session closed.", -222)
@@ -101,8 +100,12 @@ public:
     // One switch log request (procedure 90).
     static int invokeLogRequest(_CONX_DESCRIPTOR* handle, log_get_req_t* request, log_get_res_t* result);
     // The code a failed request reports: a segmented fabric replaces the
-    // translated codes -86, -14, -21 and -56.
+    // translated codes -86, -14, -21 and -56. The check is the session
+    // layer's, registered at start-up; without one, and for the switch calls
+    // the check itself makes, the code is returned as it is.
     static int getSegAssertedErrCode(_CONX_DESCRIPTOR* handle, int code);
+    typedef int (*SegmentationCheck)(_CONX_DESCRIPTOR* handle, int translatedCode);
+    static void setSegmentationCheck(SegmentationCheck check);
 
     // Size of the buffer a pass-through request is encoded into.
     static const unsigned int FC_REQUEST_BUFFER = 32768;

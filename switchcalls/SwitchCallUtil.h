@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "foundation/LocalHost.h"
+
 // Parses "xx:xx:xx:xx:xx:xx:xx:xx": the characters the WWN took, or -1.
 // With a null destination the text is only checked.
 int wwnscanf(char const* text, unsigned char* wwn);
@@ -16,7 +18,5 @@ uint16_t coffFlashSum(unsigned char const* bytes, int length);
 int amIBigEndian();
 // Entry 1 to 127 of the AL_PA in the table of valid AL_PAs; 0 when invalid.
 int fcALPA2Index(unsigned int alpa);
-// The host's first IPv4 address (network byte order), or 0.
-uint32_t getLocalHost();
 
 #endif

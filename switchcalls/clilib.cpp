@@ -14,7 +14,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/SwitchCallUtil.h"
 #include "switchcalls/TypedBlocks.h"
-#include "zelt/ErrTranslation.h"
+#include "switchcalls/ErrTranslation.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "foundation/ApiErrorNames.h"
+#include "foundation/ApiTrace.h"
 #include "foundation/AttributeUtil.h"
 #include "foundation/LogManager.h"
 #include "foundation/UnicodeText.h"
@@ -32,8 +33,7 @@
 #include "teqlite/TeqHandlers.h"
 #include "teqlite/TraceMask.h"
 #include "teqlite/XmlText.h"
-#include "zelt/ApiTrace.h"
-#include "zelt/InitializationMgr.h"
+#include "zelt/session/InitializationMgr.h"
 
 using namespace xercesc;
 

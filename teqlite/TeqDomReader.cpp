@@ -8,9 +8,9 @@
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 
+#include "foundation/ApiTrace.h"
 #include "foundation/LogManager.h"
 #include "foundation/UnicodeText.h"
-#include "zelt/ApiTrace.h"
 
 using namespace xercesc;
 

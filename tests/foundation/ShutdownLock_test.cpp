@@ -1,6 +1,6 @@
-#include "foundation/SessionLock.h"
+#include "zelt/session/SessionLock.h"
 #include "foundation/ShutdownLock.h"
-#include "zelt/Session.h"
+#include "zelt/session/Session.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "zelt/SanElement.h"
+#include "foundation/SanElement.h"
 
 namespace {
 

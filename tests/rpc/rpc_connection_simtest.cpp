@@ -336,36 +336,57 @@ TEST_F(RpcConnectionSim, ForeignCertificateEndsTheSecureLoginWithoutSendingThePa
     for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
 }
 
-TEST_F(RpcConnectionSim, ReconnectionFallsBackToThePlainLoginOnlyWhenTheSwitchOffersNoSecureLogin) {
-    // A plain-mode connection reconnecting to a switch that now presents a
-    // certificate of a foreign authority: the secure login fails on the
-    // certificate, and the plain login is not tried.
-    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
-    giveCertificate(proxy, foreignCa());
-    conn->setRetryCount(2);
-    ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
-    startTimeline();
+TEST_F(RpcConnectionSim, ReconnectionFallsBackToThePlainLoginAfterACertificateFailureButNeverForASecureFabric) {
+    std::string traceFile = orvtest::writeTempFile("rpctrace", "");
+    files.push_back(traceFile);
+    ASSERT_TRUE(LogManager::turnOnTracing(VestrelString(Vstl_ConnectionMgr), VestrelString(traceFile.c_str())));
     pwwn_t wwn;
-    EXPECT_EQ(RPC_CANTRECV, conn->rswitch_name_1(nullptr, wwn));
-    pull();
-    EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert", "wait", "lost", "126:cert"}), timeline);
-    EXPECT_FALSE(conn->isConnected());
-    EXPECT_EQ(-1, conn->getAccessLevel());
-    for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
+    // A plain-mode connection reconnecting to a switch that now presents a
+    // certificate that does not verify: of a foreign authority, then of the
+    // right one with no trust anchor set. The secure login fails on the
+    // certificate before any credential is sent; the plain login follows.
+    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+    for (bool anchorSet : {true, false}) {
+        SCOPED_TRACE(anchorSet);
+        sim.command("seccert-clear " + proxy);
+        giveCertificate(proxy, anchorSet ? foreignCa() : ca());
+        if (!anchorSet) CertMgr::setROOTCERT("");
+        ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
+        startTimeline();
+        EXPECT_EQ(RPC_SUCCESS, conn->rswitch_name_1(nullptr, wwn));
+        pull();
+        EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert", "1:login-ok", "151", "reconnected", "3"}), timeline);
+        EXPECT_EQ(4, conn->getAccessLevel());
+        for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
+    }
+    CertMgr::setROOTCERT(ca().certificate().derBase64());
 
-    // A secure-mode connection whose switch stops offering the secure login
-    // does not fall back either.
-    ASSERT_EQ("ok 1", sim.command("seccert-clear " + proxy));
+    // A secure-mode connection whose switch then presents a foreign
+    // certificate, or stops offering the secure login: no plain login.
+    sim.command("seccert-clear " + proxy);
     giveCertificate(proxy, ca());
     auto secure = connect(ConnectionDescriptor::INT_SECURE_SAN_MODE, proxy);
-    ASSERT_EQ("ok 1", sim.command("seccert-clear " + proxy));
     secure->setRetryCount(1);
+    giveCertificate(proxy, foreignCa());
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
     startTimeline();
     EXPECT_EQ(RPC_CANTRECV, secure->rswitch_name_1(nullptr, wwn));
     pull();
-    EXPECT_EQ((Tokens{"3:dropped", "lost", "126:no-cert"}), timeline);
+    EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert"}), timeline);
     EXPECT_FALSE(secure->isConnected());
+    ASSERT_EQ("ok 1", sim.command("seccert-clear " + proxy));
+    startTimeline();
+    EXPECT_EQ(RPC_CANTSEND, secure->rswitch_name_1(nullptr, wwn));
+    pull();
+    EXPECT_EQ((Tokens{"lost", "126:no-cert"}), timeline);
+    EXPECT_FALSE(secure->isConnected());
+
+    LogManager::turnOffTracing(VestrelString(Vstl_ConnectionMgr));
+    std::string const text = orvtest::readFile(traceFile);
+    EXPECT_NE(std::string::npos,
+              text.find("secure login to " + proxy + " failed (-1: Signature encryption failure.); trying the plain login"))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find(kPassword)) << text;
 }
 
 TEST_F(RpcConnectionSim, LoginRefusals) {

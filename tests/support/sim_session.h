@@ -11,10 +11,10 @@
 #include "foundation/sdd.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
-#include "zelt/ClientSession.h"
-#include "zelt/Session.h"
-#include "zelt/SessionMgr.h"
-#include "zelt/SessionUtil.h"
+#include "connection/ClientSession.h"
+#include "zelt/session/Session.h"
+#include "zelt/session/SessionMgr.h"
+#include "zelt/session/SessionUtil.h"
 
 namespace orvtest {
 

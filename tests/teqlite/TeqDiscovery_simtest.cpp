@@ -7,7 +7,7 @@
 #include <orvane/orvapi.h>
 
 #include "support/xml_check.h"
-#include "zelt/disc_support.h"
+#include "zelt/session/disc_support.h"
 
 using orvtest::checkedAnswer;
 using orvtest::withoutDate;

@@ -11,7 +11,7 @@
 
 #include "support/temp_files.h"
 #include "support/xml_check.h"
-#include "zelt/InitializationMgr.h"
+#include "zelt/session/InitializationMgr.h"
 
 using orvtest::checkedAnswer;
 using orvtest::withoutDate;

@@ -1,0 +1,116 @@
+#include "connection/ClientSession.h"
+
+#include "connection/Connection_Mgr_Impl_Std.h"
+#include "rpc/ConnectionDescriptor.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
+
+ClientSession::ClientSession(FabricProxyEntry const& entry, Fabric_Connection_Impl_RPC* primary, bool secure)
+    : entry_(entry), primary_(primary), secure_(secure) {
+    if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager())
+        mgr->sessionEstablished(entry_);
+}
+
+ClientSession::~ClientSession() {
+    try {
+        if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager())
+            mgr->sessionEnded(entry_);
+    } catch (...) {
+    }
+    if (primary_ != nullptr)
+        Fabric_Connection_Factory_Impl_RPC::destroyRPCConnection(primary_);
+    primary_ = nullptr;
+}
+
+uint32_t ClientSession::hashCode() const { return entry_.hashCode(); }
+
+bool ClientSession::equals(Vestrel_CollectionMember_Ifc const* other) const {
+    if (other == nullptr)
+        return false;
+    if (other == this)
+        return true;
+    ClientSession const* o = dynamic_cast<ClientSession const*>(other);
+    return o != nullptr && entry_ == o->entry_;
+}
+
+int ClientSession::getAccessLevel() {
+    Fabric_Connection_Impl_RPC* c = getPrimaryConnection();
+    if (c == nullptr)
+        return -1;
+    int level = c->getAccessLevel();
+    returnConnection(c);
+    return level;
+}
+
+FabricProxyEntry ClientSession::getProxyEntry() const { return entry_; }
+
+bool ClientSession::isSecureSANSession() const { return secure_; }
+
+Fabric_Connection_Impl_RPC* ClientSession::getPooledRPCConnection() { return getPrimaryConnection(); }
+
+Fabric_Connection_Impl_RPC* ClientSession::getPrimaryConnection() {
+    std::unique_lock<std::mutex> hold(monitor_);
+    released_.wait(hold, [this] { return !primaryInUse_; });
+    if (primary_ == nullptr)
+        return nullptr;
+    primaryInUse_ = true;
+    return primary_;
+}
+
+Fabric_Connection_Ifc* ClientSession::getPooledConnection(ProtocolDescriptor const& protocol) {
+    Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager();
+    if (mgr == nullptr)
+        throw ConnectionException("Error session closed.", -222);
+    return mgr->getConnection(ConnectionDescriptor(protocol, entry_, getSecureSANMode()));
+}
+
+Fabric_Connection_Ifc* ClientSession::getPooledConnection(ProtocolDescriptor const& protocol, ConnectionID const& id) {
+    Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager();
+    if (mgr == nullptr)
+        throw ConnectionException("Error session closed.", -222);
+    return mgr->getConnection(ConnectionDescriptor(protocol, entry_, getSecureSANMode()), id);
+}
+
+void ClientSession::returnConnection(Fabric_Connection_Ifc const* connection) {
+    if (connection == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(monitor_);
+        if (primary_ != nullptr && connection == static_cast<Fabric_Connection_Ifc const*>(primary_)) {
+            primaryInUse_ = false;
+            released_.notify_one();
+            return;
+        }
+    }
+    if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager())
+        mgr->returnConnection(connection);
+}
+
+Fabric_Connection_Ifc* ClientSession::replaceConnection(Fabric_Connection_Ifc* connection, int n) {
+    {
+        std::lock_guard<std::mutex> hold(monitor_);
+        if (connection != nullptr && primary_ != nullptr &&
+            connection == static_cast<Fabric_Connection_Ifc*>(primary_)) {
+            Fabric_Connection_Factory_Impl_RPC::destroyRPCConnection(primary_);
+            primary_ = nullptr;
+            try {
+                primary_ = Fabric_Connection_Factory_Impl_RPC::createRPCConnection(entry_, getSecureSANMode());
+            } catch (...) {
+                // The holder no longer holds anything: let waiters see that the
+                // session has no primary connection instead of waiting forever.
+                primaryInUse_ = false;
+                released_.notify_all();
+                throw;
+            }
+            return primary_;
+        }
+    }
+    Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager();
+    if (mgr == nullptr)
+        throw ConnectionException("Error session closed.", -222);
+    return mgr->replaceConnection(connection, n);
+}
+
+int ClientSession::getSecureSANMode() const {
+    return secure_ ? ConnectionDescriptor::INT_SECURE_SAN_MODE : ConnectionDescriptor::INT_NON_SECURE_SAN_MODE;
+}

@@ -1,0 +1,59 @@
+// One client session's hold on its proxy switch: the proxy entry it was
+// opened with, its own logged-in RPC connection (the primary connection,
+// which one caller at a time may hold) and its security mode. Pooled (HTTP)
+// connections come from the connection manager.
+#ifndef ZELT_CLIENTSESSION_H
+#define ZELT_CLIENTSESSION_H
+
+#include <condition_variable>
+#include <mutex>
+
+#include "foundation/ProtocolDescriptor.h"
+#include "foundation/Vestrel_CollectionMember_Ifc.h"
+#include "rpc/ConnectionID.h"
+#include "rpc/FabricProxyEntry.h"
+
+class Fabric_Connection_Ifc;
+class Fabric_Connection_Impl_RPC;
+
+class ClientSession : public Vestrel_CollectionMember_Ifc {
+public:
+    // Takes the connection over; it is logged in with the mode 'secure' states.
+    ClientSession(FabricProxyEntry const& entry, Fabric_Connection_Impl_RPC* primary, bool secure);
+    ~ClientSession() override;
+    ClientSession(ClientSession const&) = delete;
+    ClientSession& operator=(ClientSession const&) = delete;
+
+    uint32_t hashCode() const override;
+    // Another client session with an equal proxy entry.
+    bool equals(Vestrel_CollectionMember_Ifc const* other) const override;
+
+    virtual int getAccessLevel();
+    virtual FabricProxyEntry getProxyEntry() const;
+    virtual bool isSecureSANSession() const;
+    // The primary connection (every RPC connection of a session is it).
+    virtual Fabric_Connection_Impl_RPC* getPooledRPCConnection();
+    // Waits (without time-out) until no other caller holds the primary
+    // connection, then holds it; null when the session has none left (a
+    // replacement failed).
+    virtual Fabric_Connection_Impl_RPC* getPrimaryConnection();
+    virtual Fabric_Connection_Ifc* getPooledConnection(ProtocolDescriptor const& protocol);
+    virtual Fabric_Connection_Ifc* getPooledConnection(ProtocolDescriptor const& protocol, ConnectionID const& id);
+    // Releases the primary connection, or gives a pooled one back to its pool.
+    virtual void returnConnection(Fabric_Connection_Ifc const* connection);
+    // Replaces the primary connection by a new one logged in the same way
+    // (still held by the caller), or lets the manager replace a pooled one.
+    virtual Fabric_Connection_Ifc* replaceConnection(Fabric_Connection_Ifc* connection, int n);
+
+    int getSecureSANMode() const;
+
+private:
+    FabricProxyEntry entry_;
+    Fabric_Connection_Impl_RPC* primary_;
+    bool secure_;
+    bool primaryInUse_ = false;
+    std::mutex monitor_;
+    std::condition_variable released_;
+};
+
+#endif

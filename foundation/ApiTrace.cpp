@@ -1,0 +1,21 @@
+#include "foundation/ApiTrace.h"
+
+#include "foundation/LogManager.h"
+
+namespace zelt {
+
+char const* const CAT_EXT_API = "Vstl_Ext_API";
+char const* const CAT_API_STATE = "Vstl_API_State";
+char const* const CAT_SESSION = "Vstl_Session";
+char const* const CAT_CONNECTION = "Vstl_ConnectionMgr";
+char const* const CAT_DISCOVERY = "Vstl_Discovery";
+
+void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line) noexcept {
+    // Tracing never fails the call it traces.
+    try {
+        LogManager::trace(VestrelString(category), prefix, VestrelString(method), "", VestrelString(source), line);
+    } catch (...) {
+    }
+}
+
+}  // namespace zelt

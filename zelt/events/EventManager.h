@@ -1,0 +1,49 @@
+// Event management, in its least form: the raw event-callback registration
+// the start-up makes, and records of the event servers started and of the
+// connections lost, so that callers and tests can see them.
+#ifndef ZELT_EVENTS_EVENTMANAGER_H
+#define ZELT_EVENTS_EVENTMANAGER_H
+
+#include <mutex>
+
+struct API_eventInfoType;  // raw switch event record of the event receiver
+typedef int API_eventTypeEnum;
+typedef void (*RawEventCallback)(API_eventInfoType*);
+
+class Session;
+class Fabric_Connection_Impl_RPC;
+struct OID_t;
+
+class EventManager {
+public:
+    static void initEventMgr();
+    static EventManager* instance();
+    static void dispose();
+    static bool exists();
+    void registerRawEventCallback(API_eventTypeEnum type, RawEventCallback cb);
+    void unregisterRawEventCallback(API_eventTypeEnum type, RawEventCallback cb);
+    int callbackCount() const;
+    // Starts the fabric's event server for a session (least form: records
+    // the request and answers 0).
+    int startEventServer(Session* session, OID_t const& fabric, Fabric_Connection_Impl_RPC const* conn);
+    // The fabric's switch connection was lost.
+    void connectionLost(OID_t const& fabric, Session* session);
+    int startedServers() const;
+    int lostConnections() const;
+    // Turns a fabric's event delivery for a session on (mask not 0) or off.
+    void enableEventNotification(Session* session, OID_t const& fabric, unsigned short mask);
+
+private:
+    EventManager() = default;
+    struct Entry {
+        API_eventTypeEnum type;
+        RawEventCallback cb;
+    };
+    mutable std::mutex mutex_;
+    Entry entries_[32] = {};
+    int count_ = 0;
+    int started_ = 0;
+    int lost_ = 0;
+};
+
+#endif

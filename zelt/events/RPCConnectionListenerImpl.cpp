@@ -1,0 +1,159 @@
+#include "zelt/events/RPCConnectionListenerImpl.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "remapi.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "switchcalls/ConxUtil.h"
+#include "fdmi/FDMIManager.h"
+#include "ficon/FICONManager.h"
+#include "zelt/events/EventManager.h"
+#include "zelt/zoning/ZoningUtil.h"
+#include "zelt/session/Session.h"
+
+namespace {
+
+// The count table is shared by the process and guarded by one recursive
+// lock, held for the whole of an update: starting eventing reaches
+// eventServerStarted again on the same thread.
+std::recursive_mutex& tableLock() {
+    static std::recursive_mutex m;
+    return m;
+}
+std::map<std::string, int>& table() {
+    static auto* t = new std::map<std::string, int>();
+    return *t;
+}
+
+std::atomic<RPCConnectionListenerImpl::SessionResolver> g_resolver{nullptr};
+std::atomic<unsigned int> g_probeWait{3};
+
+OID_t fabricOID(Session* session) {
+    OID_t fabric;
+    std::memset(&fabric, 0, sizeof fabric);
+    std::string text = session->GetFabricOIDText();
+    std::strncpy(fabric.oid, text.c_str(), sizeof fabric.oid - 1);
+    fabric.sessionId = static_cast<uint32_t>(session->GetSessionID());
+    return fabric;
+}
+
+// Drops the reference the resolver handed out when it goes out of scope.
+struct Resolved {
+    Session* s;
+    explicit Resolved(Session* session) : s(session) {}
+    ~Resolved() {
+        if (s != nullptr) s->Release();
+    }
+};
+
+}  // namespace
+
+RPCConnectionListenerImpl::~RPCConnectionListenerImpl() {
+    std::lock_guard<std::recursive_mutex> hold(tableLock());
+    table().clear();
+}
+
+void RPCConnectionListenerImpl::setSessionResolver(SessionResolver resolver) { g_resolver.store(resolver); }
+
+void RPCConnectionListenerImpl::setProbeWaitSeconds(unsigned int seconds) { g_probeWait.store(seconds); }
+
+Session* RPCConnectionListenerImpl::sessionOf(Fabric_Connection_Impl_RPC const* connection) {
+    if (connection == nullptr) return nullptr;
+    SessionResolver r = g_resolver.load();
+    if (r != nullptr) return r(connection);
+    // The handle made for the connection names its session.
+    _CONX_DESCRIPTOR* handle = connection->getConx_Descriptor();
+    if (handle == nullptr || handle->session == nullptr) return nullptr;
+    handle->session->AddRef();
+    return handle->session;
+}
+
+int RPCConnectionListenerImpl::countOf(std::string const& fabric) {
+    std::lock_guard<std::recursive_mutex> hold(tableLock());
+    auto it = table().find(fabric);
+    return it == table().end() ? -1 : it->second;
+}
+
+void RPCConnectionListenerImpl::update(Fabric_Connection_Impl_RPC const* connection, Session* session, bool countIn) {
+    if (session == nullptr) return;
+    std::lock_guard<std::recursive_mutex> hold(tableLock());
+    std::string key = session->GetFabricOIDText();
+    auto it = table().find(key);
+    if (it == table().end()) {
+        if (!countIn) return;
+        table()[key] = 1;
+        startEventServer(connection, session);
+        return;
+    }
+    if (countIn) {
+        if (++it->second == 1) startEventServer(connection, session);
+        return;
+    }
+    if (--it->second == 0) {
+        OID_t fabric = fabricOID(session);
+        if (session->eventTurnedOn()) EventManager::instance()->connectionLost(fabric, session);
+        FICONManager::instance()->connectionLost(fabric);
+        FDMIManager::instance()->connectionLost(fabric);
+    }
+}
+
+void RPCConnectionListenerImpl::startEventServer(Fabric_Connection_Impl_RPC const* connection, Session* session) {
+    OID_t fabric = fabricOID(session);
+    EventManager::instance()->startEventServer(session, fabric, connection);
+}
+
+void RPCConnectionListenerImpl::eventServerStarted(OID_t const& fabric) {
+    std::lock_guard<std::recursive_mutex> hold(tableLock());
+    std::string key(fabric.oid, strnlen(fabric.oid, sizeof fabric.oid));
+    if (table().find(key) == table().end()) table()[key] = 1;
+}
+
+void RPCConnectionListenerImpl::connectionCreated(Fabric_Connection_Impl_RPC const* connection) {
+    Resolved session(sessionOf(connection));
+    if (session.s != nullptr) update(connection, session.s, true);
+}
+
+void RPCConnectionListenerImpl::connectionDestroyed(Fabric_Connection_Impl_RPC const*) {}
+
+void RPCConnectionListenerImpl::connectionReconnected(Fabric_Connection_Impl_RPC const* connection) {
+    if (connection != nullptr) {
+        // Probe the switch with an interconnect-element list request, up to
+        // three calls while the call fails.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(g_probeWait.load()));
+            ms_req_arg request;
+            ms_result result;
+            std::memset(&request, 0, sizeof request);
+            std::memset(&result, 0, sizeof result);
+            request.code = MS_GIEL;
+            char empty[1] = {'\0'};
+            request.ms_req_arg_u.def.key = empty;
+            clnt_stat status = connection->rmgmt_svr_request_1(&request, &result);
+            connection->xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), &result);
+            if (status == RPC_SUCCESS) break;  // the reply itself is not used
+        }
+    }
+    Resolved session(sessionOf(connection));
+    if (session.s != nullptr) update(connection, session.s, true);
+}
+
+void RPCConnectionListenerImpl::abortTransactions(Session* session) {
+    if (session->GetTransactionLock() != 0) {
+        // The client learns of the abort through the event manager; the
+        // zoning engine drops the session's uncommitted zoning state.
+        ZoningUtil zoning(session);
+        std::string fabric = session->GetFabricOIDText();
+        zoning.ZoneDBCleanupOnEventTransactionAbort(fabric.c_str());
+    }
+    session->ClearAllTransactionLocks();
+}
+
+void RPCConnectionListenerImpl::connectionLost(Fabric_Connection_Impl_RPC const* connection) {
+    Resolved session(sessionOf(connection));
+    if (session.s == nullptr) return;
+    abortTransactions(session.s);
+    update(connection, session.s, false);
+}

@@ -1,0 +1,71 @@
+// The library's one life cycle: initialisation creates the process-wide
+// managers in a fixed order, shutdown waits until no exported call is in
+// flight and releases them in another fixed order.
+#ifndef ZELT_INITIALIZATIONMGR_H
+#define ZELT_INITIALIZATIONMGR_H
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class ShutdownLock;
+
+class InitializationMgr {
+public:
+    enum State : int32_t { NOT_INITIALIZED = 0, INITIALIZING = 1, INITIALIZED = 2, SHUTTING_DOWN = 3 };
+
+    static std::atomic<int32_t> BOOL_API_INIT_FLAG;
+
+    static bool isInitialized() { return BOOL_API_INIT_FLAG.load() == INITIALIZED; }
+    static bool isInitializing() { return BOOL_API_INIT_FLAG.load() == INITIALIZING; }
+    static bool isShuttingDown() { return BOOL_API_INIT_FLAG.load() == SHUTTING_DOWN; }
+    static int32_t state() { return BOOL_API_INIT_FLAG.load(); }
+    static void setInitialized(int state) { BOOL_API_INIT_FLAG.store(state); }
+
+    // Runs only from state 0. A step that throws undoes the steps already run
+    // and leaves the state 0 before the exception goes on to the caller, so a
+    // later call can try again. clearProxies empties the proxy entry list.
+    static void initializeAPI(bool clearProxies);
+    // The on-demand start of the calls that initialise the library (called
+    // under their guard): -216 while it shuts down, -230 while another caller
+    // initialises it (or when it is still not initialised afterwards), else
+    // runs initializeAPI(false) when needed and answers 0.
+    static int initializeOnDemand();
+    // Runs only from state 2, once no guarded call is in flight or the
+    // shutdown guard's bounded wait for them has run out (traced); the
+    // library stops either way.
+    static void shutdownAPI(bool clearProxies);
+    static void shutdownAPI() { shutdownAPI(true); }
+
+    // Counts a guarded call in, in the same hold of the lifecycle mutex as the
+    // state test: the guard is made only when the state is 2 (requireInit) or
+    // always (the calls that initialise on demand).
+    static std::unique_ptr<ShutdownLock> enterCall(bool requireInitialized);
+    // Calls in flight (guards alive).
+    static int32_t callsInFlight();
+
+    // How long the shutdown sleeps between looks at the calls in flight
+    // (the shutdown guard's polling setting, default 1000 ms); the bound of
+    // the whole wait is ShutdownLock::setShutdownWaitSeconds (900 s).
+    static void setShutdownPollMillis(int millis);
+
+    // Called with the step number (1 to 13) before each start step; used by
+    // fault-injection tests to make a step fail.
+    typedef void (*StepHook)(int step);
+    static void setStartStepHook(StepHook hook);
+};
+
+// The guard pattern of a guarded exported call.
+class ApiCallGuard {
+public:
+    // Counts the call in when the library is initialised.
+    ApiCallGuard();
+    ~ApiCallGuard();
+    // False when the library was not initialised: the call returns -98.
+    bool admitted() const { return lock_ != nullptr; }
+
+private:
+    std::unique_ptr<ShutdownLock> lock_;
+};
+
+#endif

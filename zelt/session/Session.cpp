@@ -1,0 +1,276 @@
+#include "zelt/session/Session.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "foundation/sdd.h"
+#include "rpc/ConnectionException.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "switchcalls/ConxUtil.h"
+#include "zelt/session/FabSegUtil.h"
+#include "connection/ClientSession.h"
+#include "zelt/events/EventManager.h"
+#include "zelt/session/SessionMgr.h"
+
+TransactionVerifier::~TransactionVerifier() = default;
+
+Session::Session() : startTime_(::time(nullptr)), lastAccess_(startTime_) {
+    // Failed switch calls of a session's handle are judged against the
+    // fabric's segmentation.
+    SwitchCallUtil::setSegmentationCheck(&FabSegUtil::getSegmentedCheckErrorCode);
+}
+
+namespace {
+std::atomic<Session::HandleDestroyer> g_handleDestroyer{nullptr};
+}  // namespace
+
+void Session::setHandleDestroyer(HandleDestroyer destroyer) { g_handleDestroyer.store(destroyer); }
+
+void Session::destroyConnectionHandle() {
+    _CONX_DESCRIPTOR* handle = GetConxHandle();
+    HandleDestroyer destroyer = g_handleDestroyer.load();
+    if (destroyer == nullptr) destroyer = ConxUtil::destroyConxDescriptor;
+    if (handle == nullptr) return;
+    sdd* fabric = FindFabricObject();
+    if (fabric != nullptr) fabric->add("HDL", static_cast<void*>(nullptr));
+    destroyer(handle);
+}
+
+Session::~Session() {
+    // The last reference is gone: no other thread holds the lock.
+    mutex_.lock();
+    if (!fabricOID_.empty()) {
+        OID_t fabric;
+        std::memset(&fabric, 0, sizeof fabric);
+        std::strncpy(fabric.oid, fabricOID_.c_str(), sizeof fabric.oid - 1);
+        fabric.sessionId = sessionId_.load();
+        if (EventManager::exists()) EventManager::instance()->enableEventNotification(this, fabric, 0);
+        destroyConnectionHandle();
+        ClearZoningMaps();
+        ClearPlatformMap();
+        ClearAllSessionObjects();
+    }
+    mutex_.unlock();
+}
+
+void Session::AddRef() { refs_.fetch_add(1); }
+
+void Session::Release() {
+    if (refs_.fetch_sub(1) == 1) delete this;
+}
+
+SessionRef& SessionRef::operator=(SessionRef&& o) noexcept {
+    if (this != &o) {
+        reset();
+        s_ = o.s_;
+        o.s_ = nullptr;
+    }
+    return *this;
+}
+
+void SessionRef::reset() {
+    if (s_ != nullptr) s_->Release();
+    s_ = nullptr;
+}
+
+bool Session::TransactionEnabled() { return lockFlags_.load() != 0; }
+
+int Session::ClearAllTransactionLocks() {
+    lockFlags_.store(0);
+    return 0;
+}
+
+int Session::decZoneTransactionAbortCount() {
+    int32_t cur = abortCount_.load();
+    for (;;) {
+        int32_t next = cur - 1 < -1 ? -1 : cur - 1;
+        if (abortCount_.compare_exchange_weak(cur, next)) return next;
+    }
+}
+
+void Session::GetSessionOID(OID_t* out) {
+    if (out == nullptr) return;
+    std::string text = GetSessionOIDText();
+    std::memset(out->oid, 0, sizeof out->oid);
+    std::strncpy(out->oid, text.c_str(), sizeof out->oid - 1);
+    out->sessionId = sessionId_.load();
+}
+
+void Session::GetSessionOID(OID_t** out) {
+    if (out == nullptr) return;
+    auto* rec = static_cast<OID_t*>(orvLibMemAlloc(sizeof(OID_t)));
+    if (rec == nullptr) return;
+    GetSessionOID(rec);
+    *out = rec;
+}
+
+std::string Session::GetSessionOIDText() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return sessionOID_;
+}
+std::string Session::GetFabricOIDText() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return fabricOID_;
+}
+std::string Session::GetProxySwitchOIDText() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return proxySwitchOID_;
+}
+void Session::SetSessionOIDText(std::string const& text) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    sessionOID_ = text.substr(0, 47);
+}
+void Session::SetFabricOIDText(std::string const& text) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    fabricOID_ = text.substr(0, 47);
+}
+void Session::SetProxySwitchOIDText(std::string const& text) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    proxySwitchOID_ = text.substr(0, 47);
+}
+
+void Session::LockSession() {
+    AddRef();
+    mutex_.lock();
+    accessCount_.fetch_add(1);
+}
+
+void Session::UnlockSession() {
+    lastAccess_.store(::time(nullptr));
+    mutex_.unlock();
+    Release();
+}
+
+bool Session::IsSessionLocked() { return mutex_.isLocked(); }
+
+void Session::ClearPlatformMap() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    platformMap_.clear();
+}
+
+namespace {
+
+std::atomic<Session::RetrySettingsQuery> g_retryQuery{nullptr};
+
+void fillOID(OID_t* out, std::string const& text, uint32_t session) {
+    std::memset(out->oid, 0, sizeof out->oid);
+    std::strncpy(out->oid, text.c_str(), sizeof out->oid - 1);
+    out->sessionId = session;
+}
+
+// The 8-byte key of an error record: the decimal digits of the number as
+// byte values, least significant first.
+void numberKey(unsigned long n, unsigned char key[8]) {
+    std::memset(key, 0, 8);
+    for (int i = 0; i < 8 && n != 0; ++i, n /= 10) key[i] = static_cast<unsigned char>(n % 10);
+}
+
+}  // namespace
+
+void Session::setRetrySettingsQuery(RetrySettingsQuery query) { g_retryQuery.store(query); }
+
+int Session::BuildObject(OID_t oid, ObjTypeGeneric** out) {
+    if (out == nullptr) return -3;
+    *out = nullptr;
+    const size_t size = sizeof(ObjTypeSession) + 2 * sizeof(OID_t);
+    auto* rec = static_cast<ObjTypeSession*>(orvLibMemAlloc(static_cast<int>(size)));
+    if (rec == nullptr) return -2;
+    uint32_t id = sessionId_.load();
+    rec->objType = 68;
+    fillOID(&rec->oid, std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)), id);
+    fillOID(&rec->fabric, GetFabricOIDText(), id);
+    rec->accessPermission = accessPermission_.load();
+    rec->startTime = startTime_;
+    rec->lastAccessTime = lastAccess_.load();
+    rec->accessCount = accessCount_.load();
+    rec->transactionLock = lockFlags_.load();
+    uint32_t count = 3, interval = 10;
+    RetrySettingsQuery query = g_retryQuery.load();
+    _CONX_DESCRIPTOR* handle = GetConxHandle();
+    try {
+        if (handle == nullptr) throw ConnectionException("Error session closed.", -222);
+        if (query != nullptr) {
+            if (!query(this, &count, &interval)) throw ConnectionException("Error session closed.", -222);
+        } else {
+            BorrowedRPCConn conn(handle, true);
+            if (conn.get() == nullptr) throw ConnectionException("Error session closed.", -222);
+            count = conn.get()->getRetryCount();
+            interval = conn.get()->getRetryWait();
+        }
+    } catch (...) {
+        orvFreeObject(rec);
+        throw;
+    }
+    rec->retryCount = count;
+    rec->retryInterval = interval;
+    auto* proxies = reinterpret_cast<OID_t*>(reinterpret_cast<char*>(rec) + sizeof(ObjTypeSession));
+    fillOID(&proxies[0], GetProxySwitchOIDText(), id);
+    rec->pProxySwitches = proxies;  // proxies[1] stays zeroed: it ends the list
+    *out = reinterpret_cast<ObjTypeGeneric*>(rec);
+    return 0;
+}
+
+int Session::GetSessionObject(std::vector<ObjTypeGeneric*>& records) {
+    OID_t own;
+    GetSessionOID(&own);
+    ObjTypeGeneric* rec = nullptr;
+    int rc;
+    try {
+        rc = BuildObject(own, &rec);
+    } catch (APIException const& e) {
+        rc = static_cast<int>(e.getCode());
+    }
+    if (rc == 0) {
+        records.push_back(rec);
+        return 0;
+    }
+    auto* err = static_cast<ObjTypeError*>(orvLibMemAlloc(sizeof(ObjTypeError)));
+    if (err == nullptr) return -2;
+    unsigned char key[8];
+    numberKey(CounterMgr::GetCounter(), key);
+    WWNtoOID(key, 0xFF00, &err->oid);
+    err->objType = 0xFF00;
+    err->failedObject = own;
+    err->errorCode = rc;
+    records.push_back(reinterpret_cast<ObjTypeGeneric*>(err));
+    return rc;
+}
+
+ClientSession* Session::getClientSession() {
+    _CONX_DESCRIPTOR* handle = GetConxHandle();
+    return handle == nullptr ? nullptr : handle->clientSession;
+}
+
+namespace {
+// Runs an operation on the session's primary connection, checked out for it.
+template <class F>
+bool withPrimary(Session* session, bool none, F&& op) {
+    ClientSession* cs = session->getClientSession();
+    if (cs == nullptr) return none;
+    Fabric_Connection_Impl_RPC* conn = cs->getPrimaryConnection();
+    if (conn == nullptr) return none;
+    bool result;
+    try {
+        result = op(conn);
+    } catch (...) {
+        cs->returnConnection(conn);
+        throw;
+    }
+    cs->returnConnection(conn);
+    return result;
+}
+}  // namespace
+
+// Without a client session the session has no connection: it counts as lost
+// and can neither reconnect nor restart eventing.
+bool Session::ConnectionLost() {
+    return withPrimary(this, true, [](Fabric_Connection_Impl_RPC* c) { return !c->isConnected(); });
+}
+
+bool Session::AttemptReconnect() {
+    return withPrimary(this, false, [](Fabric_Connection_Impl_RPC* c) { return c->reconnect(); });
+}
+
+bool Session::RestartEventing() {
+    return withPrimary(this, false, [](Fabric_Connection_Impl_RPC* c) { return c->enableEventing(true) == 0; });
+}

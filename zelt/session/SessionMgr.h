@@ -1,0 +1,132 @@
+// The registry of client sessions: creates them with fresh ids, keeps them by
+// id, hands them out locked or not, lists, counts and closes them, and
+// answers the questions that span sessions.
+//
+// The registry lock is never held while waiting for a session lock or for a
+// switch: lookups take a reference on the session under the registry lock
+// and lock the session after releasing it.
+#ifndef ZELT_SESSIONMGR_H
+#define ZELT_SESSIONMGR_H
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "foundation/CVstlMutex.h"
+#include "zelt/session/Session.h"
+
+class SessionLock;
+
+// The process-wide counter of unique numbers (session ids, fabric numbers,
+// error-record identifiers); starts at 65536.
+class CounterMgr {
+public:
+    static std::atomic<uint32_t> m_counter;
+    static unsigned long GetCounter() { return m_counter.fetch_add(1); }
+    static unsigned long GetCounter(int) { return GetCounter(); }
+    virtual ~CounterMgr();
+};
+
+// Numbers fabric objects: an object without an unsigned "FabricCounter"
+// attribute gets the next number (1 for the first). Sessions number their
+// fabric objects through the process-wide counter instead.
+class FabricCounter {
+public:
+    static std::atomic<uint32_t> INT_FAB_COUNTER;
+    static void initializeFabricCounter(sdd* object);
+};
+
+class SessionMgr {
+public:
+    static SessionMgr* GetSessionMgr();
+    static void KillSessionMgr();
+    // The registry when one exists; never creates one.
+    static SessionMgr* PeekSessionMgr();
+    virtual ~SessionMgr();
+
+    unsigned long GetNewSessionID() { return CounterMgr::GetCounter(); }
+    Session* CreateNewSession();
+    bool AddSession(Session* session);
+    bool RemoveSession(unsigned long id);
+    bool RemoveSession(Session* session);
+    void CloseAllSessions();
+
+    // Lookups. With lock, the session comes back locked (release it with
+    // UnlockSession or a SessionLock); without, it is only valid while no
+    // other thread closes it: prefer AcquireSession.
+    Session* FindSession(unsigned long id, bool lock);
+    Session* FindSession(OID_t* oid, bool lock);
+    Session* FindSession(OID_t* oid, SessionLock* guard);
+    Session* FindSession(unsigned long id, SessionLock* guard);
+    // A reference on the session of that id (empty when none).
+    SessionRef AcquireSession(unsigned long id);
+    // A reference on the session named by the identifier: by its session id,
+    // or by the object it names when that id is 0.
+    SessionRef AcquireSession(OID_t const* oid);
+    static bool useKnownOidToFindSession(OID_t const& in, OID_t& out);
+    Session* GetFirstSession();
+
+    sdd* FindObject(OID_t* oid);
+    sdd* FindObject(unsigned long id, std::string& key);
+    sdd* FindObject(ObjID const& id);
+    sdd* SearchObject(std::string& key);
+
+    int ListSessions(OID_t* fabric, OID_t** list);
+    int ListSessions(std::string& filter, OID_t** list);
+    int ListSessions(ObjID const& fabric, OID_t** list);
+    void GetAllSessionIDs(std::vector<uint32_t>& ids, OID_t* fabric);
+    // Sessions (id not 0) of the fabric the identifier names: a fabric (type
+    // 9) or session (type 68) identifier, matched by the fabric WWN it
+    // carries; every session when the identifier is null or empty.
+    int GetNumSessionsInFabric(OID_t* fabric);
+    size_t SessionCount();
+
+    bool checkTransactionStatus(int kind, OID_t const* oid);
+    bool checkFabricZoningTransactionStatus(OID_t* oid) { return checkTransactionStatus(1, oid); }
+    bool checkFabricSecurityTransactionStatus(OID_t* oid) { return checkTransactionStatus(2, oid); }
+    bool ClearTransaction(int kind);
+    bool IsAnySessionDoingTheDownload();
+
+    Session* FindFirstSessionByFabric(char const* fabric);
+    Session* FindFirstSessionByFabric(std::string const& fabric);
+    Session* FindFirstSessionByFabric(int fabricNumber);
+    Session* GetLockedSession(char const* fabric, int kind);
+    Session* GetLockedSession(std::string const& fabric, int kind);
+    Session* GetLockedSession(int fabricNumber, int kind);
+    // The session's CreateObject of the same arguments, for the session of
+    // that id (or of the identifier's session id); null without a session.
+    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn);
+    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn, unsigned long index);
+    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwnA, unsigned short portA,
+                      unsigned char const* wwnB, unsigned short portB);
+    sdd* CreateObject(unsigned long id, unsigned short type, std::string& name);
+    sdd* CreateObject(unsigned long id, ObjID const& objId);
+    sdd* CreateObject(ObjID const& id);
+    int MergeSession(Session* a, Session* b) { return (a && b) ? 0 : -3; }
+    int MergeSession(unsigned long a, unsigned long b);
+
+    void LockSessionMgr() { mutex_.lock(); }
+    void UnlockSessionMgr() { mutex_.unlock(); }
+    bool IsSessionMgrLocked();
+
+    // Replaces the live query of the fabric WWN a session's switch reports,
+    // which the transaction check makes over the session's handle (tests).
+    // False when it cannot be had.
+    typedef bool (*FabricNameQuery)(Session* session, unsigned char wwn[8]);
+    static void setFabricNameQuery(FabricNameQuery query);
+
+private:
+    SessionMgr();
+    std::vector<SessionRef> snapshot(bool skipZero);
+    SessionRef searchByObject(OID_t const* oid);
+
+    CVstlMutex mutex_;  // re-entrant
+    std::map<uint32_t, Session*> sessions_;
+};
+
+#endif

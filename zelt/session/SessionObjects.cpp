@@ -1,0 +1,193 @@
+// The session's object store: find-or-create of objects by key, lookups,
+// removal (single and cascading) and parent walks.
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "foundation/ObjID.h"
+#include "foundation/WWNBytes.h"
+#include "foundation/WWNUtil.h"
+#include "foundation/sdd.h"
+#include "zelt/session/Session.h"
+
+namespace {
+
+__wwn wwnOf(unsigned char const* bytes) {
+    __wwn value;
+    std::memcpy(value.bytes, bytes, sizeof value.bytes);
+    return value;
+}
+
+bool typeWithoutWWN(unsigned short type) {
+    switch (type) {
+    case 10: case 11: case 15: case 17: case 20: case 22: case 24: case 25:
+    case 32: case 33: case 34: case 48: case 49: case 65531:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void storeWWN(sdd* object, unsigned char const* wwn) {
+    __wwn value = wwnOf(wwn);
+    object->add("WWN", value);
+}
+
+}  // namespace
+
+sdd* Session::findOrCreate(std::string const& key, unsigned short type, bool setType, unsigned char const* wwn) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    auto it = objects_.find(key);
+    if (it != objects_.end()) return it->second;
+    sdd* object = new sdd();
+    objects_.emplace(key, object);
+    object->add("OID", key);
+    if (wwn != nullptr) storeWWN(object, wwn);
+    if (setType) object->add("ObjType", type);
+    return object;
+}
+
+sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn) {
+    if (wwn == nullptr) return nullptr;
+    std::string key;
+    WWNUtil::keyFromTypeWWN(type, wwnOf(wwn), key);
+    return findOrCreate(key, type, true, typeWithoutWWN(type) ? nullptr : wwn);
+}
+
+sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn, unsigned long index) {
+    if (wwn == nullptr) return nullptr;
+    std::string key;
+    WWNUtil::keyFromTypeWWNLong(type, wwnOf(wwn), static_cast<uint32_t>(index), key);
+    bool noWWN = type == 51 || type == 52 || type == 53;
+    return findOrCreate(key, type, true, noWWN ? nullptr : wwn);
+}
+
+sdd* Session::CreateObject(unsigned short type, unsigned char const* a, unsigned short pa, unsigned char const* b,
+                           unsigned short pb) {
+    if (a == nullptr || b == nullptr) return nullptr;
+    std::string key;
+    WWNUtil::keyFromTypeWWN2(type, wwnOf(a), pa, wwnOf(b), pb, key);
+    return findOrCreate(key, type, true, nullptr);
+}
+
+sdd* Session::CreateObject(unsigned short type, std::string& name) { return findOrCreate(name, type, true, nullptr); }
+
+sdd* Session::CreateObject(ObjID const& id) { return findOrCreate(id.toString(), 0, false, nullptr); }
+
+sdd* Session::FindObject(std::string& key) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return FindObjectNoSynch(key);
+}
+
+sdd* Session::FindObject(char const* key) {
+    if (key == nullptr) return nullptr;
+    std::string k(key);
+    return FindObject(k);
+}
+
+sdd* Session::FindObject(ObjID const& id) {
+    std::string k = id.toString();
+    return FindObject(k);
+}
+
+sdd* Session::FindObjectNoSynch(std::string& key) {
+    auto it = objects_.find(key);
+    return it == objects_.end() ? nullptr : it->second;
+}
+
+sdd* Session::FindFabricObject() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return FindObjectNoSynch(fabricOID_);
+}
+
+size_t Session::ObjectCount() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return objects_.size();
+}
+
+void Session::DeleteObject(std::string& key) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    auto it = objects_.find(key);
+    if (it == objects_.end()) return;
+    delete it->second;
+    objects_.erase(it);
+}
+
+bool Session::RemoveObjects(char const* key, bool cascade) {
+    if (key == nullptr) return false;
+    std::string k(key);
+    return RemoveObjects(k, cascade);
+}
+
+bool Session::RemoveObjects(std::string& key, bool cascade) {
+    if (!cascade) {
+        DeleteObject(key);
+        return true;
+    }
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    sdd* top = FindObjectNoSynch(key);
+    if (top == nullptr) return false;
+    unsigned short type = 0;
+    if (!top->get("ObjType", &type)) return false;
+    std::vector<std::string> doomed;
+    for (auto& entry : objects_) {
+        sdd* owner = getParentByType(entry.second, type);
+        std::string oid;
+        if (owner != nullptr && owner->get("OID", oid) && oid == key) {
+            entry.second->add("REMOVE", static_cast<unsigned short>(1));
+            doomed.push_back(entry.first);
+        }
+    }
+    for (auto& k : doomed) {
+        auto it = objects_.find(k);
+        if (it == objects_.end()) continue;
+        delete it->second;
+        objects_.erase(it);
+    }
+    return true;
+}
+
+void Session::ClearAllSessionObjects() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    for (auto& e : objects_) delete e.second;
+    objects_.clear();
+}
+
+sdd* Session::getFabricParent(sdd* object) { return getParentByType(object, 9); }
+
+sdd* Session::getParentByType(sdd* object, unsigned short type) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    // A chain longer than the store has objects is a loop of parents.
+    for (size_t steps = 0; object != nullptr && steps <= objects_.size(); ++steps) {
+        unsigned short t = 0;
+        if (!object->get("ObjType", &t)) return nullptr;
+        if (t == type) return object;
+        std::string parent;
+        if (!object->setNext("setParent", parent)) return object;
+        object = FindObjectNoSynch(parent);
+    }
+    return nullptr;
+}
+
+_CONX_DESCRIPTOR* Session::GetConxHandle() {
+    sdd* fabric = FindFabricObject();
+    if (fabric == nullptr) return nullptr;
+    void* handle = nullptr;
+    if (!fabric->get("HDL", &handle)) return nullptr;
+    return static_cast<_CONX_DESCRIPTOR*>(handle);
+}
+
+void Session::ClearZoningMaps() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    if (zoningMaps_ == nullptr) return;
+    static char const* const kOwned[] = {"FZDB", "AZDB", "FZDBZ", "AZDBZ", "FZDBZALIAS", "FZDBZSET", "DBTRTABLE", "OIDSET"};
+    for (char const* key : kOwned) {
+        auto it = zoningMaps_->find(key);
+        if (it != zoningMaps_->end()) {
+            delete it->second;
+            it->second = nullptr;
+        }
+    }
+    delete zoningMaps_;
+    zoningMaps_ = nullptr;
+}

@@ -1,0 +1,17 @@
+#include "zelt/zoning/ZoningUtil.h"
+
+#include "zelt/session/Session.h"
+
+namespace {
+void zoneEventCallBack(API_eventInfoType*) {}
+}  // namespace
+
+void ZoningUtil::ZoneDBCleanupOnEventTransactionAbort(char const*) {
+    if (session_ == nullptr) return;
+    session_->ClearTransactionLock(Session::TRANSACTION_ZONING);
+    session_->ClearTransactionDirty(Session::TRANSACTION_ZONING);
+}
+
+void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
+    EventManager::instance()->registerRawEventCallback(type, zoneEventCallBack);
+}

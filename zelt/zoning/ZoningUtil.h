@@ -1,0 +1,25 @@
+// Zoning engine, in its least form: the zone-change callback the start-up
+// registers, and the clean-up of a session's zoning state after another
+// party aborted its transaction.
+#ifndef ZELT_ZONING_ZONINGUTIL_H
+#define ZELT_ZONING_ZONINGUTIL_H
+
+#include "zelt/events/EventManager.h"
+
+class Session;
+
+class ZoningUtil {
+public:
+    explicit ZoningUtil(Session* session) : session_(session) {}
+    Session* getSession() const { return session_; }
+    static void registerZoneEventCallback(API_eventTypeEnum type);
+    // Drops the session's uncommitted zoning state after a transaction was
+    // aborted by another party (least form: clears the session's zoning
+    // transaction flags).
+    void ZoneDBCleanupOnEventTransactionAbort(char const* fabricOID);
+
+private:
+    Session* session_;
+};
+
+#endif
