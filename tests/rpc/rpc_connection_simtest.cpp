@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/CertMgr.h"
@@ -513,6 +517,42 @@ TEST_F(RpcConnectionSim, PrimaryServerQueryAndTimeOuts) {
     pwwn_t wwn;
     EXPECT_EQ(RPC_SUCCESS, conn->rswitch_name_1(nullptr, wwn));
     EXPECT_EQ((Tokens{"lost", "reconnected"}), listener.kinds(conn.get()));
+}
+
+// A time-out bracket holds the connection: nobody else sees or uses the
+// changed time-out, and the time-out in force before comes back on every path.
+TEST_F(RpcConnectionSim, ATimeOutBracketKeepsEveryOtherCallerOut) {
+    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+    auto seconds = [&] {
+        timeval t{};
+        conn->getRpcTimeout(&t);
+        return t.tv_sec;
+    };
+    ASSERT_EQ(5, seconds());
+    std::atomic<bool> inside{false};
+    long seenInside = 0, seenBySecond = 0;
+    std::thread first([&] {
+        conn->callWithTimeout(600000, [&] {
+            seenInside = seconds();
+            inside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return RPC_SUCCESS;
+        });
+    });
+    while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Another bracket and a plain reading both wait for the first bracket.
+    std::thread second([&] { conn->callWithTimeout(1000, [&] { seenBySecond = seconds(); return RPC_SUCCESS; }); });
+    long seenOutside = seconds();
+    first.join();
+    second.join();
+    EXPECT_EQ(600, seenInside);
+    EXPECT_EQ(5, seenOutside);
+    EXPECT_EQ(1, seenBySecond);
+    EXPECT_EQ(5, seconds());
+
+    EXPECT_THROW(conn->callWithTimeout(600000, []() -> clnt_stat { throw std::runtime_error("failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(5, seconds());
 }
 
 TEST_F(RpcConnectionSim, TracesNameTheUserButNeverThePassword) {
