@@ -1,0 +1,225 @@
+#include "zelt/objects/KVRMonitors.h"
+
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <vector>
+
+#include "fdmi/ZIRE_KVRObject.h"
+#include "foundation/WWNAddress.h"
+#include "foundation/WWNUtil.h"
+#include "foundation/sdd.h"
+#include "zelt/objects/KVRCapabilities.h"
+#include "zelt/objects/KVRMatrix.h"
+#include "zelt/objects/KVRRecordUtil.h"
+
+namespace {
+
+const unsigned short PORT_TYPE_UNKNOWN = 320;
+
+std::string childOID(sdd* parent, unsigned short type) {
+    if (parent == nullptr) return std::string();
+    unsigned short parentType = 0;
+    std::string oid;
+    if (!parent->get("ObjType", &parentType) || parentType != ORV_OBJTYPE_KVR_MATRIX || !parent->get("OID", oid))
+        return std::string();
+    char head[8];
+    std::snprintf(head, sizeof head, "%04x", static_cast<unsigned>(type));
+    return head + oid;
+}
+
+void enterParent(LogSanElement& self, sdd* parent, unsigned short type, std::string const& oid, bool results) {
+    sdd* object = self.CreateObject(type, const_cast<std::string&>(oid));
+    if (object == nullptr || parent == nullptr) return;
+    std::string parentOID;
+    parent->get("OID", parentOID);
+    object->addSet("setParent", parentOID);
+    if (results) object->add("RetCodeMatrix", std::string());
+}
+
+// Follows object -> matrix -> capabilities -> fabric; false when a link is
+// missing.
+template <class Self>
+bool walkChain(LogSanElement& from, OID_t const& oid, KVRChain& chain) {
+    sdd* object = from.FindObject(kvr::oidText(oid).c_str());
+    auto* self = object == nullptr ? nullptr : dynamic_cast<Self*>(object->getVerObj());
+    chain.matrix = self == nullptr ? nullptr : self->GetParent();
+    chain.matrixObject = chain.matrix == nullptr ? nullptr : dynamic_cast<KVRMatrix*>(chain.matrix->getVerObj());
+    sdd* capsObject = chain.matrixObject == nullptr ? nullptr : chain.matrixObject->GetParent();
+    auto* caps = capsObject == nullptr ? nullptr : dynamic_cast<KVRCapabilities*>(capsObject->getVerObj());
+    chain.fabric = caps == nullptr ? nullptr : caps->GetParent();
+    return chain.fabric != nullptr && chain.fabric->getVerObj() != nullptr;
+}
+
+template <class Self>
+int checkParents(sdd* object) {
+    auto* self = object == nullptr ? nullptr : dynamic_cast<Self*>(object->getVerObj());
+    sdd* parent = self == nullptr ? nullptr : self->GetParent();
+    if (parent == nullptr || parent->getVerObj() == nullptr) return kvr::ERR_INVALID_PARAMETER;
+    return 0;
+}
+
+void split64(uint64_t v, uint32_t (&out)[2]) {
+    out[0] = static_cast<uint32_t>(v >> 32);
+    out[1] = static_cast<uint32_t>(v);
+}
+
+std::string nportOID(unsigned char const* wwn) {
+    OID_t oid{};
+    WWNUtil::WWNtoOID(WWNAddress(wwn), &oid, ORV_OBJTYPE_NPORT);
+    return oid.oid;
+}
+
+uint32_t stamp(sdd* matrix, char const* key) {
+    uint32_t v = 0;
+    matrix->get(key, &v);
+    return v;
+}
+
+}  // namespace
+
+int KVRErrTranslation(long code) {
+    switch (code) {
+    case 0: return 0;
+    case 1: return -1000;
+    case 3: return -3;
+    case 6:
+    case 8: return -56;
+    case 7: return -13;
+    default: return static_cast<int>(code);
+    }
+}
+
+// ---- monitors -------------------------------------------------------------------
+
+KVRMonitors::KVRMonitors(Session* session, sdd* parent) : LogSanElement(session), m_parent(parent) {
+    std::string oid;
+    BuildOIDStr(oid);
+    enterParent(*this, parent, ORV_OBJTYPE_KVR_MONITORS, oid, false);
+}
+
+void KVRMonitors::BuildOIDStr(std::string& out) { out = childOID(m_parent, ORV_OBJTYPE_KVR_MONITORS); }
+
+int KVRMonitors::AddAttribute(sdd* object, unsigned long, void*) { return checkParents<KVRMonitors>(object); }
+
+int KVRMonitors::BuildObject(OID_t oid, ObjTypeGeneric** out) {
+    if (out == nullptr) return kvr::ERR_INVALID_PARAMETER;
+    *out = nullptr;
+    KVRChain chain;
+    if (!walkChain<KVRMonitors>(*this, oid, chain)) return kvr::ERR_INVALID_PARAMETER;
+
+    std::list<ZIRE_KVRObject*> monitors;
+    struct Owned {
+        std::list<ZIRE_KVRObject*>& list;
+        ~Owned() {
+            for (ZIRE_KVRObject* m : list) delete m;
+        }
+    } owned{monitors};
+    int r = chain.matrixObject->DoZire(chain.fabric, chain.matrix, monitors, KVR_REQ_GET_DYNAMIC_EE);
+    if (r != 0) return r;
+
+    // Every N-port at either end of a monitor is an object of the session.
+    std::vector<std::pair<std::string, std::string>> ends;
+    for (ZIRE_KVRObject* m : monitors) {
+        auto* d = static_cast<ZIRE_KVRDynamicEEMonitor*>(m);
+        ends.emplace_back(nportOID(d->initiatorWWN), nportOID(d->targetWWN));
+        for (unsigned char const* wwn : {d->initiatorWWN, d->targetWWN}) {
+            if (FindObject(nportOID(wwn).c_str()) != nullptr) continue;
+            __wwn w;
+            std::memcpy(w.bytes, wwn, sizeof w.bytes);
+            sdd* nport = CreateObject(ORV_OBJTYPE_NPORT, w);
+            if (nport == nullptr) return kvr::ERR_INVALID_PARAMETER;
+            nport->add("PortType", PORT_TYPE_UNKNOWN);
+        }
+    }
+
+    kvr::RecordBlock block;
+    size_t fixed = block.reserve(sizeof(ObjTypeKVRMonitors));
+    size_t list = block.reserve((monitors.size() + 1) * sizeof(KVRMonitorEntry));
+    if (!block.allocate()) return kvr::ERR_NO_MEMORY;
+    auto* rec = block.at<ObjTypeKVRMonitors>(fixed);
+    uint32_t id = GetSessionID();
+    rec->objType = ORV_OBJTYPE_KVR_MONITORS;
+    kvr::setOid(rec->oid, kvr::oidText(oid), id);
+    std::string owner;
+    chain.matrix->get("OID", owner);
+    kvr::setOid(rec->owner, owner, id);
+    rec->queryStartTimeStamp = stamp(chain.matrix, "OpStartTimeStamp");
+    rec->queryCompleteTimeStamp = stamp(chain.matrix, "OpCompleteTimeStamp");
+    rec->numMonitors = static_cast<uint32_t>(monitors.size());
+    rec->monitorList = block.at<KVRMonitorEntry>(list);
+    size_t i = 0;
+    for (ZIRE_KVRObject* m : monitors) {
+        auto* d = static_cast<ZIRE_KVRDynamicEEMonitor*>(m);
+        KVRMonitorEntry& e = rec->monitorList[i];
+        kvr::setOid(e.initiator, ends[i].first, id);
+        kvr::setOid(e.target, ends[i].second, id);
+        e.status = d->state;
+        split64(d->counters[0], e.txWords);
+        split64(d->counters[1], e.rxWords);
+        split64(d->counters[2], e.crcErrors);
+        ++i;
+    }
+    *out = reinterpret_cast<ObjTypeGeneric*>(block.release());
+    return 0;
+}
+
+// ---- operation results --------------------------------------------------------------
+
+KVROpResults::KVROpResults(Session* session, sdd* parent) : LogSanElement(session), m_parent(parent) {
+    std::string oid;
+    BuildOIDStr(oid);
+    enterParent(*this, parent, ORV_OBJTYPE_KVR_OPRESULTS, oid, true);
+}
+
+void KVROpResults::BuildOIDStr(std::string& out) { out = childOID(m_parent, ORV_OBJTYPE_KVR_OPRESULTS); }
+
+int KVROpResults::AddAttribute(sdd* object, unsigned long, void*) { return checkParents<KVROpResults>(object); }
+
+int KVROpResults::BuildObject(OID_t oid, ObjTypeGeneric** out) {
+    if (out == nullptr) return kvr::ERR_INVALID_PARAMETER;
+    *out = nullptr;
+    KVRChain chain;
+    if (!walkChain<KVROpResults>(*this, oid, chain)) return kvr::ERR_INVALID_PARAMETER;
+    sdd* object = FindObject(kvr::oidText(oid).c_str());
+
+    std::vector<std::string> initiators;
+    std::vector<std::string> targets;
+    chain.matrix->setGetAll("setInitiatorSet", initiators);
+    chain.matrix->setGetAll("setTargetSet", targets);
+    size_t cells = initiators.size() * targets.size();
+    kvr::RecordBlock block;
+    size_t fixed = block.reserve(sizeof(ObjTypeKVROpResults));
+    size_t iList = block.reserve((initiators.size() + 1) * sizeof(OID_t));
+    size_t tList = block.reserve((targets.size() + 1) * sizeof(OID_t));
+    size_t textAt = block.reserve(cells + 1);
+    if (!block.allocate()) return kvr::ERR_NO_MEMORY;
+    auto* rec = block.at<ObjTypeKVROpResults>(fixed);
+    uint32_t id = GetSessionID();
+    rec->objType = ORV_OBJTYPE_KVR_OPRESULTS;
+    kvr::setOid(rec->oid, kvr::oidText(oid), id);
+    std::string owner;
+    chain.matrix->get("OID", owner);
+    kvr::setOid(rec->owner, owner, id);
+    unsigned short code = 0;
+    chain.matrix->get("FabricOpCode", &code);
+    rec->lastOpCode = code;
+    rec->opCompleteTimeStamp = stamp(chain.matrix, "OpCompleteTimeStamp");
+    rec->numInitiators = static_cast<uint32_t>(initiators.size());
+    rec->initiators = block.at<OID_t>(iList);
+    kvr::fillOids(rec->initiators, initiators, id);
+    rec->numTargets = static_cast<uint32_t>(targets.size());
+    rec->targets = block.at<OID_t>(tList);
+    kvr::fillOids(rec->targets, targets, id);
+
+    std::string text;
+    object->get("RetCodeMatrix", text);
+    if (text.empty()) {
+        KVRMatrix::DoBitmap2string(std::string(cells, '\0').c_str(), static_cast<int>(cells), text);
+        object->add("RetCodeMatrix", text);
+    }
+    rec->retCodeMatrix = block.at<char>(textAt);
+    std::memcpy(rec->retCodeMatrix, text.data(), std::min(text.size(), cells));
+    *out = reinterpret_cast<ObjTypeGeneric*>(block.release());
+    return 0;
+}
