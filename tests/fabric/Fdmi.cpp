@@ -16,7 +16,8 @@
 // zeros: from the first), one adapter (ports and attributes), all
 // attributes of the next N, one port's attributes. An unknown adapter or
 // port answers status -1. "set fdmi-repeat-page 1": every page starts at
-// the first adapter, whatever the start WWN.
+// the first adapter, whatever the start WWN; "set fdmi-fail-later-pages 1":
+// a page asked for after a start WWN other than zeros answers status -1.
 //
 // Procedure 200 (the transfer; requests are journaled with code, flags
 // (arg.resource.word), block number (arg.resource.v2) and the note
@@ -210,6 +211,12 @@ void answerFdmi(CallCtx& ctx, const void* arg, void* res) {
     Wwn w;
     switch (req->code) {
     case FDMI_GET_NEXT_N_HBA: {
+        Wwn start;
+        std::memcpy(start.b, req->fdmi_request_u.next.start_after, 8);
+        if (!start.isZero() && ctx.sw().prop("fdmi-fail-later-pages") == "1") {
+            r->status = -1;
+            break;
+        }
         auto p = page(ctx, all, req->fdmi_request_u.next.start_after, req->fdmi_request_u.next.count);
         u.next.fdmi_getnextnhba_result_len = static_cast<u_int>(p.size());
         if (p.empty()) break;
