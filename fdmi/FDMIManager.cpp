@@ -324,15 +324,19 @@ int FDMIManager::FdmiFabricHandler::refreshHierarchy(Session* session) {
         int rc = init(handleOf(session));
         if (rc != 0) return rc;
     }
+    eachRecord(session, [](ObjTypeHBA* record) { orvFreeObject(record); });
+    m_refresh = false;
+    return 0;
+}
+
+void FDMIManager::FdmiFabricHandler::eachRecord(Session* session, std::function<void(ObjTypeHBA*)> const& take) {
     CVstlSingleLock hold(&m_lock, true);
     for (auto& e : m_entries) {
         ObjTypeHBA* record = nullptr;
-        if (e.second->toExternalObj(session, &record) != 0) continue;
+        if (e.second->toExternalObj(session, &record) != 0) continue;  // left out
         e.second->updateReference(m_portLinks, m_nodeLinks);
-        orvFreeObject(record);
+        take(record);
     }
-    m_refresh = false;
-    return 0;
 }
 
 int FDMIManager::FdmiFabricHandler::buildHierarchy(Session* session) {
@@ -371,19 +375,19 @@ int FDMIManager::FdmiFabricHandler::getHBAObject(Session* session, OID_t const& 
 int FDMIManager::FdmiFabricHandler::getAllHBAObjects(Session* session, std::vector<ObjTypeGeneric*>& out) {
     int rc = readyForObjects(session);
     if (rc != 0) return rc;
-    CVstlSingleLock hold(&m_lock, true);
-    for (auto& e : m_entries) {
-        ObjTypeHBA* record = nullptr;
-        if (e.second->toExternalObj(session, &record) != 0) continue;
-        e.second->updateReference(m_portLinks, m_nodeLinks);
+    bool full = false;
+    eachRecord(session, [&](ObjTypeHBA* record) {
         try {
-            out.push_back(reinterpret_cast<ObjTypeGeneric*>(record));
+            if (!full) {
+                out.push_back(reinterpret_cast<ObjTypeGeneric*>(record));
+                return;
+            }
         } catch (...) {
-            orvFreeObject(record);
-            return ERR_NO_MEMORY;
+            full = true;
         }
-    }
-    return 0;
+        orvFreeObject(record);
+    });
+    return full ? ERR_NO_MEMORY : 0;
 }
 
 int FDMIManager::FdmiFabricHandler::getAllHBAObjects(Session* session, ObjTypeHBA*** out) {
@@ -396,12 +400,12 @@ int FDMIManager::FdmiFabricHandler::getAllHBAObjects(Session* session, ObjTypeHB
     auto** array = static_cast<ObjTypeHBA**>(orvLibMemAlloc(static_cast<int>((n + 1) * sizeof(ObjTypeHBA*))));
     if (array == nullptr) return ERR_NO_MEMORY;
     size_t filled = 0;
-    for (auto& e : m_entries) {
-        ObjTypeHBA* record = nullptr;
-        if (e.second->toExternalObj(session, &record) != 0) continue;
-        e.second->updateReference(m_portLinks, m_nodeLinks);
-        array[filled++] = record;
-    }
+    eachRecord(session, [&](ObjTypeHBA* record) {
+        if (filled < n)
+            array[filled++] = record;
+        else
+            orvFreeObject(record);
+    });
     array[filled] = nullptr;
     *out = array;
     return 0;

@@ -21,6 +21,7 @@
 #define FDMI_FDMIMANAGER_H
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -130,6 +131,9 @@ public:
         // Shared start of the link reads: false gives the empty answer.
         bool linksReady(Session* session);
         int readyForObjects(Session* session);
+        // Builds every entry's record under the handler lock, links the
+        // entries that succeed and hands their records on; failures are left out.
+        void eachRecord(Session* session, std::function<void(ObjTypeHBA*)> const& take);
 
         std::map<std::string, std::unique_ptr<FDMIEntry>> m_entries;
         std::map<std::string, std::string> m_portLinks;

@@ -37,6 +37,21 @@ void release(void* block) {
     if (block != nullptr) freeMemoryObject(block);
 }
 
+// A request for the adapters after a start WWN (either page command).
+fdmi_request pageRequest(fdmi_cmd_code code, char const* start, int count) {
+    fdmi_request request{};
+    request.code = code;
+    auto fill = [&](auto& page) {
+        std::memcpy(page.start_after, start, sizeof(pwwn_t));
+        page.count = static_cast<u_int>(count);
+    };
+    if (code == FDMI_GET_NEXT_N_HBA)
+        fill(request.fdmi_request_u.next);
+    else
+        fill(request.fdmi_request_u.all);
+    return request;
+}
+
 }  // namespace
 
 ZIRE_FDMI_Ifc::~ZIRE_FDMI_Ifc() = default;
@@ -200,10 +215,7 @@ int ZIRE_FDMI_Impl::getNextNHba(char* startWwn, int count, FdmiHbaList** out) {
     trace("Entering ", "getNextNHba", __LINE__);
     if (startWwn == nullptr || out == nullptr || count < 0) return SWC_ERR_BAD_ARGUMENT;
     *out = nullptr;
-    fdmi_request request{};
-    request.code = FDMI_GET_NEXT_N_HBA;
-    std::memcpy(request.fdmi_request_u.next.start_after, startWwn, sizeof(pwwn_t));
-    request.fdmi_request_u.next.count = static_cast<u_int>(count);
+    fdmi_request request = pageRequest(FDMI_GET_NEXT_N_HBA, startWwn, count);
     fdmi_result result;
     int rc = askFdmi("getNextNHba", request, result);
     if (rc != 0) return rc;
@@ -239,10 +251,7 @@ int ZIRE_FDMI_Impl::getAllNextNHba(char* startWwn, int count, FdmiHbaBlockList**
     trace("Entering ", "getAllNextNHba", __LINE__);
     if (startWwn == nullptr || out == nullptr || count < 0) return SWC_ERR_BAD_ARGUMENT;
     *out = nullptr;
-    fdmi_request request{};
-    request.code = FDMI_GET_ALL_N_HBA;
-    std::memcpy(request.fdmi_request_u.all.start_after, startWwn, sizeof(pwwn_t));
-    request.fdmi_request_u.all.count = static_cast<u_int>(count);
+    fdmi_request request = pageRequest(FDMI_GET_ALL_N_HBA, startWwn, count);
     fdmi_result result;
     int rc = askFdmi("getAllNextNHba", request, result);
     if (rc != 0) return rc;

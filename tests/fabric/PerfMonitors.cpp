@@ -133,9 +133,25 @@ void fillFilter(CallCtx& ctx, const std::vector<std::string>& w, kvr_fltmon_t& m
     m.filter.filter_val = text.empty() ? nullptr : ctx.text(text);
 }
 
-template <class Mon>
-Mon* monitors(CallCtx& ctx, size_t n) {
-    return n == 0 ? nullptr : static_cast<Mon*>(ctx.alloc(n * sizeof(Mon)));
+template <class T>
+T* array(CallCtx& ctx, size_t n) {
+    return n == 0 ? nullptr : static_cast<T*>(ctx.alloc(n * sizeof(T)));
+}
+
+// The results of a reply: as many as asked for (or the setting); answers
+// how many.
+template <class Rcs>
+size_t sizeResults(CallCtx& ctx, Rcs& rcs, size_t asked) {
+    size_t n = replyCount(ctx.sw(), asked);
+    rcs.rcs_len = static_cast<u_int>(n);
+    rcs.rcs_val = array<int>(ctx, n);
+    return n;
+}
+
+template <class Res>
+void setTimes(Switch& sw, Res& r) {
+    r.start_time = timeOf(sw, "kvr-start-time");
+    r.end_time = timeOf(sw, "kvr-end-time");
 }
 
 // Procedures 80 to 82: the listed handles of one kind.
@@ -146,11 +162,9 @@ void readByHandle(CallCtx& ctx, const void* arg, void* res, const char* kind, Fi
     Switch& sw = ctx.sw();
     std::vector<int32_t> set = results(sw, "kvr-read-results");
     size_t asked = req->kvr_gpmc_byhandle_req_t_len;
-    size_t n = replyCount(sw, asked);
-    r->rcs.rcs_len = static_cast<u_int>(n);
-    r->rcs.rcs_val = n == 0 ? nullptr : static_cast<int*>(ctx.alloc(n * sizeof(int)));
+    size_t n = sizeResults(ctx, r->rcs, asked);
     r->mons.mons_len = static_cast<u_int>(n);
-    r->mons.mons_val = monitors<Mon>(ctx, n);
+    r->mons.mons_val = array<Mon>(ctx, n);
     for (size_t i = 0; i < n && i < asked; ++i) {
         std::string h = handleText(req->kvr_gpmc_byhandle_req_t_val[i]);
         auto* w = findMonitor(sw, h, kind);
@@ -159,8 +173,7 @@ void readByHandle(CallCtx& ctx, const void* arg, void* res, const char* kind, Fi
         r->rcs.rcs_val[i] = rc;
         if (w) fill(*w, r->mons.mons_val[i]);
     }
-    r->start_time = timeOf(sw, "kvr-start-time");
-    r->end_time = timeOf(sw, "kvr-end-time");
+    setTimes(sw, *r);
 }
 
 void answerSee(CallCtx& ctx, const void* arg, void* res) {
@@ -186,10 +199,9 @@ void readAll(CallCtx& ctx, Arm& arm, const char* kind, Fill fill) {
     long long st = 0;
     if (parseInt(sw.prop("kvr-read-status", "0"), INT32_MIN, INT32_MAX, st)) arm.status = static_cast<int>(st);
     arm.mons.mons_len = static_cast<u_int>(found.size());
-    arm.mons.mons_val = monitors<Mon>(ctx, found.size());
+    arm.mons.mons_val = array<Mon>(ctx, found.size());
     for (size_t i = 0; i < found.size(); ++i) fill(*found[i], arm.mons.mons_val[i]);
-    arm.start_time = timeOf(sw, "kvr-start-time");
-    arm.end_time = timeOf(sw, "kvr-end-time");
+    setTimes(sw, arm);
 }
 
 void answerByType(CallCtx& ctx, const void* arg, void* res) {
@@ -224,11 +236,9 @@ void answerCreate(CallCtx& ctx, const void* arg, void* res) {
     Switch& sw = ctx.sw();
     std::vector<int32_t> set = results(sw, "kvr-create-results");
     size_t asked = req->kvr_kvrc_req_t_len;
-    size_t n = replyCount(sw, asked);
-    r->rcs.rcs_len = static_cast<u_int>(n);
-    r->rcs.rcs_val = n == 0 ? nullptr : static_cast<int*>(ctx.alloc(n * sizeof(int)));
+    size_t n = sizeResults(ctx, r->rcs, asked);
     r->handles.handles_len = static_cast<u_int>(n);
-    r->handles.handles_val = n == 0 ? nullptr : static_cast<kvr_handle_t*>(ctx.alloc(n * sizeof(kvr_handle_t)));
+    r->handles.handles_val = array<kvr_handle_t>(ctx, n);
     for (size_t i = 0; i < n && i < asked; ++i) {
         const kvr_new_entry_t& e = req->kvr_kvrc_req_t_val[i];
         int32_t rc = i < set.size() ? set[i] : 0;
@@ -250,8 +260,7 @@ void answerCreate(CallCtx& ctx, const void* arg, void* res) {
                                      "text=" + std::string(e.filter.filter_val ? e.filter.filter_val : "",
                                                            e.filter.filter_len)});
     }
-    r->start_time = timeOf(sw, "kvr-start-time");
-    r->end_time = timeOf(sw, "kvr-end-time");
+    setTimes(sw, *r);
 }
 
 // Procedure 85: deletes (operation 1) or resets (2) the listed monitors.
@@ -261,9 +270,7 @@ void answerDeleteReset(CallCtx& ctx, const void* arg, void* res) {
     Switch& sw = ctx.sw();
     std::vector<int32_t> set = results(sw, "kvr-dpmh-results");
     size_t asked = req->handles.handles_len;
-    size_t n = replyCount(sw, asked);
-    r->rcs.rcs_len = static_cast<u_int>(n);
-    r->rcs.rcs_val = n == 0 ? nullptr : static_cast<int*>(ctx.alloc(n * sizeof(int)));
+    size_t n = sizeResults(ctx, r->rcs, asked);
     for (size_t i = 0; i < n && i < asked; ++i) {
         std::string h = handleText(req->handles.handles_val[i]);
         auto* w = findMonitor(sw, h);
@@ -282,8 +289,7 @@ void answerDeleteReset(CallCtx& ctx, const void* arg, void* res) {
                      w->end());
         }
     }
-    r->start_time = timeOf(sw, "kvr-start-time");
-    r->end_time = timeOf(sw, "kvr-end-time");
+    setTimes(sw, *r);
 }
 
 bool checkMonitor(const std::vector<std::string>& w, std::string& e) {

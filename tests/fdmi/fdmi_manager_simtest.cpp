@@ -146,6 +146,15 @@ TEST_F(FdmiCache, ATwoPortAdapterGivesItsExactRecordAndLinks) {
     EXPECT_STREQ("", np.HBA.oid);
     EXPECT_EQ(0u, np.SupportedSpeed);
 
+    ObjTypeHBA** all = nullptr;
+    ASSERT_EQ(0, mgr()->getAllHBAObjects(s1, &all));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(nullptr, all[i]);
+        EXPECT_EQ(0, orvFreeObject(all[i]));
+    }
+    EXPECT_EQ(nullptr, all[3]);
+    EXPECT_EQ(0, orvFreeObject(all));
+
     OID_t hbaOid = oid("x");
     mgr()->getHBAOid(s1, oid("001a10000000c9000002"), hbaOid);
     EXPECT_STREQ("000721000000c9000001", hbaOid.oid);

@@ -163,16 +163,11 @@ int KVRMatrix::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (source == 3 || source == 4) rc = kvr::BuildMatrixFromNPorts(fabric, matrix, self, source == 3);
     if (rc != 0) return rc;
 
-    std::vector<std::string> initiators;
-    std::vector<std::string> targets;
-    matrix->setGetAll("setInitiatorSet", initiators);
-    matrix->setGetAll("setTargetSet", targets);
-    size_t cells = initiators.size() * targets.size();
     kvr::RecordBlock block;
     size_t fixed = block.reserve(sizeof(ObjTypeKVRMatrix));
-    size_t iList = block.reserve((initiators.size() + 1) * sizeof(OID_t));
-    size_t tList = block.reserve((targets.size() + 1) * sizeof(OID_t));
-    size_t mapAt = block.reserve(cells + 1);
+    kvr::PairLists pairs;
+    pairs.reserve(matrix, block);
+    size_t cells = pairs.cells();
     if (!block.allocate()) return kvr::ERR_NO_MEMORY;
     auto* r = block.at<ObjTypeKVRMatrix>(fixed);
     uint32_t id = self->GetSessionID();
@@ -187,12 +182,7 @@ int KVRMatrix::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     r->matrixOpCode = code;
     kvr::setOid(r->opResults, firstMember(matrix, "setOpResults"), id);
     kvr::setOid(r->monitors, firstMember(matrix, "setMonitors"), id);
-    r->numInitiators = static_cast<uint32_t>(initiators.size());
-    r->initiators = block.at<OID_t>(iList);
-    kvr::fillOids(r->initiators, initiators, id);
-    r->numTargets = static_cast<uint32_t>(targets.size());
-    r->targets = block.at<OID_t>(tList);
-    kvr::fillOids(r->targets, targets, id);
+    r->matrixMap = pairs.fill(block, r, id);
 
     // The stored map follows the sets: cut or padded with "0" to nI x nT.
     std::string map = attrText(matrix, "MatrixMap");
@@ -203,7 +193,6 @@ int KVRMatrix::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             map.append(cells - map.size(), '0');
         matrix->add("MatrixMap", map);
     }
-    r->matrixMap = block.at<char>(mapAt);
     std::memcpy(r->matrixMap, map.data(), cells);
     *out = reinterpret_cast<ObjTypeGeneric*>(block.release());
     return 0;

@@ -64,6 +64,22 @@ void memberWwn(sdd* matrix, char const* key, int n, unsigned char* wwn) {
     WWNAddress(&oid).copyDataArray(wwn);
 }
 
+// A zero-filled byte map of n x n pairs (and a NUL); false without memory.
+bool squareBits(size_t n, std::vector<char>& bits) {
+    try {
+        bits.assign(n * n + 1, '\0');
+    } catch (std::bad_alloc const&) {
+        return false;
+    }
+    return true;
+}
+
+void storeBits(sdd* matrix, std::vector<char> const& bits, size_t cells) {
+    std::string map;
+    KVRMatrix::DoBitmap2string(bits.data(), static_cast<int>(cells), map);
+    matrix->add("MatrixMap", map);
+}
+
 ZIRE_KVRAccessRequestType requestOf(unsigned short code) {
     switch (code) {
     case 0:
@@ -258,11 +274,7 @@ int BuildMatrixFromMonitors(sdd* fabric, sdd* matrix, KVRMatrix* object, bool em
     }
     size_t n = static_cast<size_t>(matrix->setSize(INITIATORS));
     std::vector<char> bits;
-    try {
-        bits.assign(n * n + 1, '\0');
-    } catch (std::bad_alloc const&) {
-        return ERR_NO_MEMORY;
-    }
+    if (!squareBits(n, bits)) return ERR_NO_MEMORY;
     if (emptyMap) {
         matrix->add("MatrixMap", std::string());
         return 0;
@@ -273,11 +285,7 @@ int BuildMatrixFromMonitors(sdd* fabric, sdd* matrix, KVRMatrix* object, bool em
         if (matrix->getIndex(INITIATORS, p.first, &i) && matrix->getIndex(TARGETS, p.second, &j))
             bits[size_t(i) * n + size_t(j)] = 1;
     }
-    if (!found.empty()) {
-        std::string map;
-        KVRMatrix::DoBitmap2string(bits.data(), static_cast<int>(n * n), map);
-        matrix->add("MatrixMap", map);
-    }
+    if (!found.empty()) storeBits(matrix, bits, n * n);
     return 0;
 }
 
@@ -307,11 +315,7 @@ int BuildMatrixFromNPorts(sdd* fabric, sdd* matrix, KVRMatrix* object, bool zone
     }
     size_t n = static_cast<size_t>(matrix->setSize(INITIATORS));
     std::vector<char> bits;
-    try {
-        bits.assign(n * n + 1, '\0');
-    } catch (std::bad_alloc const&) {
-        return ERR_NO_MEMORY;
-    }
+    if (!squareBits(n, bits)) return ERR_NO_MEMORY;
     std::unique_ptr<ActiveZoneMap> zoneMap;
     if (zones) {
         zoneMap.reset(new ActiveZoneMap());
@@ -329,9 +333,7 @@ int BuildMatrixFromNPorts(sdd* fabric, sdd* matrix, KVRMatrix* object, bool zone
             if (pair) bits[i * n + j] = 1;
         }
     }
-    std::string map;
-    KVRMatrix::DoBitmap2string(bits.data(), static_cast<int>(n * n), map);
-    matrix->add("MatrixMap", map);
+    storeBits(matrix, bits, n * n);
     return result;
 }
 

@@ -17,48 +17,6 @@ namespace {
 
 const unsigned short PORT_TYPE_UNKNOWN = 320;
 
-std::string childOID(sdd* parent, unsigned short type) {
-    if (parent == nullptr) return std::string();
-    unsigned short parentType = 0;
-    std::string oid;
-    if (!parent->get("ObjType", &parentType) || parentType != ORV_OBJTYPE_KVR_MATRIX || !parent->get("OID", oid))
-        return std::string();
-    char head[8];
-    std::snprintf(head, sizeof head, "%04x", static_cast<unsigned>(type));
-    return head + oid;
-}
-
-void enterParent(LogSanElement& self, sdd* parent, unsigned short type, std::string const& oid, bool results) {
-    sdd* object = self.CreateObject(type, const_cast<std::string&>(oid));
-    if (object == nullptr || parent == nullptr) return;
-    std::string parentOID;
-    parent->get("OID", parentOID);
-    object->addSet("setParent", parentOID);
-    if (results) object->add("RetCodeMatrix", std::string());
-}
-
-// Follows object -> matrix -> capabilities -> fabric; false when a link is
-// missing.
-template <class Self>
-bool walkChain(LogSanElement& from, OID_t const& oid, KVRChain& chain) {
-    sdd* object = from.FindObject(kvr::oidText(oid).c_str());
-    auto* self = object == nullptr ? nullptr : dynamic_cast<Self*>(object->getVerObj());
-    chain.matrix = self == nullptr ? nullptr : self->GetParent();
-    chain.matrixObject = chain.matrix == nullptr ? nullptr : dynamic_cast<KVRMatrix*>(chain.matrix->getVerObj());
-    sdd* capsObject = chain.matrixObject == nullptr ? nullptr : chain.matrixObject->GetParent();
-    auto* caps = capsObject == nullptr ? nullptr : dynamic_cast<KVRCapabilities*>(capsObject->getVerObj());
-    chain.fabric = caps == nullptr ? nullptr : caps->GetParent();
-    return chain.fabric != nullptr && chain.fabric->getVerObj() != nullptr;
-}
-
-template <class Self>
-int checkParents(sdd* object) {
-    auto* self = object == nullptr ? nullptr : dynamic_cast<Self*>(object->getVerObj());
-    sdd* parent = self == nullptr ? nullptr : self->GetParent();
-    if (parent == nullptr || parent->getVerObj() == nullptr) return kvr::ERR_INVALID_PARAMETER;
-    return 0;
-}
-
 void split64(uint64_t v, uint32_t (&out)[2]) {
     out[0] = static_cast<uint32_t>(v >> 32);
     out[1] = static_cast<uint32_t>(v);
@@ -90,23 +48,63 @@ int KVRErrTranslation(long code) {
     }
 }
 
-// ---- monitors -------------------------------------------------------------------
+// ---- what both children share -------------------------------------------------
 
-KVRMonitors::KVRMonitors(Session* session, sdd* parent) : LogSanElement(session), m_parent(parent) {
+KVRMatrixChild::KVRMatrixChild(Session* session, sdd* parent, unsigned short type)
+    : LogSanElement(session), m_parent(parent), m_type(type) {
     std::string oid;
     BuildOIDStr(oid);
-    enterParent(*this, parent, ORV_OBJTYPE_KVR_MONITORS, oid, false);
+    sdd* object = CreateObject(type, oid);
+    if (object == nullptr || parent == nullptr) return;
+    std::string parentOID;
+    parent->get("OID", parentOID);
+    object->addSet("setParent", parentOID);
 }
 
-void KVRMonitors::BuildOIDStr(std::string& out) { out = childOID(m_parent, ORV_OBJTYPE_KVR_MONITORS); }
+void KVRMatrixChild::BuildOIDStr(std::string& out) {
+    out.clear();
+    unsigned short parentType = 0;
+    std::string oid;
+    if (m_parent == nullptr || !m_parent->get("ObjType", &parentType) || parentType != ORV_OBJTYPE_KVR_MATRIX ||
+        !m_parent->get("OID", oid))
+        return;
+    char head[8];
+    std::snprintf(head, sizeof head, "%04x", static_cast<unsigned>(m_type));
+    out = head + oid;
+}
+
+int KVRMatrixChild::walkChain(OID_t const& oid, ObjTypeGeneric** out, KVRChain& chain) {
+    if (out == nullptr) return kvr::ERR_INVALID_PARAMETER;
+    *out = nullptr;
+    sdd* object = FindObject(kvr::oidText(oid).c_str());
+    auto* self = object == nullptr ? nullptr : dynamic_cast<KVRMatrixChild*>(object->getVerObj());
+    chain.matrix = self == nullptr || self->m_type != m_type ? nullptr : self->GetParent();
+    chain.matrixObject = chain.matrix == nullptr ? nullptr : dynamic_cast<KVRMatrix*>(chain.matrix->getVerObj());
+    sdd* capsObject = chain.matrixObject == nullptr ? nullptr : chain.matrixObject->GetParent();
+    auto* caps = capsObject == nullptr ? nullptr : dynamic_cast<KVRCapabilities*>(capsObject->getVerObj());
+    chain.fabric = caps == nullptr ? nullptr : caps->GetParent();
+    if (chain.fabric == nullptr || chain.fabric->getVerObj() == nullptr) return kvr::ERR_INVALID_PARAMETER;
+    return 0;
+}
+
+void KVRMatrixChild::setHead(OID_t& own, OID_t& owner, OID_t const& oid, KVRChain const& chain, uint32_t session) {
+    kvr::setOid(own, kvr::oidText(oid), session);
+    std::string matrix;
+    chain.matrix->get("OID", matrix);
+    kvr::setOid(owner, matrix, session);
+}
+
+// ---- monitors -------------------------------------------------------------------
+
+KVRMonitors::KVRMonitors(Session* session, sdd* parent)
+    : KVRMatrixChild(session, parent, ORV_OBJTYPE_KVR_MONITORS) {}
 
 int KVRMonitors::AddAttribute(sdd* object, unsigned long, void*) { return checkParents<KVRMonitors>(object); }
 
 int KVRMonitors::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    if (out == nullptr) return kvr::ERR_INVALID_PARAMETER;
-    *out = nullptr;
     KVRChain chain;
-    if (!walkChain<KVRMonitors>(*this, oid, chain)) return kvr::ERR_INVALID_PARAMETER;
+    int rc = walkChain(oid, out, chain);
+    if (rc != 0) return rc;
 
     std::list<ZIRE_KVRObject*> monitors;
     struct Owned {
@@ -115,8 +113,8 @@ int KVRMonitors::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             for (ZIRE_KVRObject* m : list) delete m;
         }
     } owned{monitors};
-    int r = chain.matrixObject->DoZire(chain.fabric, chain.matrix, monitors, KVR_REQ_GET_DYNAMIC_EE);
-    if (r != 0) return r;
+    rc = chain.matrixObject->DoZire(chain.fabric, chain.matrix, monitors, KVR_REQ_GET_DYNAMIC_EE);
+    if (rc != 0) return rc;
 
     // Every N-port at either end of a monitor is an object of the session.
     std::vector<std::pair<std::string, std::string>> ends;
@@ -139,11 +137,7 @@ int KVRMonitors::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (!block.allocate()) return kvr::ERR_NO_MEMORY;
     auto* rec = block.at<ObjTypeKVRMonitors>(fixed);
     uint32_t id = GetSessionID();
-    rec->objType = ORV_OBJTYPE_KVR_MONITORS;
-    kvr::setOid(rec->oid, kvr::oidText(oid), id);
-    std::string owner;
-    chain.matrix->get("OID", owner);
-    kvr::setOid(rec->owner, owner, id);
+    fillHead(rec, oid, chain, id);
     rec->queryStartTimeStamp = stamp(chain.matrix, "OpStartTimeStamp");
     rec->queryCompleteTimeStamp = stamp(chain.matrix, "OpCompleteTimeStamp");
     rec->numMonitors = static_cast<uint32_t>(monitors.size());
@@ -166,51 +160,36 @@ int KVRMonitors::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 
 // ---- operation results --------------------------------------------------------------
 
-KVROpResults::KVROpResults(Session* session, sdd* parent) : LogSanElement(session), m_parent(parent) {
+KVROpResults::KVROpResults(Session* session, sdd* parent)
+    : KVRMatrixChild(session, parent, ORV_OBJTYPE_KVR_OPRESULTS) {
     std::string oid;
     BuildOIDStr(oid);
-    enterParent(*this, parent, ORV_OBJTYPE_KVR_OPRESULTS, oid, true);
+    sdd* object = FindObject(oid);
+    if (object != nullptr && parent != nullptr) object->add("RetCodeMatrix", std::string());
 }
-
-void KVROpResults::BuildOIDStr(std::string& out) { out = childOID(m_parent, ORV_OBJTYPE_KVR_OPRESULTS); }
 
 int KVROpResults::AddAttribute(sdd* object, unsigned long, void*) { return checkParents<KVROpResults>(object); }
 
 int KVROpResults::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    if (out == nullptr) return kvr::ERR_INVALID_PARAMETER;
-    *out = nullptr;
     KVRChain chain;
-    if (!walkChain<KVROpResults>(*this, oid, chain)) return kvr::ERR_INVALID_PARAMETER;
+    int rc = walkChain(oid, out, chain);
+    if (rc != 0) return rc;
     sdd* object = FindObject(kvr::oidText(oid).c_str());
 
-    std::vector<std::string> initiators;
-    std::vector<std::string> targets;
-    chain.matrix->setGetAll("setInitiatorSet", initiators);
-    chain.matrix->setGetAll("setTargetSet", targets);
-    size_t cells = initiators.size() * targets.size();
     kvr::RecordBlock block;
     size_t fixed = block.reserve(sizeof(ObjTypeKVROpResults));
-    size_t iList = block.reserve((initiators.size() + 1) * sizeof(OID_t));
-    size_t tList = block.reserve((targets.size() + 1) * sizeof(OID_t));
-    size_t textAt = block.reserve(cells + 1);
+    kvr::PairLists pairs;
+    pairs.reserve(chain.matrix, block);
+    size_t cells = pairs.cells();
     if (!block.allocate()) return kvr::ERR_NO_MEMORY;
     auto* rec = block.at<ObjTypeKVROpResults>(fixed);
     uint32_t id = GetSessionID();
-    rec->objType = ORV_OBJTYPE_KVR_OPRESULTS;
-    kvr::setOid(rec->oid, kvr::oidText(oid), id);
-    std::string owner;
-    chain.matrix->get("OID", owner);
-    kvr::setOid(rec->owner, owner, id);
+    fillHead(rec, oid, chain, id);
     unsigned short code = 0;
     chain.matrix->get("FabricOpCode", &code);
     rec->lastOpCode = code;
     rec->opCompleteTimeStamp = stamp(chain.matrix, "OpCompleteTimeStamp");
-    rec->numInitiators = static_cast<uint32_t>(initiators.size());
-    rec->initiators = block.at<OID_t>(iList);
-    kvr::fillOids(rec->initiators, initiators, id);
-    rec->numTargets = static_cast<uint32_t>(targets.size());
-    rec->targets = block.at<OID_t>(tList);
-    kvr::fillOids(rec->targets, targets, id);
+    rec->retCodeMatrix = pairs.fill(block, rec, id);
 
     std::string text;
     object->get("RetCodeMatrix", text);
@@ -218,7 +197,6 @@ int KVROpResults::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         KVRMatrix::DoBitmap2string(std::string(cells, '\0').c_str(), static_cast<int>(cells), text);
         object->add("RetCodeMatrix", text);
     }
-    rec->retCodeMatrix = block.at<char>(textAt);
     std::memcpy(rec->retCodeMatrix, text.data(), std::min(text.size(), cells));
     *out = reinterpret_cast<ObjTypeGeneric*>(block.release());
     return 0;

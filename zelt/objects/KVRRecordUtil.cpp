@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "foundation/ObjID.h"
+#include "foundation/sdd.h"
 
 namespace kvr {
 
@@ -45,6 +46,14 @@ void* RecordBlock::release() {
     void* b = base_;
     base_ = nullptr;
     return b;
+}
+
+void PairLists::reserve(sdd* matrix, RecordBlock& block) {
+    matrix->setGetAll("setInitiatorSet", initiators_);
+    matrix->setGetAll("setTargetSet", targets_);
+    iList_ = block.reserve((initiators_.size() + 1) * sizeof(OID_t));
+    tList_ = block.reserve((targets_.size() + 1) * sizeof(OID_t));
+    text_ = block.reserve(cells() + 1);
 }
 
 }  // namespace kvr

@@ -11,6 +11,8 @@
 
 #include <orvane/orvapi.h>
 
+class sdd;
+
 namespace kvr {
 
 const int ERR_NO_MEMORY = -2;
@@ -57,6 +59,33 @@ public:
 private:
     size_t size_ = 0;
     char* base_ = nullptr;
+};
+
+// The initiators and targets of a matrix as a record holds them: both lists
+// (each ended by an entry of zeros) and a text of one character per pair,
+// laid out behind the record's fixed part.
+class PairLists {
+public:
+    // Reads the matrix's sets and reserves the lists and the text.
+    void reserve(sdd* matrix, RecordBlock& block);
+    size_t cells() const { return initiators_.size() * targets_.size(); }
+    // Fills the record's counts and lists (with the session id) and answers
+    // where the text goes (cells() characters and a NUL, zero-filled).
+    template <class R>
+    char* fill(RecordBlock& block, R* r, uint32_t session) {
+        r->numInitiators = static_cast<uint32_t>(initiators_.size());
+        r->initiators = block.at<OID_t>(iList_);
+        fillOids(r->initiators, initiators_, session);
+        r->numTargets = static_cast<uint32_t>(targets_.size());
+        r->targets = block.at<OID_t>(tList_);
+        fillOids(r->targets, targets_, session);
+        return block.at<char>(text_);
+    }
+
+private:
+    std::vector<std::string> initiators_;
+    std::vector<std::string> targets_;
+    size_t iList_ = 0, tList_ = 0, text_ = 0;
 };
 
 }  // namespace kvr
