@@ -76,6 +76,11 @@ TEST_F(KvrObjects, IdentifiersFollowTheFabricAndTheMatrixNumber) {
     k.capsObject->matrixCounter = 9;
     ASSERT_EQ(0, create(t, &m2));
     EXPECT_EQ("0081100000051e00aa00000a", k.oidOf(m2));
+    // A deleted matrix leaves the list; its number is not given again.
+    EXPECT_EQ(0, dynamic_cast<KVRMatrix*>(m2->getVerObj())->Delete(m2));
+    EXPECT_FALSE(k.caps->setExists("setKVRMatrix", k.oidOf(m2)));
+    ASSERT_EQ(0, create(t, &m2));
+    EXPECT_EQ("0081100000051e00aa00000b", k.oidOf(m2));
 
     // A child's OID needs a matrix for a parent.
     KVRMonitors orphan(session, k.caps);
