@@ -7,6 +7,7 @@
 #ifndef ORVANE_ORVAPI_H
 #define ORVANE_ORVAPI_H
 
+#include <stdbool.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -27,6 +28,20 @@ typedef struct ObjTypeGeneric {
     uint16_t objType;
     OID_t oid;
 } ObjTypeGeneric;
+
+/* Text field of object and event records: NUL-terminated when shorter than
+ * its 256 characters; length counts the characters of text. */
+#define ORV_STRING_T_LEN 256
+typedef struct String_t {
+    char text[ORV_STRING_T_LEN];
+    uint32_t length;
+} String_t;
+
+/* A 64-bit counter of object records: two 32-bit words, the high word first. */
+typedef struct CNT64_t {
+    uint32_t high;
+    uint32_t low;
+} CNT64_t;
 
 /* ---- Proxy switches ---------------------------------------------------- */
 
@@ -538,6 +553,23 @@ int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSigna
  * -1000 (the transfer or the load failed, or the new version did not
  * show), -60600 (the file could not be read). */
 int HBAFirmwareDownload(OID_t *pHBAOID, void *pImage, int iSize, char *pcFileName, unsigned int uiFlags);
+
+/* ---- XML command interface ----------------------------------------------- */
+
+/* Prepares the XML parser for the process (requests before it prepare it as
+ * well). False, with a message on standard error, when the parser cannot be
+ * prepared. It never starts the library: the commands InitializeOrvane and
+ * OrvAPI_InitializeOrvaneAPI do. */
+bool initializeCommand(void);
+
+/* Runs one XML request (a TEQRequest document, null taken as empty) and sets
+ * *ppcResponse to the whole TEQResponse document, a block released with
+ * orvFreeObject ("" after the command Exit). True when the request reached a
+ * command, whatever the command answered; false for a request without an XML
+ * declaration or with a document error (the answer then carries fault -91),
+ * and for a null ppcResponse. *ppcResponse is null only when no memory could
+ * be had. */
+bool processCommand(char *pcRequest, char **ppcResponse);
 
 #ifdef __cplusplus
 }
