@@ -363,13 +363,6 @@ typedef struct ObjTypeError {
     int32_t errorCode;
 } ObjTypeError;
 
-/* Text inside object records: at most 255 characters, NUL-terminated, then
- * the number of characters. */
-typedef struct String_t {
-    char text[256];
-    uint32_t length;
-} String_t;
-
 /* ---- Object records of the fabric services -------------------------------- */
 
 #define ORV_OBJTYPE_HBA 7
@@ -469,15 +462,14 @@ typedef struct ObjTypeKVRMatrix {
     char *matrixMap;
 } ObjTypeKVRMatrix;
 
-/* One dynamic end-to-end monitor. Each count is two 32-bit words, the high
- * word first. */
+/* One dynamic end-to-end monitor: its ports, its state and three counts. */
 typedef struct KVRMonitorEntry {
     OID_t initiator;
     OID_t target;
     uint16_t status;
-    uint32_t txWords[2];
-    uint32_t rxWords[2];
-    uint32_t crcErrors[2];
+    CNT64_t txWords;
+    CNT64_t rxWords;
+    CNT64_t crcErrors;
 } KVRMonitorEntry;
 
 /* The monitors a matrix's fabric holds (object type 130); the list ends with

@@ -17,9 +17,9 @@ namespace {
 
 const unsigned short PORT_TYPE_UNKNOWN = 320;
 
-void split64(uint64_t v, uint32_t (&out)[2]) {
-    out[0] = static_cast<uint32_t>(v >> 32);
-    out[1] = static_cast<uint32_t>(v);
+void split64(uint64_t v, CNT64_t& out) {
+    out.high = static_cast<uint32_t>(v >> 32);
+    out.low = static_cast<uint32_t>(v);
 }
 
 std::string nportOID(unsigned char const* wwn) {

@@ -208,10 +208,10 @@ TEST_F(KvrMatrixOps, TheMonitorsObjectListsTheSwitchMonitorsWithTheirPorts) {
     EXPECT_STREQ("001a10000000c9000008", e.target.oid);
     EXPECT_EQ(session->GetSessionID(), e.target.sessionId);
     EXPECT_EQ(3, e.status);
-    EXPECT_EQ(1u, e.txWords[0]);
-    EXPECT_EQ(2u, e.txWords[1]);
-    EXPECT_EQ(7u, e.rxWords[1]);
-    EXPECT_EQ(9u, e.crcErrors[1]);
+    EXPECT_EQ(1u, e.txWords.high);
+    EXPECT_EQ(2u, e.txWords.low);
+    EXPECT_EQ(7u, e.rxWords.low);
+    EXPECT_EQ(9u, e.crcErrors.low);
     EXPECT_EQ(0, orvFreeObject(r));
     // The target the session did not know is an N-port object now.
     sdd* made = session->FindObject("001a10000000c9000008");
