@@ -62,19 +62,27 @@ struct ScenarioHookRegistration {
     explicit ScenarioHookRegistration(ScenarioHook h) { scenarioHooks().push_back(std::move(h)); }
 };
 
-// Answers of whole procedures (by number) and of management-server command
-// codes (procedure 40, by code) that live in files of their own. A handler
-// runs under Sim::mu like the built-in ones (Procedures.h): 'arg' is the
-// decoded argument, 'res' the result made encodable with its defaults; for a
-// command code the result's status is 0, its message empty and its answer
-// code that of the request. A status set with "ms-status" answers before it.
+struct CommandRegistration {
+    CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
+};
+
+// A switch procedure answered by a file of its own: called under Sim::mu
+// with the decoded argument (null for void) and the result record, already
+// made encodable with its defaults; a status override is applied after it.
+// The context keeps texts and arrays the result points to (CallCtx::text,
+// CallCtx::alloc in Procedures.h).
 using ProcedureHandler = std::function<void(CallCtx& ctx, const void* arg, void* res)>;
 std::map<uint32_t, ProcedureHandler>& procedureHandlers();
-std::map<int32_t, ProcedureHandler>& mgmtCodeHandlers();
 
 struct ProcedureRegistration {
     ProcedureRegistration(uint32_t proc, ProcedureHandler h) { procedureHandlers()[proc] = std::move(h); }
 };
+
+// Management-server command codes (procedure 40, by code) answered by a file
+// of its own, with a handler of the same form: the result's status is 0, its
+// message empty and its answer on the arm of the request's code when it is
+// called; a status set with "ms-status" answers before it.
+std::map<int32_t, ProcedureHandler>& mgmtCodeHandlers();
 
 struct MgmtCodeRegistration {
     MgmtCodeRegistration(std::initializer_list<int32_t> codes, const ProcedureHandler& h) {
@@ -82,8 +90,17 @@ struct MgmtCodeRegistration {
     }
 };
 
-struct CommandRegistration {
-    CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
+// A scenario keyword of a switch section that a file of its own reads: the
+// parser checks each such line with the check (false and a message refuse
+// the scenario) and keeps its words, in order, in Switch::extraLines, where
+// the file's procedures find them (and may change them, under Sim::mu).
+using ScenarioKeywordCheck = std::function<bool(const std::vector<std::string>& words, std::string& error)>;
+std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords();
+
+struct ScenarioKeywordRegistration {
+    ScenarioKeywordRegistration(const std::string& keyword, ScenarioKeywordCheck c) {
+        scenarioKeywords()[keyword] = std::move(c);
+    }
 };
 
 }  // namespace fabricsim
