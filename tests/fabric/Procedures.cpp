@@ -8,6 +8,7 @@
 #include "MgmtServer.h"
 #include "remapi_walk.h"
 #include "SecureProcedures.h"
+#include "SimExtensions.h"
 
 namespace fabricsim {
 
@@ -176,6 +177,10 @@ AuthCheck checkCredentials(CallCtx& ctx) {
 }
 
 void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
+    auto more = procedureHandlers().find(p.num);
+    if (more != procedureHandlers().end())
+        for (const auto& handler : more->second)
+            if (handler(ctx, arg, res)) return;
     switch (p.num) {
         case 1:
             login(ctx, arg, res);

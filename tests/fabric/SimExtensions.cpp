@@ -17,4 +17,19 @@ std::vector<ScenarioHook>& scenarioHooks() {
     return hooks;
 }
 
+std::map<uint32_t, std::vector<ProcedureHandler>>& procedureHandlers() {
+    static std::map<uint32_t, std::vector<ProcedureHandler>> handlers;
+    return handlers;
+}
+
+std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers() {
+    static std::map<int32_t, MgmtCommandHandler> handlers;
+    return handlers;
+}
+
+std::map<int32_t, PassThroughHandler>& passThroughHandlers() {
+    static std::map<int32_t, PassThroughHandler> handlers;
+    return handlers;
+}
+
 }  // namespace fabricsim
