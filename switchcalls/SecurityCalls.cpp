@@ -129,20 +129,33 @@ int counters(_CONX_DESCRIPTOR* handle, int reset, unsigned char* wwn, uint32_t* 
     return 0;
 }
 
+// A copy of the text with its NUL: the encoder writes through the array it
+// sends, so it never gets the caller's (possibly constant) text.
+bool copyText(char const* text, bool withNul, std::vector<char>& copy) {
+    try {
+        copy.assign(text, text + std::strlen(text) + (withNul ? 1 : 0));
+    } catch (std::bad_alloc const&) {
+        return false;
+    }
+    return true;
+}
+
 int policyCall(_CONX_DESCRIPTOR* handle, mps_cmd_code code, char const* name, char const* members) {
     if (handle == nullptr || name == nullptr) return SWC_ERR_BAD_ARGUMENT;
     if (breaksStructure(name, ";|") || breaksStructure(members, nullptr)) return SWC_ERR_BAD_ARGUMENT;
+    std::vector<char> nameCopy, membersCopy;
+    if (!copyText(name, true, nameCopy) || (members != nullptr && !copyText(members, true, membersCopy)))
+        return SWC_ERR_NO_MEMORY;
     mps_req_arg req;
     std::memset(&req, 0, sizeof req);
     req.code = code;
     mps_plcy_t& p = req.mps_req_arg_u.plcy;
-    // Both texts go with their NUL; the request only reads them.
-    p.name.name_len = static_cast<u_int>(std::strlen(name) + 1);
-    p.name.name_val = const_cast<char*>(name);
+    p.name.name_len = static_cast<u_int>(nameCopy.size());
+    p.name.name_val = nameCopy.data();
     p.type = SEC_PLCY_FCS;
-    if (members != nullptr) {
-        p.members.members_len = static_cast<u_int>(std::strlen(members) + 1);
-        p.members.members_val = const_cast<char*>(members);
+    if (!membersCopy.empty()) {
+        p.members.members_len = static_cast<u_int>(membersCopy.size());
+        p.members.members_val = membersCopy.data();
     }
     mps_result res;
     int rc = mpsCall(handle, &req, &res, -1);
@@ -293,8 +306,10 @@ extern "C" int secSetBanner(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char c
     startMs(&req, MS_SEC_SET_BANNER);
     std::memcpy(req.ms_req_arg_u.banner.wwn, wwn, 8);
     // Counted without its NUL; an empty banner goes with length 0.
-    req.ms_req_arg_u.banner.banner.banner_len = static_cast<u_int>(std::strlen(banner));
-    req.ms_req_arg_u.banner.banner.banner_val = const_cast<char*>(banner);
+    std::vector<char> copy;
+    if (!copyText(banner, false, copy)) return SWC_ERR_NO_MEMORY;
+    req.ms_req_arg_u.banner.banner.banner_len = static_cast<u_int>(copy.size());
+    req.ms_req_arg_u.banner.banner.banner_val = copy.empty() ? nullptr : copy.data();
     ms_result res;
     int rc = msCall(handle, &req, &res, -1);
     if (rc != 0) return rc;
@@ -450,11 +465,7 @@ extern "C" int setSwitchPasswdNG(_CONX_DESCRIPTOR* handle, unsigned char* wwn, c
     if (handle == nullptr || handle->rpcHandle == nullptr || wwn == nullptr || text == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     std::vector<char> copy;
-    try {
-        copy.assign(text, text + std::strlen(text) + 1);  // with its NUL
-    } catch (std::bad_alloc const&) {
-        return -2;
-    }
+    if (!copyText(text, true, copy)) return -2;
     fc_ng2_req_arg req;
     std::memset(&req, 0, sizeof req);
     req.code = FC_NG2_SET_SWITCH_PASSWD;
