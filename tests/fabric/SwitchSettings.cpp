@@ -189,6 +189,7 @@ void securityCommand(CallCtx& ctx, const void* arg, void* res) {
         case MS_SEC_INSTALL_KEY_CERT:
             s.keyLength = a->ms_req_arg_u.keycert.key.pki_cert_t_len;
             s.certLength = a->ms_req_arg_u.keycert.cert.pki_cert_t_len;
+            ctx.notes += " key.len=" + std::to_string(s.keyLength) + " cert.len=" + std::to_string(s.certLength);
             return;
         case MS_SEC_GEN_CSR:
             s.csr = "-----BEGIN CERTIFICATE REQUEST----- new " + ctx.sw().name;

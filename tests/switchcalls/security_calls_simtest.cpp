@@ -70,6 +70,12 @@ TEST_F(SecurityCalls, CertificateRequestCountersAndBanner) {
     SecCountedText cert = {4, const_cast<char*>("CA\0x")};
     EXPECT_EQ(0, secSetCA(handle, kProxyWWN, &cert));
     EXPECT_EQ("4", sent(40).back().get("ca.len"));
+    SecCountedText key = {3, const_cast<char*>("KEY")};
+    EXPECT_EQ(0, secInstallKeyCert(handle, kProxyWWN, &key, &cert));
+    EXPECT_EQ("3", sent(40).back().get("key.len"));
+    EXPECT_EQ("4", sent(40).back().get("cert.len"));
+    SecCountedText bad = {-1, nullptr};
+    EXPECT_EQ(SWC_ERR_BAD_ARGUMENT, secInstallKeyCert(handle, kProxyWWN, &bad, &cert));
 
     uint32_t counters[12];
     for (auto& c : counters) c = 7;

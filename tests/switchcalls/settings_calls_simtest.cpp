@@ -106,6 +106,12 @@ TEST_F(SettingsCalls, SnmpConfigurationAndItsLists) {
     EXPECT_STREQ("write", info->communities[1].text);
     EXPECT_EQ(nullptr, info->access);
     freeSnmpInfo(info);
+    SnmpAccess access[1] = {{"10.0.0.0", 1}};
+    EXPECT_EQ(0, setSnmpInfo(handle, kProxyWWN, 8, reinterpret_cast<intptr_t>(access), 1));
+    ASSERT_EQ(0, getSnmpInfo(handle, kProxyWWN, &info));
+    ASSERT_EQ(1, info->accessCount);
+    EXPECT_STREQ("10.0.0.0", info->access[0].name);
+    freeSnmpInfo(info);
 
     clearJournal();
     EXPECT_EQ(SWC_ERR_BAD_ARGUMENT, setSnmpInfo(handle, kProxyWWN, 9, 0, 0));
@@ -160,6 +166,13 @@ TEST_F(SettingsCalls, LogLevelChassisAndPicture) {
     ASSERT_EQ(0, getLogLevel(handle, kProxyWWN, &level));
     EXPECT_EQ(4, level->level);
     freeMemoryObject(level);
+    clearJournal();
+    EXPECT_EQ(0, setLogLevel(handle, kProxyWWN, 2, 9));  // the selector alone: the level is not sent
+    {
+        SentBody body(one(41));
+        EXPECT_EQ(2u, body.req.fc_ng2_req_arg_u.loglevel.selector);
+        EXPECT_EQ(0, body.req.fc_ng2_req_arg_u.loglevel.level);
+    }
 
     EXPECT_EQ(0, setChassis(handle, kProxyWWN, "chassis seven"));
     char* text = nullptr;
