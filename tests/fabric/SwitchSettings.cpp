@@ -13,15 +13,17 @@
 //   api-version <n>         0x509 answer (default 1)
 //   csr <text>              the CSR 0x810 hands out ("-" for none); csr-nul-at <i>
 //                           puts a NUL byte at index i
-//   tct-async 1             command output always follows on the asynchronous
-//                           channel (status 0xFF1000) when a receiver is
-//                           announced; otherwise only for a transaction id >= 1
+//   tct-async 1             command output follows on the asynchronous channel
+//                           (status 0xFF1000) also for transaction id 0; without
+//                           it only for an id >= 1; either way only when a
+//                           receiver is announced (else it is answered inline)
 //   frucfg-answer <n>       what 0x636 answers (default 0)
 //   chassis-answer <n>      what 0x63a answers (default 0)
 //   stability <a,b,c>       the three integers of procedure 165 (default 1,0,0)
 // Large answers (command output with a transaction id, logs) go as packets
 // of the asynchronous-response format from the switch's address to the
-// receiver the library announced with procedure 151, shortly after the reply.
+// receiver the library announced with procedure 151, shortly after the reply
+// that says so (0xFF1000); a log request without a receiver is answered 0.
 //
 // Journal notes: ms.code=0x..., ng2.* (the decoded request), tct.async=<id>,
 // log.async=<id>.
@@ -364,7 +366,7 @@ bool switchLog(CallCtx& ctx, const void* arg, void* res) {
     const log_get_req_t* req = static_cast<const log_get_req_t*>(arg);
     std::string text = "log " + std::to_string(static_cast<int>(req->type)) + " of " + ctx.sw().name + "\n";
     if (!sendLater(ctx, static_cast<uint32_t>(req->v4), text, kLogCmd)) {
-        *static_cast<log_get_res_t*>(res) = -1;
+        *static_cast<log_get_res_t*>(res) = 0;  // nowhere to send the text to
         ctx.notes = "log=no-receiver";
         return true;
     }

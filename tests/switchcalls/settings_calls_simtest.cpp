@@ -238,7 +238,7 @@ TEST_F(SettingsCalls, ManagementServerSettings) {
 
 TEST_F(SettingsCalls, LogsFollowAsPacketsAndStabilityIsRead) {
     open();
-    EXPECT_EQ(-1, logGet(handle, kProxyWWN, 2, 0, 0, 0, 18));  // no receiver announced yet
+    EXPECT_EQ(0, logGet(handle, kProxyWWN, 2, 0, 0, 0, 18));  // no receiver announced: nothing follows
     ASSERT_EQ(0, rpcEnableArr(handle, 0, ARPMngr::listenPort()));
     ARPMngr::expectResponse(19);
     EXPECT_EQ(ORV_ANSWER_FOLLOWS, logGet(handle, kProxyWWN, 2, 0, 0, 0, 19));
