@@ -13,6 +13,7 @@
 #include <string>
 
 #include "connection/ClientSession.h"
+#include "foundation/LocalHost.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "switchcalls/ConxUtil.h"
 
@@ -22,30 +23,6 @@ const int HOST_ADDRESS_UNREADABLE = -60504;
 const uint16_t RPCBIND_PORT = 111;
 
 std::atomic<HostInfoQuery> g_hostInfoQuery{nullptr};
-
-uint32_t lookUpHostName(int* several) {
-    if (several != nullptr) *several = 0;
-    char name[256];
-    if (::gethostname(name, sizeof name) != 0) return 0;
-    name[sizeof name - 1] = '\0';
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;  // one entry per address
-    addrinfo* res = nullptr;
-    if (::getaddrinfo(name, nullptr, &hints, &res) != 0 || res == nullptr) return 0;
-    uint32_t first = 0;
-    int count = 0;
-    for (addrinfo* a = res; a != nullptr; a = a->ai_next) {
-        if (a->ai_family != AF_INET || a->ai_addr == nullptr) continue;
-        uint32_t addr = reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr;
-        if (count == 0) first = addr;
-        if (count == 0 || addr != first) ++count;
-    }
-    ::freeaddrinfo(res);
-    if (several != nullptr) *several = count > 1 ? 1 : 0;
-    return first;
-}
 
 // Closes the socket when it goes.
 struct SocketGuard {
@@ -94,7 +71,7 @@ void setHostInfoQuery(HostInfoQuery query) { g_hostInfoQuery.store(query); }
 
 extern "C" uint32_t getHostInfo(int* several) {
     HostInfoQuery query = g_hostInfoQuery.load();
-    return query != nullptr ? query(several) : lookUpHostName(several);
+    return query != nullptr ? query(several) : getLocalHost(several);
 }
 
 extern "C" int getHostAddress(_CONX_DESCRIPTOR* handle, uint32_t* address) {

@@ -10,7 +10,7 @@
 #include "foundation/CertMgr.h"
 #include "foundation/SecurityUtil.h"
 #include "switchcalls/ConxUtil.h"
-#include "switchcalls/PassThrough.h"
+#include "switchcalls/CallHelpers.h"
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
 
@@ -20,73 +20,23 @@ const int ERR_NO_CERTIFICATE = -10300;
 const int ERR_NO_POLICY_LIST = -10302;
 const size_t PASSWORD_TEXT_LEN = 512;
 
-void freeMs(ms_result* res) { xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(res)); }
-void freeMps(mps_result* res) {
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(res));
-}
-
-// One management-server request; on 0 the reply is on 'arm' (unless arm is
-// -1) and the caller releases it.
-int msCall(_CONX_DESCRIPTOR* handle, ms_req_arg* req, ms_result* res, int arm) {
-    if (handle == nullptr) return SWC_ERR_BAD_ARGUMENT;
-    std::memset(res, 0, sizeof *res);
-    int rc = MSSvrRequest(handle, req, res);
-    if (rc != 0) return rc;
-    if (arm >= 0 && static_cast<int>(res->resp.code) != arm) {
-        freeMs(res);
-        return SWC_ERR_NO_MEMORY;
-    }
-    return 0;
-}
-
-// A management-server request whose reply carries nothing the caller reads.
-int msCommand(_CONX_DESCRIPTOR* handle, ms_req_arg* req) {
-    ms_result res;
-    int rc = msCall(handle, req, &res, -1);
-    if (rc == 0) freeMs(&res);
-    return rc;
-}
-
-void startMs(ms_req_arg* req, ms_cmd_code code) {
-    std::memset(req, 0, sizeof *req);
-    req->code = code;
-}
-
-// One security-server request; on 0 the reply is on 'arm' (unless arm is -1)
-// and the caller releases it.
-int mpsCall(_CONX_DESCRIPTOR* handle, mps_req_arg* req, mps_result* res, int arm) {
-    if (handle == nullptr) return SWC_ERR_BAD_ARGUMENT;
-    std::memset(res, 0, sizeof *res);
-    int rc = MPSSvrCall(handle, req, res);
-    if (rc != 0) return rc;
-    if (arm >= 0 && static_cast<int>(res->resp.code) != arm) {
-        freeMps(res);
-        return SWC_ERR_NO_MEMORY;
-    }
-    return 0;
-}
-
-int mpsCommand(_CONX_DESCRIPTOR* handle, mps_cmd_code code) {
+// A security-server request of the bare command.
+int mpsBare(_CONX_DESCRIPTOR* handle, mps_cmd_code code) {
     mps_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = code;
-    mps_result res;
-    int rc = mpsCall(handle, &req, &res, -1);
-    if (rc == 0) freeMps(&res);
-    return rc;
+    startRequest(&req, code);
+    return mpsCommand(handle, &req);
 }
 
 // The reply's unsigned word of a query.
 int mpsWord(_CONX_DESCRIPTOR* handle, mps_cmd_code code, uint32_t* out) {
     if (out == nullptr) return SWC_ERR_BAD_ARGUMENT;
     mps_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = code;
+    startRequest(&req, code);
     mps_result res;
-    int rc = mpsCall(handle, &req, &res, code);
+    int rc = mpsRequest(handle, &req, &res, code);
     if (rc != 0) return rc;
     *out = res.resp.mps_resp_arg_u.uvalue;
-    freeMps(&res);
+    releaseReply(&res);
     return 0;
 }
 
@@ -114,18 +64,18 @@ void wipe(char* bytes, size_t n) {
 int counters(_CONX_DESCRIPTOR* handle, int reset, unsigned char* wwn, uint32_t* out, size_t n, ms_cmd_code code) {
     if (handle == nullptr || wwn == nullptr || (reset == 0 && out == nullptr)) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, code);
+    startRequest(&req, code);
     std::memcpy(req.ms_req_arg_u.cntr.wwn, wwn, 8);
     req.ms_req_arg_u.cntr.selector = reset;
     ms_result res;
-    int rc = msCall(handle, &req, &res, code);
+    int rc = msRequest(handle, &req, &res, code);
     if (rc != 0) return rc;
     if (reset == 0) {
         unsigned int const* from = code == MS_SEC_GET_COUNTER ? res.resp.ms_resp_res_u.cntr.counters
                                                               : res.resp.ms_resp_res_u.cntr2.counters;
         for (size_t i = 0; i < n; ++i) out[i] = from[i];
     }
-    freeMs(&res);
+    releaseReply(&res);
     return 0;
 }
 
@@ -147,8 +97,7 @@ int policyCall(_CONX_DESCRIPTOR* handle, mps_cmd_code code, char const* name, ch
     if (!copyText(name, true, nameCopy) || (members != nullptr && !copyText(members, true, membersCopy)))
         return SWC_ERR_NO_MEMORY;
     mps_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = code;
+    startRequest(&req, code);
     mps_plcy_t& p = req.mps_req_arg_u.plcy;
     p.name.name_len = static_cast<u_int>(nameCopy.size());
     p.name.name_val = nameCopy.data();
@@ -157,10 +106,7 @@ int policyCall(_CONX_DESCRIPTOR* handle, mps_cmd_code code, char const* name, ch
         p.members.members_len = static_cast<u_int>(membersCopy.size());
         p.members.members_val = membersCopy.data();
     }
-    mps_result res;
-    int rc = mpsCall(handle, &req, &res, -1);
-    if (rc == 0) freeMps(&res);
-    return rc;
+    return mpsCommand(handle, &req);
 }
 
 int changePassword(_CONX_DESCRIPTOR* handle, SecAccount* first, SecAccount* second, mps_cmd_code code) {
@@ -192,13 +138,10 @@ int changePassword(_CONX_DESCRIPTOR* handle, SecAccount* first, SecAccount* seco
             rc = ERR_NO_CERTIFICATE;
         } else {
             mps_req_arg req;
-            std::memset(&req, 0, sizeof req);
-            req.code = code;
+            startRequest(&req, code);
             req.mps_req_arg_u.pwd.api_pwd_t_len = static_cast<u_int>(length);
             req.mps_req_arg_u.pwd.api_pwd_t_val = encrypted;
-            mps_result res;
-            rc = mpsCall(handle, &req, &res, -1);
-            if (rc == 0) freeMps(&res);
+            rc = mpsCommand(handle, &req);
         }
     }
     wipe(clear, sizeof clear);
@@ -214,22 +157,22 @@ int changePassword(_CONX_DESCRIPTOR* handle, SecAccount* first, SecAccount* seco
 extern "C" int secGetCSR(_CONX_DESCRIPTOR* handle, unsigned char* wwn, SecCountedText* csr) {
     if (handle == nullptr || wwn == nullptr || csr == nullptr) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_SEC_GET_CSR);
+    startRequest(&req, MS_SEC_GET_CSR);
     std::memcpy(req.ms_req_arg_u.csr.wwn, wwn, 8);
     ms_result res;
-    int rc = msCall(handle, &req, &res, MS_SEC_GET_CSR);
+    int rc = msRequest(handle, &req, &res, MS_SEC_GET_CSR);
     if (rc != 0) return rc;
     pki_cert_t const& got = res.resp.ms_resp_res_u.csr.csr;
     // No block of zero bytes is made: an empty request is no request.
     char* block = static_cast<char*>(tnxlibMemAlloc(1, got.pki_cert_t_len));
     if (block == nullptr) {
-        freeMs(&res);
+        releaseReply(&res);
         return SWC_ERR_NO_MEMORY;
     }
     std::strncpy(block, got.pki_cert_t_val, got.pki_cert_t_len);
     csr->length = static_cast<int32_t>(got.pki_cert_t_len);
     csr->text = block;
-    freeMs(&res);
+    releaseReply(&res);
     return 0;
 }
 
@@ -238,7 +181,7 @@ extern "C" int secSetCA(_CONX_DESCRIPTOR* handle, unsigned char* wwn, SecCounted
     std::vector<char> copy;
     if (!copyCounted(cert, copy)) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_SEC_SET_CA);
+    startRequest(&req, MS_SEC_SET_CA);
     std::memcpy(req.ms_req_arg_u.ca.wwn, wwn, 8);
     setCounted(&req.ms_req_arg_u.ca.cert, copy);
     return msCommand(handle, &req);
@@ -250,7 +193,7 @@ extern "C" int secInstallKeyCert(_CONX_DESCRIPTOR* handle, unsigned char* wwn, S
     std::vector<char> keyCopy, certCopy;
     if (!copyCounted(key, keyCopy) || !copyCounted(cert, certCopy)) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_SEC_INSTALL_KEY_CERT);
+    startRequest(&req, MS_SEC_INSTALL_KEY_CERT);
     std::memcpy(req.ms_req_arg_u.keycert.wwn, wwn, 8);
     setCounted(&req.ms_req_arg_u.keycert.key, keyCopy);
     setCounted(&req.ms_req_arg_u.keycert.cert, certCopy);
@@ -262,7 +205,7 @@ extern "C" int secInstallKeyCert(_CONX_DESCRIPTOR* handle, unsigned char* wwn, S
 extern "C" int secGenCSR(_CONX_DESCRIPTOR* handle, unsigned char* wwn) {
     if (handle == nullptr || wwn == nullptr) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_SEC_GEN_CSR);
+    startRequest(&req, MS_SEC_GEN_CSR);
     std::memcpy(req.ms_req_arg_u.wwn, wwn, 8);
     return msCommand(handle, &req);
 }
@@ -281,20 +224,15 @@ extern "C" int secGetBanner(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char**
         return SWC_ERR_BAD_ARGUMENT;
     *banner = nullptr;
     ms_req_arg req;
-    startMs(&req, MS_SEC_GET_BANNER);
+    startRequest(&req, MS_SEC_GET_BANNER);
     std::memcpy(req.ms_req_arg_u.wwn, wwn, 8);
     ms_result res;
-    int rc = msCall(handle, &req, &res, MS_SEC_GET_BANNER);
+    int rc = msRequest(handle, &req, &res, MS_SEC_GET_BANNER);
     if (rc != 0) return rc;
     apisec_banner_rsp_t const& got = res.resp.ms_resp_res_u.banner;
-    char* block = static_cast<char*>(tnxlibMemAlloc(1, got.apisec_banner_rsp_t_len + 1));
-    if (block == nullptr) {
-        freeMs(&res);
-        return SWC_ERR_NO_MEMORY;
-    }
-    if (got.apisec_banner_rsp_t_len > 0) std::memcpy(block, got.apisec_banner_rsp_t_val, got.apisec_banner_rsp_t_len);
-    block[got.apisec_banner_rsp_t_len] = '\0';
-    freeMs(&res);
+    char* block = textBlock(got.apisec_banner_rsp_t_val, got.apisec_banner_rsp_t_len);
+    releaseReply(&res);
+    if (block == nullptr) return SWC_ERR_NO_MEMORY;
     *banner = block;
     return 0;
 }
@@ -303,7 +241,7 @@ extern "C" int secSetBanner(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char c
     if (handle == nullptr || handle->rpcHandle == nullptr || wwn == nullptr || banner == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_SEC_SET_BANNER);
+    startRequest(&req, MS_SEC_SET_BANNER);
     std::memcpy(req.ms_req_arg_u.banner.wwn, wwn, 8);
     // Counted without its NUL; an empty banner goes with length 0.
     std::vector<char> copy;
@@ -311,10 +249,10 @@ extern "C" int secSetBanner(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char c
     req.ms_req_arg_u.banner.banner.banner_len = static_cast<u_int>(copy.size());
     req.ms_req_arg_u.banner.banner.banner_val = copy.empty() ? nullptr : copy.data();
     ms_result res;
-    int rc = msCall(handle, &req, &res, -1);
+    int rc = msRequest(handle, &req, &res, -1);
     if (rc != 0) return rc;
     rc = res.status;
-    freeMs(&res);
+    releaseReply(&res);
     return rc;
 }
 
@@ -323,22 +261,21 @@ extern "C" int secSetBanner(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char c
 extern "C" int secGetSwCert(_CONX_DESCRIPTOR* handle, SecSwitchCert* cert) {
     if (handle == nullptr || cert == nullptr) return SWC_ERR_BAD_ARGUMENT;
     mps_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = MPS_GET_SW_CERT;
+    startRequest(&req, MPS_GET_SW_CERT);
     mps_result res;
-    int rc = mpsCall(handle, &req, &res, MPS_GET_SW_CERT);
+    int rc = mpsRequest(handle, &req, &res, MPS_GET_SW_CERT);
     if (rc != 0) return rc;
     api_cert_t const& got = res.resp.mps_resp_arg_u.cert;
     char* copy = static_cast<char*>(std::calloc(got.cert.pki_cert_t_len + 1, 1));
     if (copy == nullptr) {
-        freeMps(&res);
+        releaseReply(&res);
         return SWC_ERR_NO_MEMORY;
     }
     if (got.cert.pki_cert_t_len > 0) std::strncpy(copy, got.cert.pki_cert_t_val, got.cert.pki_cert_t_len);
     cert->length = static_cast<int32_t>(got.cert.pki_cert_t_len);
     cert->cert = copy;
     cert->number = got.number;
-    freeMps(&res);
+    releaseReply(&res);
     return 0;
 }
 
@@ -353,37 +290,35 @@ extern "C" int getMpsState(_CONX_DESCRIPTOR* handle, uint32_t* state) {
 extern "C" int getSecVersionStamp(_CONX_DESCRIPTOR* handle, char stamp[128]) {
     if (stamp == nullptr) return SWC_ERR_BAD_ARGUMENT;
     mps_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = MPS_GET_VERSION_STAMP;
+    startRequest(&req, MPS_GET_VERSION_STAMP);
     mps_result res;
-    int rc = mpsCall(handle, &req, &res, MPS_GET_VERSION_STAMP);
+    int rc = mpsRequest(handle, &req, &res, MPS_GET_VERSION_STAMP);
     if (rc != 0) return rc;
     std::strncpy(stamp, res.resp.mps_resp_arg_u.stamp, 128);
-    freeMps(&res);
+    releaseReply(&res);
     return 0;
 }
 
 extern "C" int getSecDBStatus(_CONX_DESCRIPTOR* handle, int32_t status[2]) {
     if (status == nullptr) return SWC_ERR_BAD_ARGUMENT;
     mps_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = MPS_GET_DB_STATUS;
+    startRequest(&req, MPS_GET_DB_STATUS);
     mps_result res;
-    int rc = mpsCall(handle, &req, &res, MPS_GET_DB_STATUS);
+    int rc = mpsRequest(handle, &req, &res, MPS_GET_DB_STATUS);
     if (rc != 0) return rc;
     status[0] = res.resp.mps_resp_arg_u.db_status.v1;
     status[1] = res.resp.mps_resp_arg_u.db_status.v2;
-    freeMps(&res);
+    releaseReply(&res);
     return 0;
 }
 
-extern "C" int startMpsChange(_CONX_DESCRIPTOR* h) { return mpsCommand(h, MPS_START_CHANGE); }
-extern "C" int endMpsChange(_CONX_DESCRIPTOR* h) { return mpsCommand(h, MPS_END_CHANGE); }
-extern "C" int validateMpsChange(_CONX_DESCRIPTOR* h) { return mpsCommand(h, MPS_VALIDATE_CHANGE); }
-extern "C" int commitMpsChange(_CONX_DESCRIPTOR* h) { return mpsCommand(h, MPS_COMMIT_CHANGE); }
-extern "C" int abortMpsChange(_CONX_DESCRIPTOR* h) { return mpsCommand(h, MPS_ABORT_CHANGE); }
-extern "C" int activateMpsChange(_CONX_DESCRIPTOR* h) { return mpsCommand(h, MPS_ACTIVATE_CHANGE); }
-extern "C" int secVersionReset(_CONX_DESCRIPTOR* h) { return mpsCommand(h, MPS_VERSION_RESET); }
+extern "C" int startMpsChange(_CONX_DESCRIPTOR* h) { return mpsBare(h, MPS_START_CHANGE); }
+extern "C" int endMpsChange(_CONX_DESCRIPTOR* h) { return mpsBare(h, MPS_END_CHANGE); }
+extern "C" int validateMpsChange(_CONX_DESCRIPTOR* h) { return mpsBare(h, MPS_VALIDATE_CHANGE); }
+extern "C" int commitMpsChange(_CONX_DESCRIPTOR* h) { return mpsBare(h, MPS_COMMIT_CHANGE); }
+extern "C" int abortMpsChange(_CONX_DESCRIPTOR* h) { return mpsBare(h, MPS_ABORT_CHANGE); }
+extern "C" int activateMpsChange(_CONX_DESCRIPTOR* h) { return mpsBare(h, MPS_ACTIVATE_CHANGE); }
+extern "C" int secVersionReset(_CONX_DESCRIPTOR* h) { return mpsBare(h, MPS_VERSION_RESET); }
 
 extern "C" int createPolicy(_CONX_DESCRIPTOR* handle, char const* name, int, char const* members) {
     if (members == nullptr) return SWC_ERR_BAD_ARGUMENT;
@@ -408,24 +343,23 @@ extern "C" int getPolicySet(_CONX_DESCRIPTOR* handle, char** policies, uint32_t 
     if (handle == nullptr || policies == nullptr) return SWC_ERR_BAD_ARGUMENT;
     *policies = nullptr;
     mps_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = MPS_GET_POLICY_SET;
+    startRequest(&req, MPS_GET_POLICY_SET);
     req.mps_req_arg_u.plcy_set = selector;
     mps_result res;
-    int rc = mpsCall(handle, &req, &res, MPS_GET_POLICY_SET);
+    int rc = mpsRequest(handle, &req, &res, MPS_GET_POLICY_SET);
     if (rc != 0) return rc;
     mps_plcy_t const& got = res.resp.mps_resp_arg_u.plcy;
     if (got.members.members_len == 0) {
-        freeMps(&res);
+        releaseReply(&res);
         return ERR_NO_POLICY_LIST;
     }
     char* block = static_cast<char*>(tnxlibMemAlloc(1, got.members.members_len + 1));
     if (block == nullptr) {
-        freeMps(&res);
+        releaseReply(&res);
         return SWC_ERR_NO_MEMORY;
     }
     secParseSwitchResult(got.members.members_val, block, static_cast<int>(got.members.members_len));
-    freeMps(&res);
+    releaseReply(&res);
     *policies = block;
     return 0;
 }
@@ -467,8 +401,7 @@ extern "C" int setSwitchPasswdNG(_CONX_DESCRIPTOR* handle, unsigned char* wwn, c
     std::vector<char> copy;
     if (!copyText(text, true, copy)) return -2;
     fc_ng2_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = FC_NG2_SET_SWITCH_PASSWD;
+    startRequest(&req, FC_NG2_SET_SWITCH_PASSWD);
     req.fc_ng2_req_arg_u.pwd.kind = 2;
     req.fc_ng2_req_arg_u.pwd.text.text_len = static_cast<u_int>(copy.size());
     req.fc_ng2_req_arg_u.pwd.text.text_val = copy.data();

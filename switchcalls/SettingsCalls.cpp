@@ -10,7 +10,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/HostAddress.h"
-#include "switchcalls/PassThrough.h"
+#include "switchcalls/CallHelpers.h"
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
 
@@ -19,8 +19,6 @@ namespace {
 const size_t SNMP_TEXT_LEN = 256;
 const u_int MAX_LIST_ENTRIES = 65536;
 
-void freeMs(ms_result* res) { xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(res)); }
-
 // Traces entry and, after a completed exchange, exit of a call.
 struct CallTrace {
     char const* name;
@@ -28,26 +26,12 @@ struct CallTrace {
     void done() { zelt::apiTrace(zelt::CAT_DISCOVERY, "Exiting ", name, __FILE__); }
 };
 
-void startPassThrough(fc_ng2_req_arg* req, fc_ng2_cmd_code code) {
-    std::memset(req, 0, sizeof *req);
-    req->code = code;
-}
-
 // A kind-1 block holding a copy of the bytes; null when it cannot be had.
 template <class T>
 T* copyBlock(void const* from, size_t size) {
     void* block = tnxlibMemAlloc(1, static_cast<unsigned>(size));
     if (block != nullptr) std::memcpy(block, from, size);
     return static_cast<T*>(block);
-}
-
-// A kind-1 block with the bytes and a NUL.
-char* textBlock(char const* bytes, size_t n) {
-    char* block = static_cast<char*>(tnxlibMemAlloc(1, static_cast<unsigned>(n + 1)));
-    if (block == nullptr) return nullptr;
-    if (n > 0) std::memcpy(block, bytes, n);
-    block[n] = '\0';
-    return block;
 }
 
 // A caller's text into a fixed 256-byte field, read at most up to its end.
@@ -70,24 +54,8 @@ int setterCall(_CONX_DESCRIPTOR* handle, unsigned char* wwn, fc_ng2_req_arg* req
 int plainGet(_CONX_DESCRIPTOR* handle, unsigned char* wwn, fc_ng2_cmd_code code, void* out, fc_ng2_res_arg* ans) {
     if (out == nullptr) return SWC_ERR_BAD_ARGUMENT;
     fc_ng2_req_arg req;
-    startPassThrough(&req, code);
+    startRequest(&req, code);
     return passThroughCall(handle, wwn, 0, &req, ans);
-}
-
-int msSend(_CONX_DESCRIPTOR* handle, ms_req_arg* req, ms_result* res, int arm) {
-    std::memset(res, 0, sizeof *res);
-    int rc = MSSvrRequest(handle, req, res);
-    if (rc != 0) return rc;
-    if (arm >= 0 && static_cast<int>(res->resp.code) != arm) {
-        freeMs(res);
-        return SWC_ERR_NO_MEMORY;
-    }
-    return 0;
-}
-
-void startMs(ms_req_arg* req, ms_cmd_code code) {
-    std::memset(req, 0, sizeof *req);
-    req->code = code;
 }
 
 int rpcFailure(clnt_stat st) { return st == RPC_PROCUNAVAIL ? SWC_ERR_NOT_SUPPORTED : SWC_ERR_RPC_FAILED; }
@@ -105,7 +73,7 @@ extern "C" int tctGet(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char const* 
     std::vector<char> area(std::strlen(command) + 5, '\0');
     std::snprintf(area.data(), area.size(), "%d%s", static_cast<int>(handle->accessLevel), command);
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_TCT_GET);
+    startRequest(&req, FC_NG2_TCT_GET);
     tct_get_req_t& tct = req.fc_ng2_req_arg_u.tct;
     if (wwn != nullptr) std::memcpy(tct.wwn, wwn, 8);
     tct.cmd.cmd_len = static_cast<u_int>(area.size());
@@ -187,7 +155,7 @@ extern "C" int setSnmpInfo(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int sel
     if ((text || (list && count > 0)) && value == 0) return SWC_ERR_BAD_ARGUMENT;
     if (list && (count < 0 || count > static_cast<int>(MAX_LIST_ENTRIES))) return SWC_ERR_BAD_ARGUMENT;
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_SET_SNMP);
+    startRequest(&req, FC_NG2_SET_SNMP);
     snmp_struct_t& s = req.fc_ng2_req_arg_u.snmp;
     s.v1 = static_cast<unsigned int>(selector);
     std::vector<snmp_community> communities;
@@ -231,7 +199,7 @@ extern "C" int getKtEmail(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int thre
     if (info == nullptr) return SWC_ERR_BAD_ARGUMENT;
     *info = nullptr;
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_GET_KT_EMAIL);
+    startRequest(&req, FC_NG2_GET_KT_EMAIL);
     req.fc_ng2_req_arg_u.kt_email.value = thresholdClass;
     fc_ng2_res_arg ans;
     int rc = passThroughCall(handle, wwn, 0, &req, &ans);
@@ -254,7 +222,7 @@ extern "C" int setKtEmail(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int thre
                           intptr_t value) {
     if ((selector != 1 && selector != 2) || (selector == 1 && value == 0)) return SWC_ERR_BAD_ARGUMENT;
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_SET_KT_EMAIL);
+    startRequest(&req, FC_NG2_SET_KT_EMAIL);
     kt_email_struct_t& e = req.fc_ng2_req_arg_u.kt_email;
     e.selector = static_cast<unsigned int>(selector);
     e.value = thresholdClass;
@@ -269,7 +237,7 @@ extern "C" int getKtFruCfg(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int fir
     if (cfg == nullptr) return SWC_ERR_BAD_ARGUMENT;
     *cfg = nullptr;
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_GET_KT_FRUCFG);
+    startRequest(&req, FC_NG2_GET_KT_FRUCFG);
     req.fc_ng2_req_arg_u.kt_frucfg.values[0] = firstKey;
     req.fc_ng2_req_arg_u.kt_frucfg.values[1] = secondKey;
     fc_ng2_res_arg ans;
@@ -293,7 +261,7 @@ extern "C" int setKtFruCfg(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int fir
                            intptr_t value) {
     if (selector < 1 || selector > 9 || (selector == 8 && value == 0)) return SWC_ERR_BAD_ARGUMENT;
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_SET_KT_FRUCFG);
+    startRequest(&req, FC_NG2_SET_KT_FRUCFG);
     kt_frucfg_struct_t& f = req.fc_ng2_req_arg_u.kt_frucfg;
     f.selector = static_cast<unsigned int>(selector);
     f.values[0] = firstKey;
@@ -328,7 +296,7 @@ extern "C" int getLogLevel(_CONX_DESCRIPTOR* handle, unsigned char* wwn, LogLeve
 extern "C" int setLogLevel(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int selector, int level) {
     if (selector != 1 && selector != 2) return SWC_ERR_BAD_ARGUMENT;
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_SET_LOGLEVEL);
+    startRequest(&req, FC_NG2_SET_LOGLEVEL);
     req.fc_ng2_req_arg_u.loglevel.selector = static_cast<unsigned int>(selector);
     if (selector == 1) req.fc_ng2_req_arg_u.loglevel.level = level;
     return setterCall(handle, wwn, &req);
@@ -350,7 +318,7 @@ extern "C" int getChassis(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char** t
 extern "C" int setChassis(_CONX_DESCRIPTOR* handle, unsigned char* wwn, char const* text) {
     if (text == nullptr) return SWC_ERR_BAD_ARGUMENT;
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_SET_CHASSIS);
+    startRequest(&req, FC_NG2_SET_CHASSIS);
     req.fc_ng2_req_arg_u.chassis.selector = 1;
     req.fc_ng2_req_arg_u.chassis.text = const_cast<char*>(text);
     fc_ng2_res_arg ans;
@@ -367,7 +335,7 @@ extern "C" int getSwitchGIF(_CONX_DESCRIPTOR* handle, unsigned char* wwn, void**
     *data = nullptr;
     if (wwn == nullptr || length == nullptr || first == nullptr || second == nullptr) return SWC_ERR_BAD_ARGUMENT;
     fc_ng2_req_arg req;
-    startPassThrough(&req, FC_NG2_GET_SWITCH_GIF);
+    startRequest(&req, FC_NG2_GET_SWITCH_GIF);
     fc_ng2_res_arg ans;
     int rc = passThroughCall(handle, wwn, 0, &req, &ans, false);
     if (rc != 0) return rc;
@@ -394,13 +362,13 @@ extern "C" int getAPIversion(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int* 
     CallTrace trace("getAPIversion");
     if (handle == nullptr || wwn == nullptr || version == nullptr) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_GET_API_VERSION);
+    startRequest(&req, MS_GET_API_VERSION);
     std::memcpy(req.ms_req_arg_u.wwn, wwn, 8);
     ms_result res;
-    int rc = msSend(handle, &req, &res, MS_GET_API_VERSION);
+    int rc = msRequest(handle, &req, &res, MS_GET_API_VERSION);
     if (rc != 0) return rc;
     *version = res.resp.ms_resp_res_u.ivalue;
-    freeMs(&res);
+    releaseReply(&res);
     trace.done();
     return 0;
 }
@@ -408,26 +376,23 @@ extern "C" int getAPIversion(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int* 
 extern "C" int getZoneInfo_DefaultZoningBehavior(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int* value) {
     if (handle == nullptr || value == nullptr) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_GET_DEFAULT_ZONING);
+    startRequest(&req, MS_GET_DEFAULT_ZONING);
     if (wwn != nullptr) std::memcpy(req.ms_req_arg_u.dzb.wwn, wwn, 8);
     ms_result res;
-    int rc = msSend(handle, &req, &res, MS_GET_DEFAULT_ZONING);
+    int rc = msRequest(handle, &req, &res, MS_GET_DEFAULT_ZONING);
     if (rc != 0) return rc;
     *value = res.resp.ms_resp_res_u.dzb.setting;
-    freeMs(&res);
+    releaseReply(&res);
     return 0;
 }
 
 extern "C" int setZoneInfo_DefaultZoningBehavior(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int value) {
     if (handle == nullptr) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_SET_DEFAULT_ZONING);
+    startRequest(&req, MS_SET_DEFAULT_ZONING);
     if (wwn != nullptr) std::memcpy(req.ms_req_arg_u.dzb.wwn, wwn, 8);
     req.ms_req_arg_u.dzb.setting = value;
-    ms_result res;
-    int rc = msSend(handle, &req, &res, -1);
-    if (rc == 0) freeMs(&res);
-    return rc;
+    return msCommand(handle, &req);
 }
 
 extern "C" int portAvailabilityInfo(_CONX_DESCRIPTOR* handle, unsigned char* port, PortAvailability** info) {
@@ -435,18 +400,18 @@ extern "C" int portAvailabilityInfo(_CONX_DESCRIPTOR* handle, unsigned char* por
     if (info != nullptr) *info = nullptr;
     if (handle == nullptr || port == nullptr || info == nullptr) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_PORT_AVAILABILITY_INFO);
+    startRequest(&req, MS_PORT_AVAILABILITY_INFO);
     std::memcpy(req.ms_req_arg_u.def.target, port, 8);
     char empty[1] = {0};
     req.ms_req_arg_u.def.key = empty;
     ms_result res;
-    int rc = msSend(handle, &req, &res, MS_PORT_AVAILABILITY_INFO);
+    int rc = msRequest(handle, &req, &res, MS_PORT_AVAILABILITY_INFO);
     if (rc != 0) return rc;
     ms_gpa_msg const& got = res.resp.ms_resp_res_u.gpa;
     PortAvailability copy;
     copy.value = got.value;
     for (int i = 0; i < 5; ++i) copy.counters[i] = got.avail[i];
-    freeMs(&res);
+    releaseReply(&res);
     *info = copyBlock<PortAvailability>(&copy, sizeof copy);
     if (*info == nullptr) return SWC_ERR_NO_MEMORY;
     trace.done();
@@ -456,13 +421,10 @@ extern "C" int portAvailabilityInfo(_CONX_DESCRIPTOR* handle, unsigned char* por
 extern "C" int deleteStaticRoute(_CONX_DESCRIPTOR* handle, unsigned char* first, unsigned char* second) {
     if (handle == nullptr || first == nullptr || second == nullptr) return SWC_ERR_BAD_ARGUMENT;
     ms_req_arg req;
-    startMs(&req, MS_DELETE_STATIC_ROUTE);
+    startRequest(&req, MS_DELETE_STATIC_ROUTE);
     std::memcpy(req.ms_req_arg_u.delrout.key1, first, 8);
     std::memcpy(req.ms_req_arg_u.delrout.key2, second, 8);
-    ms_result res;
-    int rc = msSend(handle, &req, &res, -1);
-    if (rc == 0) freeMs(&res);
-    return rc;
+    return msCommand(handle, &req);
 }
 
 // ---- security server, logs and direct procedures -------------------------------------
@@ -470,15 +432,10 @@ extern "C" int deleteStaticRoute(_CONX_DESCRIPTOR* handle, unsigned char* first,
 extern "C" int setSNMPCommunityStr(_CONX_DESCRIPTOR* handle, SnmpCommunityText* text) {
     if (handle == nullptr || text == nullptr) return SWC_ERR_BAD_ARGUMENT;
     mps_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.code = MPS_SET_SNMP_COMMUNITY;
+    startRequest(&req, MPS_SET_SNMP_COMMUNITY);
     req.mps_req_arg_u.snmp.value = text->value;
     std::memcpy(req.mps_req_arg_u.snmp.text, text->text, sizeof text->text);
-    mps_result res;
-    std::memset(&res, 0, sizeof res);
-    int rc = MPSSvrCall(handle, &req, &res);
-    if (rc == 0) xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(&res));
-    return rc;
+    return mpsCommand(handle, &req);
 }
 
 extern "C" int logGet(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int type, int value, uint32_t first,

@@ -12,7 +12,7 @@
 
 #include "call_fixture.h"
 #include "foundation/CertMgr.h"
-#include "support/test_ca.h"
+#include "support/sim_certificates.h"
 #include "switchcalls/SecurityCalls.h"
 #include "switchcalls/TypedBlocks.h"
 
@@ -27,22 +27,11 @@ protected:
         for (auto const& f : files) std::remove(f.c_str());
         SwitchCallSim::TearDown();
     }
-    static orvtest::TestCA const& ca() {
-        static orvtest::TestCA trusted("Orvane Test CA");
-        return trusted;
-    }
-    static orvtest::TestCA const& foreignCa() {
-        static orvtest::TestCA foreign("Somebody Else's CA");
-        return foreign;
-    }
     // The proxy presents a certificate of that authority; the library trusts
     // the test authority.
     void certify(orvtest::TestCA const& issuer) {
-        orvtest::TestCertificate cert = issuer.issue("switch " + proxy);
-        files.push_back(orvtest::writeTempFile("swcert", cert.certPem()));
-        files.push_back(orvtest::writeTempFile("swkey", cert.keyPem()));
-        ASSERT_EQ("ok 1", sim.command("seccert " + proxy + " " + files[files.size() - 2] + " " + files.back()));
-        CertMgr::setROOTCERT(ca().certificate().derBase64());
+        ASSERT_EQ("ok 1", orvtest::giveCertificate(sim, proxy, issuer, files));
+        CertMgr::setROOTCERT(orvtest::trustedCA().certificate().derBase64());
     }
     int changeAdmin(char const* first, char const* second) {
         SecAccount a = {const_cast<char*>("admin"), const_cast<char*>(first)};
@@ -177,7 +166,7 @@ TEST_F(SecurityCalls, StateQueriesAndThePolicyTransaction) {
 }
 
 TEST_F(SecurityCalls, PasswordChangeIsSealedWithTheSwitchCertificate) {
-    ASSERT_NO_FATAL_FAILURE(certify(ca()));
+    ASSERT_NO_FATAL_FAILURE(certify(orvtest::trustedCA()));
     open();
     SecSwitchCert cert = {0, nullptr, 0};
     ASSERT_EQ(0, secGetSwCert(handle, &cert));
@@ -203,7 +192,7 @@ TEST_F(SecurityCalls, PasswordChangeIsSealedWithTheSwitchCertificate) {
 }
 
 TEST_F(SecurityCalls, PasswordTextsThatWouldChangeTheFieldsAreNotSent) {
-    ASSERT_NO_FATAL_FAILURE(certify(ca()));
+    ASSERT_NO_FATAL_FAILURE(certify(orvtest::trustedCA()));
     open();
     std::string tooLong(600, 'p');
     for (auto const& pair : std::vector<std::pair<std::string, std::string>>{
@@ -218,7 +207,7 @@ TEST_F(SecurityCalls, PasswordTextsThatWouldChangeTheFieldsAreNotSent) {
 }
 
 TEST_F(SecurityCalls, UnusableCertificateEndsThePasswordChange) {
-    ASSERT_NO_FATAL_FAILURE(certify(foreignCa()));  // does not verify against the anchor
+    ASSERT_NO_FATAL_FAILURE(certify(orvtest::foreignCA()));  // does not verify against the anchor
     open();
     clearJournal();
     EXPECT_EQ(-10300, changeAdmin("old", "new"));

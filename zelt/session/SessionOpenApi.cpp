@@ -85,6 +85,18 @@ void installVerifier(_CONX_DESCRIPTOR* handle, Session* session) {
     }
 }
 
+// The handle of a new client session: 0, or the translated code of its
+// failure (the client session is then deleted with its connection).
+int makeHandle(ClientSession* client, _CONX_DESCRIPTOR** handle) {
+    try {
+        *handle = ConxUtil::createConxDescriptor(client);
+    } catch (ConnectionException const& e) {
+        delete client;
+        return errTranslation(e.getCode());
+    }
+    return 0;
+}
+
 // The steps every opening ends with, once the handle is made: a new session
 // takes the handle and discovers the fabric; then it is registered,
 // announced to the switch and its eventing started. 0 or 500 with the new
@@ -153,19 +165,15 @@ int establishOnIdentity(OrvAPI_FabricIdentity* identity, OID_t* sessionOut) {
     }
     std::string user = client->getProxyEntry().getUser();
     _CONX_DESCRIPTOR* handle = nullptr;
-    try {
-        handle = ConxUtil::createConxDescriptor(client);
-    } catch (ConnectionException const& e) {
-        delete client;
-        return errTranslation(e.getCode());
-    }
+    int rc = makeHandle(client, &handle);
+    if (rc != 0) return rc;
     if (std::memcmp(handle->fabricWWN, wwn, sizeof wwn) != 0) {
         // The proxy switch now belongs to another fabric.
         ConxUtil::destroyConxDescriptor(handle);
         return ERR_FABRIC_WWN_CHANGED;
     }
     OID_t fabricId;
-    int rc = completeOpening(handle, user, sessionOut, &fabricId);
+    rc = completeOpening(handle, user, sessionOut, &fabricId);
     if (rc == 0 || rc == SUCCESS_NO_ISL) identity->structFabSig.structFabricOID.sessionId = fabricId.sessionId;
     return rc;
 }
@@ -251,12 +259,8 @@ int Int_OrvAPI_EstablishFabricSessionEx(char const* host, char const* user, char
     ClientSession* client = new ClientSession(entry, connection, secure);
     chosen.c = nullptr;
     _CONX_DESCRIPTOR* handle = nullptr;
-    try {
-        handle = ConxUtil::createConxDescriptor(client);
-    } catch (ConnectionException const& e) {
-        delete client;
-        return errTranslation(e.getCode());
-    }
+    int rc = makeHandle(client, &handle);
+    if (rc != 0) return rc;
     return completeOpening(handle, user, sessionOut, fabricOut);
 }
 

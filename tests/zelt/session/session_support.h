@@ -16,7 +16,7 @@
 #include "foundation/CertMgr.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
-#include "support/test_ca.h"
+#include "support/sim_certificates.h"
 #include "zelt/session/FabricProxyEntryList.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/Session.h"
@@ -111,21 +111,12 @@ protected:
         info = nullptr;
     }
 
-    static orvtest::TestCA const& ca() {
-        static orvtest::TestCA trusted("Orvane Test CA");
-        return trusted;
-    }
-    static orvtest::TestCA const& foreignCa() {
-        static orvtest::TestCA foreign("Somebody Else's CA");
-        return foreign;
-    }
+    static orvtest::TestCA const& ca() { return orvtest::trustedCA(); }
+    static orvtest::TestCA const& foreignCa() { return orvtest::foreignCA(); }
     // The switch presents a certificate of that authority; the library
     // trusts the test authority.
     void certify(int sw, orvtest::TestCA const& issuer) {
-        orvtest::TestCertificate cert = issuer.issue("switch " + addr(sw));
-        files.push_back(orvtest::writeTempFile("swcert", cert.certPem()));
-        files.push_back(orvtest::writeTempFile("swkey", cert.keyPem()));
-        ASSERT_EQ("ok 1", sim.command("seccert " + addr(sw) + " " + files[files.size() - 2] + " " + files.back()));
+        ASSERT_EQ("ok 1", orvtest::giveCertificate(sim, addr(sw), issuer, files));
         CertMgr::setROOTCERT(ca().certificate().derBase64());
     }
     // The secure fabric: both switches present trusted certificates and the
