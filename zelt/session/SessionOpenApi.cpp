@@ -245,8 +245,7 @@ int Int_OrvAPI_EstablishFabricSessionEx(char const* host, char const* user, char
         } catch (ConnectionException const&) {
             // The fabric is not known: it cannot be known to be secure.
         }
-        if (!SessionUtil::mayFallBack(e.getCode(), e.getMessage().c_str(), fabric.get()))
-            return errTranslation(e.getCode());
+        if (!SessionUtil::mayFallBack(e, host, fabric.get())) return errTranslation(e.getCode());
         try {
             connection->loginRPC_const();
             secure = false;

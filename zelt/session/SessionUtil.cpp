@@ -14,7 +14,7 @@
 #include "rpc/ConnectionDescriptor.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
-#include "rpc/SecurityDowngrade.h"
+#include "rpc/SecureLoginFallback.h"
 #include "zelt/session/FabricIdentity.h"
 
 ProxyConnectionInfo::ProxyConnectionInfo(Fabric_Connection_Impl_RPC* connection, FabricProxyEntry const& entry,
@@ -200,16 +200,20 @@ bool SessionUtil::isKnownSecureFabric(WWNAddress const& fabric) {
     return secureFabrics().count(fabric) != 0;
 }
 
-bool SessionUtil::mayFallBack(long code, char const* reason, WWNAddress const* fabric) {
-    std::string why = "secure login failed with " + std::to_string(code) + " (" + (reason != nullptr ? reason : "") + ")";
-    if (!isSecurityDowngradeCode(code)) return false;
-    if (fabric != nullptr && isKnownSecureFabric(*fabric)) {
-        traceSession("SessionUtil::openFabricSession",
-                     why + "; fabric " + fabric->toString() + " is in secure mode, no non-secure login");
-        return false;
+bool SessionUtil::mayFallBack(ConnectionException const& failure, std::string const& address,
+                              WWNAddress const* fabric) {
+    bool secureFabric = fabric != nullptr && isKnownSecureFabric(*fabric);
+    int mode = secureFabric ? ConnectionDescriptor::INT_SECURE_SAN_MODE : ConnectionDescriptor::INT_UNKNOWN_MODE;
+    if (SecureLoginFallback::mayFallBack(mode, failure)) {
+        SecureLoginFallback::traceFallback(Vstl_Session, "SessionUtil::openFabricSession", address, failure);
+        return true;
     }
-    traceSession("SessionUtil::openFabricSession", why + "; the non-secure login follows");
-    return true;
+    if (secureFabric && SecureLoginFallback::isDowngradeCode(failure.getCode()))
+        traceSession("SessionUtil::openFabricSession",
+                     "secure login to " + address + " failed (" + std::to_string(failure.getCode()) + ": " +
+                         failure.getMessage() + "); fabric " + fabric->toString() +
+                         " is in secure mode: no plain login");
+    return false;
 }
 
 void SessionUtil::removeProxyEntry(std::vector<FabricProxyEntry>& entries, FabricProxyEntry entry) {
@@ -226,7 +230,7 @@ ClientSession* SessionUtil::openFabricSession(FabricIdentity& identity) {
         return openFabricSession(identity, true);
     } catch (ConnectionException const& e) {
         WWNAddress fabric = identity.getFabricAddress();
-        if (!mayFallBack(e.getCode(), e.getMessage().c_str(), &fabric)) throw;
+        if (!mayFallBack(e, "fabric " + fabric.toString(), &fabric)) throw;
     }
     return openFabricSession(identity, false);
 }

@@ -6,9 +6,11 @@
 #ifndef ZELT_SESSIONUTIL_H
 #define ZELT_SESSIONUTIL_H
 
+#include <string>
 #include <vector>
 
 #include "foundation/WWNAddress.h"
+#include "rpc/ConnectionException.h"
 #include "rpc/FabricProxyEntry.h"
 
 class ClientSession;
@@ -71,11 +73,12 @@ public:
     static void markSecureFabric(WWNAddress const& fabric);
     static bool isKnownSecureFabric(WWNAddress const& fabric);
 
-    // Whether the plain login may follow a secure login that failed with
-    // 'code' on a switch of that fabric (null: not known): a
-    // security-downgrade code on a fabric not known to be in secure mode.
-    // Traces the decision with its reason under Vstl_Session.
-    static bool mayFallBack(long code, char const* reason, WWNAddress const* fabric);
+    // Whether the plain login may follow a secure login to 'address' that
+    // failed so, on a switch of that fabric (null: not known): the rule of
+    // SecureLoginFallback, a fabric known to be in secure mode counting as a
+    // secure fabric. Traces the decision under Vstl_Session.
+    static bool mayFallBack(ConnectionException const& failure, std::string const& address,
+                            WWNAddress const* fabric);
 
     virtual ~SessionUtil();
 };

@@ -115,8 +115,10 @@ TEST_F(SessionOpen, ForeignCertificateOnAPlainFabricGetsThePlainLoginTraced) {
     EXPECT_EQ((Attempts{"secure-cert", "plain-ok"}), attempts(PLAIN1));
     EXPECT_FALSE(session(s.sessionId)->getClientSession()->isSecureSANSession());
     std::string trace = traced();
-    EXPECT_NE(std::string::npos, trace.find("secure login failed with -1 (Signature encryption failure.)")) << trace;
-    EXPECT_NE(std::string::npos, trace.find("the non-secure login follows"));
+    EXPECT_NE(std::string::npos,
+              trace.find("secure login to fabric 10:00:00:05:1e:00:0d:00 failed (-1: Signature encryption failure.); "
+                         "trying the plain login"))
+        << trace;
     EXPECT_EQ(std::string::npos, trace.find("password"));
 }
 
@@ -133,7 +135,7 @@ TEST_F(SessionOpen, SecureFabricNeverGetsThePlainLogin) {
     OID_t second;
     EXPECT_EQ(-1, OrvAPI_EstablishSession(identity(kSecureFabric), &second));
     EXPECT_EQ((Attempts{"secure-cert"}), attempts(SECURE2));
-    EXPECT_NE(std::string::npos, traced().find("is in secure mode, no non-secure login"));
+    EXPECT_NE(std::string::npos, traced().find("is in secure mode: no plain login"));
 
     // The same through one named switch.
     OID_t s, f;

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The library as users get it: installed with `cmake --install` into a
+# temporary prefix, then programs built against that prefix alone and run
+# against the simulated fabric. One step per CTest test (tests/api/CMakeLists.txt):
+#
+#   installed_package.sh install   <build tree> <prefix> <version> [further file name ...]
+#   installed_package.sh c-walk    <prefix> <work> <control socket> <scenario folder> <release>
+#   installed_package.sh pkgconfig <prefix> <work> <control socket> <scenario folder> <fabricsim>
+#   installed_package.sh cmake     <prefix> <work> <control socket> <scenario folder> <fabricsim>
+#
+# CC names the C compiler (default cc). Only the prefix's pkg-config file or
+# CMake package tells the builds where the header and the library are.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+cc=${CC:-cc}
+step=${1:?step}
+shift
+
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# The environment of a program built against the prefix: its pkg-config file,
+# and its library found by the loader without a run path.
+use_prefix() {
+  local prefix=$1
+  local pcdir
+  pcdir=$(dirname "$(find "$prefix" -name tenixapi.pc -print -quit)")
+  [ -d "$pcdir" ] || fail "no tenixapi.pc under $prefix"
+  export PKG_CONFIG_PATH=$pcdir
+  export LD_LIBRARY_PATH=$(dirname "$pcdir")
+}
+
+# Runs discover against the two-fabric scenario, loaded for the run (and
+# unloaded afterwards), and checks that it lists both fabrics.
+run_discover() {
+  local program=$1 control=$2 scenarios=$3 fabricsim=$4
+  local answer block out
+  answer=$("$fabricsim" ctl --control "$control" loadfile "$scenarios/two_fabrics.scn" keep) ||
+    fail "loading the scenario: $answer"
+  block=$(awk '{print $2}' <<<"$answer")
+  trap '"$fabricsim" ctl --control "$control" unload '"$block"' >/dev/null' EXIT
+  out=$("$program" admin password "127.0.$block.11" "127.0.$block.1") || fail "$program: $out"
+  echo "$out"
+  grep -q '^2 fabric(s)' <<<"$out" || fail "discover did not list two fabrics"
+  grep -q '^fabric 0009100000051e000a00' <<<"$out" || fail "the red fabric is missing"
+  grep -q '^fabric 0009200000051e000b00' <<<"$out" || fail "the blue fabric is missing"
+}
+
+case "$step" in
+  install)
+    build=$1 prefix=$2 version=$3
+    shift 3
+    rm -rf "$prefix"
+    cmake --install "$build" --prefix "$prefix" >/dev/null
+    [ -f "$prefix/include/orvane/orvapi.h" ] || fail "header not installed"
+    lib=$(find "$prefix" -name "libtenixapi.so.$version" -print -quit)
+    [ -n "$lib" ] || fail "libtenixapi.so.$version not installed"
+    libdir=$(dirname "$lib")
+    major=${version%%.*}
+    [ "$(readlink "$libdir/libtenixapi.so.$major")" = "libtenixapi.so.$version" ] || fail "no link libtenixapi.so.$major"
+    [ "$(readlink "$libdir/libtenixapi.so")" = "libtenixapi.so.$major" ] || fail "no link libtenixapi.so"
+    readelf -d "$lib" | grep -q "Library soname: \[libtenixapi.so.$major\]" || fail "soname is not libtenixapi.so.$major"
+    [ -z "$(find "$prefix" -name '*.a')" ] || fail "a static library was installed: $(find "$prefix" -name '*.a')"
+    [ -f "$libdir/cmake/tenixapi/tenixapiConfig.cmake" ] || fail "CMake package not installed"
+    for name in "$@"; do
+      [ -n "$(find "$prefix" -name "$name" -print -quit)" ] || fail "$name not installed"
+    done
+    use_prefix "$prefix"
+    [ "$(pkg-config --modversion tenixapi)" = "$version" ] || fail "tenixapi.pc has another version"
+    echo "installed into $prefix: $(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')"
+    ;;
+
+  c-walk)
+    prefix=$1 work=$2 control=$3 scenarios=$4 release=$5
+    use_prefix "$prefix"
+    rm -rf "$work" && mkdir -p "$work"
+    # The header must be plain C; the walk and its control-channel helper use
+    # POSIX besides.
+    # shellcheck disable=SC2046
+    "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -D_POSIX_C_SOURCE=200809L -o "$work/api_walk" \
+      "$here/api_walk.c" "$here/sim_control.c" $(pkg-config --cflags --libs tenixapi)
+    "$work/api_walk" "$control" "$scenarios" "$release" "$work"
+    ;;
+
+  pkgconfig)
+    prefix=$1 work=$2 control=$3 scenarios=$4 fabricsim=$5
+    use_prefix "$prefix"
+    rm -rf "$work" && mkdir -p "$work"
+    # shellcheck disable=SC2046
+    "$cc" -o "$work/discover" "$top/examples/discover.c" $(pkg-config --cflags --libs tenixapi)
+    run_discover "$work/discover" "$control" "$scenarios" "$fabricsim"
+    ;;
+
+  cmake)
+    prefix=$1 work=$2 control=$3 scenarios=$4 fabricsim=$5
+    rm -rf "$work"
+    # The run path CMake gives the program finds the library: no loader path.
+    CC=$cc cmake -S "$top/examples" -B "$work" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    cmake --build "$work" >/dev/null
+    run_discover "$work/discover" "$control" "$scenarios" "$fabricsim"
+    ;;
+
+  *)
+    sed -n '2,13p' "$0"
+    exit 2
+    ;;
+esac
