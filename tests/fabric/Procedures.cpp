@@ -1,4 +1,5 @@
 #include "Procedures.h"
+#include "SimExtensions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -179,10 +180,10 @@ AuthCheck checkCredentials(CallCtx& ctx) {
 }
 
 void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
-    auto more = procedureHandlers().find(p.num);
-    if (more != procedureHandlers().end())
-        for (const auto& handler : more->second)
-            if (handler(ctx, arg, res)) return;
+    auto filters = procedureFilters().find(p.num);
+    if (filters != procedureFilters().end())
+        for (const auto& filter : filters->second)
+            if (filter(ctx, arg, res)) return;
     switch (p.num) {
         case 1:
             login(ctx, arg, res);
@@ -218,9 +219,15 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
         case 151:
             enableArr(ctx, arg, res);
             break;
-        default:
+        default: {
+            auto h = procedureHandlers().find(p.num);
+            if (h != procedureHandlers().end()) {
+                h->second(ctx, arg, res);
+                break;
+            }
             if (p.num >= 10 && p.num <= 38) answerZoning(ctx, p, arg, res);
             break;  // else the default record: status 0, empty texts and lists
+        }
     }
 }
 

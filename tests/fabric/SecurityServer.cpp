@@ -260,8 +260,8 @@ ControlReply secureModeCommand(Sim& sim, const std::vector<std::string>& w, int,
                                [&](const std::shared_ptr<SwitchState>& st) { st->fabric->props["secure-mode"] = w[2]; })};
 }
 
-ProcedureRegistration securityServerReg(125, &securityServer);
-ProcedureRegistration plainLoginReg(1, &plainLogin);
+ProcedureFilterRegistration securityServerReg(125, &securityServer);
+ProcedureFilterRegistration plainLoginReg(1, &plainLogin);
 CommandRegistration secureModeReg("secure-mode", &secureModeCommand);
 
 // Policies go with their fabric.

@@ -17,9 +17,19 @@ std::vector<ScenarioHook>& scenarioHooks() {
     return hooks;
 }
 
-std::map<uint32_t, std::vector<ProcedureHandler>>& procedureHandlers() {
-    static std::map<uint32_t, std::vector<ProcedureHandler>> handlers;
+std::map<uint32_t, ProcedureHandler>& procedureHandlers() {
+    static std::map<uint32_t, ProcedureHandler> handlers;
     return handlers;
+}
+
+std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords() {
+    static std::map<std::string, ScenarioKeywordCheck> keywords;
+    return keywords;
+}
+
+std::map<uint32_t, std::vector<ProcedureFilter>>& procedureFilters() {
+    static std::map<uint32_t, std::vector<ProcedureFilter>> filters;
+    return filters;
 }
 
 std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers() {

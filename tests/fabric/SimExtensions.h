@@ -67,29 +67,53 @@ struct CommandRegistration {
     CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
 };
 
-// Answers of further procedures, management-server commands (procedure 40)
-// and pass-through commands (procedure 41), so that a file of its own can
-// teach the switches more. They run under Sim::mu with the decoded argument
-// and the result record (zeroed and encodable) and keep what they put into it
-// in the call context (CallCtx::text, CallCtx::alloc).
-//   - A procedure handler runs before the built-in answer of its procedure;
+// A switch procedure answered by a file of its own: called under Sim::mu
+// with the decoded argument (null for void) and the result record, already
+// made encodable with its defaults; a status override is applied after it.
+// The context keeps texts and arrays the result points to (CallCtx::text,
+// CallCtx::alloc in Procedures.h).
+using ProcedureHandler = std::function<void(CallCtx& ctx, const void* arg, void* res)>;
+std::map<uint32_t, ProcedureHandler>& procedureHandlers();
+
+struct ProcedureRegistration {
+    ProcedureRegistration(uint32_t proc, ProcedureHandler h) { procedureHandlers()[proc] = std::move(h); }
+};
+
+// A scenario keyword of a switch section that a file of its own reads: the
+// parser checks each such line with the check (false and a message refuse
+// the scenario) and keeps its words, in order, in Switch::extraLines, where
+// the file's procedures find them (and may change them, under Sim::mu).
+using ScenarioKeywordCheck = std::function<bool(const std::vector<std::string>& words, std::string& error)>;
+std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords();
+
+struct ScenarioKeywordRegistration {
+    ScenarioKeywordRegistration(const std::string& keyword, ScenarioKeywordCheck c) {
+        scenarioKeywords()[keyword] = std::move(c);
+    }
+};
+
+// Further answers of procedures that have a built-in one, of
+// management-server commands (procedure 40) and of pass-through commands
+// (procedure 41), so that a file of its own can teach the switches more.
+// They run under Sim::mu like procedure handlers.
+//   - A procedure filter runs before the built-in answer of its procedure;
 //     true: it has answered (the built-in answer is skipped).
 //   - A management-server handler runs for its command code after the
 //     statuses set with ms-status: ms_req_arg* request, ms_result* result.
 //   - A pass-through handler gets the procedure's ms2_req_arg*, the decoded
 //     fc_ng2_req_arg* and the fc_ng2_res_arg* to fill (its code already set),
 //     and may set the status the switch answers (0: the answer is sent).
-using ProcedureHandler = std::function<bool(CallCtx& ctx, const void* arg, void* res)>;
+using ProcedureFilter = std::function<bool(CallCtx& ctx, const void* arg, void* res)>;
 using MgmtCommandHandler = std::function<void(CallCtx& ctx, const void* request, void* result)>;
 using PassThroughHandler =
     std::function<void(CallCtx& ctx, const void* call, const void* request, void* answer, int32_t& status)>;
 
-std::map<uint32_t, std::vector<ProcedureHandler>>& procedureHandlers();
+std::map<uint32_t, std::vector<ProcedureFilter>>& procedureFilters();
 std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers();
 std::map<int32_t, PassThroughHandler>& passThroughHandlers();
 
-struct ProcedureRegistration {
-    ProcedureRegistration(uint32_t proc, ProcedureHandler h) { procedureHandlers()[proc].push_back(std::move(h)); }
+struct ProcedureFilterRegistration {
+    ProcedureFilterRegistration(uint32_t proc, ProcedureFilter f) { procedureFilters()[proc].push_back(std::move(f)); }
 };
 struct MgmtCommandRegistration {
     MgmtCommandRegistration(std::initializer_list<int32_t> codes, MgmtCommandHandler h) {

@@ -362,20 +362,19 @@ PassThroughRegistration pictureReg({0x63c}, &picture);
 
 // ---- switch logs and fabric stability ---------------------------------------------------
 
-bool switchLog(CallCtx& ctx, const void* arg, void* res) {
+void switchLog(CallCtx& ctx, const void* arg, void* res) {
     const log_get_req_t* req = static_cast<const log_get_req_t*>(arg);
     std::string text = "log " + std::to_string(static_cast<int>(req->type)) + " of " + ctx.sw().name + "\n";
     if (!sendLater(ctx, static_cast<uint32_t>(req->v4), text, kLogCmd)) {
         *static_cast<log_get_res_t*>(res) = 0;  // nowhere to send the text to
         ctx.notes = "log=no-receiver";
-        return true;
+        return;
     }
     *static_cast<log_get_res_t*>(res) = kAnswerFollows;
     ctx.notes = "log.async=" + std::to_string(req->v4);
-    return true;
 }
 
-bool fabricStability(CallCtx& ctx, const void*, void* res) {
+void fabricStability(CallCtx& ctx, const void*, void* res) {
     fabric_stability_result_t* r = static_cast<fabric_stability_result_t*>(res);
     std::string v = ctx.sw().prop("stability", "1,0,0");
     int values[3] = {0, 0, 0};
@@ -385,7 +384,6 @@ bool fabricStability(CallCtx& ctx, const void*, void* res) {
     r->v1 = values[0];
     r->v2 = values[1];
     r->v3 = values[2];
-    return true;
 }
 
 ProcedureRegistration switchLogReg(90, &switchLog);

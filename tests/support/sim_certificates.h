@@ -22,12 +22,12 @@ inline TestCA const& foreignCA() {
     return foreign;
 }
 
-// The switch offers the secure login with a new certificate of the authority
-// (its certificate and key files are added to 'files' for the caller to
+// The switch offers the secure login with a new certificate of the authority,
+// made with the options (its certificate and key files are added to 'files' for the caller to
 // remove). The simulator's answer: "ok 1" when it took them.
 inline std::string giveCertificate(fsim::FabricSim& sim, std::string const& address, TestCA const& issuer,
-                                   std::vector<std::string>& files) {
-    TestCertificate cert = issuer.issue("switch " + address);
+                                   std::vector<std::string>& files, IssueOptions const& options = IssueOptions()) {
+    TestCertificate cert = issuer.issue("switch " + address, options);
     std::string certFile = writeTempFile("swcert", cert.certPem());
     std::string keyFile = writeTempFile("swkey", cert.keyPem());
     files.push_back(certFile);

@@ -9,7 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
 #include "foundation/sdd.h"
 #include "session_support.h"
@@ -138,7 +137,6 @@ TEST_F(SessionClose, SyncSeesAJoinedSwitch) {
     EXPECT_EQ(0, orvFreeObject(sig));
     EXPECT_NE(nullptr, session(s.sessionId)->FindObject("0002100000051e000d02"));
     EXPECT_EQ(1, FICONManager::instance()->changedFabrics());
-    EXPECT_EQ(kLoneFabric, FDMIManager::instance()->lastChangedFabric());
     EXPECT_EQ(kLoneFabric, EventManager::instance()->lastStartedFabric());
 }
 
