@@ -12,11 +12,6 @@ std::map<std::string, ControlCommand>& controlCommands() {
     return commands;
 }
 
-std::map<int32_t, ProcedureHandler>& mgmtCodeHandlers() {
-    static std::map<int32_t, ProcedureHandler> handlers;
-    return handlers;
-}
-
 std::vector<ScenarioHook>& scenarioHooks() {
     static std::vector<ScenarioHook> hooks;
     return hooks;
@@ -30,6 +25,21 @@ std::map<uint32_t, ProcedureHandler>& procedureHandlers() {
 std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords() {
     static std::map<std::string, ScenarioKeywordCheck> keywords;
     return keywords;
+}
+
+std::map<uint32_t, std::vector<ProcedureFilter>>& procedureFilters() {
+    static std::map<uint32_t, std::vector<ProcedureFilter>> filters;
+    return filters;
+}
+
+std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers() {
+    static std::map<int32_t, MgmtCommandHandler> handlers;
+    return handlers;
+}
+
+std::map<int32_t, PassThroughHandler>& passThroughHandlers() {
+    static std::map<int32_t, PassThroughHandler> handlers;
+    return handlers;
 }
 
 }  // namespace fabricsim
