@@ -11,13 +11,18 @@
 class sdd;
 
 // Security statistics (object type 50) of level-22600 and level-33000 switches.
+// Their records (ObjTypeSecurityStats) are built in zelt/admin/SecureSAN.cpp:
+// the base counters, and the extended ones at level 33000 (form 2).
 class SecurityStats : public LogSanElement {
 public:
     explicit SecurityStats(Session* session) : LogSanElement(session) {}
+    int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
+    int BuildSecStatsObject(int form, OID_t oid, ObjTypeGeneric** out);
 };
 class SecurityStats_3_0 : public SecurityStats {
 public:
     explicit SecurityStats_3_0(Session* session) : SecurityStats(session) {}
+    int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
 };
 
 // The switch's enclosure (object type 38).
