@@ -13,6 +13,7 @@
 #include "foundation/sdd.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
+#include "tests/zelt/session/session_support.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/objects/Fabric.h"
 #include "zelt/objects/NodeElements.h"
@@ -78,15 +79,8 @@ const char* kScenario =
     "switch .41 10:00:00:05:1e:1a:00:01 api-version=0x03000041 model=7 picture=none\n"
     "firmware v3.2.0\n";
 
-std::string text(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
-
-OID_t oidOf(std::string const& t, uint32_t session) {
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, t.c_str(), sizeof o.oid - 1);
-    o.sessionId = session;
-    return o;
-}
+using sesstest::oidOf;
+using sesstest::text;
 
 // "0002" + the WWN's 16 digits of a scenario WWN written with colons.
 std::string oidText(char const* type, std::string wwn) {
@@ -96,26 +90,18 @@ std::string oidText(char const* type, std::string wwn) {
     return type + digits;
 }
 
-class ObjectModelSim : public ::testing::Test {
+class ObjectModelSim : public sesstest::SessionSim {
 protected:
+    char const* scenario() const override { return kScenario; }
     void SetUp() override {
-        ASSERT_TRUE(sim.ok()) << sim.error();
-        fab = sim.loadText(kScenario);
-        ASSERT_TRUE(fab.ok()) << sim.error();
-        RPCConnectionSettings::setCallTimeoutMs(5000);
-        RPCConnectionSettings::setRetryCount(0);
         objmodel::setBusyPauseMs(20);
-        InitializationMgr::setShutdownPollMillis(5);
-        if (!InitializationMgr::isInitialized()) ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+        SessionSim::SetUp();
     }
     void TearDown() override {
-        if (InitializationMgr::isInitialized()) OrvAPI_ShutdownOrvaneAPI();
-        FabricProxyEntryList::clear();
-        RPCConnectionSettings::resetDefaults();
+        session.reset();
+        SessionSim::TearDown();
         objmodel::setBusyPauseMs(1000);
     }
-
-    std::string addr(int i) const { return fab.address(static_cast<size_t>(i)); }
 
     // Opens a session through the switch: the code, with the session kept.
     int open(int proxy) {
@@ -150,8 +136,6 @@ protected:
         return out;
     }
 
-    fsim::FabricSim sim;
-    fsim::Loaded fab;
     SessionRef session;
 };
 
