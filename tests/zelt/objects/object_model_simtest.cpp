@@ -401,3 +401,18 @@ TEST_F(ObjectModelSim, SyslogAddressesChangeOnTheSwitch) {
     EXPECT_EQ(-31, switchRemoveSetMember(session.get(), &id, tag, zero));
     EXPECT_TRUE(msCalls(NEWEST, 0x50b).empty());
 }
+
+TEST_F(ObjectModelSim, BusySwitchRecordIsBuiltFiveTimes) {
+    openOk(NEWEST);
+    std::string sw = oidText("0002", "10:00:00:05:1e:18:00:01");
+    ASSERT_EQ("ok", sim.command("ms-status " + addr(NEWEST) + " 0x50a -86").substr(0, 2));
+    sim.clearJournal(addr(NEWEST));
+    int rc = 0;
+    EXPECT_EQ(nullptr, switchRecord(sw, &rc));
+    EXPECT_EQ(-86, rc);
+    EXPECT_EQ(5u, msCalls(NEWEST, 0x50a).size());
+    ASSERT_EQ("ok", sim.command("ms-clear " + addr(NEWEST)).substr(0, 2));
+    ObjTypeSwitch* r = switchRecord(sw);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(0, orvFreeObject(r));
+}
