@@ -294,7 +294,8 @@ void copyCommon(ObjTypeSwitch* r, M const* m) {
     copyText(r->FirmwareVersion, m->firmware_version, sizeof m->firmware_version);
     copyText(r->SwitchName, m->switch_name, sizeof m->switch_name);
     copyText(r->LoginName, sizeof r->LoginName, m->login_name, sizeof m->login_name);
-    // LoginPassword stays empty: the switch's password is never handed out.
+    // The switch's password is never handed out.
+    std::memset(r->LoginPassword, 0, sizeof r->LoginPassword);
     r->ZoningInstalled = static_cast<int32_t>(m->zoning_installed);
     r->MaxNumberOfModules = static_cast<uint16_t>(m->max_modules);
 }

@@ -300,15 +300,16 @@ TEST_F(ObjectModel, RecordTextsStayInTheirFieldsAndThePasswordStaysOut) {
     std::memset(&record, 0x7f, sizeof record);
     Switch_2_0 element(session);
     element.CopySwitchAttr2(&record, &reply);
-    EXPECT_EQ(31u, record.SwitchName.length);
-    EXPECT_EQ(std::string(31, 'x'), record.SwitchName.text);
+    // A 32-character switch text is read to its field's end, never beyond.
+    EXPECT_EQ(32u, record.SwitchName.length);
+    EXPECT_EQ(std::string(32, 'x'), record.SwitchName.text);
     EXPECT_EQ(std::string(15, 'x'), std::string(record.InBandAddr));
     EXPECT_EQ(std::string(31, 'x'), std::string(record.LoginName));
     EXPECT_STREQ("", record.LoginPassword);
     EXPECT_EQ(0, record.SwitchTimeZone);
     EXPECT_EQ(0, record.QLPartnerEnabled);
     EXPECT_STREQ("", record.QLPartner.oid);
-    EXPECT_EQ(std::string(31, 'x'), std::string(record.MfgSerialNumber.text));
+    EXPECT_EQ(std::string(32, 'x'), std::string(record.MfgSerialNumber.text));
 }
 
 // A discovery message's modules and port numbers are read only as far as the
