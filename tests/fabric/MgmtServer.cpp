@@ -119,6 +119,13 @@ void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
         return;
     }
 
+    auto handler = mgmtCodeHandlers().find(code);
+    if (handler != mgmtCodeHandlers().end()) {
+        orvx::fill_ms_resp_res_as(&r->resp, code);
+        handler->second(ctx, arg, res);
+        return;
+    }
+
     std::shared_ptr<Switch> sw;
     const Port* port = nullptr;
     switch (code) {

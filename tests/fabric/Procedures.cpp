@@ -8,6 +8,7 @@
 #include "MgmtServer.h"
 #include "remapi_walk.h"
 #include "SecureProcedures.h"
+#include "SimExtensions.h"
 
 namespace fabricsim {
 
@@ -211,9 +212,14 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
         case 151:
             enableArr(ctx, arg, res);
             break;
-        default:
-            if (p.num >= 10 && p.num <= 38) answerZoning(ctx, p, arg, res);
+        default: {
+            auto h = procedureHandlers().find(p.num);
+            if (h != procedureHandlers().end())
+                h->second(ctx, arg, res);
+            else if (p.num >= 10 && p.num <= 38)
+                answerZoning(ctx, p, arg, res);
             break;  // else the default record: status 0, empty texts and lists
+        }
     }
 }
 

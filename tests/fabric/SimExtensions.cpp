@@ -12,9 +12,24 @@ std::map<std::string, ControlCommand>& controlCommands() {
     return commands;
 }
 
+std::map<uint32_t, ProcedureHandler>& procedureHandlers() {
+    static std::map<uint32_t, ProcedureHandler> handlers;
+    return handlers;
+}
+
+std::map<int32_t, ProcedureHandler>& mgmtCodeHandlers() {
+    static std::map<int32_t, ProcedureHandler> handlers;
+    return handlers;
+}
+
 std::vector<ScenarioHook>& scenarioHooks() {
     static std::vector<ScenarioHook> hooks;
     return hooks;
+}
+
+std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords() {
+    static std::map<std::string, ScenarioKeywordCheck> keywords;
+    return keywords;
 }
 
 }  // namespace fabricsim

@@ -14,7 +14,9 @@
 // Sim::mu. What the library registered with a switch (event receivers,
 // asynchronous-response receiver) is kept in its SwitchState.
 #pragma once
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 namespace fabricsim {
 
 class Sim;
+struct CallCtx;
 
 class SimService {
 public:
@@ -59,8 +62,41 @@ struct ScenarioHookRegistration {
     explicit ScenarioHookRegistration(ScenarioHook h) { scenarioHooks().push_back(std::move(h)); }
 };
 
+// Answers of whole procedures (by number) and of management-server command
+// codes (procedure 40, by code) that live in files of their own. A handler
+// runs under Sim::mu like the built-in ones (Procedures.h): 'arg' is the
+// decoded argument, 'res' the result made encodable with its defaults; for a
+// command code the result's status is 0, its message empty and its answer
+// code that of the request. A status set with "ms-status" answers before it.
+using ProcedureHandler = std::function<void(CallCtx& ctx, const void* arg, void* res)>;
+std::map<uint32_t, ProcedureHandler>& procedureHandlers();
+std::map<int32_t, ProcedureHandler>& mgmtCodeHandlers();
+
+struct ProcedureRegistration {
+    ProcedureRegistration(uint32_t proc, ProcedureHandler h) { procedureHandlers()[proc] = std::move(h); }
+};
+
+struct MgmtCodeRegistration {
+    MgmtCodeRegistration(std::initializer_list<int32_t> codes, const ProcedureHandler& h) {
+        for (int32_t c : codes) mgmtCodeHandlers()[c] = h;
+    }
+};
+
 struct CommandRegistration {
     CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
+};
+
+// A scenario keyword of a switch section that a file of its own reads: the
+// parser checks each such line with the check (false and a message refuse
+// the scenario) and keeps its words, in order, in Switch::extraLines, where
+// the file's procedures find them (and may change them, under Sim::mu).
+using ScenarioKeywordCheck = std::function<bool(const std::vector<std::string>& words, std::string& error)>;
+std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords();
+
+struct ScenarioKeywordRegistration {
+    ScenarioKeywordRegistration(const std::string& keyword, ScenarioKeywordCheck c) {
+        scenarioKeywords()[keyword] = std::move(c);
+    }
 };
 
 }  // namespace fabricsim

@@ -1,4 +1,5 @@
 #include "SimModel.h"
+#include "SimExtensions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -200,6 +201,13 @@ bool applyScenarioLine(const std::vector<std::string>& w, Fabric& fab, Switch* s
     }
     static const std::set<std::string> switchWords = {"domain", "name", "firmware", "port", "device", "set",
                                                       "login-number", "no-port", "no-device"};
+    auto ext = scenarioKeywords().find(kw);
+    if (ext != scenarioKeywords().end()) {
+        if (!sw) return fail("'" + kw + "' outside a switch section");
+        if (!ext->second(w, error)) return false;
+        sw->extraLines.push_back(w);
+        return true;
+    }
     if (!switchWords.count(kw)) return fail("unknown keyword '" + kw + "'");
     if (!sw) return fail("'" + kw + "' outside a switch section");
     if (kw == "domain") {

@@ -78,6 +78,8 @@ struct Switch {
     std::vector<Device> devices;
     std::vector<User> users;  // accounts of this switch only; the fabric's apply as well
     Props props;
+    // Lines of keywords that extensions read (SimExtensions.h), in order.
+    std::vector<std::vector<std::string>> extraLines;
     Fabric* fabric = nullptr;  // owner; valid while the scenario is loaded
     uint32_t firstLoginNumber = 0;
     bool firstLoginNumberSet = false;
