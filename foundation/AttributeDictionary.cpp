@@ -77,6 +77,7 @@ AttributeDictionaryEntry const attributeDictionary[] = {
     {VSTLATTR_SECURITY_CAPABILITIES_NONFCSADMIN_PASSWORD, 0x1, 0x7, "VSTLATTR_SECURITY_CAPABILITIES_NONFCSADMIN_PASSWORD", "NonFCSAdminPassword"},
     {VSTLATTR_ACTIVE_POLICYSET_ACTIVATEPOLICY_SET, 0x1, 0xa, "VSTLATTR_ACTIVE_POLICYSET_ACTIVATEPOLICY_SET", "ActivatePolicySet"},
     {VSTLATTR_DEFINED_POLICYSET_ACTIVATEPOLICY_SET, 0x1, 0xa, "VSTLATTR_DEFINED_POLICYSET_ACTIVATEPOLICY_SET", "ActivatePolicySet"},
+    {VSTLATTR_DEFINED_POLICY_MEMBER_SET, 0x1, 0x800b, "VSTLATTR_DEFINED_POLICY_MEMBER_SET", "PolicyMemberSet"},
     {VSTLATTR_SECURITY_STATS_RESET, 0x1, 0xa, "VSTLATTR_SECURITY_STATS_RESET", "SecurityStatsReset"},
     {VSTLATTR_KT_THRESHCLASSAREA_APPLY_BOUNDARY_CHANGES, 0x1, 0x6, "VSTLATTR_KT_THRESHCLASSAREA_APPLY_BOUNDARY_CHANGES", "ApplyBoundaryChanges"},
     {VSTLATTR_KT_THRESHCLASSAREA_CANCEL_BOUNDARY_CHANGES, 0x1, 0x6, "VSTLATTR_KT_THRESHCLASSAREA_CANCEL_BOUNDARY_CHANGES", "CancelBoundaryChanges"},
@@ -275,6 +276,7 @@ AttributeDictionaryEntry const attributeDictionary[] = {
     {0x00060a09u, 0x0, 0x6, "", "ZoneType"},
     {0x00060a0au, 0x0, 0x6, "", "ZoneSubType"},
     {0x00070b11u, 0x0, 0x7, "", "ZoneSetName"},
+    {0x800b0b12u, 0x0, 0x800b, "", "ZoneSetMemberOIDSet"},  // the zone sets of an active zone database
     {0x000a0b20u, 0x0, 0xa, "", "DefaultZoneSetSupported"},
     {0x00040b28u, 0x0, 0x4, "", "ValidationError"},
     {0x000a0b29u, 0x0, 0xa, "", "ZoneTransactionDirty"},
@@ -365,6 +367,7 @@ AttributeDictionaryEntry const attributeDictionary[] = {
     {0x00060e86u, 0x0, 0x6, "", "CntRxLCs"},
     {0x00040e90u, 0x0, 0x4, "", "SecureModeEnabled"},
     {0x00040e95u, 0x0, 0x4, "", "SecurityTransactionDirty"},
+    {0x000a0e95u, 0x0, 0xa, "", "SecurityTransactionDirty"},  // the session's flag, a truth value
     {0x800b0e99u, 0x0, 0x800b, "", "PolicySetOIDSet"},
     {0x00070e9au, 0x0, 0x7, "", "PolicyName"},
     {0x800b0e9bu, 0x0, 0x800b, "", "PolicyMemberSet"},
@@ -380,7 +383,10 @@ AttributeDictionaryEntry const attributeDictionary[] = {
     {0x00060eb8u, 0x0, 0x6, "", "FrontPanelPolicyViolations"},
     {0x00060eb9u, 0x0, 0x6, "", "SCCPolicyViolations"},
     {0x00060ebau, 0x0, 0x6, "", "DCCPolicyViolations"},
+    {0x000b0ef7u, 0x0, 0xb, "", "FabricOID"},  // the fabric a session is opened on
     {0x06667fffu, 0x0, 0x666, "", "ErrorCode"},
+    // The fabric number the object model gives fabric objects: never named in XML.
+    {0x00060906u, 0x0, 0x6, "", ""},
     {0x00000000u, 0x0, 0x0, "", "-Unnamed-"},
 };
 

@@ -17,12 +17,15 @@ struct AttributeDictionaryEntry {
     AttributeTag tag;        // 0 only on the "-Unnamed-" row
     uint32_t traits;
     uint32_t valueType;      // the tag's high 16 bits
-    char const *symbolicName;  // "" where the attribute is known by its XML name only
-    char const *xmlName;
+    char const *symbolicName;  // "" where the attribute has no symbolic name
+    char const *xmlName;       // "" on the one row the XML side never names
 };
 
 // The rows in their fixed order. XML names are not unique: every lookup by
-// name walks from the first row, and the earlier row answers.
+// name walks from the first row, and the earlier row answers. Five names stand
+// on rows with different tags (ApplyAlarmChanges, CancelAlarmChanges,
+// ZoneSetMemberOIDSet, FabricOID, SecurityTransactionDirty); PolicyMemberSet
+// stands on two rows of one tag.
 extern AttributeDictionaryEntry const attributeDictionary[];
 extern std::size_t const attributeDictionarySize;
 

@@ -8,7 +8,7 @@
 
 // Values fixed when the library is built; the build passes them in.
 #ifndef ORV_BUILD_USER
-#define ORV_BUILD_USER "unknown"
+#define ORV_BUILD_USER ORV_UNKNOWN_BUILD_USER
 #endif
 #ifndef ORV_BUILD_DATE
 #define ORV_BUILD_DATE "00/00/00"
@@ -38,7 +38,12 @@ void buildVersionText(char *out, std::size_t size, char const *user, char const 
         return;
     auto text = [](char const *s) { return std::string(s ? s : ""); };
 
-    std::string result = text(user) + " " + text(date) + " " + text(time) + " " + text(tag) + " ";
+    // A build whose user is not known names a placeholder: the text never
+    // starts with a blank.
+    std::string builder = text(user);
+    if (builder.find_first_not_of(" \t") == std::string::npos)
+        builder = ORV_UNKNOWN_BUILD_USER;
+    std::string result = builder + " " + text(date) + " " + text(time) + " " + text(tag) + " ";
 
     std::string ver = text(version);
     std::string suffix;

@@ -22,8 +22,8 @@ public:
     static Fabric_Connection_Factory_Impl_RPC* getFactory();
 
     // A new RPC connection to the entry's switch outside every pool, logging
-    // in by the mode (100 secure, 101 plain, 102 not at all, unknown: the
-    // secure login with the plain one as fallback); throws ConnectionException.
+    // in by the mode (100 secure, 101 plain, any other not at all); throws
+    // ConnectionException.
     static Fabric_Connection_Impl_RPC* createRPCConnection(FabricProxyEntry const& entry, int securityMode);
     // Null is ignored.
     static void destroyRPCConnection(Fabric_Connection_Impl_RPC* connection);

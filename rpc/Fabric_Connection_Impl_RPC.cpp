@@ -16,6 +16,7 @@
 #include "foundation/SecurityUtil.h"
 #include "rpc/ARPMngr.h"
 #include "rpc/RPCConnectionNotifier.h"
+#include "rpc/SecureLoginFallback.h"
 
 namespace {
 
@@ -217,6 +218,19 @@ bool Fabric_Connection_Impl_RPC::setRpcTimeout(timeval* value) const {
     return true;
 }
 
+clnt_stat Fabric_Connection_Impl_RPC::callWithTimeout(unsigned int ms, std::function<clnt_stat()> const& call) const {
+    CVstlSingleLock hold(lock_.get(), true);
+    struct Restore {
+        Fabric_Connection_Impl_RPC const* self;
+        timeval saved;
+        ~Restore() { self->setRpcTimeout(&saved); }
+    } restore{this, {}};
+    getRpcTimeout(&restore.saved);
+    timeval changed = msToTimeval(ms);
+    setRpcTimeout(&changed);
+    return call();
+}
+
 void Fabric_Connection_Impl_RPC::xdr_free(xdrproc_t proc, void* result) const {
     if (proc != nullptr && result != nullptr) ::xdr_free(proc, static_cast<char*>(result));
 }
@@ -295,17 +309,10 @@ ORV_RPC_RETRIED(ORV_RPC_DEFINE_RETRIED)
 #undef ORV_RPC_DEFINE_RETRIED
 
 clnt_stat Fabric_Connection_Impl_RPC::rmps_svr_request_1(mps_req_arg* arg, mps_result* result) const {
-    return callOnce(
-        [&](CLIENT* c) {
-            timeval saved;
-            getRpcTimeout(&saved);
-            timeval longer = msToTimeval(RPCConnectionSettings::securityServerTimeoutMs());
-            setRpcTimeout(&longer);
-            clnt_stat s = ::rmps_svr_request_1(arg, result, c);
-            setRpcTimeout(&saved);
-            return s;
-        },
-        (xdrproc_t)xdr_mps_result, result, sizeof(mps_result));
+    return callWithTimeout(RPCConnectionSettings::securityServerTimeoutMs(), [&] {
+        return callOnce([&](CLIENT* c) { return ::rmps_svr_request_1(arg, result, c); }, (xdrproc_t)xdr_mps_result,
+                        result, sizeof(mps_result));
+    });
 }
 
 bool Fabric_Connection_Impl_RPC::reconnect() const {
@@ -319,15 +326,9 @@ bool Fabric_Connection_Impl_RPC::reconnect() const {
     }
     handle_ = c;
     try {
-        try {
-            loginRPCSecureLocked();
-        } catch (SecureLoginNotOfferedException const& e) {
-            // The switch does not offer the secure login. A connection made
-            // for a secure fabric never falls back to the plain login.
-            if (descriptor_.getFabricSecurityMode() == ConnectionDescriptor::INT_SECURE_SAN_MODE) throw;
-            trace("reconnect", std::string("secure login not offered (") + e.getMessage() + "), plain login");
-            loginRPCLocked();
-        }
+        // The secure login first, then the plain one where the fallback rule
+        // allows it (never for a connection made for a secure fabric).
+        SecureLoginFallback::login(*this, Vstl_ConnectionMgr, "Fabric_Connection_Impl_RPC::reconnect");
     } catch (APIException const& e) {
         trace("reconnect", std::string("login failed: ") + e.getMessage());
         destroyRPCResources();
@@ -482,17 +483,12 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
     request.code = static_cast<mps_cmd_code>(RPCConstants::MPS_CERT_REQUEST);
     mps_result answer;
     clnt_stat s = rauthenticatesec_1(&request, &answer);
-    if (s == RPC_PROCUNAVAIL || s == RPC_PROGUNAVAIL)
-        throw SecureLoginNotOfferedException("Null RPC response.", -10300);
     if (s != RPC_SUCCESS) throw ConnectionException("Null RPC response.", -10300);
+    // A refusal, an empty certificate or an answer to another command: no
+    // certificate to log in with.
     if (answer.status != 0 || answer.resp.code != static_cast<mps_cmd_code>(RPCConstants::MPS_CERT_REQUEST) ||
         answer.resp.mps_resp_arg_u.cert.cert.pki_cert_t_len == 0) {
-        // A refusal or an empty certificate says that the switch offers no
-        // secure login; an answer to another command is merely malformed.
-        bool notOffered = answer.status != 0 ||
-                          answer.resp.code == static_cast<mps_cmd_code>(RPCConstants::MPS_CERT_REQUEST);
         xdr_free((xdrproc_t)xdr_mps_result, &answer);
-        if (notOffered) throw SecureLoginNotOfferedException("No switch certificate.", -10300);
         throw ConnectionException("No switch certificate.", -10300);
     }
     std::string cert(answer.resp.mps_resp_arg_u.cert.cert.pki_cert_t_val,
@@ -525,7 +521,9 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
                                                         static_cast<int>(at + 1), encrypted, &encLen)
                                 : SecurityConstants::INT_CERT_ENCRYPT_FAIL;
     if (rc != SecurityConstants::INT_CERT_ENCRYPT_SUCCESS) {
-        trace("loginRPCSecure", "switch certificate refused, login abandoned");
+        // Unusable or not verified against the trust anchor (none set counts
+        // as not verified): no credentials are sent.
+        trace("loginRPCSecure", "switch certificate refused");
         throw ConnectionException("Signature encryption failure.", rc);
     }
     if (encLen < 0 || encLen > static_cast<int>(sizeof encrypted))

@@ -339,6 +339,8 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         zl("zone", f.zonedb.zones);
         zl("alias", f.zonedb.aliases);
         zl("cfg", f.zonedb.cfgs);
+        zl("qloop", f.zonedb.qloops);
+        zl("fazone", f.zonedb.fazones);
         if (!f.zonedb.effective.empty()) body.push_back("effective " + f.zonedb.effective);
         std::vector<std::string> r{"ok"};
         r.insert(r.end(), body.begin(), body.end());

@@ -125,18 +125,20 @@ void securityServer(CallCtx& ctx, const void* arg, void* res) {
             r->status = -1;
             r->msg = ctx.text("secure mode is not enabled");
             break;
-        case MPS_IS_PRIMARY_FCS: {
-            const std::string& p = ctx.sw().prop("primary-fcs");
-            bool primary = p.empty() ? ctx.fabric().switches.front() == ctx.st->sw : p == "1";
-            r->resp.mps_resp_arg_u.uvalue = primary ? 1u : 0u;
+        case MPS_IS_PRIMARY_FCS:
+            r->resp.mps_resp_arg_u.uvalue = isPrimaryFcs(ctx) ? 1u : 0u;
             break;
-        }
         default:
             break;
     }
 }
 
 }  // namespace
+
+bool isPrimaryFcs(CallCtx& ctx) {
+    const std::string& p = ctx.sw().prop("primary-fcs");
+    return p.empty() ? ctx.fabric().switches.front() == ctx.st->sw : p == "1";
+}
 
 std::string base64Decode(const std::string& text) {
     std::string out;

@@ -122,6 +122,8 @@ std::vector<ZoneObject>* ZoneDb::listOf(const std::string& kind) {
     if (kind == "zone") return &zones;
     if (kind == "alias") return &aliases;
     if (kind == "cfg") return &cfgs;
+    if (kind == "qloop") return &qloops;
+    if (kind == "fazone") return &fazones;
     return nullptr;
 }
 
@@ -179,7 +181,7 @@ bool applyScenarioLine(const std::vector<std::string>& w, Fabric& fab, Switch* s
         else users.push_back(u);
         return true;
     }
-    if (kw == "zone" || kw == "alias" || kw == "cfg") {
+    if (kw == "zone" || kw == "alias" || kw == "cfg" || kw == "qloop" || kw == "fazone") {
         if (w.size() < 2) return fail("usage: " + kw + " <name> <member> ...");
         auto* list = fab.zonedb.listOf(kw);
         if (fab.zonedb.find(*list, w[1])) return fail(kw + " defined twice: " + w[1]);

@@ -37,6 +37,32 @@ TEST(AttributeDictionary, RowsAreConsistent)
     EXPECT_EQ(tagZeroRows, 1);
 }
 
+TEST(AttributeDictionary, NamesOnSeveralRows)
+{
+    // Names on rows with different tags, and the name on two rows of one tag.
+    struct Case { char const *name; std::size_t rows; std::size_t tags; };
+    Case const cases[] = {
+        {"ApplyAlarmChanges", 3, 2}, {"CancelAlarmChanges", 3, 2}, {"ZoneSetMemberOIDSet", 2, 2},
+        {"FabricOID", 2, 2}, {"SecurityTransactionDirty", 2, 2}, {"PolicyMemberSet", 2, 1},
+    };
+    for (Case const &c : cases) {
+        std::size_t rows = 0;
+        std::set<uint32_t> tags;
+        for (std::size_t i = 0; i < attributeDictionarySize; ++i) {
+            if (std::strcmp(attributeDictionary[i].xmlName, c.name) == 0) {
+                ++rows;
+                tags.insert(attributeDictionary[i].tag);
+            }
+        }
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(tags.size(), c.tags) << c.name;
+    }
+    std::size_t nameless = 0;
+    for (std::size_t i = 0; i < attributeDictionarySize; ++i)
+        nameless += attributeDictionary[i].xmlName[0] == '\0';
+    EXPECT_EQ(nameless, 1u);
+}
+
 TEST(AttributeDictionary, PublicTagConstants)
 {
     EXPECT_EQ(VSTLATTR_PORT_STATE, 0x40108u);
@@ -65,7 +91,7 @@ TEST(AttributeDictionary, LookupByXmlNameTakesTheFirstRow)
         // names the dictionary does not hold, and the tag-0 row
         {"AccessCount", 0}, {"PortModuleTempSensorValue", 0}, {"CntTxByte", 0}, {"RateTxFrame", 0},
         {"CntTxLinkResets_Top_Int", 0}, {"OriginalObjectOID", 0}, {"portstate", 0},
-        {"-Unnamed-", 0}, {"", 0},
+        {"-Unnamed-", 0}, {"", 0x60906},  // the one row without an XML name
     };
     for (Case const &c : cases)
         EXPECT_EQ(attrIdByXmlName(c.name), c.tag) << c.name;
@@ -74,6 +100,10 @@ TEST(AttributeDictionary, LookupByXmlNameTakesTheFirstRow)
     AttributeDictionaryEntry const *row = attrEntryByXmlName("PortState");
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(row->symbolicName, "VSTLATTR_PORT_STATE");
+    EXPECT_EQ(row->traits & ATTR_TRAIT_CONVERT_BY_TYPE, ATTR_TRAIT_CONVERT_BY_TYPE);
+    row = attrEntryByXmlName("PolicyMemberSet");
+    ASSERT_NE(row, nullptr);
+    EXPECT_STREQ(row->symbolicName, "VSTLATTR_DEFINED_POLICY_MEMBER_SET");
     EXPECT_EQ(row->traits & ATTR_TRAIT_CONVERT_BY_TYPE, ATTR_TRAIT_CONVERT_BY_TYPE);
     row = attrEntryByXmlName("ActiveZoneSet");
     ASSERT_NE(row, nullptr);
@@ -103,7 +133,7 @@ TEST(AttributeDictionary, ListingAsXml)
         ++listed;
     }
     EXPECT_EQ(pos, out.size() - 14);
-    EXPECT_EQ(listed, attributeDictionarySize - 1);   // all but the tag-0 row
+    EXPECT_EQ(listed, attributeDictionarySize - 2);   // all but the tag-0 row and the nameless row
     EXPECT_EQ(out.find("-Unnamed-"), std::string::npos);
     EXPECT_NE(out.find("<Attr Name=\"PortState\" Traits=\"0x1\" TEQATTR=\"0x40108\" />\n"), std::string::npos);
     EXPECT_NE(out.find("<Attr Name=\"PortState\" Traits=\"0x0\" TEQATTR=\"0x40108\" />\n"), std::string::npos);

@@ -46,6 +46,16 @@ TEST(VersionText, Layout)
         << "empty system texts, as a build without them gives";
 }
 
+TEST(VersionText, UnknownBuildUserIsAPlaceholderNeverALeadingBlank)
+{
+    for (char const *user : {static_cast<char const *>(nullptr), "", "  "}) {
+        char buf[ORV_VERSION_TEXT_SIZE];
+        buildVersionText(buf, sizeof buf, user, "01/15/04", "13:09:55", "TNX_API", "3.0.1", "SunOS", "5.7");
+        EXPECT_STREQ(buf, "unknown 01/15/04 13:09:55 TNX_API 3.0.1 SunOS 5.7 ") << (user ? user : "null");
+    }
+    EXPECT_NE(getVersion()[0], ' ');
+}
+
 TEST(VersionText, OverlongValuesAreCutAndStillEndWithABlank)
 {
     std::string const longVersion(400, '9');

@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/CertMgr.h"
@@ -336,36 +340,57 @@ TEST_F(RpcConnectionSim, ForeignCertificateEndsTheSecureLoginWithoutSendingThePa
     for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
 }
 
-TEST_F(RpcConnectionSim, ReconnectionFallsBackToThePlainLoginOnlyWhenTheSwitchOffersNoSecureLogin) {
-    // A plain-mode connection reconnecting to a switch that now presents a
-    // certificate of a foreign authority: the secure login fails on the
-    // certificate, and the plain login is not tried.
-    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
-    giveCertificate(proxy, foreignCa());
-    conn->setRetryCount(2);
-    ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
-    startTimeline();
+TEST_F(RpcConnectionSim, ReconnectionFallsBackToThePlainLoginAfterACertificateFailureButNeverForASecureFabric) {
+    std::string traceFile = orvtest::writeTempFile("rpctrace", "");
+    files.push_back(traceFile);
+    ASSERT_TRUE(LogManager::turnOnTracing(VestrelString(Vstl_ConnectionMgr), VestrelString(traceFile.c_str())));
     pwwn_t wwn;
-    EXPECT_EQ(RPC_CANTRECV, conn->rswitch_name_1(nullptr, wwn));
-    pull();
-    EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert", "wait", "lost", "126:cert"}), timeline);
-    EXPECT_FALSE(conn->isConnected());
-    EXPECT_EQ(-1, conn->getAccessLevel());
-    for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
+    // A plain-mode connection reconnecting to a switch that now presents a
+    // certificate that does not verify: of a foreign authority, then of the
+    // right one with no trust anchor set. The secure login fails on the
+    // certificate before any credential is sent; the plain login follows.
+    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+    for (bool anchorSet : {true, false}) {
+        SCOPED_TRACE(anchorSet);
+        sim.command("seccert-clear " + proxy);
+        giveCertificate(proxy, anchorSet ? foreignCa() : ca());
+        if (!anchorSet) CertMgr::setROOTCERT("");
+        ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
+        startTimeline();
+        EXPECT_EQ(RPC_SUCCESS, conn->rswitch_name_1(nullptr, wwn));
+        pull();
+        EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert", "1:login-ok", "151", "reconnected", "3"}), timeline);
+        EXPECT_EQ(4, conn->getAccessLevel());
+        for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
+    }
+    CertMgr::setROOTCERT(ca().certificate().derBase64());
 
-    // A secure-mode connection whose switch stops offering the secure login
-    // does not fall back either.
-    ASSERT_EQ("ok 1", sim.command("seccert-clear " + proxy));
+    // A secure-mode connection whose switch then presents a foreign
+    // certificate, or stops offering the secure login: no plain login.
+    sim.command("seccert-clear " + proxy);
     giveCertificate(proxy, ca());
     auto secure = connect(ConnectionDescriptor::INT_SECURE_SAN_MODE, proxy);
-    ASSERT_EQ("ok 1", sim.command("seccert-clear " + proxy));
     secure->setRetryCount(1);
+    giveCertificate(proxy, foreignCa());
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
     startTimeline();
     EXPECT_EQ(RPC_CANTRECV, secure->rswitch_name_1(nullptr, wwn));
     pull();
-    EXPECT_EQ((Tokens{"3:dropped", "lost", "126:no-cert"}), timeline);
+    EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert"}), timeline);
     EXPECT_FALSE(secure->isConnected());
+    ASSERT_EQ("ok 1", sim.command("seccert-clear " + proxy));
+    startTimeline();
+    EXPECT_EQ(RPC_CANTSEND, secure->rswitch_name_1(nullptr, wwn));
+    pull();
+    EXPECT_EQ((Tokens{"lost", "126:no-cert"}), timeline);
+    EXPECT_FALSE(secure->isConnected());
+
+    LogManager::turnOffTracing(VestrelString(Vstl_ConnectionMgr));
+    std::string const text = orvtest::readFile(traceFile);
+    EXPECT_NE(std::string::npos,
+              text.find("secure login to " + proxy + " failed (-1: Signature encryption failure.); trying the plain login"))
+        << text;
+    EXPECT_EQ(std::string::npos, text.find(kPassword)) << text;
 }
 
 TEST_F(RpcConnectionSim, LoginRefusals) {
@@ -492,6 +517,42 @@ TEST_F(RpcConnectionSim, PrimaryServerQueryAndTimeOuts) {
     pwwn_t wwn;
     EXPECT_EQ(RPC_SUCCESS, conn->rswitch_name_1(nullptr, wwn));
     EXPECT_EQ((Tokens{"lost", "reconnected"}), listener.kinds(conn.get()));
+}
+
+// A time-out bracket holds the connection: nobody else sees or uses the
+// changed time-out, and the time-out in force before comes back on every path.
+TEST_F(RpcConnectionSim, ATimeOutBracketKeepsEveryOtherCallerOut) {
+    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+    auto seconds = [&] {
+        timeval t{};
+        conn->getRpcTimeout(&t);
+        return t.tv_sec;
+    };
+    ASSERT_EQ(5, seconds());
+    std::atomic<bool> inside{false};
+    long seenInside = 0, seenBySecond = 0;
+    std::thread first([&] {
+        conn->callWithTimeout(600000, [&] {
+            seenInside = seconds();
+            inside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return RPC_SUCCESS;
+        });
+    });
+    while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Another bracket and a plain reading both wait for the first bracket.
+    std::thread second([&] { conn->callWithTimeout(1000, [&] { seenBySecond = seconds(); return RPC_SUCCESS; }); });
+    long seenOutside = seconds();
+    first.join();
+    second.join();
+    EXPECT_EQ(600, seenInside);
+    EXPECT_EQ(5, seenOutside);
+    EXPECT_EQ(1, seenBySecond);
+    EXPECT_EQ(5, seconds());
+
+    EXPECT_THROW(conn->callWithTimeout(600000, []() -> clnt_stat { throw std::runtime_error("failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(5, seconds());
 }
 
 TEST_F(RpcConnectionSim, TracesNameTheUserButNeverThePassword) {

@@ -15,6 +15,7 @@
 #include "recording_listener.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "rpc/SecureLoginFallback.h"
 
 namespace {
 
@@ -216,6 +217,26 @@ TEST(RPCSecureSig, CopiesAreDeepAndLongTextsAreCut) {
     a = a;
     EXPECT_STREQ("host;10:00:00:00:00:00:00:01;7", a.getRPCSig());
     EXPECT_EQ(0, a.getAccessLevel());
+}
+
+TEST(SecureLoginFallback, OnlyDowngradeCodesAndNeverForASecureFabric) {
+    struct Case {
+        long code;
+        bool downgrade;
+    } const cases[] = {
+        {-60712, true}, {-10300, true}, {-10301, true}, {-10023, true}, {-1, true},
+        {-14, false},  // the switch refused the secure login
+        {-56, false},  {-10024, false}, {-10200, false}, {0, false},
+    };
+    for (auto const& c : cases) {
+        ConnectionException failure("failed", c.code);
+        EXPECT_EQ(c.downgrade, SecureLoginFallback::isDowngradeCode(c.code)) << c.code;
+        EXPECT_EQ(c.downgrade, SecureLoginFallback::mayFallBack(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, failure));
+        EXPECT_EQ(c.downgrade, SecureLoginFallback::mayFallBack(ConnectionDescriptor::INT_UNKNOWN_MODE, failure));
+        EXPECT_FALSE(SecureLoginFallback::mayFallBack(ConnectionDescriptor::INT_SECURE_SAN_MODE, failure)) << c.code;
+    }
+    EXPECT_EQ("secure login to 10.0.0.1 failed (-10300: No switch certificate.); trying the plain login",
+              SecureLoginFallback::reason("10.0.0.1", ConnectionException("No switch certificate.", -10300)));
 }
 
 TEST(RPCFactory, OneInstanceUnreachableHostAndForeignConnectionsLeftAlone) {

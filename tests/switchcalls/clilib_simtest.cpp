@@ -295,6 +295,42 @@ TEST_F(SwitchCalls, FailedCallsReportSegmentationByTheFabricsState) {
     EXPECT_EQ(-209, dscGetIEType(handle, red2, &out));
 }
 
+// A switch has left the fabric, the firmware-version request fails and the
+// management server refuses both the element-type query and the port-list
+// query the version probe falls back on. The check judges the fabric once: the
+// refused port lists it asks for report their own codes instead of starting
+// the check again (which would recurse until the stack overflows).
+TEST_F(SwitchCalls, SegmentationCheckNeverRunsAgainFromItsOwnSwitchCalls) {
+    open(RED1, 22600);
+    void* out = nullptr;
+    ASSERT_EQ(0, dscGetIEList(handle, &out));  // the session knows three switches
+    freeMemoryObject(out);
+    ASSERT_EQ("ok 1", sim.command("fabric-drop " + addr(RED3)));
+    ASSERT_TRUE(sim.overrideStatus(addr(RED1), 4, -1));
+    unsigned char* red2 = const_cast<unsigned char*>(kRed2.b);
+    // Switch statuses whose translations are -21, -14, -56 and -86.
+    for (int status : {-21, -14, -10027, -86}) {
+        SCOPED_TRACE(status);
+        ASSERT_EQ("ok 1", sim.command("ms-status " + addr(RED1) + " 0x111 " + std::to_string(status)));
+        ASSERT_EQ("ok 1", sim.command("ms-status " + addr(RED1) + " 0x118 " + std::to_string(status)));
+        sim.clearJournal(addr(RED1));
+        out = nullptr;
+        // Switches gone, the level the probe finds (22600) is the session's.
+        EXPECT_EQ(-94, dscGetIEType(handle, red2, &out));
+        EXPECT_EQ(nullptr, out);
+        // One judgement: one element list, and per remaining switch one
+        // version request and one port-list request.
+        int giel = 0, portLists = 0;
+        for (auto const& e : msCalls()) {
+            giel += e.num("arg.code") == 0x101;
+            portLists += e.num("arg.code") == 0x118;
+        }
+        EXPECT_EQ(1, giel);
+        EXPECT_EQ(2, portLists);
+        EXPECT_EQ(2u, sim.journalOf(addr(RED1), 4).size());
+    }
+}
+
 TEST_F(SwitchCalls, LastErrorTextBelongsToTheCallingThread) {
     open(RED1);
     ASSERT_EQ("ok 1", sim.command("ms-status " + addr(RED1) + " 0x111 -73"));

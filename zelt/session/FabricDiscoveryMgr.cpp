@@ -8,6 +8,7 @@
 #include "rpc/ConnectionDescriptor.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
+#include "rpc/SecureLoginFallback.h"
 #include "zelt/session/DiscTrace.h"
 #include "zelt/session/FabSegUtil.h"
 #include "connection/InstanceHolder.h"
@@ -66,13 +67,9 @@ void FabricDiscoveryMgr::populateSwitchListIfEmpty(FabricIdentity& identity, Fab
     if (identity.getSwitchListPopulated() || !connection->canLogin())
         return;
     try {
-        try {
-            connection->loginRPCSecure();
-        } catch (SecureLoginNotOfferedException const&) {
-            // Only a switch that does not offer the secure login gets the plain
-            // one; a refused or unverifiable secure login ends the attempt.
-            connection->loginRPC();
-        }
+        // The discovery connection is made for no particular security mode:
+        // the secure login, then the plain one where the fallback rule allows.
+        SecureLoginFallback::login(*connection, Vstl_Discovery, "FabricDiscoveryMgr::populateSwitchListIfEmpty");
         std::set<WWNAddress> switches;
         FabSegUtil::populateFabricSwitchList(connection, switches);
         identity.setSwitchSet(switches);

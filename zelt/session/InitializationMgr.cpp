@@ -2,9 +2,7 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "connection/Connection_Mgr_Impl_Std.h"
 #include "foundation/ShutdownLock.h"
@@ -113,15 +111,18 @@ void InitializationMgr::shutdownAPI(bool clearProxies) {
     }
     traceShutdown("Shutting down Orvane API");
     for (;;) {
-        {
-            std::lock_guard<std::mutex> hold(lifecycleMutex());
-            if (ShutdownLock::INT_NUM_CLIENT_THREADS.load() <= 0) {
-                if (BOOL_API_INIT_FLAG.load() != INITIALIZED) return;  // another shutdown got there first
-                BOOL_API_INIT_FLAG.store(SHUTTING_DOWN);
-                break;
-            }
+        // The guard's bounded wait for the calls in flight; when they outlast
+        // it, the guard traces that and the library stops all the same.
+        bool drained = ShutdownLock::startShutDown();
+        std::lock_guard<std::mutex> hold(lifecycleMutex());
+        if (BOOL_API_INIT_FLAG.load() != INITIALIZED) return;  // another shutdown got there first
+        if (!drained || ShutdownLock::INT_NUM_CLIENT_THREADS.load() <= 0) {
+            BOOL_API_INIT_FLAG.store(SHUTTING_DOWN);
+            break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(ShutdownLock::shutdownPollMillis()));
+        // A call counted itself in after the wait saw none in flight: wait
+        // for it too. The state test and the counting-in share the mutex, so
+        // no call starts once the state is 3.
     }
     for (int step = 1; step <= lifecycle::STOP_STEP_COUNT; ++step) {
         // A manager that fails to close does not keep the others open.

@@ -31,7 +31,9 @@ public:
     // initialises it (or when it is still not initialised afterwards), else
     // runs initializeAPI(false) when needed and answers 0.
     static int initializeOnDemand();
-    // Runs only from state 2, once no guarded call is in flight.
+    // Runs only from state 2, once no guarded call is in flight or the
+    // shutdown guard's bounded wait for them has run out (traced); the
+    // library stops either way.
     static void shutdownAPI(bool clearProxies);
     static void shutdownAPI() { shutdownAPI(true); }
 
@@ -43,7 +45,8 @@ public:
     static int32_t callsInFlight();
 
     // How long the shutdown sleeps between looks at the calls in flight
-    // (the shutdown guard's polling setting, default 1000 ms).
+    // (the shutdown guard's polling setting, default 1000 ms); the bound of
+    // the whole wait is ShutdownLock::setShutdownWaitSeconds (900 s).
     static void setShutdownPollMillis(int millis);
 
     // Called with the step number (1 to 13) before each start step; used by

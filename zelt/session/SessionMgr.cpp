@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/ObjID.h"
+#include "foundation/sdd.h"
 #include "zelt/session/SessionLock.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "connection/InstanceHolder.h"
@@ -75,8 +76,11 @@ struct RegistryTrace {
 
 }  // namespace
 
-void FabricCounter::initializeFabricCounter(sdd*) {
-    // Fabric objects are numbered through the session; nothing calls this.
+void FabricCounter::initializeFabricCounter(sdd* object) {
+    if (object == nullptr) return;
+    uint32_t number = 0;
+    if (object->get("FabricCounter", &number)) return;
+    object->add("FabricCounter", INT_FAB_COUNTER.fetch_add(1) + 1);
 }
 
 void SessionMgr::setFabricNameQuery(FabricNameQuery query) { g_fabricQuery.store(query); }
@@ -412,6 +416,37 @@ Session* SessionMgr::GetLockedSession(int fabricNumber, int kind) {
             return e.second;
     return nullptr;
 }
+
+namespace {
+// The session of that id's CreateObject of the arguments; the reference keeps
+// the session alive while it creates.
+template <class... Args>
+sdd* createIn(SessionMgr& mgr, unsigned long id, Args&&... args) {
+    SessionRef ref = mgr.AcquireSession(id);
+    return ref ? ref->CreateObject(std::forward<Args>(args)...) : nullptr;
+}
+}  // namespace
+
+sdd* SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn) {
+    return createIn(*this, id, type, wwn);
+}
+
+sdd* SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn, unsigned long index) {
+    return createIn(*this, id, type, wwn, index);
+}
+
+sdd* SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwnA, unsigned short portA,
+                              unsigned char const* wwnB, unsigned short portB) {
+    return createIn(*this, id, type, wwnA, portA, wwnB, portB);
+}
+
+sdd* SessionMgr::CreateObject(unsigned long id, unsigned short type, std::string& name) {
+    return createIn(*this, id, type, name);
+}
+
+sdd* SessionMgr::CreateObject(unsigned long id, ObjID const& objId) { return createIn(*this, id, objId); }
+
+sdd* SessionMgr::CreateObject(ObjID const& id) { return createIn(*this, id.getSessionID(), id); }
 
 int SessionMgr::MergeSession(unsigned long a, unsigned long b) {
     return MergeSession(FindSession(a, false), FindSession(b, false));

@@ -32,6 +32,9 @@ public:
     virtual ~CounterMgr();
 };
 
+// Numbers fabric objects: an object without an unsigned "FabricCounter"
+// attribute gets the next number (1 for the first). Sessions number their
+// fabric objects through the process-wide counter instead.
 class FabricCounter {
 public:
     static std::atomic<uint32_t> INT_FAB_COUNTER;
@@ -95,6 +98,15 @@ public:
     Session* GetLockedSession(char const* fabric, int kind);
     Session* GetLockedSession(std::string const& fabric, int kind);
     Session* GetLockedSession(int fabricNumber, int kind);
+    // The session's CreateObject of the same arguments, for the session of
+    // that id (or of the identifier's session id); null without a session.
+    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn);
+    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn, unsigned long index);
+    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwnA, unsigned short portA,
+                      unsigned char const* wwnB, unsigned short portB);
+    sdd* CreateObject(unsigned long id, unsigned short type, std::string& name);
+    sdd* CreateObject(unsigned long id, ObjID const& objId);
+    sdd* CreateObject(ObjID const& id);
     int MergeSession(Session* a, Session* b) { return (a && b) ? 0 : -3; }
     int MergeSession(unsigned long a, unsigned long b);
 

@@ -6,10 +6,14 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <orvane/orvapi.h>
 
 #include "disc_support.h"
+#include "foundation/CertMgr.h"
+#include "support/temp_files.h"
+#include "support/test_ca.h"
 #include "zelt/session/FabricIdentity.h"
 #include "zelt/session/FabricProxyEntryList.h"
 #include "zelt/session/InitializationMgr.h"
@@ -84,9 +88,9 @@ TEST_F(Discovery, SecondEntryOfAFilledFabricDoesNotLogIn) {
     EXPECT_TRUE(sim.journalOf(addr(RED3), 1).empty());
 }
 
-TEST_F(Discovery, FailedSecureLoginDoesNotFallBackAndWrongPasswordLeavesListEmpty) {
-    // A wrong password: the plain login is refused, the fabric is listed with
-    // no switches and nothing is reported.
+TEST_F(Discovery, WrongPasswordLeavesTheSwitchListEmpty) {
+    // The plain login is refused: the fabric is listed with no switches and
+    // nothing is reported.
     ASSERT_EQ(0, appendProxy(addr(BLUE1), "admin", "wrong"));
     OrvAPI_FabricDiscoveryInfo* info = nullptr;
     ASSERT_EQ(0, OrvAPI_DiscoverFabrics(&info));
@@ -94,18 +98,54 @@ TEST_F(Discovery, FailedSecureLoginDoesNotFallBackAndWrongPasswordLeavesListEmpt
     EXPECT_EQ(0, info->structFabIdentities.pIdentities[0].structFabSig.structSwitchOIDs.iNumOIDs);
     EXPECT_EQ(nullptr, info->structFabIdentities.pIdentities[0].structFabSig.structSwitchOIDs.pOIDs);
     EXPECT_EQ(0, orvFreeObject(info));
+}
 
-    // A secure login that fails for another reason than the switch not
-    // offering it (here the connection breaks): no plain login follows.
-    ASSERT_TRUE(sim.dropAfter(addr(BLUE1), 0, 126));
-    sim.clearJournal(addr(BLUE1));
+TEST_F(Discovery, UnverifiedCertificateFallsBackToThePlainLoginButARefusedSecureLoginDoesNot) {
+    // The switch presents a certificate and no trust anchor is set (the
+    // default): the secure login cannot verify it, sends no credentials, and
+    // the plain login reads the switch list. The trace names the reason.
+    orvtest::TestCA ca("Discovery Test CA");
+    orvtest::TestCertificate cert = ca.issue("switch " + addr(BLUE1));
+    std::string certFile = orvtest::writeTempFile("discert", cert.certPem());
+    std::string keyFile = orvtest::writeTempFile("diskey", cert.keyPem());
+    std::string traceFile = orvtest::writeTempFile("distrace", "");
+    struct Cleanup {
+        std::vector<std::string> files;
+        ~Cleanup() {
+            CertMgr::setROOTCERT("");
+            for (auto const& f : files) std::remove(f.c_str());
+        }
+    } cleanup{{certFile, keyFile, traceFile}};
+    ASSERT_EQ("ok 1", sim.command("seccert " + addr(BLUE1) + " " + certFile + " " + keyFile));
+    OrvAPI_TraceID discovery{const_cast<char*>("Vstl_Discovery")};
+    ASSERT_EQ(0, OrvAPI_StartTracing(&discovery, const_cast<char*>(traceFile.c_str())));
+    ASSERT_EQ(0, appendProxy(addr(BLUE1), "admin", "password"));
+
+    OrvAPI_FabricDiscoveryInfo* info = nullptr;
+    ASSERT_EQ(0, OrvAPI_DiscoverFabrics(&info));
+    ASSERT_EQ(1, info->structFabIdentities.iNumIdentities);
+    EXPECT_EQ(2, info->structFabIdentities.pIdentities[0].structFabSig.structSwitchOIDs.iNumOIDs);
+    EXPECT_EQ(0, orvFreeObject(info));
+    EXPECT_EQ(1u, sim.journalOf(addr(BLUE1), 126).size());  // the certificate request only
+    EXPECT_EQ(1u, sim.journalOf(addr(BLUE1), 1).size());
+    EXPECT_EQ(0, OrvAPI_StopTracing(&discovery));
+    EXPECT_NE(std::string::npos, orvtest::readFile(traceFile).find(
+                                     "secure login to " + addr(BLUE1) +
+                                     " failed (-1: Signature encryption failure.); trying the plain login"));
+
+    // With the anchor set the certificate verifies; a secure login the switch
+    // refuses (wrong password, -14) is no downgrade: no plain login follows.
+    CertMgr::setROOTCERT(ca.certificate().derBase64());
     std::string blue = addr(BLUE1);
     OrvAPI_ProxyEntry e{const_cast<char*>(blue.c_str()), nullptr, nullptr};
     ASSERT_EQ(0, OrvAPI_RemoveProxyEntry(&e));
-    ASSERT_EQ(0, appendProxy(addr(BLUE1), "admin", "password"));
+    ASSERT_EQ(0, appendProxy(addr(BLUE1), "admin", "wrong"));
+    sim.clearJournal(addr(BLUE1));
     ASSERT_EQ(0, OrvAPI_DiscoverFabrics(&info));
     ASSERT_EQ(1, info->structFabIdentities.iNumIdentities);
+    EXPECT_EQ(0, info->structFabIdentities.pIdentities[0].structFabSig.structSwitchOIDs.iNumOIDs);
     EXPECT_EQ(0, orvFreeObject(info));
+    EXPECT_EQ(2u, sim.journalOf(addr(BLUE1), 126).size());  // certificate, refused credentials
     EXPECT_TRUE(sim.journalOf(addr(BLUE1), 1).empty()) << "fell back to the plain login";
 }
 

@@ -16,6 +16,7 @@
 #include <orvane/orvapi.h>
 
 #include "connection/Connection_Mgr_Impl_Std.h"
+#include "foundation/ShutdownLock.h"
 #include "zelt/session/FabricProxyEntryList.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/admin/KtManager.h"
@@ -35,6 +36,7 @@ protected:
     }
     void TearDown() override {
         InitializationMgr::setStartStepHook(nullptr);
+        ShutdownLock::setShutdownWaitSeconds(ShutdownLock::DEFAULT_SHUTDOWN_WAIT_SECONDS);
         if (InitializationMgr::isInitialized()) OrvAPI_ShutdownOrvaneAPI();
         unsetenv("FABRIC_CONFIG_FILE");
         if (!tempFile.empty()) std::remove(tempFile.c_str());
@@ -66,6 +68,35 @@ protected:
 OrvAPI_ProxyEntry entry(char const* host, char const* user, char const* pw) {
     return OrvAPI_ProxyEntry{const_cast<char*>(host), const_cast<char*>(user), const_cast<char*>(pw)};
 }
+
+// A guarded call that another thread holds in flight until finish().
+class HeldCall {
+public:
+    HeldCall() {
+        std::promise<void> inCall;
+        std::future<void> entered = inCall.get_future();
+        thread_ = std::thread([this, &inCall] {
+            ApiCallGuard guard;
+            admitted_ = guard.admitted();
+            inCall.set_value();
+            released_.wait();
+        });
+        entered.wait();
+        EXPECT_TRUE(admitted_);
+    }
+    ~HeldCall() { finish(); }
+    void finish() {
+        if (!thread_.joinable()) return;
+        release_.set_value();
+        thread_.join();
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    bool admitted_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -101,15 +132,7 @@ TEST_F(LifecycleTest, InitialiseShutDownAndInitialiseAgain) {
 
 TEST_F(LifecycleTest, ShutdownWaitsForAGuardedCallAndLaterCallsGetMinus98) {
     ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
-    std::promise<void> inCall, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::thread call([&] {
-        ApiCallGuard guard;
-        ASSERT_TRUE(guard.admitted());
-        inCall.set_value();
-        released.wait();
-    });
-    inCall.get_future().wait();
+    HeldCall call;
     auto shutdown = std::async(std::launch::async, [] { return OrvAPI_ShutdownOrvaneAPI(); });
     // While the call is in flight the library stays initialised.
     for (int i = 0; i < 20; ++i) {
@@ -117,8 +140,7 @@ TEST_F(LifecycleTest, ShutdownWaitsForAGuardedCallAndLaterCallsGetMinus98) {
         std::this_thread::yield();
     }
     EXPECT_EQ(1, InitializationMgr::callsInFlight());
-    release.set_value();
-    call.join();
+    call.finish();
     EXPECT_EQ(0, shutdown.get());
     EXPECT_EQ(0, InitializationMgr::state());
 
@@ -134,6 +156,43 @@ TEST_F(LifecycleTest, ShutdownWaitsForAGuardedCallAndLaterCallsGetMinus98) {
     EXPECT_EQ(-98, EncodeDomainPortRef(1, 1, &out));
     EXPECT_EQ(-98, DecodeDomainPortRef(out, &a, &b));
     EXPECT_EQ(0, InitializationMgr::callsInFlight());
+}
+
+TEST_F(LifecycleTest, ShutdownGivesUpOnACallHeldPastTheBoundTracesAndStopsTheLibrary) {
+    char traceFile[] = "/tmp/orv_shutdown_traceXXXXXX";
+    close(mkstemp(traceFile));
+    OrvAPI_TraceID state{const_cast<char*>("Vstl_API_State")};
+    ASSERT_EQ(0, OrvAPI_StartTracing(&state, traceFile));
+    ShutdownLock::setShutdownWaitSeconds(1);
+    ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    HeldCall call;
+
+    // The call outlasts the bound: the shutdown returns and the library is stopped.
+    EXPECT_EQ(0, OrvAPI_ShutdownOrvaneAPI());
+    EXPECT_EQ(0, InitializationMgr::state());
+    EXPECT_EQ(nullptr, Connection_Mgr_Impl_Std::getConnectionManager());
+    EXPECT_EQ(1, InitializationMgr::callsInFlight());
+    OrvAPI_ProxyEntryList* list = nullptr;
+    EXPECT_EQ(-98, OrvAPI_ListProxyEntries(&list));
+
+    // It starts again, and the late call counts itself out when it ends.
+    ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    EXPECT_NE(nullptr, Connection_Mgr_Impl_Std::getConnectionManager());
+    call.finish();
+    EXPECT_EQ(0, InitializationMgr::callsInFlight());
+    EXPECT_EQ(0, OrvAPI_ListProxyEntries(&list));
+    EXPECT_EQ(0, orvFreeObject(list));
+    EXPECT_EQ(0, OrvAPI_StopTracing(&state));
+
+    std::FILE* f = std::fopen(traceFile, "r");
+    ASSERT_NE(nullptr, f);
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    std::remove(traceFile);
+    EXPECT_NE(std::string::npos, text.find("gave up waiting after 1 seconds with 1 calls in flight")) << text;
+    EXPECT_NE(std::string::npos, text.find("Orvane API shut down")) << text;
 }
 
 TEST_F(LifecycleTest, ConcurrentCallsAndShutdownNeverOverlap) {

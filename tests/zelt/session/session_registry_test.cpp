@@ -9,6 +9,8 @@
 #include <orvane/orvapi.h>
 
 #include "foundation/APIException.h"
+#include "foundation/ObjID.h"
+#include "foundation/WWNAddress.h"
 #include "zelt/session/SessionLock.h"
 #include "foundation/sdd.h"
 #include "zelt/session/SessionMgr.h"
@@ -401,4 +403,53 @@ TEST_F(RegistryTest, ClosingASessionDestroysItsConnectionHandle) {
     ASSERT_EQ(1u, g_destroyed.size());
     EXPECT_EQ(reinterpret_cast<_CONX_DESCRIPTOR*>(&h), g_destroyed[0]);
     Session::setHandleDestroyer(nullptr);
+}
+
+TEST_F(RegistryTest, CreateObjectThroughTheRegistryReachesTheSessionOfTheId) {
+    Session* s = open("1000000000000006");
+    SessionMgr* mgr = SessionMgr::GetSessionMgr();
+    unsigned long id = s->GetSessionID();
+    unsigned char w[8] = {0x10, 0, 0, 0, 0, 0, 0, 6};
+    unsigned char w2[8] = {0x10, 0, 0, 0, 0, 0, 0, 7};
+    std::string name = "RegistryZone";
+    ObjID fabricId(static_cast<uint32_t>(id), 9, WWNAddress(w));
+
+    // Each form is the session's own creation of the same arguments.
+    sdd* sw = mgr->CreateObject(id, 2, w);
+    ASSERT_NE(nullptr, sw);
+    EXPECT_EQ(sw, s->CreateObject(2, w));
+    EXPECT_EQ(s->CreateObject(3, w, 4), mgr->CreateObject(id, 3, w, 4));
+    EXPECT_EQ(s->CreateObject(64, w, 1, w2, 2), mgr->CreateObject(id, 64, w, 1, w2, 2));
+    EXPECT_EQ(s->FindObject("RegistryZone"), nullptr);
+    sdd* zone = mgr->CreateObject(id, 10, name);
+    EXPECT_EQ(zone, s->FindObject("RegistryZone"));
+    sdd* fabric = mgr->CreateObject(fabricId);
+    ASSERT_NE(nullptr, fabric);
+    EXPECT_EQ(fabric, s->FindObject(fabricId));
+    EXPECT_EQ(fabric, mgr->CreateObject(id, fabricId));
+
+    // No session of that id: nothing is created anywhere.
+    EXPECT_EQ(nullptr, mgr->CreateObject(0, 2, w));
+    EXPECT_EQ(nullptr, mgr->CreateObject(id + 1000, 2, w2));
+    EXPECT_EQ(nullptr, mgr->CreateObject(ObjID(static_cast<uint32_t>(id) + 1000, 9, WWNAddress(w2))));
+    EXPECT_EQ(nullptr, s->FindObject(ObjID(static_cast<uint32_t>(id), 2, WWNAddress(w2))));
+}
+
+TEST(FabricCounterTest, NumbersAnObjectOnceAndKeepsAnExistingNumber) {
+    sdd first, second, numbered;
+    uint32_t const before = FabricCounter::INT_FAB_COUNTER.load();
+    FabricCounter::initializeFabricCounter(&first);
+    FabricCounter::initializeFabricCounter(&first);  // already numbered
+    FabricCounter::initializeFabricCounter(&second);
+    numbered.add("FabricCounter", static_cast<uint32_t>(77));
+    FabricCounter::initializeFabricCounter(&numbered);
+    FabricCounter::initializeFabricCounter(nullptr);
+    uint32_t a = 0, b = 0, c = 0;
+    ASSERT_TRUE(first.get("FabricCounter", &a));
+    ASSERT_TRUE(second.get("FabricCounter", &b));
+    ASSERT_TRUE(numbered.get("FabricCounter", &c));
+    EXPECT_EQ(before + 1, a);
+    EXPECT_EQ(before + 2, b);
+    EXPECT_EQ(77u, c);
+    EXPECT_EQ(before + 2, FabricCounter::INT_FAB_COUNTER.load());
 }

@@ -1,0 +1,45 @@
+#include "rpc/SecureLoginFallback.h"
+
+#include "foundation/LogManager.h"
+#include "rpc/ConnectionDescriptor.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
+
+bool SecureLoginFallback::isDowngradeCode(long code) {
+    switch (code) {
+    case -60712:
+    case -10300:
+    case -10301:
+    case -10023:
+    case -1:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SecureLoginFallback::mayFallBack(int securityMode, ConnectionException const& failure) {
+    return securityMode != ConnectionDescriptor::INT_SECURE_SAN_MODE && isDowngradeCode(failure.getCode());
+}
+
+std::string SecureLoginFallback::reason(std::string const& address, ConnectionException const& failure) {
+    return "secure login to " + address + " failed (" + std::to_string(failure.getCode()) + ": " +
+           failure.getMessage() + "); trying the plain login";
+}
+
+void SecureLoginFallback::traceFallback(char const* category, char const* method, std::string const& address,
+                                        ConnectionException const& failure) {
+    LogManager::trace(VestrelString(category), "", VestrelString(method), reason(address, failure).c_str(),
+                      VestrelString(__FILE__), __LINE__);
+}
+
+RPCSecureSig SecureLoginFallback::login(Fabric_Connection_Impl_RPC const& connection, char const* category,
+                                        char const* method) {
+    ConnectionDescriptor descriptor = connection.getConnectionDescriptor();
+    try {
+        return connection.loginRPCSecure_const();
+    } catch (ConnectionException const& e) {
+        if (!mayFallBack(descriptor.getFabricSecurityMode(), e)) throw;
+        traceFallback(category, method, descriptor.getProxyEntry().getProxyAddress().c_str(), e);
+    }
+    return connection.loginRPC_const();
+}

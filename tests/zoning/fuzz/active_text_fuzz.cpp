@@ -1,0 +1,21 @@
+// libFuzzer target for the active zone database text a switch sends: the
+// text is read into its parts, every zone is looked up again by name and the
+// text is checksummed, so the sanitizers see any read outside the text.
+//
+// Build as the RPC reply fuzzer is built (tests/rpc/fuzz), target
+// active_text_fuzz.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "zoning/ActiveZoneDbText.h"
+#include "zoning/ZIRE_ZoningAccess_2_3_Impl.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    ActiveZoneDbText parsed(text.c_str());
+    for (ActiveZoneEntry const& z : parsed.zones())
+        if (parsed.findZone(z.name.c_str()) == nullptr) __builtin_trap();
+    ZIRE_ZoningAccess_2_3_Impl::checksumOf(text.c_str());
+    return 0;
+}
