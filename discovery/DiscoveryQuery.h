@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/ApiTrace.h"
 #include "foundation/LogManager.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/TypedBlocks.h"
@@ -66,7 +67,7 @@ private:
 };
 
 inline void trace(char const* prefix, char const* method, char const* source, int line) {
-    LogManager::trace(VestrelString(Vstl_Discovery), prefix, VestrelString(method), "", VestrelString(source), line);
+    zelt::apiTrace(Vstl_Discovery, prefix, method, source, line);
 }
 
 // Runs one read. fill(request) sets the request body; copy(answer, blocks)

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "foundation/LogManager.h"
+#include "foundation/ApiTrace.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/TypedBlocks.h"
@@ -15,9 +15,7 @@ namespace {
 char const kLogger[] = "ZIRE_FICON.log";
 char const kSource[] = "ficon/ZIRE_FICON_Impl";
 
-void trace(char const* prefix, char const* method, int line) {
-    LogManager::trace(VestrelString(kLogger), prefix, VestrelString(method), "", VestrelString(kSource), line);
-}
+void trace(char const* prefix, char const* method, int line) { zelt::apiTrace(kLogger, prefix, method, kSource, line); }
 
 // The typed allocator frees a list head's array through the head's second
 // word and an array's entry block through its first element's pointer: the

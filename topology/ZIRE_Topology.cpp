@@ -10,7 +10,7 @@
 #include "adapters/http/HTTPConnection.h"
 #include "foundation/AtomicSetting.h"
 #include "foundation/AttributeUtil.h"
-#include "foundation/LogManager.h"
+#include "foundation/ApiTrace.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 
 namespace {
@@ -21,7 +21,7 @@ char const kSource[] = "topology/ZIRE_Topology";
 AtomicSetting<unsigned int> g_stabilityWaitMs(1000, 0, 60000);
 
 void trace(char const* prefix, char const* method, char const* text, int line) {
-    LogManager::trace(VestrelString(kLogger), prefix, VestrelString(method), text, VestrelString(kSource), line);
+    zelt::apiTrace(kLogger, prefix, method, kSource, line, text);
 }
 
 #define TOPO_ENTER(m) trace("Entering ", m, "", __LINE__)

@@ -291,7 +291,9 @@ TEST(FiconSwappedPorts, TheLookupIndexComesFromTheModuleAndPort) {
         OID_t result = oidOf("x", 0);
         table.getSwappedPortOid(12, nullptr, nullptr, nullptr, port, c.module, c.port, result);
         EXPECT_EQ(c.partner, text(result)) << c.module << "/" << c.port;
-        if (*c.partner) EXPECT_EQ(12u, result.sessionId);
+        if (*c.partner) {
+            EXPECT_EQ(12u, result.sessionId);
+        }
     }
     // With a port map: the partner's OID from the map, the index from the
     // module's own range.
