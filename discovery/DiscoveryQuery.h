@@ -109,6 +109,16 @@ int runQuery(char const* method, char const* source, void* handle, bool keyGiven
     return rc;
 }
 
+// The four lists both enclosure forms begin with: the switches, the fans,
+// the temperature sensors and the power supplies.
+template <class Enclosure>
+void copyEnclosureLists(BlockSet& b, Enclosure* c, Enclosure const& e) {
+    b.array(c->switches.switches_val, e.switches.switches_val, e.switches.switches_len);
+    b.array(c->fans.fans_val, e.fans.fans_val, e.fans.fans_len);
+    b.array(c->temps.temps_val, e.temps.temps_val, e.temps.temps_len);
+    b.array(c->psupplies.psupplies_val, e.psupplies.psupplies_val, e.psupplies.psupplies_len);
+}
+
 // The default request body: the switch WWN, an empty key and no list.
 inline void defaultBody(ms_req_arg& request, char const* wwn) {
     std::memcpy(request.ms_req_arg_u.def.target, wwn, 8);

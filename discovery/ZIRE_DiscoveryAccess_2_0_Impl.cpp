@@ -72,10 +72,7 @@ int ZIRE_DiscoveryAccess_2_0_Impl::switchGetEnclosure2(void* handle, char* wwn, 
             auto const& e = u.enclosure2;
             switch_enclosure2_resp* c = b.record(e);
             if (c == nullptr) return c;
-            b.array(c->switches.switches_val, e.switches.switches_val, e.switches.switches_len);
-            b.array(c->fans.fans_val, e.fans.fans_val, e.fans.fans_len);
-            b.array(c->temps.temps_val, e.temps.temps_val, e.temps.temps_len);
-            b.array(c->psupplies.psupplies_val, e.psupplies.psupplies_val, e.psupplies.psupplies_len);
+            discovery_detail::copyEnclosureLists(b, c, e);
             b.array(c->wwn_cards.wwn_cards_val, e.wwn_cards.wwn_cards_val, e.wwn_cards.wwn_cards_len);
             b.array(c->blades.blades_val, e.blades.blades_val, e.blades.blades_len);
             return c;

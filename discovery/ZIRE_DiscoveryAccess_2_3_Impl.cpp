@@ -33,10 +33,7 @@ int ZIRE_DiscoveryAccess_2_3_Impl::switchGetEnclosure(void* handle, char* wwn, s
             auto const& e = u.enclosure;
             switch_enclosure_resp* c = b.record(e);
             if (c == nullptr) return c;
-            b.array(c->switches.switches_val, e.switches.switches_val, e.switches.switches_len);
-            b.array(c->fans.fans_val, e.fans.fans_val, e.fans.fans_len);
-            b.array(c->temps.temps_val, e.temps.temps_val, e.temps.temps_len);
-            b.array(c->psupplies.psupplies_val, e.psupplies.psupplies_val, e.psupplies.psupplies_len);
+            discovery_detail::copyEnclosureLists(b, c, e);
             return c;
         });
 }

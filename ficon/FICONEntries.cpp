@@ -25,6 +25,12 @@ void ownerOf(OID_t& owner, unsigned short type, void const* wwn) {
     setOidText(owner, typeAndWwn(type, wwn));
 }
 
+// Two lower-case hexadecimal digits per byte.
+void hexText(char* out, size_t size, unsigned char const* bytes, size_t n) {
+    size_t at = 0;
+    for (size_t i = 0; i < n && at + 2 < size; ++i) at += std::snprintf(out + at, size - at, "%02x", bytes[i]);
+}
+
 // A fixed-width text of the switch: at most its width, the rest zero.
 template <size_t N>
 void copyFixed(char (&field)[N], char const* source) {
@@ -40,10 +46,28 @@ void toString(String_t& out, char const* field, size_t width) {
     out.length = static_cast<uint32_t>(width);
 }
 
-void hexText(char* out, size_t size, unsigned char const* bytes, size_t n) {
-    size_t at = 0;
-    for (size_t i = 0; i < n && at + 2 < size; ++i) at += std::snprintf(out + at, size - at, "%02x", bytes[i]);
+// The node descriptor of either RNID wire record.
+template <class Wire>
+void takeNode(FICONManager::NodeDescriptor& d, Wire const& r) {
+    copyFixed(d.type, r.type_number);
+    copyFixed(d.model, r.model_number);
+    copyFixed(d.manufacturer, r.manufacturer);
+    copyFixed(d.plant, r.plant);
+    copyFixed(d.sequence, r.sequence_number);
+    hexText(d.tag, sizeof d.tag, reinterpret_cast<unsigned char const*>(r.tag), 2);
 }
+
+// The node descriptor into either RNID record.
+template <class Record>
+void writeNode(Record* r, FICONManager::NodeDescriptor const& d) {
+    toString(r->Type, d.type, 6);
+    toString(r->Model, d.model, 3);
+    toString(r->Manufacturer, d.manufacturer, 3);
+    toString(r->ManufacturerPlant, d.plant, 2);
+    toString(r->Sequence, d.sequence, 12);
+    toString(r->Tag, d.tag, 4);
+}
+
 
 // Head and both identifiers of a record, with the asking session's id.
 template <class Record>
@@ -143,13 +167,7 @@ void FICONManager::RNIDEntry::update(rnid_entry_t const& r) {
     m_protocol = static_cast<signed char>(r.flags);
     m_class = static_cast<signed char>(r.param1);
     m_flag = static_cast<signed char>(r.param3);
-    copyFixed(m_type, r.type_number);
-    copyFixed(m_model, r.model_number);
-    copyFixed(m_manufacturer, r.manufacturer);
-    copyFixed(m_plant, r.plant);
-    copyFixed(m_sequence, r.sequence_number);
-    std::snprintf(m_tag, sizeof m_tag, "%02x%02x", static_cast<unsigned char>(r.tag[0]),
-                  static_cast<unsigned char>(r.tag[1]));
+    takeNode(m_node, r);
     m_valid = true;
 }
 
@@ -163,12 +181,7 @@ int FICONManager::RNIDEntry::toExternalObj(unsigned long sessionId, void* handle
     r->Protocol = m_protocol;
     r->Class = m_class;
     r->Flag = m_flag;
-    toString(r->Type, m_type, 6);
-    toString(r->Model, m_model, 3);
-    toString(r->Manufacturer, m_manufacturer, 3);
-    toString(r->ManufacturerPlant, m_plant, 2);
-    toString(r->Sequence, m_sequence, 12);
-    toString(r->Tag, m_tag, 4);
+    writeNode(r, m_node);
     return 0;
 }
 
@@ -197,13 +210,7 @@ void FICONManager::SwitchRNIDEntry::update(api_switch_rnid_entry_t const& r) {
     ownerOf(m_owner, 2, r.wwn);
     m_flag = static_cast<signed char>(r.flags);
     hexText(m_nodeParams, sizeof m_nodeParams, reinterpret_cast<unsigned char const*>(r.params), 3);
-    copyFixed(m_type, r.type_number);
-    copyFixed(m_model, r.model_number);
-    copyFixed(m_manufacturer, r.manufacturer);
-    copyFixed(m_plant, r.plant);
-    copyFixed(m_sequence, r.sequence_number);
-    std::snprintf(m_tag, sizeof m_tag, "%02x%02x", static_cast<unsigned char>(r.tag[0]),
-                  static_cast<unsigned char>(r.tag[1]));
+    takeNode(m_node, r);
     m_valid = true;
 }
 
@@ -215,12 +222,7 @@ int FICONManager::SwitchRNIDEntry::toExternalObj(unsigned long sessionId, void* 
     if (rc != 0) return rc;
     r->Flag = m_flag;
     toString(r->NodeParameters, m_nodeParams, 6);
-    toString(r->Type, m_type, 6);
-    toString(r->Model, m_model, 3);
-    toString(r->Manufacturer, m_manufacturer, 3);
-    toString(r->ManufacturerPlant, m_plant, 2);
-    toString(r->Sequence, m_sequence, 12);
-    toString(r->Tag, m_tag, 4);
+    writeNode(r, m_node);
     return 0;
 }
 

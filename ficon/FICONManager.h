@@ -77,6 +77,13 @@ public:
         Entry(OID_t const& id, unsigned char const* wwn, bool valid);
     };
 
+    // The node descriptor of an RNID record as the switch sent it (fixed
+    // widths, not terminated) and its tag as four hexadecimal digits.
+    struct NodeDescriptor {
+        char type[6] = {}, model[3] = {}, manufacturer[3] = {}, plant[2] = {}, sequence[12] = {};
+        char tag[5] = {};
+    };
+
     class RNIDEntry : public Entry {
     public:
         RNIDEntry(OID_t const& id, rnid_entry_t const& record);
@@ -89,8 +96,7 @@ public:
 
         uint32_t m_options = 0;
         int32_t m_protocol = 0, m_class = 0, m_flag = 0;
-        char m_type[6] = {}, m_model[3] = {}, m_manufacturer[3] = {}, m_plant[2] = {}, m_sequence[12] = {};
-        char m_tag[5] = {};
+        NodeDescriptor m_node;
     };
 
     class SwitchRNIDEntry : public Entry {
@@ -104,8 +110,7 @@ public:
 
         int32_t m_flag = 0;
         char m_nodeParams[7] = {};
-        char m_type[6] = {}, m_model[3] = {}, m_manufacturer[3] = {}, m_plant[2] = {}, m_sequence[12] = {};
-        char m_tag[5] = {};
+        NodeDescriptor m_node;
     };
 
     class LIRREntry : public Entry {

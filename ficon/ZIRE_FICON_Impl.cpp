@@ -170,28 +170,41 @@ int ZIRE_FICON_Impl::getSwitchRnid(ficon_cmd_scope scope, int port, char* wwn, s
         reinterpret_cast<xdrproc_t>(xdr_switch_rnid_result_t));
 }
 
+namespace {
+
+// One call of the FICON mode procedure (173): the switch's status, and its
+// answer's mode word and capability on success.
+int feature(Fabric_Connection_Impl_RPC* rpc, ficon_cmd cmd, char const* wwn, unsigned int mode, unsigned int* word,
+            unsigned int* capable) {
+    ficon_feature_req_t req;
+    std::memset(&req, 0, sizeof req);
+    req.cmd = cmd;
+    if (wwn != nullptr) std::memcpy(req.wwn, wwn, 8);
+    req.value = mode;
+    ficon_feature_result_t reply;
+    std::memset(&reply, 0, sizeof reply);
+    if (rpc->ficon_feature_info_1(&req, &reply) != RPC_SUCCESS) return SWC_ERR_RPC_FAILED;
+    int result = reply.status;
+    if (result == 0) {
+        *word = reply.v1;
+        *capable = reply.v2;
+    }
+    rpc->xdr_free(reinterpret_cast<xdrproc_t>(xdr_ficon_feature_result_t), &reply);
+    return result;
+}
+
+}  // namespace
+
 int ZIRE_FICON_Impl::getMode(char* wwn, int* mode, int* capable) {
     trace("Entering ", "getMode", __LINE__);
     Fabric_Connection_Impl_RPC* rpc = rpcOf(m_connection);
     if (rpc == nullptr) return SWC_ERR_NO_CONNECTION;
     int result = SWC_ERR_BAD_ARGUMENT;
-    if (mode != nullptr && capable != nullptr) {
-        ficon_feature_req_t req;
-        std::memset(&req, 0, sizeof req);
-        req.cmd = FICON_CMD_GET;
-        if (wwn != nullptr) std::memcpy(req.wwn, wwn, 8);
-        ficon_feature_result_t reply;
-        std::memset(&reply, 0, sizeof reply);
-        if (rpc->ficon_feature_info_1(&req, &reply) != RPC_SUCCESS) {
-            result = SWC_ERR_RPC_FAILED;
-        } else {
-            result = reply.status;
-            if (result == 0) {
-                *mode = static_cast<int>(reply.v1);
-                *capable = static_cast<int>(reply.v2);
-            }
-            rpc->xdr_free(reinterpret_cast<xdrproc_t>(xdr_ficon_feature_result_t), &reply);
-        }
+    unsigned int word = 0, able = 0;
+    if (mode != nullptr && capable != nullptr) result = feature(rpc, FICON_CMD_GET, wwn, 0, &word, &able);
+    if (result == 0) {
+        *mode = static_cast<int>(word);
+        *capable = static_cast<int>(able);
     }
     trace("Exiting ", "getMode", __LINE__);
     return result;
@@ -201,20 +214,8 @@ int ZIRE_FICON_Impl::setMode(char* wwn, int mode) {
     trace("Entering ", "setMode", __LINE__);
     Fabric_Connection_Impl_RPC* rpc = rpcOf(m_connection);
     if (rpc == nullptr) return SWC_ERR_NO_CONNECTION;
-    ficon_feature_req_t req;
-    std::memset(&req, 0, sizeof req);
-    req.cmd = FICON_CMD_SET;
-    if (wwn != nullptr) std::memcpy(req.wwn, wwn, 8);
-    req.value = static_cast<unsigned int>(mode);
-    ficon_feature_result_t reply;
-    std::memset(&reply, 0, sizeof reply);
-    int result;
-    if (rpc->ficon_feature_info_1(&req, &reply) != RPC_SUCCESS) {
-        result = SWC_ERR_RPC_FAILED;
-    } else {
-        result = reply.status;
-        rpc->xdr_free(reinterpret_cast<xdrproc_t>(xdr_ficon_feature_result_t), &reply);
-    }
+    unsigned int word = 0, able = 0;
+    int result = feature(rpc, FICON_CMD_SET, wwn, static_cast<unsigned int>(mode), &word, &able);
     trace("Exiting ", "setMode", __LINE__);
     return result;
 }

@@ -102,6 +102,17 @@ std::string valueAfter(std::string const& line, size_t pos, size_t keyLength) {
     return start < line.size() ? line.substr(start) : std::string();
 }
 
+// The checks of a web-page read and the page's lines: 0, -2101 without a
+// connection, -2009 for a list that is null or not empty, or the page
+// reader's code.
+template <class T>
+int pageLines(HTTPConnection* connection, std::list<T*>* records, char const* name, std::list<std::string>** lines) {
+    if (connection == nullptr) return ZIRE_Topology::ERR_NO_CONNECTION;
+    if (records == nullptr || !records->empty()) return ZIRE_Topology::ERR_BAD_LIST;
+    std::string page = name;
+    return connection->GetDataPage(page, lines);
+}
+
 template <class T>
 void dropAll(std::list<T*>& records, typename std::list<T*>::iterator from) {
     for (auto it = from; it != records.end();) {
@@ -324,11 +335,8 @@ int ZIRE_Topology::GetAllISLsRPC(std::list<ZIRE_ISL*>* isls) {
 
 int ZIRE_Topology::GetALLSwitchesHTTP(std::list<ZIRE_Switch*>* switches) {
     TOPO_ENTER("GetALLSwitchesHTTP");
-    if (webConnection == nullptr) return ERR_NO_CONNECTION;
-    if (switches == nullptr || !switches->empty()) return ERR_BAD_LIST;
     std::list<std::string>* lines = nullptr;
-    std::string page = SWITCH_PAGE;
-    int rc = webConnection->GetDataPage(page, &lines);
+    int rc = pageLines(webConnection, switches, SWITCH_PAGE, &lines);
     if (rc != 0) return rc;
     ZIRE_Switch* open = nullptr;
     for (std::string& line : *lines) {
@@ -402,11 +410,8 @@ int ZIRE_Topology::ParseFabricInfo(std::string& line, ZIRE_Switch* open) {
 
 int ZIRE_Topology::GetAllISLsHTTP(std::list<ZIRE_ISL*>* isls) {
     TOPO_ENTER("GetAllISLsHTTP");
-    if (webConnection == nullptr) return ERR_NO_CONNECTION;
-    if (isls == nullptr || !isls->empty()) return ERR_BAD_LIST;
     std::list<std::string>* lines = nullptr;
-    std::string page = DOMAIN_PAGE;
-    int rc = webConnection->GetDataPage(page, &lines);
+    int rc = pageLines(webConnection, isls, DOMAIN_PAGE, &lines);
     if (rc != 0) return rc;
     int domain = -1;
     for (std::string& line : *lines) {

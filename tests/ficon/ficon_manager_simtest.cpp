@@ -13,6 +13,7 @@
 #include "ficon/FICONManager.h"
 #include "switchcalls/ErrTranslation.h"
 #include "switchcalls/RawEventInfo.h"
+#include "support/oid_text.h"
 #include "zelt/events/EventManager.h"
 #include "support/fabric_reads.h"
 
@@ -46,16 +47,8 @@ const char* const kNport = "001a10000000c9000001";
 const char* const kSwitch1 = "0002100000051e000001";
 char kProxyWwn[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0, 0x01};
 
-std::string text(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
-std::string text(String_t const& s) { return std::string(s.text, strnlen(s.text, sizeof s.text)); }
-
-OID_t oidOf(std::string const& t, uint32_t session = 0) {
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, t.c_str(), sizeof o.oid - 1);
-    o.sessionId = session;
-    return o;
-}
+using orvtest::oidOf;
+using orvtest::text;
 
 API_eventInfoType event(int type, int kind = 0) {
     API_eventInfoType e;

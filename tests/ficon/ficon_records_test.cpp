@@ -9,21 +9,14 @@
 
 #include "ficon/FICONManager.h"
 #include "switchcalls/RawEventInfo.h"
+#include "support/oid_text.h"
 
 namespace {
 
 using M = FICONManager;
 
-std::string text(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
-std::string text(String_t const& s) { return std::string(s.text, strnlen(s.text, sizeof s.text)); }
-
-OID_t oidOf(std::string const& t, uint32_t session = 0) {
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, t.c_str(), sizeof o.oid - 1);
-    o.sessionId = session;
-    return o;
-}
+using orvtest::oidOf;
+using orvtest::text;
 
 void setWwn(unsigned char* out, unsigned char last) {
     unsigned char w[8] = {0x10, 0, 0, 0, 0xc9, 0, 0, last};

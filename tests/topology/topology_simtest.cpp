@@ -23,6 +23,12 @@ std::string scenario(std::string const& proxyLines, std::string const& switchWor
            "name edge2\n";
 }
 
+// The seven values of a link: srcDomain, srcPort, dstDomain, dstPort and the
+// three further values.
+std::vector<int> valuesOf(ZIRE_ISL const* l) {
+    return {l->srcDomain, l->srcPort, l->dstDomain, l->dstPort, l->linkAttr1, l->linkAttr2, l->linkAttr3};
+}
+
 class TopologySim : public orvtest::FabricReadsTest {
 protected:
     void SetUp() override { ZIRE_Topology::setStabilityWaitMs(20); }
@@ -120,16 +126,8 @@ TEST_F(TopologySim, LinkTextGivesOneRecordPerToken) {
     start(scenario("isl 1,2,3,4,5,6 7,8,9,10,11,12"));
     ASSERT_EQ(0, readLinks());
     ASSERT_EQ(2u, isls.size());
-    ZIRE_ISL* a = isls.front();
-    EXPECT_EQ(1, a->srcDomain);
-    EXPECT_EQ(2, a->dstDomain);
-    EXPECT_EQ(3, a->srcPort);
-    EXPECT_EQ(4, a->dstPort);
-    EXPECT_EQ(5, a->linkAttr1);
-    EXPECT_EQ(0, a->linkAttr2);
-    EXPECT_EQ(6, a->linkAttr3);
-    EXPECT_EQ(7, isls.back()->srcDomain);
-    EXPECT_EQ(12, isls.back()->linkAttr3);
+    EXPECT_EQ((std::vector<int>{1, 3, 2, 4, 5, 0, 6}), valuesOf(isls.front()));
+    EXPECT_EQ((std::vector<int>{7, 9, 8, 10, 11, 0, 12}), valuesOf(isls.back()));
     EXPECT_EQ(-2009, readLinks());
 }
 
@@ -164,15 +162,8 @@ TEST_F(TopologySim, WebPagesOfTheFabricGiveItsSwitchesAndLinks) {
     ASSERT_EQ(0, t.GetAllISLsHTTP(&isls));
     ASSERT_EQ(0, t.GetALLSwitchesHTTP(&switches));
     ASSERT_EQ(3u, isls.size());
-    ZIRE_ISL* a = isls.front();
-    EXPECT_EQ(1, a->srcDomain);
-    EXPECT_EQ(2, a->dstDomain);
-    EXPECT_EQ(3, a->srcPort);
-    EXPECT_EQ(4, a->dstPort);
-    EXPECT_EQ(5, a->linkAttr1);
-    EXPECT_EQ(0, a->linkAttr2);
-    EXPECT_EQ(6, a->linkAttr3);
-    EXPECT_EQ(2, isls.back()->srcDomain);
+    EXPECT_EQ((std::vector<int>{1, 3, 2, 4, 5, 0, 6}), valuesOf(isls.front()));
+    EXPECT_EQ((std::vector<int>{2, 4, 1, 3, 5, 0, 6}), valuesOf(isls.back()));
     ASSERT_EQ(2u, switches.size());
     ZIRE_Switch* s = switches.front();
     EXPECT_STREQ("core1", s->switchName);
