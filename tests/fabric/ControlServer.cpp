@@ -319,6 +319,11 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
             for (const auto& kv : d.props) l += " " + kv.first + "=" + kv.second;
             body.push_back(l);
         }
+        for (const auto& x : s.extraLines) {  // lines of the extensions' keywords (monitors, adapters ...)
+            std::string l;
+            for (const auto& word : x) l += (l.empty() ? "" : " ") + word;
+            body.push_back(l);
+        }
         auto dotted = [](uint32_t a) {
             return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
                    std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);

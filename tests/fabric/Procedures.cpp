@@ -1,4 +1,5 @@
 #include "Procedures.h"
+#include "SimExtensions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -216,10 +217,11 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
             break;
         default: {
             auto h = procedureHandlers().find(p.num);
-            if (h != procedureHandlers().end())
+            if (h != procedureHandlers().end()) {
                 h->second(ctx, arg, res);
-            else if (p.num >= 10 && p.num <= 38)
-                answerZoning(ctx, p, arg, res);
+                break;
+            }
+            if (p.num >= 10 && p.num <= 38) answerZoning(ctx, p, arg, res);
             break;  // else the default record: status 0, empty texts and lists
         }
     }
