@@ -378,24 +378,29 @@ int FICONManager::FiconFabricHandler::load(void* handle) {
     char zero[8] = {};
     typename Kind::Head* answer = nullptr;
     int rc = readKind<Kind>(handle, zero, &answer);
+    int result = errTranslation(rc);
     if (rc == 0) {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         auto& entries = KindAccess<Kind>::entries(*this);
         entries.clear();
-        forEachRecord<Kind>(answer, [&](char const*, typename Kind::Wire const& record) {
-            OID_t id;
-            Kind::Entry::identifier(record, id);
-            std::string key = oidText(id);
-            auto it = entries.find(key);
-            if (it == entries.end())
-                entries.emplace(key, std::unique_ptr<typename Kind::Entry>(new typename Kind::Entry(id, record)));
-            else
-                it->second->update(record);
-        });
-        KindAccess<Kind>::loaded(*this).store(true);
+        try {
+            forEachRecord<Kind>(answer, [&](char const*, typename Kind::Wire const& record) {
+                OID_t id;
+                Kind::Entry::identifier(record, id);
+                std::string key = oidText(id);
+                auto it = entries.find(key);
+                if (it == entries.end())
+                    entries.emplace(key, std::unique_ptr<typename Kind::Entry>(new typename Kind::Entry(id, record)));
+                else
+                    it->second->update(record);
+            });
+            KindAccess<Kind>::loaded(*this).store(true);
+        } catch (std::bad_alloc const&) {
+            result = ERR_NO_MEMORY;  // the kind stays unloaded: the next use reads again
+        }
     }
     if (answer != nullptr) freeMemoryObject(answer);
-    return errTranslation(rc);
+    return result;
 }
 
 int FICONManager::FiconFabricHandler::initRnid(void* handle) { return load<RnidKind>(handle); }

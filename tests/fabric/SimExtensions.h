@@ -72,14 +72,14 @@ using ProcedureHandler = std::function<void(CallCtx& ctx, const void* arg, void*
 std::map<uint32_t, ProcedureHandler>& procedureHandlers();
 std::map<int32_t, ProcedureHandler>& mgmtCodeHandlers();
 
+// One answer per procedure and per command code: a second registration of
+// the same one stops the program at its start with a message naming it.
 struct ProcedureRegistration {
-    ProcedureRegistration(uint32_t proc, ProcedureHandler h) { procedureHandlers()[proc] = std::move(h); }
+    ProcedureRegistration(uint32_t proc, ProcedureHandler h);
 };
 
 struct MgmtCodeRegistration {
-    MgmtCodeRegistration(std::initializer_list<int32_t> codes, const ProcedureHandler& h) {
-        for (int32_t c : codes) mgmtCodeHandlers()[c] = h;
-    }
+    MgmtCodeRegistration(std::initializer_list<int32_t> codes, const ProcedureHandler& h);
 };
 
 struct CommandRegistration {
