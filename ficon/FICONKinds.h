@@ -24,26 +24,11 @@ const int ERR_NOT_SUPPORTED = -36;
 const int ERR_INVALID_SESSION = -222;
 
 // The session's primary RPC connection, held while this lives and given back
-// when it goes (also when an exception passes). get() is null when the
-// session has none; a handle without a client session throws as
-// ConxUtil::getPrimaryRPCConn does.
-class PrimaryConnection {
+// when it goes; get() is null when the session has none (also when its
+// handle has no client session left).
+class PrimaryConnection : public BorrowedRPCConn {
 public:
-    explicit PrimaryConnection(void* handle)
-        : handle_(static_cast<_CONX_DESCRIPTOR*>(handle)),
-          conn_(handle_ == nullptr ? nullptr : ConxUtil::getPrimaryRPCConn(handle_)) {}
-    ~PrimaryConnection() { giveBack(); }
-    PrimaryConnection(PrimaryConnection const&) = delete;
-    PrimaryConnection& operator=(PrimaryConnection const&) = delete;
-    Fabric_Connection_Impl_RPC* get() const { return conn_; }
-    void giveBack() {
-        if (conn_ != nullptr) ConxUtil::returnRPCConn(conn_, handle_);
-        conn_ = nullptr;
-    }
-
-private:
-    _CONX_DESCRIPTOR* handle_;
-    Fabric_Connection_Impl_RPC* conn_;
+    explicit PrimaryConnection(void* handle) : BorrowedRPCConn(static_cast<_CONX_DESCRIPTOR*>(handle), true) {}
 };
 
 // The text of an identifier, at most 48 characters.

@@ -61,7 +61,7 @@ std::pair<long, std::string> thrown(Op op) {
 
 TEST_F(DiagService, StartsStopsAndReadsThePortsReport) {
     auto held = rpc();
-    ZIRE_DiagService service(*held->conn);
+    ZIRE_DiagService service(*held->get());
     ZIRE_DiagPort p = port(3);
     ZIRE_DiagSettingForPort s = settings();
     service.RunDiag(p, s);
@@ -92,7 +92,7 @@ TEST_F(DiagService, StartsStopsAndReadsThePortsReport) {
 
 TEST_F(DiagService, SwitchStatusesAreThrownWithTheirText) {
     auto held = rpc();
-    ZIRE_DiagService service(*held->conn);
+    ZIRE_DiagService service(*held->get());
     ZIRE_DiagSettingForPort s = settings();
     struct Case {
         int port;
@@ -124,7 +124,7 @@ class PlainSetting : public ZIRE_DiagSetting {};
 
 TEST_F(DiagService, WrongRecordsAndConnectionsFailBeforeAnyTraffic) {
     auto held = rpc();
-    ZIRE_DiagService service(*held->conn);
+    ZIRE_DiagService service(*held->get());
     ZIRE_DiagPort p = port(3);
     ZIRE_DiagSettingForPort s = settings();
     PlainSetting plain;

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(FiconAccess, ListReadKeepsAllEntriesInOneBlockReachedFromTheFirstSwitch) {
     auto held = rpc();
-    ZIRE_FICON_Impl access(held->conn);
+    ZIRE_FICON_Impl access(held->get());
     rnid_list_t* list = nullptr;
     ASSERT_EQ(0, access.getRnid(FICON_SCOPE_SWITCH, 0, kZero, &list));
     auto sent = calls(170);
@@ -74,7 +74,7 @@ TEST_F(FiconAccess, ListReadKeepsAllEntriesInOneBlockReachedFromTheFirstSwitch) 
 
 TEST_F(FiconAccess, EmptyAnswersAndTheOtherReads) {
     auto held = rpc();
-    ZIRE_FICON_Impl access(held->conn);
+    ZIRE_FICON_Impl access(held->get());
     // No switch has registrations: a list per switch, no entry block.
     lirr_list_t* lirr = nullptr;
     ASSERT_EQ(0, access.getLirr(FICON_SCOPE_FABRIC, 0, kZero, &lirr));
@@ -160,7 +160,7 @@ TEST_F(FiconAccess, OnlyAnRpcConnectionIsUsed) {
     for (uint32_t proc = 170; proc <= 175; ++proc) EXPECT_TRUE(calls(proc).empty()) << proc;
 
     auto held = rpc();
-    ZIRE_FICON_Impl access(held->conn);
+    ZIRE_FICON_Impl access(held->get());
     ASSERT_EQ("ok 1", sim.command("fault " + addr(0) + " unavail proc 172"));
     rlir_list_t* x = nullptr;
     EXPECT_EQ(-10200, access.getRlir(FICON_SCOPE_SWITCH, 0, kZero, &x));
@@ -175,7 +175,7 @@ bool failNth(int, unsigned) { return ++g_allocations == g_failAt; }
 // sees any leak or bad release) and hands nothing out.
 TEST_F(FiconAccess, RunningOutOfMemoryHandsNothingOut) {
     auto held = rpc();
-    ZIRE_FICON_Impl access(held->conn);
+    ZIRE_FICON_Impl access(held->get());
     void* earlier = tnxlibMemAlloc(1, 24);  // must stay untouched
     for (g_failAt = 1; g_failAt <= 3; ++g_failAt) {
         g_allocations = 0;

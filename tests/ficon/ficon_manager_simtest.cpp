@@ -74,8 +74,6 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(start(kScenario)); }
     void TearDown() override {
         freeAll(records);
-        if (other != nullptr) SessionMgr::GetSessionMgr()->RemoveSession(other->GetSessionID());
-        other = nullptr;
         FabricReadsTest::TearDown();
     }
     FICONManager* m() { return FICONManager::instance(); }
@@ -84,10 +82,8 @@ protected:
     size_t reads(uint32_t proc) { return calls(proc).size(); }
     // A session on the second fabric.
     void openOther() {
-        _CONX_DESCRIPTOR* h = orvtest::openPlainHandle(addr(3));
-        ASSERT_NE(nullptr, h);
-        other = orvtest::newSessionKeeping(h);
-        ASSERT_TRUE(SessionMgr::GetSessionMgr()->AddSession(other));
+        other = open(3);
+        ASSERT_NE(nullptr, other);
     }
 
     std::vector<void*> records;

@@ -1,7 +1,6 @@
 // Base of the tests of the fabric services against the simulated fabric: a
-// scenario loaded from text, the library started, a session on the first
-// switch (made as the session openers make it, registered with the session
-// registry), and helpers for the switch's connections and its journal.
+// scenario loaded from text, the library started, a registered session on
+// the first switch, and helpers for that switch's connections and journal.
 #ifndef TESTS_SUPPORT_FABRIC_READS_H
 #define TESTS_SUPPORT_FABRIC_READS_H
 
@@ -18,51 +17,34 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
 #include "support/sim_session.h"
+#include "support/sim_session_test.h"
 
 namespace orvtest {
 
-class FabricReadsTest : public ::testing::Test {
+class FabricReadsTest : public SimSessionTest {
 protected:
     // Loads the scenario, starts the library and opens the session on the
     // scenario's first switch.
     void start(const std::string& scenario) {
-        ASSERT_TRUE(sim.ok()) << sim.error();
-        fab = sim.loadText(scenario);
-        ASSERT_TRUE(fab.ok()) << sim.error();
-        RPCConnectionSettings::setCallTimeoutMs(5000);
-        RPCConnectionSettings::setRetryCount(0);
+        ASSERT_NO_FATAL_FAILURE(loadText(scenario));
         HTTPSettings::setExchangeTimeoutMillis(5000);
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
-        handle = openPlainHandle(fab.address(0));
-        ASSERT_NE(nullptr, handle);
-        session = newSessionKeeping(handle);
+        session = open(0);
         ASSERT_NE(nullptr, session);
-        ASSERT_TRUE(SessionMgr::GetSessionMgr()->AddSession(session));
-        sim.clearJournal(std::to_string(fab.block));
+        handle = session->GetConxHandle();
+        sim.clearJournal(block());
     }
 
     void TearDown() override {
-        if (session != nullptr) SessionMgr::GetSessionMgr()->RemoveSession(session->GetSessionID());  // and its handle
+        SimSessionTest::TearDown();  // closes the sessions and their handles
         session = nullptr;
         handle = nullptr;
-        OrvAPI_ShutdownOrvaneAPI();
         if (fab.ok()) sim.unload(fab.block);
         fab = fsim::Loaded();
-        RPCConnectionSettings::resetDefaults();
         HTTPSettings::reset();
     }
 
-    std::string addr(int i) const { return fab.address(static_cast<size_t>(i)); }
-
-    // The session's RPC connection, held until the holder goes.
-    struct HeldConnection {
-        explicit HeldConnection(_CONX_DESCRIPTOR* h) : handle(h), conn(ConxUtil::getPrimaryRPCConn(h)) {}
-        ~HeldConnection() { ConxUtil::returnRPCConn(conn, handle); }
-        _CONX_DESCRIPTOR* handle;
-        Fabric_Connection_Impl_RPC* conn;
-    };
-    std::unique_ptr<HeldConnection> rpc() { return std::unique_ptr<HeldConnection>(new HeldConnection(handle)); }
+    // The session's primary RPC connection, held until the holder goes.
+    std::unique_ptr<BorrowedRPCConn> rpc() { return std::unique_ptr<BorrowedRPCConn>(new BorrowedRPCConn(handle, true)); }
 
     // An HTTP connection to the proxy switch's web server.
     std::unique_ptr<HTTPConnection> http() {
@@ -85,8 +67,6 @@ protected:
         return out;
     }
 
-    fsim::FabricSim sim;
-    fsim::Loaded fab;
     _CONX_DESCRIPTOR* handle = nullptr;
     Session* session = nullptr;
 };

@@ -41,13 +41,13 @@ protected:
     int readSwitches() {
         auto held = rpc();
         ZIRE_Topology t;
-        t.SetRPCConnection(held->conn);
+        t.SetRPCConnection(held->get());
         return t.GetAllSwitchesRPC(&switches);
     }
     int readLinks() {
         auto held = rpc();
         ZIRE_Topology t;
-        t.SetRPCConnection(held->conn);
+        t.SetRPCConnection(held->get());
         return t.GetAllISLsRPC(&isls);
     }
     std::list<ZIRE_Switch*> switches;
