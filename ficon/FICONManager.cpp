@@ -167,10 +167,22 @@ int FICONManager::connectionLost(OID_t const& fabric) {
     return 0;
 }
 
-int FICONManager::fabricChanged(OID_t const&) {
+int FICONManager::fabricChanged(OID_t const& fabric) {
     std::lock_guard<std::mutex> hold(m_lock);
     for (auto& h : m_handlers) h.second->fabricChanged();
+    ++m_changed;
+    m_lastChanged = oidText(fabric);
     return 0;
+}
+
+int FICONManager::changedFabrics() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_changed;
+}
+
+std::string FICONManager::lastChangedFabric() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_lastChanged;
 }
 
 void FICONManager::checkConnection(Session* session) {

@@ -344,6 +344,9 @@ public:
     // The fabric's handler, or null (no handler is made).
     FiconFabricHandler* findHandler(std::string const& fabricKey);
     size_t handlerCount();
+    // How often fabricChanged was called, and with which fabric last.
+    int changedFabrics() const;
+    std::string lastChangedFabric() const;
 
     ~FICONManager();
 
@@ -361,8 +364,10 @@ private:
     void cleanList();
     static void registerCallbacks(bool add);
 
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     std::map<std::string, std::unique_ptr<FiconFabricHandler>> m_handlers;
+    int m_changed = 0;
+    std::string m_lastChanged;
 };
 
 #endif

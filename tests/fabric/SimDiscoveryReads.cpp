@@ -219,13 +219,13 @@ void device(CallCtx& ctx, const void* arg, void* res) {
     std::memcpy(u.device + 8, d.portWwn.b, 8);
 }
 
-MgmtCodeRegistration switchInfoCodes({MS_SWITCH_GET_INFO, MS_SWITCH_GET_INFO2}, switchInfo);
-MgmtCodeRegistration portInfoCodes({MS_PORT_GET_INFO, MS_PORT_GET_INFO2}, portInfo);
-MgmtCodeRegistration flportCode({MS_FLPORT_GET_INFO}, flportInfo);
-MgmtCodeRegistration cpCode({MS_CP_GET_INFO}, controlProcessor);
-MgmtCodeRegistration moduleCode({MS_GET_PORT_MODULE_INFO}, portModules);
-MgmtCodeRegistration enclosureCodes({MS_SWITCH_GET_ENCLOSURE, MS_SWITCH_GET_ENCLOSURE2}, enclosure);
-MgmtCodeRegistration deviceCodes({MS_DEVICE_GET, MS_DEVICE_GET2}, device);
+MgmtCommandRegistration switchInfoCodes({MS_SWITCH_GET_INFO, MS_SWITCH_GET_INFO2}, switchInfo);
+MgmtCommandRegistration portInfoCodes({MS_PORT_GET_INFO, MS_PORT_GET_INFO2}, portInfo);
+MgmtCommandRegistration flportCode({MS_FLPORT_GET_INFO}, flportInfo);
+MgmtCommandRegistration cpCode({MS_CP_GET_INFO}, controlProcessor);
+MgmtCommandRegistration moduleCode({MS_GET_PORT_MODULE_INFO}, portModules);
+MgmtCommandRegistration enclosureCodes({MS_SWITCH_GET_ENCLOSURE, MS_SWITCH_GET_ENCLOSURE2}, enclosure);
+MgmtCommandRegistration deviceCodes({MS_DEVICE_GET, MS_DEVICE_GET2}, device);
 
 }  // namespace
 

@@ -20,15 +20,10 @@ std::map<uint32_t, ProcedureHandler>& procedureHandlers() {
     return handlers;
 }
 
-std::map<int32_t, ProcedureHandler>& mgmtCodeHandlers() {
-    static std::map<int32_t, ProcedureHandler> handlers;
-    return handlers;
-}
-
 namespace {
 
-template <class Key>
-void registerOnce(std::map<Key, ProcedureHandler>& handlers, Key key, ProcedureHandler h, const char* what) {
+template <class Key, class Handler>
+void registerOnce(std::map<Key, Handler>& handlers, Key key, Handler h, const char* what) {
     if (!handlers.emplace(key, std::move(h)).second) {
         std::fprintf(stderr, "fabricsim: %s %u (0x%x) is answered by two files\n", what, static_cast<unsigned>(key),
                      static_cast<unsigned>(key));
@@ -42,9 +37,6 @@ ProcedureRegistration::ProcedureRegistration(uint32_t proc, ProcedureHandler h) 
     registerOnce(procedureHandlers(), proc, std::move(h), "procedure");
 }
 
-MgmtCodeRegistration::MgmtCodeRegistration(std::initializer_list<int32_t> codes, const ProcedureHandler& h) {
-    for (int32_t c : codes) registerOnce(mgmtCodeHandlers(), c, h, "management-server code");
-}
 
 std::vector<ScenarioHook>& scenarioHooks() {
     static std::vector<ScenarioHook> hooks;
@@ -54,6 +46,29 @@ std::vector<ScenarioHook>& scenarioHooks() {
 std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords() {
     static std::map<std::string, ScenarioKeywordCheck> keywords;
     return keywords;
+}
+
+std::map<uint32_t, std::vector<ProcedureFilter>>& procedureFilters() {
+    static std::map<uint32_t, std::vector<ProcedureFilter>> filters;
+    return filters;
+}
+
+std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers() {
+    static std::map<int32_t, MgmtCommandHandler> handlers;
+    return handlers;
+}
+
+std::map<int32_t, PassThroughHandler>& passThroughHandlers() {
+    static std::map<int32_t, PassThroughHandler> handlers;
+    return handlers;
+}
+
+MgmtCommandRegistration::MgmtCommandRegistration(std::initializer_list<int32_t> codes, MgmtCommandHandler h) {
+    for (int32_t c : codes) registerOnce(mgmtCommandHandlers(), c, h, "management-server code");
+}
+
+PassThroughRegistration::PassThroughRegistration(std::initializer_list<int32_t> codes, PassThroughHandler h) {
+    for (int32_t c : codes) registerOnce(passThroughHandlers(), c, h, "pass-through code");
 }
 
 }  // namespace fabricsim

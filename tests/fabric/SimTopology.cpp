@@ -5,7 +5,9 @@
 //
 // Scenario lines of a switch section:
 //   stability <status>,<first>,<second>,<third> ...   the answers of 165, one
-//       per call in order, the last repeated (default: 0,0,0,1, stable)
+//       per call in order, the last repeated; without such lines
+//       "set stability <first>,<second>,<third>" answers those with status 0,
+//       and without either the answer is 0,0,0,1 (stable)
 //   isl <src>,<dst>,<srcPort>,<dstPort>,<a1>,<a3> ...  links of the fabric (any
 //       switch may carry them; 161 sends all of the fabric's in scenario order)
 //   isl-text "<text>"   the link text of 161 as it is (replaces the isl lines)
@@ -74,12 +76,16 @@ void stability(CallCtx& ctx, const void*, void* res) {
             std::vector<long long> v;
             if (splitInts((*l)[i], 4, v)) answers.push_back(v);
         }
+    // "set stability <first>,<second>,<third>": that answer with status 0.
+    std::vector<long long> set;
+    if (answers.empty() && splitInts(ctx.sw().prop("stability"), 3, set)) answers.push_back({0, set[0], set[1], set[2]});
     if (answers.empty()) answers.push_back({0, 0, 0, 1});
     long long at = 0;
     parseInt(ctx.sw().prop("_stability-at", "0"), 0, INT32_MAX, at);
     const auto& a = answers[static_cast<size_t>(at) < answers.size() ? static_cast<size_t>(at) : answers.size() - 1];
     ctx.sw().props["_stability-at"] = std::to_string(at + 1);
     r->status = static_cast<int>(a[0]);
+    r->msg = ctx.text(a[0] == 0 ? "fabric stable" : "fabric busy");
     r->v1 = static_cast<int>(a[1]);
     r->v2 = static_cast<int>(a[2]);
     r->v3 = static_cast<int>(a[3]);
