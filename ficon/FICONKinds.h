@@ -10,18 +10,14 @@
 
 #include "ficon/FICONManager.h"
 #include "ficon/ZIRE_FICON_Impl.h"
+#include "foundation/ApiErrorCodes.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/TypedBlocks.h"
 
 namespace ficon_detail {
 
-const int ERR_NO_MEMORY = -2;
-const int ERR_INVALID_PARAMETER = -3;
-const int ERR_CONX_FAILED = -4;
-const int ERR_NOT_FOUND = -21;
-const int ERR_NOT_SUPPORTED = -36;
-const int ERR_INVALID_SESSION = -222;
+using namespace apicode;
 
 // The session's primary RPC connection, held while this lives and given back
 // when it goes; get() is null when the session has none (also when its

@@ -413,9 +413,4 @@ TEST_F(FiconCache, ARebuildNeverFreesATableInUse) {
     rebuilds.join();
 }
 
-TEST_F(FiconCache, RealSwitchEventsReachTheCache) {
-    GTEST_SKIP() << "the event receiver and the raw event delivery are not in this tree yet; the other tests "
-                    "deliver events through ficonEventCallback";
-}
-
 }  // namespace
