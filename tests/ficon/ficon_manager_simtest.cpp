@@ -38,6 +38,8 @@ const char* const kScenario =
     "rlir 20:03:00:05:1e:00:00:02 10:00:00:00:c9:00:00:01 b1=1 v2=0x11 v4=1072915200\n"
     "switch .3 10:00:00:05:1e:00:00:03 ie-code=A4.x\n"
     "domain 3\n"
+    "switch .5 10:00:00:05:1e:00:00:05 ie-code=A39x\n"
+    "domain 5\n"
     "fabric 10:00:00:05:1e:00:01:00\n"
     "user admin password 4\n"
     "switch .4 10:00:00:05:1e:00:01:01\n"
@@ -82,7 +84,7 @@ protected:
     size_t reads(uint32_t proc) { return calls(proc).size(); }
     // A session on the second fabric.
     void openOther() {
-        other = open(3);
+        other = open(4);
         ASSERT_NE(nullptr, other);
     }
 
@@ -341,8 +343,8 @@ struct SwitchMessage {
 
 TEST_F(FiconCache, SwappedPortsAreReadOncePerSwitchAndAnsweredAsPortOids) {
     EXPECT_TRUE(m()->anySwappedPort(session));
-    // Switches whose element code reads 4 and 1 have tables ("A4.x" has none),
-    // also a switch without swapped ports.
+    // Switches whose element code reads 4 and 1 have tables ("A4.x" and
+    // "A39x" have none), also a switch without swapped ports.
     EXPECT_EQ(2u, handler()->swappedPortTableCount());
     EXPECT_EQ(0u, handler()->swappedPortTable("0002100000051e000002")->size());
     EXPECT_EQ(1u, reads(160));
