@@ -6,11 +6,14 @@
 //   pass-through (procedure 41): command output 0x630, SNMP 0x631/0x632,
 //     alert e-mail 0x633/0x634, FRU alerts 0x635/0x636, log level
 //     0x637/0x638, chassis 0x639/0x63a, switch password 0x63b, picture 0x63c;
-//   switch logs (procedure 90) and fabric stability (procedure 165).
+//   switch logs (procedure 90). Fabric stability (procedure 165) is
+//   SimTopology.cpp's.
 // The settings are kept per switch and change with the setters.
 //
 // Scenario settings of a switch ("set <key> <value>"):
-//   api-version <n>         0x509 answer (default 1)
+//   api-version <n>         0x509 answer (default 1; decimal or 0x...)
+//   banner <text>           the banner 0x816 hands out (default "Authorized use only")
+//   picture none            0x63c answers status -1 (no picture of its own)
 //   csr <text>              the CSR 0x810 hands out ("-" for none); csr-nul-at <i>
 //                           puts a NUL byte at index i
 //   tct-async 1             command output follows on the asynchronous channel
@@ -19,7 +22,6 @@
 //                           receiver is announced (else it is answered inline)
 //   frucfg-answer <n>       what 0x636 answers (default 0)
 //   chassis-answer <n>      what 0x63a answers (default 0)
-//   stability <a,b,c>       the three integers of procedure 165 (default 1,0,0)
 // Large answers (command output with a transaction id, logs) go as packets
 // of the asynchronous-response format from the switch's address to the
 // receiver the library announced with procedure 151, shortly after the reply
@@ -80,6 +82,7 @@ Settings& settingsOf(CallCtx& ctx) {
     Settings& s = perSwitch<Settings>(ctx.st);
     if (!s.loaded) {
         s.loaded = true;
+        s.banner = ctx.sw().prop("banner", s.banner);
         s.csr = ctx.sw().prop("csr", "-----BEGIN CERTIFICATE REQUEST----- " + ctx.sw().name);
         if (s.csr == "-") s.csr.clear();
         int nul = propInt(ctx, "csr-nul-at", -1);
@@ -342,7 +345,11 @@ void switchPassword(CallCtx&, const void*, const void*, void* answer, int32_t&) 
     static_cast<fc_ng2_res_arg*>(answer)->fc_ng2_res_arg_u.result = 0;
 }
 
-void picture(CallCtx& ctx, const void*, const void*, void* answer, int32_t&) {
+void picture(CallCtx& ctx, const void*, const void*, void* answer, int32_t& status) {
+    if (ctx.sw().prop("picture") == "none") {
+        status = -1;  // a switch without a picture of its own
+        return;
+    }
     switch_gif_t& out = static_cast<fc_ng2_res_arg*>(answer)->fc_ng2_res_arg_u.gif;
     std::string gif = "GIF89a" + ctx.sw().name;
     out.v1 = 640;
@@ -360,7 +367,7 @@ PassThroughRegistration chassisReg({0x639, 0x63a}, &chassis);
 PassThroughRegistration passwordReg({0x63b}, &switchPassword);
 PassThroughRegistration pictureReg({0x63c}, &picture);
 
-// ---- switch logs and fabric stability ---------------------------------------------------
+// ---- switch logs ---------------------------------------------------------------------
 
 void switchLog(CallCtx& ctx, const void* arg, void* res) {
     const log_get_req_t* req = static_cast<const log_get_req_t*>(arg);
@@ -374,20 +381,7 @@ void switchLog(CallCtx& ctx, const void* arg, void* res) {
     ctx.notes = "log.async=" + std::to_string(req->v4);
 }
 
-void fabricStability(CallCtx& ctx, const void*, void* res) {
-    fabric_stability_result_t* r = static_cast<fabric_stability_result_t*>(res);
-    std::string v = ctx.sw().prop("stability", "1,0,0");
-    int values[3] = {0, 0, 0};
-    std::sscanf(v.c_str(), "%d,%d,%d", &values[0], &values[1], &values[2]);
-    r->status = 0;
-    r->msg = ctx.text("fabric stable");
-    r->v1 = values[0];
-    r->v2 = values[1];
-    r->v3 = values[2];
-}
-
 ProcedureRegistration switchLogReg(90, &switchLog);
-ProcedureRegistration fabricStabilityReg(165, &fabricStability);
 
 }  // namespace
 

@@ -294,7 +294,8 @@ void copyCommon(ObjTypeSwitch* r, M const* m) {
     copyText(r->FirmwareVersion, m->firmware_version, sizeof m->firmware_version);
     copyText(r->SwitchName, m->switch_name, sizeof m->switch_name);
     copyText(r->LoginName, sizeof r->LoginName, m->login_name, sizeof m->login_name);
-    // LoginPassword stays empty: the switch's password is never handed out.
+    // The switch's password is never handed out.
+    std::memset(r->LoginPassword, 0, sizeof r->LoginPassword);
     r->ZoningInstalled = static_cast<int32_t>(m->zoning_installed);
     r->MaxNumberOfModules = static_cast<uint16_t>(m->max_modules);
 }
@@ -421,13 +422,41 @@ int getSwitchNameAttr(_CONX_DESCRIPTOR* handle, sdd* object, __wwn wwn) {
     return errTranslation(rc);
 }
 
-int nothrowBuild(int (*body)(void*, OID_t, ObjTypeGeneric**), void* self, OID_t oid, ObjTypeGeneric** out) {
+// Runs a record build, turning exhausted memory into its code.
+template <class Body>
+int guardedBuild(ObjTypeGeneric** out, Body body) {
     try {
-        return body(self, oid, out);
+        return body();
     } catch (std::bad_alloc const&) {
         if (out != nullptr) *out = nullptr;
         return ERR_NO_MEMORY;
     }
+}
+
+// A switch-information reply, released with its own function.
+template <class R>
+struct SwitchReply {
+    R* value = nullptr;
+    void (*release)(R*) = nullptr;
+    SwitchReply() = default;
+    SwitchReply(SwitchReply const&) = delete;
+    SwitchReply& operator=(SwitchReply const&) = delete;
+    ~SwitchReply() {
+        if (value != nullptr) release(value);
+    }
+};
+
+void releaseBlock(ms_gswitch_msg* reply) { freeMemoryObject(reply); }
+
+// Asks the switch of the build for its information: 0, the call's code
+// translated, or -56 when the reply reports more modules than any switch has.
+template <class R, class Call, class Count>
+int readSwitch(Call call, void (*release)(R*), Build const& b, SwitchReply<R>& reply, Count modules) {
+    reply.release = release;
+    int rc = call(b.handle, b.wwn.bytes, &reply.value);
+    if (rc != 0) return errTranslation(rc);
+    if (reply.value == nullptr) return ERR_CONX_FAILED;
+    return modules(reply.value) > MAX_PORT_MODULES ? ERR_ACCESS_ERROR : 0;
 }
 
 }  // namespace
@@ -575,83 +604,73 @@ int Switch_3_0::BuildSwitchHierarchy(void*, sdd* switchObject, ms_gsw_msg* messa
 
 // ---- records --------------------------------------------------------------------------
 
-int Switch_2_2::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return nothrowBuild(
-        [](void* p, OID_t id, ObjTypeGeneric** o) -> int {
-            Switch_2_2& self = *static_cast<Switch_2_2*>(p);
-            Build b;
-            int rc = beginBuild(self, id, o, b);
-            if (rc != 0) return rc;
-            if (singleModule<PortModule_2_2>(self, b.object, b.wwn, 0) == nullptr) return ERR_NO_MEMORY;
-            kvr::RecordBlock block;
-            size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
-            size_t modules = block.reserve(2 * sizeof(OID_t));
-            if (!block.allocate()) return ERR_NO_MEMORY;
-            ObjTypeSwitch* r = block.at<ObjTypeSwitch>(fixed);
-            discoverVendor(b.object, &b.wwn);
-            std::string vendor;
-            if (b.object->get("VendorName", vendor)) copyText(r->VendorName, vendor);
-            int domain = getSwitchDomainIdAttr(b.handle, b.object, b.wwn);
-            unsigned short domainId = 0;
-            if (domain == 0) b.object->get("DomainId", &domainId);
-            r->DomainId = domainId;
-            int address = getSwitchInBandAddrAttr(b.handle, b.object, b.wwn);
-            uint32_t switchId = 0;
-            if (address == 0) b.object->get("InBandAddr", &switchId);
-            r->SwitchId = switchId;
-            if (domain != 0) return domain;
-            if (address != 0) return address;
-            std::memcpy(r->WWN, b.wwn.bytes, sizeof r->WWN);
-            sdd* fabric = self.GetSession() == nullptr ? nullptr : self.GetSession()->FindFabricObject();
-            void const* fabricWWN = fabric == nullptr ? nullptr : fabric->get("WWN");
-            r->SwitchRole =
-                (fabricWWN != nullptr && std::memcmp(fabricWWN, b.wwn.bytes, 8) == 0) ? ROLE_PRINCIPAL : ROLE_OTHER;
-            void* ports = nullptr;
-            r->IsManageable = dscGetPortList(b.handle, b.wwn.bytes, &ports) == 0 ? 1 : 0;
-            if (ports != nullptr) freeMemoryObject(ports);
-            r->SwitchState = 560;
-            r->SwitchStatus = 1;
-            std::string name;
-            if (getSwitchNameAttr(b.handle, b.object, b.wwn) == 0 && b.object->get("SwitchName", name))
-                copyText(r->SwitchName, name);
-            r->ZoningInstalled = 0;
-            r->MaxNumberOfModules = 1;
-            fillTail(self, b, r, block.at<OID_t>(modules), 2, "setPortModules", id);
-            return handOut(r, block, o);
-        },
-        this, oid, out);
+int Switch_2_2::BuildObject(OID_t id, ObjTypeGeneric** o) {
+    return guardedBuild(o, [&]() -> int {
+        Switch_2_2& self = *this;
+        Build b;
+        int rc = beginBuild(self, id, o, b);
+        if (rc != 0) return rc;
+        if (singleModule<PortModule_2_2>(self, b.object, b.wwn, 0) == nullptr) return ERR_NO_MEMORY;
+        kvr::RecordBlock block;
+        size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
+        size_t modules = block.reserve(2 * sizeof(OID_t));
+        if (!block.allocate()) return ERR_NO_MEMORY;
+        ObjTypeSwitch* r = block.at<ObjTypeSwitch>(fixed);
+        discoverVendor(b.object, &b.wwn);
+        std::string vendor;
+        if (b.object->get("VendorName", vendor)) copyText(r->VendorName, vendor);
+        int domain = getSwitchDomainIdAttr(b.handle, b.object, b.wwn);
+        unsigned short domainId = 0;
+        if (domain == 0) b.object->get("DomainId", &domainId);
+        r->DomainId = domainId;
+        int address = getSwitchInBandAddrAttr(b.handle, b.object, b.wwn);
+        uint32_t switchId = 0;
+        if (address == 0) b.object->get("InBandAddr", &switchId);
+        r->SwitchId = switchId;
+        if (domain != 0) return domain;
+        if (address != 0) return address;
+        std::memcpy(r->WWN, b.wwn.bytes, sizeof r->WWN);
+        sdd* fabric = self.GetSession() == nullptr ? nullptr : self.GetSession()->FindFabricObject();
+        void const* fabricWWN = fabric == nullptr ? nullptr : fabric->get("WWN");
+        r->SwitchRole =
+            (fabricWWN != nullptr && std::memcmp(fabricWWN, b.wwn.bytes, 8) == 0) ? ROLE_PRINCIPAL : ROLE_OTHER;
+        void* ports = nullptr;
+        r->IsManageable = dscGetPortList(b.handle, b.wwn.bytes, &ports) == 0 ? 1 : 0;
+        if (ports != nullptr) freeMemoryObject(ports);
+        r->SwitchState = 560;
+        r->SwitchStatus = 1;
+        std::string name;
+        if (getSwitchNameAttr(b.handle, b.object, b.wwn) == 0 && b.object->get("SwitchName", name))
+            copyText(r->SwitchName, name);
+        r->ZoningInstalled = 0;
+        r->MaxNumberOfModules = 1;
+        fillTail(self, b, r, block.at<OID_t>(modules), 2, "setPortModules", id);
+        return handOut(r, block, o);
+    });
 }
 
-int Switch_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return nothrowBuild(
-        [](void* p, OID_t id, ObjTypeGeneric** o) -> int {
-            Switch_2_3& self = *static_cast<Switch_2_3*>(p);
-            Build b;
-            int rc = beginBuild(self, id, o, b);
-            if (rc != 0) return rc;
-            if (singleModule<PortModule_2_3>(self, b.object, b.wwn, 0) == nullptr) return ERR_NO_MEMORY;
-            ms_gswitch_msg* reply = nullptr;
-            rc = switchGetInfo(b.handle, b.wwn.bytes, &reply);
-            if (rc != 0 || reply == nullptr) {
-                if (reply != nullptr) freeMemoryObject(reply);
-                return rc != 0 ? errTranslation(rc) : ERR_CONX_FAILED;
-            }
-            struct Release {
-                ms_gswitch_msg* r;
-                ~Release() { freeMemoryObject(r); }
-            } release{reply};
-            if (reply->max_modules > MAX_PORT_MODULES) return ERR_ACCESS_ERROR;
-            kvr::RecordBlock block;
-            size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
-            size_t room = reply->max_modules + 1;
-            size_t modules = block.reserve(room * sizeof(OID_t));
-            if (!block.allocate()) return ERR_NO_MEMORY;
-            ObjTypeSwitch* r = block.at<ObjTypeSwitch>(fixed);
-            self.CopySwitchAttr(r, reply);
-            fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModules", id);
-            return handOut(r, block, o);
-        },
-        this, oid, out);
+int Switch_2_3::BuildObject(OID_t id, ObjTypeGeneric** o) {
+    return guardedBuild(o, [&]() -> int {
+        Switch_2_3& self = *this;
+        Build b;
+        int rc = beginBuild(self, id, o, b);
+        if (rc != 0) return rc;
+        if (singleModule<PortModule_2_3>(self, b.object, b.wwn, 0) == nullptr) return ERR_NO_MEMORY;
+        SwitchReply<ms_gswitch_msg> got;
+        rc = readSwitch(switchGetInfo, releaseBlock, b, got,
+                        [](ms_gswitch_msg const* m) -> uint32_t { return m->max_modules; });
+        if (rc != 0) return rc;
+        ms_gswitch_msg* reply = got.value;
+        kvr::RecordBlock block;
+        size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
+        size_t room = reply->max_modules + 1;
+        size_t modules = block.reserve(room * sizeof(OID_t));
+        if (!block.allocate()) return ERR_NO_MEMORY;
+        ObjTypeSwitch* r = block.at<ObjTypeSwitch>(fixed);
+        self.CopySwitchAttr(r, reply);
+        fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModules", id);
+        return handOut(r, block, o);
+    });
 }
 
 int Switch_2_3::CopySwitchAttr(ObjTypeSwitch* record, ms_gswitch_msg* reply) {
@@ -706,121 +725,105 @@ int Switch_3_0::CopySwitchAttr3(ObjTypeSwitch* r, ms_gswitch_msg_ng* m) {
     return 0;
 }
 
-int Switch_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return nothrowBuild(
-        [](void* p, OID_t id, ObjTypeGeneric** o) -> int {
-            Switch_2_0& self = *static_cast<Switch_2_0*>(p);
-            Build b;
-            int rc = beginBuild(self, id, o, b);
-            if (rc != 0) return rc;
-            ms_gswitch_msg2* reply = nullptr;
-            rc = switchGetInfo2(b.handle, b.wwn.bytes, &reply);
-            if (rc != 0 || reply == nullptr) {
-                freeGSwitchInfo2(reply);
-                return rc != 0 ? errTranslation(rc) : ERR_CONX_FAILED;
-            }
-            struct Release {
-                ms_gswitch_msg2* r;
-                ~Release() { freeGSwitchInfo2(r); }
-            } release{reply};
-            if (reply->max_modules > MAX_PORT_MODULES) return ERR_ACCESS_ERROR;
-            for (uint32_t m = 0; m < reply->max_modules; ++m) {
-                sdd* module = self.CreateObject(TYPE_PORT_MODULE, b.wwn, static_cast<unsigned long>(reply->reserved3) + m);
-                if (module == nullptr) return ERR_NO_MEMORY;
-                bindIfNone<PortModule_2_0>(module, self.GetSession(), 22600);
-                link(b.object, "setPortModules", module);
-            }
-            kvr::RecordBlock block;
-            size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
-            size_t room = reply->max_modules + 1;
-            size_t modules = block.reserve(room * sizeof(OID_t));
-            if (!block.allocate()) return ERR_NO_MEMORY;
-            ObjTypeSwitch* r = block.at<ObjTypeSwitch>(fixed);
-            r->VersionMark = 3;
-            self.CopySwitchAttr2(r, reply);
-            r->KestruneEventsEnable = isKtEventEnabled(b.wwn.bytes);
-            securityAndEnclosure<SecurityStats>(self, b, r, r->FirmwareVersion.text, false);
-            fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModules", id);
-            return handOut(r, block, o);
-        },
-        this, oid, out);
+int Switch_2_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
+    return guardedBuild(o, [&]() -> int {
+        Switch_2_0& self = *this;
+        Build b;
+        int rc = beginBuild(self, id, o, b);
+        if (rc != 0) return rc;
+        SwitchReply<ms_gswitch_msg2> got;
+        rc = readSwitch(switchGetInfo2, freeGSwitchInfo2, b, got,
+                        [](ms_gswitch_msg2 const* m) -> uint32_t { return m->max_modules; });
+        if (rc != 0) return rc;
+        ms_gswitch_msg2* reply = got.value;
+        for (uint32_t m = 0; m < reply->max_modules; ++m) {
+            sdd* module = self.CreateObject(TYPE_PORT_MODULE, b.wwn, static_cast<unsigned long>(reply->reserved3) + m);
+            if (module == nullptr) return ERR_NO_MEMORY;
+            bindIfNone<PortModule_2_0>(module, self.GetSession(), 22600);
+            link(b.object, "setPortModules", module);
+        }
+        kvr::RecordBlock block;
+        size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
+        size_t room = reply->max_modules + 1;
+        size_t modules = block.reserve(room * sizeof(OID_t));
+        if (!block.allocate()) return ERR_NO_MEMORY;
+        ObjTypeSwitch* r = block.at<ObjTypeSwitch>(fixed);
+        r->VersionMark = 3;
+        self.CopySwitchAttr2(r, reply);
+        r->KestruneEventsEnable = isKtEventEnabled(b.wwn.bytes);
+        securityAndEnclosure<SecurityStats>(self, b, r, r->FirmwareVersion.text, false);
+        fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModules", id);
+        return handOut(r, block, o);
+    });
 }
 
-int Switch_3_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return nothrowBuild(
-        [](void* p, OID_t id, ObjTypeGeneric** o) -> int {
-            Switch_3_0& self = *static_cast<Switch_3_0*>(p);
-            Build b;
-            int rc = beginBuild(self, id, o, b);
-            if (rc != 0) return rc;
-            ms_gswitch_msg_ng* reply = nullptr;
-            rc = switchGetInfo3(b.handle, b.wwn.bytes, &reply);
-            if (rc != 0 || reply == nullptr) {
-                free_gswitch_msg_ng(reply);
-                return rc != 0 ? errTranslation(rc) : ERR_CONX_FAILED;
+int Switch_3_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
+    return guardedBuild(o, [&]() -> int {
+        Switch_3_0& self = *this;
+        Build b;
+        int rc = beginBuild(self, id, o, b);
+        if (rc != 0) return rc;
+        SwitchReply<ms_gswitch_msg_ng> got;
+        rc = readSwitch(switchGetInfo3, free_gswitch_msg_ng, b, got,
+                        [](ms_gswitch_msg_ng const* m) -> uint32_t { return m->sw.max_modules; });
+        if (rc != 0) return rc;
+        ms_gswitch_msg_ng* reply = got.value;
+        uint32_t count = reply->sw.max_modules;
+        long slot = static_cast<long>(reply->sw.reserved3);
+        for (uint32_t m = 0; m < count; ++m, ++slot) {
+            if (slot == 5) slot = 7;
+            sdd* module = self.CreateObject(TYPE_PORT_MODULE, b.wwn, static_cast<unsigned long>(slot));
+            if (module == nullptr) return ERR_NO_MEMORY;
+            if (module->getVerObj() == nullptr) {
+                PortModule_3_0* made = new PortModule_3_0(self.GetSession());
+                made->SetLevel(33000);
+                made->SetSubLevel(self.GetSubLevel());
+                module->setVerObj(made);
             }
-            struct Release {
-                ms_gswitch_msg_ng* r;
-                ~Release() { free_gswitch_msg_ng(r); }
-            } release{reply};
-            uint32_t count = reply->sw.max_modules;
-            if (count > MAX_PORT_MODULES) return ERR_ACCESS_ERROR;
-            long slot = static_cast<long>(reply->sw.reserved3);
-            for (uint32_t m = 0; m < count; ++m, ++slot) {
-                if (slot == 5) slot = 7;
-                sdd* module = self.CreateObject(TYPE_PORT_MODULE, b.wwn, static_cast<unsigned long>(slot));
-                if (module == nullptr) return ERR_NO_MEMORY;
-                if (module->getVerObj() == nullptr) {
-                    PortModule_3_0* made = new PortModule_3_0(self.GetSession());
-                    made->SetLevel(33000);
-                    made->SetSubLevel(self.GetSubLevel());
-                    module->setVerObj(made);
-                }
-                link(b.object, "setPortModule", module);
-            }
-            // Banner and FICON mode before the block is sized.
-            std::string banner;
-            bool hasBanner = false;
-            char* text = nullptr;
-            if (secGetBanner(b.handle, b.wwn.bytes, &text) == 0 && text != nullptr) {
-                banner = text;
-                hasBanner = true;
-            }
-            if (text != nullptr) freeMemoryObject(text);
-            int idid = 0, ficon = 0;
-            if (switchlevel::stateCode(reply->sw.state) != STATE_OFFLINE)
-                FICONManager::instance()->getMode(self.GetSession(), reinterpret_cast<char*>(b.wwn.bytes), &idid,
-                                                  &ficon);
-            SwitchLists lists(reply);
-            kvr::RecordBlock block;
-            size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
-            size_t room = count + 1;
-            size_t modules = block.reserve(room * sizeof(OID_t));
-            size_t dns = block.reserve((lists.nameServers.size() + 1) * sizeof(OrvAddrText));
-            size_t syslog = block.reserve((lists.syslog.size() + 1) * sizeof(OrvAddrText));
-            size_t bannerAt = hasBanner ? block.reserve(banner.size() + 1) : 0;
-            size_t sntp = block.reserve((lists.sntp.size() + 1) * sizeof(OrvAddrText));
-            if (!block.allocate()) return ERR_NO_MEMORY;
-            ObjTypeSwitch* r = block.at<ObjTypeSwitch>(fixed);
-            r->VersionMark = 3;
-            r->IDIDEnable = static_cast<uint16_t>(idid);
-            r->FICONCapable = ficon;
-            r->NameServerAddrSet = block.at<OrvAddrText>(dns);
-            r->SysLogDIP = block.at<OrvAddrText>(syslog);
-            r->SNTPAddress = block.at<OrvAddrText>(sntp);
-            self.CopySwitchAttr3(r, reply);
-            r->KestruneEventsEnable = isKtEventEnabled(b.wwn.bytes);
-            if (hasBanner) {
-                r->SecureBanner = block.at<char>(bannerAt);
-                std::memcpy(r->SecureBanner, banner.c_str(), banner.size() + 1);
-            }
-            securityAndEnclosure<SecurityStats_3_0>(self, b, r, r->FirmwareVersion.text, true);
-            if (self.GetSubLevel() != SUB_LEVEL_NO_LOGS) logsAndSnmp(self, b, r, id);
-            fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModule", id);
-            r->VersionMark = 7;
-            rc = self.BuildTelnetParityObject(&id, r, b.object);
-            if (rc != 0) return rc;
-            return handOut(r, block, o);
-        },
-        this, oid, out);
+            link(b.object, "setPortModule", module);
+        }
+        // Banner and FICON mode before the block is sized.
+        std::string banner;
+        bool hasBanner = false;
+        char* text = nullptr;
+        if (secGetBanner(b.handle, b.wwn.bytes, &text) == 0 && text != nullptr) {
+            banner = text;
+            hasBanner = true;
+        }
+        if (text != nullptr) freeMemoryObject(text);
+        int idid = 0, ficon = 0;
+        if (switchlevel::stateCode(reply->sw.state) != STATE_OFFLINE)
+            FICONManager::instance()->getMode(self.GetSession(), reinterpret_cast<char*>(b.wwn.bytes), &idid,
+                                              &ficon);
+        SwitchLists lists(reply);
+        kvr::RecordBlock block;
+        size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
+        size_t room = count + 1;
+        size_t modules = block.reserve(room * sizeof(OID_t));
+        size_t dns = block.reserve((lists.nameServers.size() + 1) * sizeof(OrvAddrText));
+        size_t syslog = block.reserve((lists.syslog.size() + 1) * sizeof(OrvAddrText));
+        size_t bannerAt = hasBanner ? block.reserve(banner.size() + 1) : 0;
+        size_t sntp = block.reserve((lists.sntp.size() + 1) * sizeof(OrvAddrText));
+        if (!block.allocate()) return ERR_NO_MEMORY;
+        ObjTypeSwitch* r = block.at<ObjTypeSwitch>(fixed);
+        r->VersionMark = 3;
+        r->IDIDEnable = static_cast<uint16_t>(idid);
+        r->FICONCapable = ficon;
+        r->NameServerAddrSet = block.at<OrvAddrText>(dns);
+        r->SysLogDIP = block.at<OrvAddrText>(syslog);
+        r->SNTPAddress = block.at<OrvAddrText>(sntp);
+        self.CopySwitchAttr3(r, reply);
+        r->KestruneEventsEnable = isKtEventEnabled(b.wwn.bytes);
+        if (hasBanner) {
+            r->SecureBanner = block.at<char>(bannerAt);
+            std::memcpy(r->SecureBanner, banner.c_str(), banner.size() + 1);
+        }
+        securityAndEnclosure<SecurityStats_3_0>(self, b, r, r->FirmwareVersion.text, true);
+        if (self.GetSubLevel() != SUB_LEVEL_NO_LOGS) logsAndSnmp(self, b, r, id);
+        fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModule", id);
+        r->VersionMark = 7;
+        rc = self.BuildTelnetParityObject(&id, r, b.object);
+        if (rc != 0) return rc;
+        return handOut(r, block, o);
+    });
 }

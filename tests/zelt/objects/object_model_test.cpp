@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/ObjID.h"
 #include "foundation/sdd.h"
@@ -285,4 +286,86 @@ TEST_F(ObjectModel, SyslogChangesRefusedBeforeAnyRequest) {
     OID_t shortId = oid("0002abcd");
     EXPECT_EQ(-3, switchAddSetMember(session, &shortId, tag, none));
     EXPECT_EQ(-3, switchAddSetMember(session, nullptr, tag, none));
+}
+
+// Switch texts that fill their fields without a NUL stay within the record's
+// fields, and the switch's password is never copied.
+TEST_F(ObjectModel, RecordTextsStayInTheirFieldsAndThePasswordStaysOut) {
+    ms_gswitch_msg2 reply;
+    std::memset(&reply, 'x', sizeof reply);
+    std::memcpy(reply.login_password, "secret", 7);
+    std::memset(reply.ql_partner_wwn, 0, sizeof reply.ql_partner_wwn);
+    reply.time_zone = 2;
+    ObjTypeSwitch record;
+    std::memset(&record, 0x7f, sizeof record);
+    Switch_2_0 element(session);
+    element.CopySwitchAttr2(&record, &reply);
+    // A 32-character switch text is read to its field's end, never beyond.
+    EXPECT_EQ(32u, record.SwitchName.length);
+    EXPECT_EQ(std::string(32, 'x'), record.SwitchName.text);
+    EXPECT_EQ(std::string(15, 'x'), std::string(record.InBandAddr));
+    EXPECT_EQ(std::string(31, 'x'), std::string(record.LoginName));
+    EXPECT_STREQ("", record.LoginPassword);
+    EXPECT_EQ(0, record.SwitchTimeZone);
+    EXPECT_EQ(0, record.QLPartnerEnabled);
+    EXPECT_STREQ("", record.QLPartner.oid);
+    EXPECT_EQ(std::string(32, 'x'), std::string(record.MfgSerialNumber.text));
+}
+
+// A discovery message's modules and port numbers are read only as far as the
+// message holds them.
+TEST_F(ObjectModel, DiscoveryMessageIsReadWithinItsLists) {
+    Switch_3_0 element(session);
+    element.SetSubLevel(22600);
+    sdd* sw = element.CreateObject(2, wwn(kSwitch));
+    pwwn_t ports[3];
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(ports[i], kSwitch, 8);
+        ports[i][0] = 0x20;
+        ports[i][7] = static_cast<char>(i + 1);
+    }
+    pmodule_msg modules[4] = {{0, 0}, {0, 1}, {2, 100}, {-1, 2}};
+    ms_gsw_msg message;
+    std::memset(&message, 0, sizeof message);
+    std::memcpy(message.wwn, kSwitch, 8);
+    message.word = 1;
+    message.modules.modules_len = 4;
+    message.modules.modules_val = modules;
+    message.wwns.wwns_len = 3;
+    message.wwns.wwns_val = ports;
+    ASSERT_EQ(0, element.BuildSwitchHierarchy(nullptr, sw, &message));
+    EXPECT_EQ(4, sw->setSize("setPortModules"));
+    auto portsOf = [&](char const* number) {
+        sdd* module = session->FindObject((std::string("0017") + (kSwitchText + 4) + number).c_str());
+        return module == nullptr ? -1 : module->setSize("setPort");
+    };
+    EXPECT_EQ(0, portsOf("00000001"));  // (0, 0): no port
+    EXPECT_EQ(2, portsOf("00000002"));  // (0, 1)
+    EXPECT_EQ(1, portsOf("00000003"));  // (2, 100): stops at the message's three ports
+    EXPECT_EQ(0, portsOf("00000004"));  // a negative first port stops at once
+    sdd* module = session->FindObject((std::string("0017") + (kSwitchText + 4) + "00000002").c_str());
+    auto* moduleLevel = dynamic_cast<PortModule_3_0*>(module->getVerObj());
+    ASSERT_NE(nullptr, moduleLevel);
+    EXPECT_EQ(33000, moduleLevel->GetLevel());
+    EXPECT_EQ(22600, moduleLevel->GetSubLevel());
+    auto* port = dynamic_cast<Port_3_0*>(session->FindObject("0001200000051e112203")->getVerObj());
+    ASSERT_NE(nullptr, port);
+    EXPECT_EQ(2, port->GetPortIndex());
+
+    // A second pass adds nothing and keeps every level object.
+    SanElement* before = module->getVerObj();
+    ASSERT_EQ(0, element.BuildSwitchHierarchy(nullptr, sw, &message));
+    EXPECT_EQ(before, module->getVerObj());
+    EXPECT_EQ(4, sw->setSize("setPortModules"));
+
+    // More modules than any switch has: refused before anything is made.
+    std::vector<pmodule_msg> many(objmodel::MAX_PORT_MODULES + 1, pmodule_msg{0, 0});
+    message.modules.modules_len = static_cast<u_int>(many.size());
+    message.modules.modules_val = many.data();
+    std::memcpy(message.wwn, "\x10\x00\x00\x05\x1e\x99\x99\x99", 8);
+    sdd* other = element.CreateObject(2, wwn(reinterpret_cast<unsigned char*>(message.wwn)));
+    EXPECT_EQ(-56, element.BuildSwitchHierarchy(nullptr, other, &message));
+    EXPECT_EQ(0, other->setSize("setPortModules"));
+    EXPECT_EQ(-3, element.BuildSwitchHierarchy(nullptr, nullptr, &message));
+    EXPECT_EQ(-3, element.BuildSwitchHierarchy(nullptr, sw, nullptr));
 }
