@@ -775,6 +775,56 @@ typedef struct ObjTypeELSSwitchRNID {
     String_t Tag;               /* width 4 */
 } ObjTypeELSSwitchRNID;
 
+/* ---- Switch logs -------------------------------------------------------- */
+/* Logs a switch produces on request, in one block with their texts. While a
+ * file name is set on the log object the text goes into that file and LogData
+ * is empty. */
+
+/* The error log of a switch (object type 113). SaveLevel: the switch's saved
+ * log level (0 when it could not be read); LastTimeStamp "N/A" when the text
+ * was received in memory. */
+typedef struct ObjTypeSwitchErrorLog {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t SwitchErrorLogLogTimeSince;
+    uint32_t SaveLevel;
+    uint32_t ClearErrorLog; /* always 0 */
+    char *LastTimeStamp;
+    char *LogData;
+    char *SwitchErrorLogFileName;
+} ObjTypeSwitchErrorLog;
+
+/* The support report of a switch (object type 112). */
+typedef struct ObjTypeSwitchSupportLog {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    char *LogData;
+    char *SwitchSupportLogFileName;
+} ObjTypeSwitchSupportLog;
+
+/* The field-replaceable-unit log of a chassis (object type 115). */
+typedef struct ObjTypeFRULog {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    char *LogData;
+    char *FRULogFileName;
+} ObjTypeFRULog;
+
+/* The log of one port (object type 114). LastTimeStamp: the time stamp of the
+ * log's last line, "N/A" when there is none. */
+typedef struct ObjTypePortLog {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t PortLogLogTimeSince;
+    char *LastTimeStamp;
+    char *LogData;
+    char *PortLogFileName;
+} ObjTypePortLog;
+
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
 

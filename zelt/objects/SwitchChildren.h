@@ -7,6 +7,7 @@
 #define ZELT_OBJECTS_SWITCHCHILDREN_H
 
 #include "zelt/objects/LogSanElement.h"
+#include "zelt/objects/SwitchLogs.h"
 
 class sdd;
 
@@ -29,24 +30,6 @@ public:
 class SwitchEnclosure_2_0 : public LogSanElement {
 public:
     explicit SwitchEnclosure_2_0(Session* session) : LogSanElement(session) {}
-};
-
-// Logs kept by a switch, made with the session and the switch object.
-class SwitchLog : public LogSanElement {
-public:
-    SwitchLog(Session* session, sdd* switchObject) : LogSanElement(session), switch_(switchObject) {}
-    sdd* GetSwitchObject() const { return switch_; }
-
-private:
-    sdd* switch_;  // not owned
-};
-class SwitchErrorLog : public SwitchLog {  // object type 113
-public:
-    using SwitchLog::SwitchLog;
-};
-class SwitchSupportLog : public SwitchLog {  // object type 112
-public:
-    using SwitchLog::SwitchLog;
 };
 
 // The switch's SNMP settings (object type 69).
