@@ -530,22 +530,29 @@ int Switch::CreateGIFObject(OID_t oid, std::string& pictureOID, std::string& mod
 
 // ---- hierarchy ---------------------------------------------------------------------
 
-int Switch_2_2::GetSwitchHierarchy(void* handle, sdd* switchObject, char* wwn) {
+namespace {
+
+// The single module and the port list of a switch asked by its WWN.
+template <class M, class P>
+int askedHierarchy(SanElement& self, void* handle, sdd* switchObject, char* wwn, int level, bool counters,
+                   PortListFailure failure) {
     if (wwn == nullptr || switchObject == nullptr) return ERR_INVALID_PARAMETER;
     __wwn w = toWWN(wwn);
-    sdd* module = singleModule<PortModule_2_2>(*this, switchObject, w, 12200);
+    sdd* module = singleModule<M>(self, switchObject, w, level);
     if (module == nullptr) return ERR_NO_MEMORY;
-    return portListHierarchy<Port_2_2>(*this, static_cast<_CONX_DESCRIPTOR*>(handle), module, w, 12200, false,
-                                       PortListFailure::tolerateUnreachableByDomain);
+    return portListHierarchy<P>(self, static_cast<_CONX_DESCRIPTOR*>(handle), module, w, level, counters, failure);
+}
+
+}  // namespace
+
+int Switch_2_2::GetSwitchHierarchy(void* handle, sdd* switchObject, char* wwn) {
+    return askedHierarchy<PortModule_2_2, Port_2_2>(*this, handle, switchObject, wwn, 12200, false,
+                                                    PortListFailure::tolerateUnreachableByDomain);
 }
 
 int Switch_2_3::GetSwitchHierarchy(void* handle, sdd* switchObject, char* wwn) {
-    if (wwn == nullptr || switchObject == nullptr) return ERR_INVALID_PARAMETER;
-    __wwn w = toWWN(wwn);
-    sdd* module = singleModule<PortModule_2_3>(*this, switchObject, w, 12300);
-    if (module == nullptr) return ERR_NO_MEMORY;
-    return portListHierarchy<Port_2_3>(*this, static_cast<_CONX_DESCRIPTOR*>(handle), module, w, 12300, true,
-                                       PortListFailure::tolerateOffline);
+    return askedHierarchy<PortModule_2_3, Port_2_3>(*this, handle, switchObject, wwn, 12300, true,
+                                                    PortListFailure::tolerateOffline);
 }
 
 namespace {
