@@ -47,22 +47,6 @@ std::string prettyOf(std::string const& text) {
     return out;
 }
 
-std::vector<std::string> split(char const* text, char const* separators) {
-    std::vector<std::string> out;
-    if (text == nullptr) return out;
-    std::string field;
-    for (char const* p = text; *p != '\0'; ++p) {
-        if (std::strchr(separators, *p) != nullptr) {
-            if (!field.empty()) out.push_back(field);
-            field.clear();
-        } else {
-            field.push_back(*p);
-        }
-    }
-    if (!field.empty()) out.push_back(field);
-    return out;
-}
-
 char* heapCopy(std::string const& s) {
     char* block = static_cast<char*>(std::malloc(s.size() + 1));
     if (block != nullptr) std::memcpy(block, s.c_str(), s.size() + 1);
@@ -125,6 +109,22 @@ PolicyKind policyKind(char const* name) {
         if (std::strcmp(name, n) == 0) return PolicyKind::FreeText;
     if (std::strncmp(name, "DCC_POLICY", 10) == 0) return PolicyKind::Dcc;
     return PolicyKind::Unknown;
+}
+
+std::vector<std::string> splitFields(char const* text, char const* separators) {
+    std::vector<std::string> out;
+    if (text == nullptr || separators == nullptr) return out;
+    std::string field;
+    for (char const* p = text; *p != '\0'; ++p) {
+        if (std::strchr(separators, *p) != nullptr) {
+            if (!field.empty()) out.push_back(field);
+            field.clear();
+        } else {
+            field.push_back(*p);
+        }
+    }
+    if (!field.empty()) out.push_back(field);
+    return out;
 }
 
 }  // namespace secpolicy
@@ -240,7 +240,7 @@ void getPolicyStrSet(int* count, char const* text, char*** out) {
     if (out == nullptr) out = &dummyOut;
     *count = 0;
     *out = nullptr;
-    std::vector<std::string> fields = split(text, "|");
+    std::vector<std::string> fields = secpolicy::splitFields(text, "|");
     if (fields.empty()) return;
     char** set = static_cast<char**>(std::calloc(fields.size() + 1, sizeof(char*)));
     if (set == nullptr) return;
@@ -289,5 +289,5 @@ void resetDccPolicyCounter(int kind) {
 
 int strCount(char const* text, char const* separators) {
     if (separators == nullptr) return 0;
-    return static_cast<int>(split(text, separators).size());
+    return static_cast<int>(secpolicy::splitFields(text, separators).size());
 }

@@ -13,6 +13,7 @@
 #define ZELT_ADMIN_SECUREPOLICYTEXT_H
 
 #include <string>
+#include <vector>
 
 #include <orvane/orvapi.h>
 
@@ -23,6 +24,10 @@ namespace secpolicy {
 // The kinds of policy name.
 enum class PolicyKind { Unknown, Wwn, FreeText, Dcc };
 PolicyKind policyKind(char const* name);
+
+// The fields of the text split at any of the separators (runs count as one,
+// no empty fields); none for a null text.
+std::vector<std::string> splitFields(char const* text, char const* separators);
 
 }  // namespace secpolicy
 

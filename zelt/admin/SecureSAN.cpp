@@ -25,21 +25,6 @@ const unsigned short TYPE_ACTIVE_POLICY = 34;
 const unsigned short TYPE_DEFINED_POLICY = 49;
 const unsigned short TYPE_SECURITY_STATS = 50;
 
-std::vector<std::string> splitAt(std::string const& text, char separator) {
-    std::vector<std::string> out;
-    std::string field;
-    for (char c : text) {
-        if (c == separator) {
-            if (!field.empty()) out.push_back(field);
-            field.clear();
-        } else {
-            field.push_back(c);
-        }
-    }
-    if (!field.empty()) out.push_back(field);
-    return out;
-}
-
 }  // namespace
 
 int SCapabilities::BuildObject(OID_t oid, ObjTypeGeneric** out) {
@@ -103,7 +88,7 @@ int SecurityPolicy::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     bool found = false;
     size_t filled = 0;
     for (int i = 0; i < count && !found; ++i) {
-        std::vector<std::string> fields = splitAt(entries[i], ';');
+        std::vector<std::string> fields = secpolicy::splitFields(entries[i], ";");
         if (fields.empty() || fields[0] != name) continue;
         found = true;
         for (size_t f = 1; f < fields.size(); ++f) {

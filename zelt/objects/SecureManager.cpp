@@ -104,22 +104,6 @@ int readPolicySet(_CONX_DESCRIPTOR* handle, uint32_t selector, PolicyEntries& ou
     return 0;
 }
 
-// The entry's fields split at ";".
-std::vector<std::string> fieldsOf(char const* entry) {
-    std::vector<std::string> out;
-    std::string field;
-    for (char const* p = entry; p != nullptr && *p != '\0'; ++p) {
-        if (*p == ';') {
-            if (!field.empty()) out.push_back(field);
-            field.clear();
-        } else {
-            field.push_back(*p);
-        }
-    }
-    if (!field.empty()) out.push_back(field);
-    return out;
-}
-
 template <class T>
 void bindLevel(sdd* object, Session* session) {
     if (object != nullptr) bindIfNone<T>(object, session, 0);
@@ -243,7 +227,7 @@ bool SecureManager::primaryFcsSwitches(Session* s, std::vector<sdd*>& out) {
     PolicyEntries active;
     if (readPolicySet(s->GetConxHandle(), 1, active) != 0) return false;
     for (int i = 0; i < active.count; ++i) {
-        std::vector<std::string> fields = fieldsOf(active.entries[i]);
+        std::vector<std::string> fields = secpolicy::splitFields(active.entries[i], ";");
         if (fields.empty() || fields[0] != "PRIMARY") continue;
         // Only the first WWN after "PRIMARY" names the primary server.
         if (fields.size() < 2 || fields[1].compare(0, 5, "EMPTY") == 0) continue;
@@ -522,7 +506,7 @@ int SecureManager::getSecurePolicySet(bool defined, Session* s, OID_t const& oid
     resetDccPolicyCounter(kind);
     int filled = 0;
     for (int i = 0; i < entries.count; ++i) {
-        std::vector<std::string> fields = fieldsOf(entries.entries[i]);
+        std::vector<std::string> fields = secpolicy::splitFields(entries.entries[i], ";");
         if (fields.empty() || fields[0].size() > MAX_POLICY_NAME) continue;
         unsigned char wwn[8];
         if (getPolicyWWN(fields[0].c_str(), kind, counter, &wwn) == 0) continue;

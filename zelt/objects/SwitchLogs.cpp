@@ -169,6 +169,20 @@ int SwitchLog::GetSwitchLog(Session* session, OID_t* switchOid, int kind, int po
     return 0;
 }
 
+int SwitchLog::fetch(std::string const& sw, int kind, int port, uint32_t since, std::string& stamp,
+                     std::string& text) {
+    OID_t swOid;
+    kvr::setOid(swOid, sw, GetSessionID());
+    unsigned char* data = nullptr;
+    int length = 0;
+    unsigned long fourth = static_cast<unsigned long>(-1);
+    int rc = GetSwitchLog(GetSession(), &swOid, kind, port, since, fourth, stamp, &data, &length, fileName());
+    if (rc == 1) return ERR_LOG_FILE_NOT_ACCESSABLE;
+    text = kind == 3 ? SwitchSupportLog::assemble(reinterpret_cast<char const*>(data), length) : dataText(data, length);
+    std::free(data);
+    return rc;
+}
+
 std::string PortLog::lastTimeStamp(char const* text, int length) {
     if (text == nullptr) return "N/A";
     size_t l = strnlen(text, length > 0 ? static_cast<size_t>(length) : 0);
@@ -208,16 +222,8 @@ int SwitchErrorLog::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     sdd* sw = GetParent();
     std::string owner = textAttr(sw, "OID");
     if (FindObject(owner) == nullptr) return ERR_INVALID_PARAMETER;
-    OID_t swOid;
-    kvr::setOid(swOid, owner, GetSessionID());
-    std::string stamp;
-    unsigned char* data = nullptr;
-    int length = 0;
-    unsigned long fourth = static_cast<unsigned long>(-1);
-    int rc = GetSwitchLog(GetSession(), &swOid, 0, 0, since_, fourth, stamp, &data, &length, fileName());
-    if (rc == 1) return ERR_LOG_FILE_NOT_ACCESSABLE;
-    std::string text = dataText(data, length);
-    std::free(data);
+    std::string stamp, text;
+    int rc = fetch(owner, 0, 0, since_, stamp, text);
     if (rc != 0) return rc;  // a failed fetch is reported, not shown as an empty log
 
     uint32_t level = 0;
@@ -253,16 +259,8 @@ int SwitchSupportLog::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     SwitchLog* self = nullptr;
     if (checkObject(FindObject(id), &self) != 0 || self != this) return ERR_INVALID_PARAMETER;
     std::string owner = textAttr(GetParent(), "OID");
-    OID_t swOid;
-    kvr::setOid(swOid, owner, GetSessionID());
-    std::string stamp;
-    unsigned char* data = nullptr;
-    int length = 0;
-    unsigned long fourth = static_cast<unsigned long>(-1);
-    int rc = GetSwitchLog(GetSession(), &swOid, 3, 0, 0, fourth, stamp, &data, &length, fileName());
-    if (rc == 1) return ERR_LOG_FILE_NOT_ACCESSABLE;
-    std::string text = assemble(reinterpret_cast<char const*>(data), length);
-    std::free(data);
+    std::string stamp, text;
+    int rc = fetch(owner, 3, 0, 0, stamp, text);
     if (rc != 0) return rc;
     LogBlock b;
     b.fixed = b.block.reserve(sizeof(ObjTypeSwitchSupportLog));
@@ -285,16 +283,8 @@ int FRULog::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     std::string owner = textAttr(GetParent(), "OID");
     std::string sw = firstParent(GetParent());
     if (sw.empty()) return ERR_INVALID_PARAMETER;
-    OID_t swOid;
-    kvr::setOid(swOid, sw, GetSessionID());
-    std::string stamp;
-    unsigned char* data = nullptr;
-    int length = 0;
-    unsigned long fourth = static_cast<unsigned long>(-1);
-    int rc = GetSwitchLog(GetSession(), &swOid, 2, 0, 0, fourth, stamp, &data, &length, fileName());
-    if (rc == 1) return ERR_LOG_FILE_NOT_ACCESSABLE;
-    std::string text = dataText(data, length);
-    std::free(data);
+    std::string stamp, text;
+    int rc = fetch(sw, 2, 0, 0, stamp, text);
     if (rc != 0) return rc;
     LogBlock b;
     b.fixed = b.block.reserve(sizeof(ObjTypeFRULog));
@@ -325,16 +315,8 @@ int PortLog::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (sw.empty()) return ERR_INVALID_PARAMETER;
     Port* level = dynamic_cast<Port*>(port->getVerObj());
     int index = level != nullptr ? (level->GetPortIndex() & 0xFFFF) : 0;
-    OID_t swOid;
-    kvr::setOid(swOid, sw, GetSessionID());
-    std::string stamp;
-    unsigned char* data = nullptr;
-    int length = 0;
-    unsigned long fourth = static_cast<unsigned long>(-1);
-    int rc = GetSwitchLog(GetSession(), &swOid, 1, index, since_, fourth, stamp, &data, &length, fileName());
-    if (rc == 1) return ERR_LOG_FILE_NOT_ACCESSABLE;
-    std::string text = dataText(data, length);
-    std::free(data);
+    std::string stamp, text;
+    int rc = fetch(sw, 1, index, since_, stamp, text);
     if (rc < 0) return rc;
     LogBlock b;
     b.fixed = b.block.reserve(sizeof(ObjTypePortLog));

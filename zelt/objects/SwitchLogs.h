@@ -42,6 +42,9 @@ public:
     int setFileName(void* value);
 
 protected:
+    // GetSwitchLog for the switch of that identifier text with the stored
+    // file name; text: the log text (empty when none). 1 becomes -227.
+    int fetch(std::string const& sw, int kind, int port, uint32_t since, std::string& stamp, std::string& text);
     // Reads the object's level log instance and its parent: -3 when missing.
     static int checkObject(sdd* object, SwitchLog** log);
 

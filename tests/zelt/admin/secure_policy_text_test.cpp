@@ -7,25 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "support/oid_text.h"
 #include "foundation/sdd.h"
 #include "zelt/admin/SecurePolicyText.h"
 #include "zelt/session/SessionMgr.h"
 
 namespace {
-
-OID_t oid(std::string const& text) {
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, text.c_str(), sizeof o.oid - 1);
-    return o;
-}
-
-std::vector<OID_t> list(std::vector<std::string> const& texts) {
-    std::vector<OID_t> out;
-    for (auto const& t : texts) out.push_back(oid(t));
-    out.push_back(oid(""));
-    return out;
-}
 
 class PolicyText : public ::testing::Test {
 protected:
@@ -39,7 +26,7 @@ protected:
     void TearDown() override { OrvAPI_ShutdownOrvaneAPI(); }
     // The member text and count of a list under a policy name ("<null>" for none).
     std::string members(char const* name, std::vector<std::string> const& texts, int* count = nullptr) {
-        std::vector<OID_t> l = list(texts);
+        std::vector<OID_t> l = orvtest::oidList(texts);
         int n = -1;
         char* text = nullptr;
         getSetFromOIDSet(session, &n, name, l.data(), &text);
@@ -138,7 +125,7 @@ TEST_F(PolicyText, SplittingCountingAndColonForms) {
     EXPECT_FALSE(isPrettyWWN("10:00:00:11:22:33:44"));
     EXPECT_FALSE(isPrettyWWN(nullptr));
     char* pretty = nullptr;
-    oid_to_prettyWWN(oid("00021000001122334455"), &pretty);
+    oid_to_prettyWWN(orvtest::oidOf("00021000001122334455"), &pretty);
     EXPECT_STREQ("10:00:00:11:22:33:44:55", pretty);
     std::free(pretty);
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/oid_text.h"
 #include "foundation/CertMgr.h"
 #include "support/sim_certificates.h"
 #include "support/sim_session_test.h"
@@ -36,21 +37,6 @@ const char kProxyOID[] = "0002100000051e005e01";
 const char kCapsOID[] = "0020100000051e005e00";
 const char kActiveSetOID[] = "0021100000051e005e00";
 const char kDefinedSetOID[] = "0030100000051e005e00";
-
-OID_t oid(std::string const& text, uint32_t session = 0) {
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, text.c_str(), sizeof o.oid - 1);
-    o.sessionId = session;
-    return o;
-}
-
-std::vector<OID_t> list(std::vector<std::string> const& texts) {
-    std::vector<OID_t> out;
-    for (auto const& t : texts) out.push_back(oid(t));
-    out.push_back(oid(""));
-    return out;
-}
 
 std::vector<std::string> texts(OID_t const* l) {
     std::vector<std::string> out;
@@ -85,7 +71,7 @@ protected:
     int set(unsigned long tag, short value) { return mgr->addAttribute(session, tag, &value); }
     int start() { return set(SecureManager::TAG_TRANSACTION_ACTIVE, 1); }
     int create(char const* name, std::vector<std::string> const& members, OID_t* out) {
-        std::vector<OID_t> l = list(members);
+        std::vector<OID_t> l = orvtest::oidList(members);
         ObjTypeSecurityPolicy t;
         std::memset(&t, 0, sizeof t);
         t.objType = 49;
@@ -106,7 +92,7 @@ protected:
         EXPECT_NE(nullptr, object);
         if (object == nullptr || object->getVerObj() == nullptr) return nullptr;
         ObjTypeGeneric* g = nullptr;
-        int rc = object->getVerObj()->BuildObject(oid(text, 1), &g);
+        int rc = object->getVerObj()->BuildObject(orvtest::oidOf(text, 1), &g);
         EXPECT_EQ(0, rc) << text;
         return reinterpret_cast<R*>(g);
     }
@@ -144,12 +130,12 @@ TEST_F(SecureManagerSim, TransactionCreatesChangesAndActivatesPolicies) {
 
     sdd* scc = session->FindObject("00310c00000005000000");
     ASSERT_NE(nullptr, scc);
-    std::vector<OID_t> none = list({});
+    std::vector<OID_t> none = orvtest::oidList({});
     EXPECT_EQ(-3, mgr->addSecurityMembers(session, scc, none.data()));
-    std::vector<OID_t> sw = list({kProxyOID, kOtherWWN});
+    std::vector<OID_t> sw = orvtest::oidList({kProxyOID, kOtherWWN});
     ASSERT_EQ(0, mgr->addSecurityMembers(session, scc, sw.data()));
     EXPECT_EQ(std::string(kProxyWWN) + ";" + kOtherWWN, requests().back().get("policy.members"));
-    std::vector<OID_t> other = list({kOtherWWN});
+    std::vector<OID_t> other = orvtest::oidList({kOtherWWN});
     ASSERT_EQ(0, mgr->removeSecurityMembers(session, scc, other.data()));
 
     EXPECT_EQ(-3, set(SecureManager::TAG_COMMIT_TRANSACTION, 0));
@@ -257,8 +243,8 @@ TEST_F(SecureManagerSim, AFabricNotInSecureModeShowsNoSets) {
     EXPECT_STREQ("", caps->ActivePolicySet.oid);
     EXPECT_STREQ(session->GetFabricOIDText().c_str(), caps->Owner.oid);
     orvFreeObject(caps);
-    EXPECT_EQ(-13, mgr->getSecureCapabilities(session, oid("0020ffffffffffffffff"), &caps));
-    EXPECT_EQ(-222, mgr->getSecureCapabilities(nullptr, oid(kCapsOID), &caps));
+    EXPECT_EQ(-13, mgr->getSecureCapabilities(session, orvtest::oidOf("0020ffffffffffffffff"), &caps));
+    EXPECT_EQ(-222, mgr->getSecureCapabilities(nullptr, orvtest::oidOf(kCapsOID), &caps));
 }
 
 TEST_F(SecureManagerSim, PasswordChangesNeverShowThePasswords) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/oid_text.h"
 #include "rpc/ARPMngr.h"
 #include "rpc/ARPSettings.h"
 #include "support/sim_session_test.h"
@@ -26,13 +27,6 @@ switch .1 10:00:00:05:1e:00:6c:01
 name "logs one"
 )";
 const unsigned char kSwitchWWN[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0x6c, 0x01};
-
-OID_t oid(std::string const& text) {
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, text.c_str(), sizeof o.oid - 1);
-    return o;
-}
 
 class SwitchLogsSim : public orvtest::SimSessionTest {
 protected:
@@ -59,7 +53,7 @@ protected:
         SimSessionTest::TearDown();
     }
     int buildError(ObjTypeSwitchErrorLog** r) {
-        return errorLog->BuildObject(oid(errorText), reinterpret_cast<ObjTypeGeneric**>(r));
+        return errorLog->BuildObject(orvtest::oidOf(errorText), reinterpret_cast<ObjTypeGeneric**>(r));
     }
 
     Session* session = nullptr;
@@ -107,7 +101,7 @@ TEST_F(SwitchLogsSim, ALogThatNeverComesIsAFailure) {
     EXPECT_EQ(-4009, buildError(&r));
     EXPECT_EQ(nullptr, r);
     ObjTypeSwitchSupportLog* s = nullptr;
-    EXPECT_EQ(-4009, supportLog->BuildObject(oid(supportText), reinterpret_cast<ObjTypeGeneric**>(&s)));
+    EXPECT_EQ(-4009, supportLog->BuildObject(orvtest::oidOf(supportText), reinterpret_cast<ObjTypeGeneric**>(&s)));
     EXPECT_EQ(nullptr, s);
 }
 
@@ -137,7 +131,7 @@ TEST_F(SwitchLogsSim, LogsAskedAtOnceGetTheirOwnTexts) {
     });
     auto support = std::async(std::launch::async, [&] {
         ObjTypeSwitchSupportLog* r = nullptr;
-        int rc = supportLog->BuildObject(oid(supportText), reinterpret_cast<ObjTypeGeneric**>(&r));
+        int rc = supportLog->BuildObject(orvtest::oidOf(supportText), reinterpret_cast<ObjTypeGeneric**>(&r));
         std::string text = r != nullptr ? r->LogData : "";
         orvFreeObject(r);
         return std::to_string(rc) + ":" + text;
