@@ -21,6 +21,7 @@
 #include "zelt/admin/SecureSAN.h"
 #include "zelt/objects/KVRRecordUtil.h"
 #include "zelt/objects/LevelBinding.h"
+#include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/session/Session.h"
 
 ORV_INSTANCE_HOLDER(SecureManager)
@@ -65,18 +66,6 @@ std::string& accountName() {
 const char* const kKnownNames[] = {"FCS_POLICY",  "SES_POLICY",    "MS_POLICY",    "SERIAL_POLICY", "FRONTPANEL_POLICY",
                                    "SCC_POLICY",  "DCC_POLICY",    "RSNMP_POLICY", "WSNMP_POLICY",  "TELNET_POLICY",
                                    "HTTP_POLICY", "API_POLICY",    "OPTIONS_POLICY"};
-
-std::string firstMember(sdd* object, char const* set) {
-    std::vector<std::string> all;
-    if (object == nullptr || !object->setGetAll(set, all) || all.empty()) return std::string();
-    return all.front();
-}
-
-std::string textAttr(sdd* object, char const* key) {
-    std::string value;
-    if (object != nullptr) object->get(key, value);
-    return value;
-}
 
 // Overwrites memory that held a password (volatile, so the writes stay).
 void wipe(std::string& s) {
@@ -152,7 +141,7 @@ int SecureManager::removeSecurityMembers(Session* s, sdd* policy, void* members)
 }
 
 int SecureManager::changeMembers(Session* s, sdd* policy, void* members, bool add) {
-    std::string name = textAttr(policy, "PolicyName");
+    std::string name = objmodel::textAttr(policy, "PolicyName");
     if (name.empty()) return ERR_BAD_OBJECT;
     if (s == nullptr || members == nullptr || name.size() > MAX_POLICY_NAME) return ERR_INVALID_PARAMETER;
     if (!isTransactionLocked(s)) return ERR_NO_TRANSACTION;
@@ -176,9 +165,9 @@ int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneri
     if (templ == nullptr || templ->objType != TYPE_DEFINED_POLICY) return ERR_INVALID_OBJ;
     Session* s = fabric->getVerObj() != nullptr ? fabric->getVerObj()->GetSession() : nullptr;
     if (s == nullptr) return ERR_INVALID_OBJ;
-    std::string capsText = firstMember(fabric, "setSecurityCapabilities");
+    std::string capsText = objmodel::firstSetMember(fabric, "setSecurityCapabilities");
     sdd* caps = capsText.empty() ? nullptr : s->FindObject(capsText);
-    std::string definedText = firstMember(caps, "setDefinedPolicySet");
+    std::string definedText = objmodel::firstSetMember(caps, "setDefinedPolicySet");
     sdd* definedSet = definedText.empty() ? nullptr : s->FindObject(definedText);
     if (caps == nullptr || definedSet == nullptr) return ERR_INVALID_OBJ;
     if (!isTransactionLocked(s)) return ERR_NO_TRANSACTION;
@@ -209,13 +198,13 @@ int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneri
     clearTransactionCommit(s);
     object->add("PolicyName", name);
     object->addSet("setParent", definedSet);
-    if (oid != nullptr) kvr::setOid(*oid, textAttr(object, "OID"), static_cast<uint32_t>(s->GetSessionID()));
+    if (oid != nullptr) kvr::setOid(*oid, objmodel::textAttr(object, "OID"), static_cast<uint32_t>(s->GetSessionID()));
     return 0;
 }
 
 int SecureManager::deleteObject(Session* s, sdd* policy) {
     if (s == nullptr) return ERR_INVALID_PARAMETER;
-    std::string name = textAttr(policy, "PolicyName");
+    std::string name = objmodel::textAttr(policy, "PolicyName");
     int rc = deletePolicy(s->GetConxHandle(), name.c_str());
     if (rc != 0) return errTranslation(rc);
     setTransactionDirty(s);
@@ -249,7 +238,7 @@ bool SecureManager::isFabricStable(Session* s) {
     if (!primaryFcsSwitches(s, primaries)) return false;
     std::string proxy = s->GetProxySwitchOIDText();
     for (sdd* sw : primaries)
-        if (textAttr(sw, "OID") == proxy) return true;
+        if (objmodel::textAttr(sw, "OID") == proxy) return true;
     return false;
 }
 
@@ -439,7 +428,7 @@ int SecureManager::getSecureCapabilities(Session* s, OID_t const& oid, ObjTypeSe
         bool defined;
     } sets[] = {{"setDefinedPolicySet", &r->DefinedPolicySet, true}, {"setActivePolicySet", &r->ActivePolicySet, false}};
     for (SetField const& f : sets) {
-        std::string member = firstMember(caps, f.set);
+        std::string member = objmodel::firstSetMember(caps, f.set);
         sdd* set = member.empty() ? nullptr : s->FindObject(member);
         if (set != nullptr) {
             if (f.defined)
@@ -455,7 +444,7 @@ int SecureManager::getSecureCapabilities(Session* s, OID_t const& oid, ObjTypeSe
     primaryFcsSwitches(s, primaries);
     std::string proxy = s->GetProxySwitchOIDText();
     for (sdd* sw : primaries) {
-        std::string swText = textAttr(sw, "OID");
+        std::string swText = objmodel::textAttr(sw, "OID");
         if (swText != proxy) {
             // Only the primary server's sessions may hold a security transaction.
             clearTransactionLock(s);
@@ -495,7 +484,7 @@ int SecureManager::getSecurePolicySet(bool defined, Session* s, OID_t const& oid
     ObjTypeSecurityPolicySet* r = block.at<ObjTypeSecurityPolicySet>(fixed);
     r->objType = defined ? TYPE_DEFINED_SET : TYPE_ACTIVE_SET;
     kvr::setOid(r->oid, id, session);
-    kvr::setOid(r->Owner, firstMember(fabric, "setSecurityCapabilities"), session);
+    kvr::setOid(r->Owner, objmodel::firstSetMember(fabric, "setSecurityCapabilities"), session);
     r->ActivatePolicySet = defined ? 0 : 1;
     set->add("ActivatePolicySet", static_cast<unsigned short>(r->ActivatePolicySet));
     r->PolicySetOIDSet = block.at<OID_t>(list);
@@ -514,7 +503,7 @@ int SecureManager::getSecurePolicySet(bool defined, Session* s, OID_t const& oid
         if (policy == nullptr) continue;
         policy->add("PolicyName", fields[0]);
         policy->add("OwnerOID", id);
-        kvr::setOid(r->PolicySetOIDSet[filled++], textAttr(policy, "OID"), session);
+        kvr::setOid(r->PolicySetOIDSet[filled++], objmodel::textAttr(policy, "OID"), session);
         bindLevel<SecurityPolicy>(policy, s);
     }
     *out = static_cast<ObjTypeSecurityPolicySet*>(block.release());

@@ -16,6 +16,7 @@
 #include "switchcalls/TypedBlocks.h"
 #include "zelt/objects/AsyncRequestTags.h"
 #include "zelt/objects/KVRRecordUtil.h"
+#include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/PortElements.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
@@ -38,18 +39,6 @@ const unsigned short TYPE_FRU_LOG = 115;
 const unsigned short PORT_TYPE_N = 324;
 const unsigned short PORT_TYPE_NL = 325;
 const int SUPPORT_PIECE = 31999;
-
-std::string textAttr(sdd* object, char const* key) {
-    std::string value;
-    if (object != nullptr) object->get(key, value);
-    return value;
-}
-
-std::string firstParent(sdd* object) {
-    std::vector<std::string> all;
-    if (object == nullptr || !object->setGetAll("setParent", all) || all.empty()) return std::string();
-    return all.front();
-}
 
 // A record of the log classes: the fixed part and its texts in one block.
 struct LogBlock {
@@ -220,7 +209,7 @@ int SwitchErrorLog::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     SwitchLog* self = nullptr;
     if (checkObject(FindObject(id), &self) != 0 || self != this) return ERR_INVALID_PARAMETER;
     sdd* sw = GetParent();
-    std::string owner = textAttr(sw, "OID");
+    std::string owner = objmodel::textAttr(sw, "OID");
     if (FindObject(owner) == nullptr) return ERR_INVALID_PARAMETER;
     std::string stamp, text;
     int rc = fetch(owner, 0, 0, since_, stamp, text);
@@ -258,7 +247,7 @@ int SwitchSupportLog::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     std::string id = kvr::oidText(oid);
     SwitchLog* self = nullptr;
     if (checkObject(FindObject(id), &self) != 0 || self != this) return ERR_INVALID_PARAMETER;
-    std::string owner = textAttr(GetParent(), "OID");
+    std::string owner = objmodel::textAttr(GetParent(), "OID");
     std::string stamp, text;
     int rc = fetch(owner, 3, 0, 0, stamp, text);
     if (rc != 0) return rc;
@@ -280,8 +269,8 @@ int FRULog::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     std::string id = kvr::oidText(oid);
     SwitchLog* self = nullptr;
     if (checkObject(FindObject(id), &self) != 0 || self != this) return ERR_INVALID_PARAMETER;
-    std::string owner = textAttr(GetParent(), "OID");
-    std::string sw = firstParent(GetParent());
+    std::string owner = objmodel::textAttr(GetParent(), "OID");
+    std::string sw = objmodel::firstSetMember(GetParent(), "setParent");
     if (sw.empty()) return ERR_INVALID_PARAMETER;
     std::string stamp, text;
     int rc = fetch(sw, 2, 0, 0, stamp, text);
@@ -305,13 +294,13 @@ int PortLog::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     SwitchLog* self = nullptr;
     if (checkObject(FindObject(id), &self) != 0 || self != this) return ERR_INVALID_PARAMETER;
     sdd* port = GetParent();
-    std::string owner = textAttr(port, "OID");
+    std::string owner = objmodel::textAttr(port, "OID");
     unsigned short portType = 0;
     if (port->get("PortType", &portType) && (portType == PORT_TYPE_N || portType == PORT_TYPE_NL))
         return ERR_INVALID_PARAMETER;
-    std::string moduleText = firstParent(port);
+    std::string moduleText = objmodel::firstSetMember(port, "setParent");
     sdd* module = moduleText.empty() ? nullptr : FindObject(moduleText);
-    std::string sw = firstParent(module);
+    std::string sw = objmodel::firstSetMember(module, "setParent");
     if (sw.empty()) return ERR_INVALID_PARAMETER;
     Port* level = dynamic_cast<Port*>(port->getVerObj());
     int index = level != nullptr ? (level->GetPortIndex() & 0xFFFF) : 0;
