@@ -1,0 +1,108 @@
+// The main of every benchmark program.
+//
+//   <program> [--smoke] [--unprivileged] [Google Benchmark flags]
+//
+// --smoke runs each figure once at its smallest size (what CI runs: it keeps
+// the programs building and running and measures nothing). --unprivileged,
+// given to a program started as root, drops to the user "nobody" once the
+// simulator's control connection is open, so that the same run measures the
+// library as an ordinary user. ORV_BENCH_TSV=<file> appends one line per
+// measured run: figure id, variant, microseconds per operation, RPC calls per
+// operation, calls required, label.
+#include <grp.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "support/BenchSupport.h"
+
+namespace orvbench {
+Options& mutableOptions();
+}
+
+namespace {
+
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    explicit TableReporter(std::FILE* out) : out_(out) {}
+
+    void ReportRuns(std::vector<Run> const& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        if (out_ == nullptr) return;
+        for (Run const& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            std::string name = run.run_name.function_name;  // as registered: "<figure>/<variant>"
+            size_t slash = name.rfind('/');
+            if (slash == std::string::npos) continue;
+            std::string id = name.substr(0, slash), variant = name.substr(slash + 1);
+            std::string label;
+            double required = 0;
+            if (!orvbench::figureInfo(id, &label, &required)) continue;
+            double us = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            auto per = run.counters.find("us_per_op");
+            if (per != run.counters.end()) us = per->second.value;
+            auto calls = run.counters.find("calls");
+            std::fprintf(out_, "%s\t%s\t%.3f\t%s\t%g\t%s\n", id.c_str(), variant.c_str(), us,
+                         calls == run.counters.end() ? "-" : std::to_string(calls->second.value).c_str(), required,
+                         label.c_str());
+        }
+        std::fflush(out_);
+    }
+
+private:
+    std::FILE* out_;
+};
+
+void dropRoot() {
+    if (geteuid() != 0) return;
+    uid_t nobody = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+        std::perror("bench: dropping root");
+        std::exit(2);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            orvbench::mutableOptions().smoke = true;
+        else if (std::strcmp(argv[i], "--unprivileged") == 0)
+            orvbench::mutableOptions().unprivileged = true;
+        else
+            rest.push_back(argv[i]);
+    }
+    int n = static_cast<int>(rest.size());
+    rest.push_back(nullptr);
+    benchmark::Initialize(&n, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;
+
+    // The control connection and the table file are opened with the program's
+    // own rights, before it drops them.
+    orvbench::sim();
+    std::FILE* tsv = nullptr;
+    if (char const* path = std::getenv("ORV_BENCH_TSV"))
+        if (*path) tsv = std::fopen(path, "a");
+    if (orvbench::options().unprivileged) dropRoot();
+    int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
+    if (rc != 0) {
+        std::fprintf(stderr, "bench: the library did not start (%d)\n", rc);
+        return 2;
+    }
+    orvbench::registerFigures();
+
+    TableReporter reporter(tsv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (tsv != nullptr) std::fclose(tsv);
+    OrvAPI_ShutdownOrvaneAPI();
+    benchmark::Shutdown();
+    return 0;
+}

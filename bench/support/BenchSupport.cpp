@@ -1,0 +1,168 @@
+#include "support/BenchSupport.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "support/fabricsim_rpc.h"
+
+namespace orvbench {
+
+namespace {
+
+struct Figure {
+    std::string label;
+    double required = 0;
+};
+
+std::map<std::string, Figure>& figures() {
+    static std::map<std::string, Figure> f;
+    return f;
+}
+
+[[noreturn]] void fail(std::string const& what) {
+    std::fprintf(stderr, "bench: %s\n", what.c_str());
+    std::exit(2);
+}
+
+// Next free address of 127.200.0.0/13 (127.200.0.1 ... 127.207.255.254),
+// never .0 or .255 in the last place.
+std::string nextAddress() {
+    static uint32_t next = 0;
+    for (;;) {
+        uint32_t n = next++;
+        uint32_t b = 200 + (n >> 16), c = (n >> 8) & 0xff, d = n & 0xff;
+        if (b > 207) fail("out of benchmark addresses");
+        if (d == 0 || d == 255) continue;
+        return "127." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
+    }
+}
+
+std::string wwn(unsigned a, unsigned b, unsigned c) {
+    char text[32];
+    std::snprintf(text, sizeof text, "10:00:00:05:%02x:%02x:%02x:%02x", a & 0xff, b & 0xff, (c >> 8) & 0xff, c & 0xff);
+    return text;
+}
+
+}  // namespace
+
+Options& mutableOptions() {
+    static Options o;
+    return o;
+}
+
+Options const& options() { return mutableOptions(); }
+
+std::string privilege() { return geteuid() == 0 ? "root" : "user"; }
+
+fsim::FabricSim& sim() {
+    static fsim::FabricSim* s = [] {
+        auto* made = new fsim::FabricSim();
+        if (!made->ok()) fail("no simulated fabric (" + made->error() + "); start it with scripts/bench");
+        return made;
+    }();
+    return *s;
+}
+
+std::vector<std::string> Scenario::all() const {
+    std::vector<std::string> out;
+    for (auto const& f : fabrics) out.insert(out.end(), f.begin(), f.end());
+    return out;
+}
+
+Scenario loadFabrics(int fabrics, int switches, int ports) {
+    static unsigned serial = 0;
+    unsigned tag = ++serial;
+    std::ostringstream text;
+    Scenario sc;
+    for (int f = 0; f < fabrics; ++f) {
+        text << "fabric " << wwn(0x2e, tag, static_cast<unsigned>(f) << 12) << "\n";
+        text << "user admin password 4\n";
+        sc.fabrics.emplace_back();
+        for (int s = 0; s < switches; ++s) {
+            std::string address = nextAddress();
+            sc.fabrics.back().push_back(address);
+            text << "switch " << address << " " << wwn(0x1e, tag, (static_cast<unsigned>(f) << 12) + s + 1) << "\n";
+            text << "domain " << (s % 239) + 1 << "\nfirmware v6.1.0\n";
+            for (int p = 0; p < ports; ++p) {
+                char port[32];
+                std::snprintf(port, sizeof port, "20:%02x:00:05:%02x:%02x:%02x:%02x", p & 0xff, tag & 0xff,
+                              f & 0xff, (s >> 8) & 0xff, s & 0xff);
+                text << "port " << p << " " << port << " state=online type=F\n";
+            }
+        }
+    }
+    fsim::Loaded loaded = sim().loadText(text.str());
+    if (!loaded.ok()) fail("scenario not loaded: " + sim().error());
+    sc.block = loaded.block;
+    return sc;
+}
+
+int callsDuring(std::vector<int> const& blocks, std::function<void()> const& op) {
+    for (int b : blocks) sim().clearJournal(std::to_string(b));
+    op();
+    int calls = 0;
+    for (int b : blocks)
+        for (auto const& e : sim().journal(std::to_string(b)))
+            if (e.proc != 0) ++calls;
+    return calls;
+}
+
+CLIENT* bareClient(std::string const& address, bool login) {
+    CLIENT* c = fsim::rpcClient(address, 25);
+    if (c == nullptr || !login) return c;
+    if (fsim::rpcLogin(c, "admin", "password").level < 0) {
+        fsim::rpcDestroy(c);
+        return nullptr;
+    }
+    return c;
+}
+
+void bareDestroy(CLIENT* client) { fsim::rpcDestroy(client); }
+
+void addFigure(std::string const& id, std::string const& label, double required, bool smallest,
+               std::function<void(benchmark::State&)> lib, std::function<void(benchmark::State&)> bare,
+               bool manualTime) {
+    if (options().smoke && !smallest) return;
+    figures()[id] = Figure{label, required};
+    for (int variant = 0; variant < 2; ++variant) {
+        std::string name = id + (variant == 0 ? "/lib" : "/bare");
+        auto fn = variant == 0 ? lib : bare;
+        auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& s) { fn(s); });
+        b->Unit(benchmark::kMicrosecond);
+        if (manualTime)
+            b->UseManualTime();
+        else
+            b->UseRealTime();
+        if (options().smoke) b->Iterations(1);
+    }
+}
+
+bool figureInfo(std::string const& id, std::string* label, double* required) {
+    auto it = figures().find(id);
+    if (it == figures().end()) return false;
+    *label = it->second.label;
+    *required = it->second.required;
+    return true;
+}
+
+void reportCalls(benchmark::State& state, double callsPerOp) { state.counters["calls"] = callsPerOp; }
+
+double runThreads(int threads, int calls, std::function<void(int thread)> const& perThread) {
+    std::vector<std::thread> pool;
+    auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < calls; ++i) perThread(t);
+        });
+    for (auto& t : pool) t.join();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace orvbench
