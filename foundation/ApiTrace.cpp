@@ -13,7 +13,7 @@ char const* const CAT_DISCOVERY = "Vstl_Discovery";
 void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line) noexcept {
     // Tracing never fails the call it traces.
     try {
-        LogManager::trace(VestrelString(category), prefix, VestrelString(method), "", VestrelString(source), line);
+        LogManager::trace(category, prefix, method, "", source, line);
     } catch (...) {
     }
 }

@@ -43,6 +43,17 @@ public:
                      VestrelString const &sourceFile, int line);
     // A free message, written at FINE.
     static int trace(VestrelString const &category, VestrelString const &message);
+    // The helper for callers holding plain texts: while the category is not
+    // traced it answers INT_NO_LOGGER at once, without a lock and without
+    // building a text.
+    static int trace(char const *category, char const *prefix, char const *method, char const *text,
+                     char const *sourceFile, int line);
+
+    // False while no logger of that name can exist, read without a lock: the
+    // trace calls of categories not traced (all of them, while tracing is off)
+    // end here. True may still find no logger (the category may be turned off
+    // meanwhile).
+    static bool mayTrace(char const *category);
 
     static bool tracingOn(VestrelString const &name);
     // True when the category was newly turned on; a category already on keeps
@@ -79,6 +90,9 @@ private:
     LogManager() = default;
     LogManager(LogManager const &) = delete;
     LogManager &operator=(LogManager const &) = delete;
+
+    // Recomputes the traced-category bits from the map (under the instance lock).
+    void updateTracedLocked();
 
     std::map<VestrelString, Logger *> m_loggers;
     CVstlWaitMutex m_instanceLock;

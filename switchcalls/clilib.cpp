@@ -34,8 +34,7 @@ void setLastError(char const* text) {
 void setLastError(std::string const& text) { setLastError(text.c_str()); }
 
 void trace(char const* prefix, char const* method) {
-    LogManager::trace(VestrelString(Vstl_Discovery), prefix, VestrelString(method), "", VestrelString(__FILE__),
-                      __LINE__);
+    LogManager::trace(Vstl_Discovery, prefix, method, "", __FILE__, __LINE__);
 }
 
 // Command codes of the configuration-server queries and the port commands.

@@ -7,8 +7,9 @@
 // given to a program started as root, drops to the user "nobody" once the
 // simulator's control connection is open, so that the same run measures the
 // library as an ordinary user. ORV_BENCH_TSV=<file> appends one line per
-// measured run: figure id, variant, microseconds per operation, RPC calls per
-// operation, calls required, label.
+// measured run (the median of repeated runs): figure id, variant, wall-clock
+// and CPU microseconds per operation, RPC calls per operation, calls
+// required, label.
 #include <grp.h>
 #include <unistd.h>
 
@@ -36,7 +37,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         if (out_ == nullptr) return;
         for (Run const& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // Single runs, or the median of repeated ones.
+            if (run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             std::string name = run.run_name.function_name;  // as registered: "<figure>/<variant>"
             size_t slash = name.rfind('/');
             if (slash == std::string::npos) continue;
@@ -44,11 +47,16 @@ public:
             std::string label;
             double required = 0;
             if (!orvbench::figureInfo(id, &label, &required)) continue;
-            double us = run.GetAdjustedRealTime() * 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            double toUs = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            double us = run.GetAdjustedRealTime() * toUs;
+            std::string cpu = std::to_string(run.GetAdjustedCPUTime() * toUs);
             auto per = run.counters.find("us_per_op");
-            if (per != run.counters.end()) us = per->second.value;
+            if (per != run.counters.end()) {
+                us = per->second.value;
+                cpu = "-";  // the calls ran on threads of their own
+            }
             auto calls = run.counters.find("calls");
-            std::fprintf(out_, "%s\t%s\t%.3f\t%s\t%g\t%s\n", id.c_str(), variant.c_str(), us,
+            std::fprintf(out_, "%s\t%s\t%.3f\t%s\t%s\t%g\t%s\n", id.c_str(), variant.c_str(), us, cpu.c_str(),
                          calls == run.counters.end() ? "-" : std::to_string(calls->second.value).c_str(), required,
                          label.c_str());
         }

@@ -31,14 +31,18 @@ std::map<std::string, Figure>& figures() {
     std::exit(2);
 }
 
-// Next free address of 127.200.0.0/13 (127.200.0.1 ... 127.207.255.254),
-// never .0 or .255 in the last place.
+// Addresses of 127.200.0.0/13 (127.200.0.1 ... 127.207.255.254, never .0 or
+// .255 in the last place), handed out from a place of the program's own, so
+// that programs running at once (the smoke tests) rarely meet; a scenario
+// that meets another's addresses is loaded again from another place.
+uint32_t g_nextAddress = static_cast<uint32_t>(getpid()) * 7919u;
+
+void jumpAddresses() { g_nextAddress += 0x10000u + static_cast<uint32_t>(std::rand()) % 0x10000u; }
+
 std::string nextAddress() {
-    static uint32_t next = 0;
     for (;;) {
-        uint32_t n = next++;
+        uint32_t n = g_nextAddress++ % (8u << 16);
         uint32_t b = 200 + (n >> 16), c = (n >> 8) & 0xff, d = n & 0xff;
-        if (b > 207) fail("out of benchmark addresses");
         if (d == 0 || d == 255) continue;
         return "127." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d);
     }
@@ -51,6 +55,8 @@ std::string wwn(unsigned a, unsigned b, unsigned c) {
 }
 
 }  // namespace
+
+Scenario tryLoadFabrics(int fabrics, int switches, int ports);
 
 Options& mutableOptions() {
     static Options o;
@@ -77,6 +83,18 @@ std::vector<std::string> Scenario::all() const {
 }
 
 Scenario loadFabrics(int fabrics, int switches, int ports) {
+    for (int attempt = 0;; ++attempt) {
+        uint32_t start = g_nextAddress;
+        Scenario sc = tryLoadFabrics(fabrics, switches, ports);
+        if (sc.block != 0) return sc;
+        if (attempt == 8 || sim().error().find("address in use") == std::string::npos)
+            fail("scenario not loaded: " + sim().error());
+        g_nextAddress = start;
+        jumpAddresses();
+    }
+}
+
+Scenario tryLoadFabrics(int fabrics, int switches, int ports) {
     static unsigned serial = 0;
     unsigned tag = ++serial;
     std::ostringstream text;
@@ -99,7 +117,6 @@ Scenario loadFabrics(int fabrics, int switches, int ports) {
         }
     }
     fsim::Loaded loaded = sim().loadText(text.str());
-    if (!loaded.ok()) fail("scenario not loaded: " + sim().error());
     sc.block = loaded.block;
     return sc;
 }
