@@ -136,13 +136,14 @@ void discoveryFigure(std::string const& id, std::string const& label, int fabric
 void orvbench::registerFigures() {
     std::string p = "discovery." + privilege();
     std::string as = " (" + privilege() + ")";
+    auto count = [](int n, char const* one, char const* many) { return std::to_string(n) + (n == 1 ? one : many); };
     for (int n : {1, 10, 100, 500})
         discoveryFigure(p + ".proxies" + std::to_string(n),
-                        "OrvAPI_DiscoverFabrics, " + std::to_string(n) + " proxies of 1 fabric" + as, 1, n, n,
+                        "OrvAPI_DiscoverFabrics, " + count(n, " proxy", " proxies") + " of 1 fabric" + as, 1, n, n,
                         n == 1);
     for (int f : {1, 4, 16})
         discoveryFigure(p + ".fabrics" + std::to_string(f),
-                        "OrvAPI_DiscoverFabrics, 16 proxies of " + std::to_string(f) + " fabrics" + as, f, 16 / f,
+                        "OrvAPI_DiscoverFabrics, 16 proxies of " + count(f, " fabric", " fabrics") + as, f, 16 / f,
                         16 / f, false);
     discoveryFigure(p + ".bigfabric", "OrvAPI_DiscoverFabrics, 1 proxy of a 500-switch fabric" + as, 1, 500, 1,
                     false);

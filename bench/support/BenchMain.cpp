@@ -7,9 +7,10 @@
 // given to a program started as root, drops to the user "nobody" once the
 // simulator's control connection is open, so that the same run measures the
 // library as an ordinary user. ORV_BENCH_TSV=<file> appends one line per
-// measured run (the median of repeated runs): figure id, variant, wall-clock
-// and CPU microseconds per operation, RPC calls per operation, calls
-// required, label.
+// measured run (the median of repeated runs): the figure's place in the table
+// (ORV_BENCH_RUN times 1000 plus its registration order), figure id,
+// variant, wall-clock and CPU microseconds per operation, RPC calls per
+// operation, calls required, label.
 #include <grp.h>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ namespace {
 
 class TableReporter : public benchmark::ConsoleReporter {
 public:
-    explicit TableReporter(std::FILE* out) : out_(out) {}
+    TableReporter(std::FILE* out, int run) : out_(out), run_(run) {}
 
     void ReportRuns(std::vector<Run> const& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -46,7 +47,8 @@ public:
             std::string id = name.substr(0, slash), variant = name.substr(slash + 1);
             std::string label;
             double required = 0;
-            if (!orvbench::figureInfo(id, &label, &required)) continue;
+            int order = 0;
+            if (!orvbench::figureInfo(id, &label, &required, &order)) continue;
             double toUs = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             double us = run.GetAdjustedRealTime() * toUs;
             std::string cpu = std::to_string(run.GetAdjustedCPUTime() * toUs);
@@ -56,7 +58,8 @@ public:
                 cpu = "-";  // the calls ran on threads of their own
             }
             auto calls = run.counters.find("calls");
-            std::fprintf(out_, "%s\t%s\t%.3f\t%s\t%s\t%g\t%s\n", id.c_str(), variant.c_str(), us, cpu.c_str(),
+            std::fprintf(out_, "%d\t%s\t%s\t%.3f\t%s\t%s\t%g\t%s\n", run_ * 1000 + order, id.c_str(),
+                         variant.c_str(), us, cpu.c_str(),
                          calls == run.counters.end() ? "-" : std::to_string(calls->second.value).c_str(), required,
                          label.c_str());
         }
@@ -65,6 +68,7 @@ public:
 
 private:
     std::FILE* out_;
+    int run_;  // the program's place in the table (ORV_BENCH_RUN)
 };
 
 void dropRoot() {
@@ -107,7 +111,8 @@ int main(int argc, char** argv) {
     }
     orvbench::registerFigures();
 
-    TableReporter reporter(tsv);
+    char const* run = std::getenv("ORV_BENCH_RUN");
+    TableReporter reporter(tsv, run != nullptr ? std::atoi(run) : 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (tsv != nullptr) std::fclose(tsv);
     OrvAPI_ShutdownOrvaneAPI();

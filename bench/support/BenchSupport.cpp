@@ -19,6 +19,7 @@ namespace {
 struct Figure {
     std::string label;
     double required = 0;
+    int order = 0;
 };
 
 std::map<std::string, Figure>& figures() {
@@ -147,7 +148,8 @@ void addFigure(std::string const& id, std::string const& label, double required,
                std::function<void(benchmark::State&)> lib, std::function<void(benchmark::State&)> bare,
                bool manualTime) {
     if (options().smoke && !smallest) return;
-    figures()[id] = Figure{label, required};
+    int order = static_cast<int>(figures().size());
+    figures()[id] = Figure{label, required, order};
     for (int variant = 0; variant < 2; ++variant) {
         std::string name = id + (variant == 0 ? "/lib" : "/bare");
         auto fn = variant == 0 ? lib : bare;
@@ -161,11 +163,12 @@ void addFigure(std::string const& id, std::string const& label, double required,
     }
 }
 
-bool figureInfo(std::string const& id, std::string* label, double* required) {
+bool figureInfo(std::string const& id, std::string* label, double* required, int* order) {
     auto it = figures().find(id);
     if (it == figures().end()) return false;
     *label = it->second.label;
     *required = it->second.required;
+    *order = it->second.order;
     return true;
 }
 

@@ -64,8 +64,9 @@ void addFigure(std::string const& id, std::string const& label, double required,
                std::function<void(benchmark::State&)> lib, std::function<void(benchmark::State&)> bare,
                bool manualTime = false);
 
-// The label and required call count of a registered figure (for the table).
-bool figureInfo(std::string const& id, std::string* label, double* required);
+// The label, required call count and registration order of a registered
+// figure (for the table).
+bool figureInfo(std::string const& id, std::string* label, double* required, int* order);
 
 // Sets the counters the table reads: the calls one operation made.
 void reportCalls(benchmark::State& state, double callsPerOp);
