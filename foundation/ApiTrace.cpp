@@ -10,10 +10,11 @@ char const* const CAT_SESSION = "Vstl_Session";
 char const* const CAT_CONNECTION = "Vstl_ConnectionMgr";
 char const* const CAT_DISCOVERY = "Vstl_Discovery";
 
-void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line) noexcept {
+void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line,
+              char const* detail) noexcept {
     // Tracing never fails the call it traces.
     try {
-        LogManager::trace(category, prefix, method, "", source, line);
+        LogManager::trace(category, prefix, method, detail, source, line);
     } catch (...) {
     }
 }

@@ -12,8 +12,10 @@ extern char const* const CAT_SESSION;     // "Vstl_Session"
 extern char const* const CAT_CONNECTION;  // "Vstl_ConnectionMgr"
 extern char const* const CAT_DISCOVERY;   // "Vstl_Discovery"
 
-// Writes "<prefix>" for method into the category when it is traced.
-void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line = 0) noexcept;
+// Writes "<prefix>" for method, with the detail text, into the category
+// when it is traced.
+void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line = 0,
+              char const* detail = "") noexcept;
 
 }  // namespace zelt
 

@@ -8,6 +8,7 @@
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -73,26 +74,33 @@ std::string readAnchorFile() {
     return normaliseAnchor(text);
 }
 
+// The security level of the chain check: the crypto library's default level,
+// 1, which refuses keys of less than 80 bits of strength (RSA below 1024
+// bits) and signatures made with MD5 or SHA-1.
+const int kSecurityLevel = 1;
+
 // PEM reading never asks for a pass phrase.
 int noPassword(char *, int, int, void *) {
     return 0;
 }
 
-// The six resources one encryption makes; all freed on every path, then the
+// The resources one encryption makes; all freed on every path, then the
 // thread's crypto error state is cleared.
 struct Resources {
     BIO *anchorStream = nullptr;
     BIO *certStream = nullptr;
     X509 *anchorCert = nullptr;
     X509 *switchCert = nullptr;
-    EVP_PKEY *anchorKey = nullptr;
+    X509_STORE *store = nullptr;
+    X509_STORE_CTX *verify = nullptr;
     EVP_PKEY *switchKey = nullptr;
     EVP_PKEY_CTX *ctx = nullptr;
 
     ~Resources() {
         EVP_PKEY_CTX_free(ctx);
         EVP_PKEY_free(switchKey);
-        EVP_PKEY_free(anchorKey);
+        X509_STORE_CTX_free(verify);
+        X509_STORE_free(store);
         X509_free(switchCert);
         X509_free(anchorCert);
         BIO_free(certStream);
@@ -193,15 +201,25 @@ int CertMgr::certEncrypt(char const *cert, int certLen, char const *in, int inLe
     r.anchorCert = PEM_read_bio_X509(r.anchorStream, nullptr, noPassword, nullptr);
     if (r.anchorCert == nullptr)
         return FAIL;
-    r.anchorKey = X509_get_pubkey(r.anchorCert);
-    if (r.anchorKey == nullptr)
-        return FAIL;
 
-    // 3-4: the switch's certificate must carry a valid signature of the anchor.
+    // 3-4: the standard chain check of the switch's certificate against a
+    // store that holds the anchor alone, with the default flags at the
+    // default security level: the anchor's signature, both certificates'
+    // validity periods, the anchor's standing as an authority (CA
+    // constraints) and the strength of keys and signatures. A signature of
+    // the anchor alone is not enough: an expired certificate of a retired
+    // switch, or one with a weak key, could otherwise pose as any switch.
     r.switchCert = PEM_read_bio_X509(r.certStream, nullptr, noPassword, nullptr);
     if (r.switchCert == nullptr)
         return FAIL;
-    if (X509_verify(r.switchCert, r.anchorKey) != 1)
+    r.store = X509_STORE_new();
+    if (r.store == nullptr || X509_STORE_add_cert(r.store, r.anchorCert) != 1)
+        return FAIL;
+    r.verify = X509_STORE_CTX_new();
+    if (r.verify == nullptr || X509_STORE_CTX_init(r.verify, r.store, r.switchCert, nullptr) != 1)
+        return FAIL;
+    X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(r.verify), kSecurityLevel);
+    if (X509_verify_cert(r.verify) != 1)
         return FAIL;
 
     // 5: an RSA key whose block and its Base64 text fit the buffers.

@@ -40,11 +40,13 @@ public:
     static std::string ROOTCERT();
 
     // Checks cert (certLen bytes of a PEM certificate handed out by a switch)
-    // against the trust anchor, encrypts inLen bytes of in with its RSA public
-    // key (PKCS#1 v1.5) and writes the Base64 text of the block, with its NUL,
-    // to out. *outLen holds the room of out on entry and the number of Base64
-    // characters on success. INT_CERT_ENCRYPT_SUCCESS (0) or
-    // INT_CERT_ENCRYPT_FAIL (-1); nothing is logged.
+    // against the trust anchor with the standard chain check (signature,
+    // validity periods, the anchor's CA constraints, key and signature
+    // strength at the default security level), encrypts inLen bytes of in
+    // with its RSA public key (PKCS#1 v1.5) and writes the Base64 text of the
+    // block, with its NUL, to out. *outLen holds the room of out on entry and
+    // the number of Base64 characters on success. INT_CERT_ENCRYPT_SUCCESS
+    // (0) or INT_CERT_ENCRYPT_FAIL (-1); nothing is logged.
     int certEncrypt(char const *cert, int certLen, char const *in, int inLen, char *out,
                     int *outLen);
 

@@ -158,6 +158,17 @@ public:
     // 127 dropped, blanks trimmed at both ends; input read up to its first NUL.
     static std::string cleanAttrValue(char const *text);
 
+    // Appends text as the value of an XML attribute: the markup characters
+    // & < > " ' as entity references, tab, line feed and carriage return as
+    // character references, every other control byte as "?". The dumps write
+    // every value, set member and vector element this way; code that builds a
+    // ready-made attribute text for a vector element escapes its values with it.
+    static void appendXmlValue(std::string &out, char const *text, std::size_t length);
+    static void appendXmlValue(std::string &out, std::string const &text)
+    {
+        appendXmlValue(out, text.data(), text.size());
+    }
+
 private:
     __atval *storeRecord(std::string const &key, uint32_t type);
     __setval const *findSet(std::string const &key) const;

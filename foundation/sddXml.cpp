@@ -1,7 +1,9 @@
 // Text dumps of an attribute container as one XML element: the element is
 // named after the object type, attributes become XML attributes, set members
 // and vector elements child elements. For diagnosis; the library's answers to
-// callers are rendered from API records elsewhere.
+// callers are rendered from API records elsewhere. Values come from switches
+// (names, texts), so every one is escaped: a name holding a quote or an
+// angle bracket must not end its attribute or open an element.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -41,7 +43,7 @@ void appendValue(std::string &out, __atval const &rec, bool hierarchy)
     buf[0] = '\0';
     switch (rec.type) {
     case SDD_TYPE_STRING:
-        out += rec.text;
+        sdd::appendXmlValue(out, rec.text);
         return;
     case SDD_TYPE_WWN:
         for (int i = 0; i < 8; ++i) {
@@ -83,7 +85,7 @@ void appendValue(std::string &out, __atval const &rec, bool hierarchy)
         void const *nul = std::memchr(bytes, 0, n);
         if (nul != nullptr)
             n = static_cast<char const *>(nul) - bytes;
-        out.append(bytes, n);
+        sdd::appendXmlValue(out, bytes, n);
         return;
     }
     case SDD_TYPE_DOUBLE: {
@@ -98,7 +100,38 @@ void appendValue(std::string &out, __atval const &rec, bool hierarchy)
     out += buf;
 }
 
+// One child element "<name tag="value" />".
+void appendChild(std::string &out, std::string const &name, bool encoded, char const *tag, std::string const &value)
+{
+    out += "<" + name + " ";
+    emitTag(out, encoded, tag);
+    out += "=\"";
+    sdd::appendXmlValue(out, value);
+    out += "\" />\n";
+}
+
 } // namespace
+
+void sdd::appendXmlValue(std::string &out, char const *text, std::size_t length)
+{
+    if (text == nullptr)
+        return;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default:
+            out += c < 0x20 ? '?' : static_cast<char>(c);
+        }
+    }
+}
 
 void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
 {
@@ -135,11 +168,8 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
         if (hierarchy) {
             if (name != "Proxy")
                 continue;   // the Parent set and every other set write nothing
-            for (std::string const &member : entry.second->members) {
-                out += "<Proxy ";
-                emitTag(out, encoded, "Switch");
-                out += "=\"" + member + "\" />\n";
-            }
+            for (std::string const &member : entry.second->members)
+                appendChild(out, "Proxy", encoded, "Switch", member);
             continue;
         }
         if (name == "ManagementAddrSet")
@@ -148,23 +178,17 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
             memberTag = "Value";
         else if (name == "Proxy")
             memberTag = "Switch";
-        for (std::string const &member : entry.second->members) {
-            out += "<" + name + " ";
-            emitTag(out, encoded, memberTag);
-            out += "=\"" + member + "\" />\n";
-        }
+        for (std::string const &member : entry.second->members)
+            appendChild(out, name, encoded, memberTag, member);
     }
     for (auto const &entry : m_vecs) {
         std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();
         bool const ready = name == "SwitchBlower" || name == "SwitchPowerSupply" || name == "SwitchTempSensor";
         for (std::string const &element : entry.second->elements) {
-            out += "<" + name + " ";
-            if (ready) {
-                out += element + "/>\n";
-            } else {
-                emitTag(out, encoded, "OID");
-                out += "=\"" + element + "\" />\n";
-            }
+            if (ready)
+                out += "<" + name + " " + element + "/>\n";   // built with escaped values
+            else
+                appendChild(out, name, encoded, "OID", element);
         }
     }
     unlockSetReader();

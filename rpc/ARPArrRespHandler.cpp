@@ -63,10 +63,20 @@ void ARPMsg::setSeqNumReceived(uint32_t seqid)
         seqNumReceived[seqid - 1] = 1;
 }
 
-int ARPMsg::place(uint32_t offset, unsigned char const *bytes, uint32_t n)
+std::size_t ARPMsg::heldBytesFor(uint64_t end, uint32_t limit) const
 {
+    if (end <= buffer.capacity())
+        return buffer.capacity();
+    // Doubling keeps placing packets in order linear, within the limit.
+    uint64_t grown = std::max<uint64_t>(end, 2 * static_cast<uint64_t>(buffer.capacity()));
+    return static_cast<std::size_t>(std::min<uint64_t>(grown, std::max<uint64_t>(end, limit)));
+}
+
+int ARPMsg::place(uint32_t offset, unsigned char const *bytes, uint32_t n, uint32_t limit)
+{
+    limit = std::min(limit, ARP_MSG_BUFFER_SIZE);
     uint64_t end = static_cast<uint64_t>(offset) + n;
-    if (end > ARP_MSG_BUFFER_SIZE)
+    if (end > limit)
         return ARP_MSG_BUFFER_FULL_ERROR;
     if (n == 0)
         return 0;
@@ -74,9 +84,9 @@ int ARPMsg::place(uint32_t offset, unsigned char const *bytes, uint32_t n)
         return ARP_BAD_PARAM_ERROR;
     try {
         if (buffer.size() < end) {
-            if (buffer.capacity() < end)
-                buffer.reserve(std::min<uint64_t>(std::max<uint64_t>(end, 2 * buffer.capacity()),
-                                                  ARP_MSG_BUFFER_SIZE));
+            std::size_t want = heldBytesFor(end, limit);
+            if (buffer.capacity() < want)
+                buffer.reserve(want);
             buffer.resize(end, 0);
         }
     } catch (std::bad_alloc const &) {
@@ -94,8 +104,7 @@ ARPArrRespHandler::ARPArrRespHandler() = default;
 ARPArrRespHandler::~ARPArrRespHandler()
 {
     for (Slot &s : m_slots) {
-        delete s.message;
-        s.message = nullptr;
+        freeMessage(s);
         clearResult(s);
     }
 }
@@ -126,14 +135,25 @@ int ARPArrRespHandler::bindSlot(uint32_t tranxid)
 void ARPArrRespHandler::releaseIfIdle(int slot)
 {
     Slot &s = m_slots[slot];
-    if (!s.waiter && s.message == nullptr && !s.resultReady) {
+    if (!s.waiter && !s.expected && s.message == nullptr && !s.resultReady) {
         s.bound = false;
         s.tranxid = 0;
     }
 }
 
+void ARPArrRespHandler::freeMessage(Slot &s)
+{
+    if (s.message == nullptr)
+        return;
+    m_heldBytes -= std::min(m_heldBytes, s.message->heldBytes());
+    delete s.message;
+    s.message = nullptr;
+}
+
 void ARPArrRespHandler::clearResult(Slot &s)
 {
+    if (s.resultData != nullptr)
+        m_heldBytes -= std::min<std::size_t>(m_heldBytes, static_cast<std::size_t>(s.resultSize) + 1);
     std::free(s.resultData);
     s.resultData = nullptr;
     s.resultSize = 0;
@@ -178,6 +198,13 @@ int ARPArrRespHandler::getSlotId(ARPArrResp const *p) const
     return findSlot(p->getTranxid());
 }
 
+bool ARPArrRespHandler::isAwaited(uint32_t tranxid) const
+{
+    CVstlSingleLock guard(&m_lock, true);
+    int s = findSlot(tranxid);
+    return s >= 0 && (m_slots[s].waiter || m_slots[s].expected);
+}
+
 int ARPArrRespHandler::assembleArpPkt(ARPArrResp *p)
 {
     if (p == nullptr)
@@ -188,10 +215,11 @@ int ARPArrRespHandler::assembleArpPkt(ARPArrResp *p)
         arpLog("ARP: packet %u of transaction %u dropped: its requester gave up", p->getSeqid(), id);
         return 1;
     }
-    int s = bindSlot(id);
-    if (s < 0) {
-        arpLog("ARP: packet of transaction %u dropped: no slot free", id);
-        return ARP_TOO_MANY_MESSAGES;
+    int s = findSlot(id);
+    if (s < 0 || !(m_slots[s].waiter || m_slots[s].expected)) {
+        // No slot and no memory for a transaction nobody asked for.
+        arpLog("ARP: packet %u of transaction %u dropped: nobody awaits it", p->getSeqid(), id);
+        return 1;
     }
     Slot &slot = m_slots[s];
     if (slot.resultReady) {
@@ -236,7 +264,9 @@ int ARPArrRespHandler::assembleMsg(int slot, ARPArrResp *p)
     uint32_t seq = p->getSeqid();
     if (seq < 1 || seq > ARP_MAX_PACKETS)
         return ARP_BAD_PARAM_ERROR;
-    if (static_cast<uint64_t>(p->getOffset()) + p->getSize() > ARP_MSG_BUFFER_SIZE)
+    uint32_t limit = static_cast<uint32_t>(ARPSettings::messageMaxBytes());
+    uint64_t end = static_cast<uint64_t>(p->getOffset()) + p->getSize();
+    if (end > limit || end > ARP_MSG_BUFFER_SIZE)
         return ARP_MSG_BUFFER_FULL_ERROR;
     CVstlSingleLock guard(&m_lock, true);
     ARPMsg *m = m_slots[slot].message;
@@ -244,7 +274,16 @@ int ARPArrRespHandler::assembleMsg(int slot, ARPArrResp *p)
         return 0;
     if (m->getSeqNumReceived(seq))
         return 1;
-    int rc = m->place(p->getOffset(), p->getPayload(), p->getSize());
+    std::size_t before = m->heldBytes();
+    std::size_t growth = m->heldBytesFor(end, limit) - before;
+    std::size_t total = static_cast<std::size_t>(ARPSettings::receiverMaxBytes());
+    if (growth > 0 && (m_heldBytes > total || growth > total - m_heldBytes)) {
+        arpLog("ARP: transaction %u ended: the receiver already holds %zu bytes of responses",
+               m_slots[slot].tranxid, m_heldBytes);
+        return ARP_OUT_OF_MEM_ERROR;
+    }
+    int rc = m->place(p->getOffset(), p->getPayload(), p->getSize(), limit);
+    m_heldBytes += m->heldBytes() - before;
     if (rc != 0)
         return rc;
     m->setSeqNumReceived(seq);
@@ -312,8 +351,9 @@ int ARPArrRespHandler::appCallback(int slot, int code)
     s.resultData = data;
     s.resultSize = size;
     s.resultAt = arpNowMs();
-    delete s.message;
-    s.message = nullptr;
+    if (data != nullptr)
+        m_heldBytes += static_cast<std::size_t>(size) + 1;
+    freeMessage(s);
     s.event.notify();
     return 0;
 }
@@ -323,9 +363,11 @@ int ARPArrRespHandler::reportFailure(uint32_t tranxid, int status)
     CVstlSingleLock guard(&m_lock, true);
     if (givenUp(tranxid, arpNowMs()))
         return 1;
-    int s = bindSlot(tranxid);
-    if (s < 0)
-        return ARP_TOO_MANY_MESSAGES;
+    int s = findSlot(tranxid);
+    if (s < 0 || !(m_slots[s].waiter || m_slots[s].expected)) {
+        arpLog("ARP: failed packet of transaction %u dropped: nobody awaits it", tranxid);
+        return 1;
+    }
     if (m_slots[s].resultReady)
         return 1;
     appCallback(s, status);
@@ -345,16 +387,17 @@ bool ARPArrRespHandler::checkARPMsgTimeout(int slot)
         uint32_t id = s.tranxid;
         arpLog("ARP: transaction %u abandoned: incomplete after %d s", id, ARPSettings::messageAbandonSeconds());
         appCallback(slot, ARP_REQUEST_TIMEOUT);
-        if (!s.waiter)
+        if (!s.waiter && !s.expected)
             clearResult(s);   // nobody to tell: the slot is free again at once
         releaseIfIdle(slot);
         return true;
     }
-    if (s.resultReady && !s.waiter &&
-        now - s.resultAt > static_cast<int64_t>(ARPSettings::messageAbandonSeconds()) * 1000) {
+    int64_t abandonMs = static_cast<int64_t>(ARPSettings::messageAbandonSeconds()) * 1000;
+    if (s.resultReady && !s.waiter && now - s.resultAt > abandonMs)
         clearResult(s);   // nobody came for it
-        releaseIfIdle(slot);
-    }
+    if (s.expected && !s.waiter && s.message == nullptr && !s.resultReady && now - s.expectedAt > abandonMs)
+        s.expected = false;   // announced, but nobody came to wait
+    releaseIfIdle(slot);
     return false;
 }
 
@@ -366,17 +409,26 @@ void ARPArrRespHandler::checkARPMsgTimeout()
         checkARPMsgTimeout(i);
 }
 
-void ARPArrRespHandler::expectResponse(uint32_t tranxid)
+int ARPArrRespHandler::expectResponse(uint32_t tranxid)
 {
     CVstlSingleLock guard(&m_lock, true);
     m_givenUp.erase(tranxid);
     int s = findSlot(tranxid);
-    if (s < 0 || m_slots[s].waiter)
-        return;
-    delete m_slots[s].message;
-    m_slots[s].message = nullptr;
-    clearResult(m_slots[s]);
-    releaseIfIdle(s);
+    if (s >= 0 && m_slots[s].waiter)
+        return 0;   // already awaited by its requester
+    if (s >= 0) {
+        freeMessage(m_slots[s]);
+        clearResult(m_slots[s]);
+    } else {
+        s = bindSlot(tranxid);
+        if (s < 0) {
+            arpLog("ARP: transaction %u cannot be awaited: no slot free", tranxid);
+            return ARP_TOO_MANY_MESSAGES;
+        }
+    }
+    m_slots[s].expected = true;
+    m_slots[s].expectedAt = arpNowMs();
+    return 0;
 }
 
 void ARPArrRespHandler::cancelAllWaits()
@@ -440,12 +492,13 @@ int ARPArrRespHandler::callerWait(uint32_t tranxid, char **data, uint32_t *size,
             status = slot.resultStatus;
             got = slot.resultData;
             gotSize = slot.resultSize;
+            if (got != nullptr)
+                m_heldBytes -= std::min<std::size_t>(m_heldBytes, static_cast<std::size_t>(gotSize) + 1);
             slot.resultData = nullptr;
             clearResult(slot);
         } else {
             // Given up: drop what was gathered.
-            delete slot.message;
-            slot.message = nullptr;
+            freeMessage(slot);
             status = ARP_REQUEST_TIMEOUT;
         }
         if (status != 0) {
@@ -456,6 +509,7 @@ int ARPArrRespHandler::callerWait(uint32_t tranxid, char **data, uint32_t *size,
             pruneGivenUp(arpNowMs());
         }
         slot.waiter = false;
+        slot.expected = false;
         releaseIfIdle(s);
     }
 
@@ -499,6 +553,12 @@ int ARPArrRespHandler::usedSlots() const
     for (Slot const &s : m_slots)
         n += s.bound ? 1 : 0;
     return n;
+}
+
+std::size_t ARPArrRespHandler::heldBytes() const
+{
+    CVstlSingleLock guard(&m_lock, true);
+    return m_heldBytes;
 }
 
 int ARPArrRespHandler::openMessages() const

@@ -54,11 +54,27 @@ int ARPDecompressor::getDecompressedLine(char *line, int capacity)
 {
     if (line == nullptr || capacity < 1)
         return ARP_BAD_PARAM_ERROR;
-    while (pos < length && input[pos] == 0x80)
-        ++pos;
-    if (pos >= length)
-        return 0;
+    // Every 0x80 ends one line, an empty one included: the compressor keeps
+    // empty lines in its ring, so the decoder must too, or every back
+    // reference after one would name the wrong line. Empty lines add nothing
+    // to the text and are not returned.
+    for (;;) {
+        if (pos >= length)
+            return 0;
+        int k = readLine(line, capacity);
+        if (k < 0)
+            return k;
+        if (pos < length)
+            ++pos;   // the 0x80 that ended the line
+        line[k] = '\0';
+        addDecompressLb(line, k);
+        if (k > 0)
+            return k;
+    }
+}
 
+int ARPDecompressor::readLine(char *line, int capacity)
+{
     int k = 0;
     if (ring.empty()) {
         // The first line of a stream is taken byte for byte.
@@ -67,34 +83,32 @@ int ARPDecompressor::getDecompressedLine(char *line, int capacity)
                 return ARP_DECOMPRESSION_ERROR;
             line[k++] = static_cast<char>(input[pos++]);
         }
-    } else {
-        while (pos < length && input[pos] != 0x80) {
-            unsigned char b = input[pos];
-            if (b < 0x80) {
-                if (k >= capacity - 1)
-                    return ARP_DECOMPRESSION_ERROR;
-                line[k++] = static_cast<char>(b);
-                ++pos;
-                continue;
-            }
-            if (pos + 1 >= length)
-                return ARP_FORMAT_ERROR;   // copy code without its back reference
-            int n = b & 0x7F;
-            int idx = getDecompressLbIdx(input[pos + 1]);
-            pos += 2;
-            if (idx < 0)
-                return ARP_FORMAT_ERROR;
-            // The copied columns must lie within the characters of the named line.
-            if (k + n > ring.entryLength(idx))
-                return ARP_FORMAT_ERROR;
-            if (k + n > capacity - 1)
-                return ARP_DECOMPRESSION_ERROR;
-            std::memcpy(line + k, ring.entry(idx) + k, static_cast<size_t>(n));
-            k += n;
-        }
+        return k;
     }
-    line[k] = '\0';
-    addDecompressLb(line, k);
+    while (pos < length && input[pos] != 0x80) {
+        unsigned char b = input[pos];
+        if (b < 0x80) {
+            if (k >= capacity - 1)
+                return ARP_DECOMPRESSION_ERROR;
+            line[k++] = static_cast<char>(b);
+            ++pos;
+            continue;
+        }
+        if (pos + 1 >= length)
+            return ARP_FORMAT_ERROR;   // copy code without its back reference
+        int n = b & 0x7F;
+        int idx = getDecompressLbIdx(input[pos + 1]);
+        pos += 2;
+        if (idx < 0)
+            return ARP_FORMAT_ERROR;
+        // The copied columns must lie within the characters of the named line.
+        if (k + n > ring.entryLength(idx))
+            return ARP_FORMAT_ERROR;
+        if (k + n > capacity - 1)
+            return ARP_DECOMPRESSION_ERROR;
+        std::memcpy(line + k, ring.entry(idx) + k, static_cast<size_t>(n));
+        k += n;
+    }
     return k;
 }
 

@@ -48,11 +48,13 @@ public:
     ARPDecompressor(unsigned char const *input, int length);
     virtual ~ARPDecompressor() = default;
 
-    // Writes the next line, zero-terminated, into `line` (room for `capacity`
-    // bytes, the terminator included) and returns its length; 0 at the end of
-    // the input; -10 without buffer; -12 for a copy that names no remembered
-    // line, reaches past the characters of the line it names, or lacks its
-    // back-reference byte; -14 for a line that does not fit the buffer.
+    // Writes the next line that is not empty, zero-terminated, into `line`
+    // (room for `capacity` bytes, the terminator included) and returns its
+    // length; 0 at the end of the input; -10 without buffer; -12 for a copy
+    // that names no remembered line, reaches past the characters of the line
+    // it names, or lacks its back-reference byte; -14 for a line that does
+    // not fit the buffer. Empty lines (a 0x80 right after another, or at the
+    // start) are remembered like any other line, as the compressor does.
     virtual int getDecompressedLine(char *line, int capacity);
 
     // Room a line buffer needs for any line of this input.
@@ -64,6 +66,10 @@ protected:
     int getDecompressLbIdx(unsigned char r) const;
 
 private:
+    // Reads one line up to (not past) its 0x80 or the end: its length, or a
+    // failure code.
+    int readLine(char *line, int capacity);
+
     unsigned char const *input;
     int length;
     int pos = 0;

@@ -408,9 +408,12 @@ int ARPListener::waitForArrResponses()
         clientSockets[static_cast<size_t>(m_producer)] = s;
         m_producer = (m_producer + 1) % places;
         ++m_queued;
-        if (m_busy >= m_workers)
-            startWorkerLocked();   // every worker is busy: one more, up to the most allowed
-        m_queueLock.notify();
+        // Every waiting connection gets a free worker of its own, up to the
+        // most allowed: a connection that sends nothing then holds up only the
+        // worker reading it, never the connections accepted after it.
+        while (m_workers - m_busy < m_queued && startWorkerLocked() == 0) {
+        }
+        m_queueLock.notifyAll();
     }
     return -1;
 }
@@ -456,6 +459,14 @@ int ARPListener::invokeRespHandler(int sock)
     ::close(sock);
     if (n <= 0) {
         arpLog("ARP: connection closed without a whole packet (%d)", n);
+        return 0;
+    }
+    // A packet nobody awaits is not decoded at all (decompression alone may
+    // take megabytes): it would be dropped anyway.
+    uint32_t id = be32(buffer.data() + 4);
+    if (!handler->isAwaited(id)) {
+        ++m_droppedUnawaited;
+        arpLog("ARP: packet of transaction %u dropped unread: nobody awaits it", id);
         return 0;
     }
     ARPArrResp packet;

@@ -109,7 +109,8 @@ public:
     // when it cannot be opened). Without time-out: the callerWait setting.
     int callerWait(uint32_t tranxid, char **data, uint32_t *size, char const *path, int timeoutSeconds);
     int callerWait(uint32_t tranxid, char **data, uint32_t *size, char const *path);
-    void expectResponse(uint32_t tranxid) { handler->expectResponse(tranxid); }
+    // Before a request is sent: 0, or -16 (ARPArrRespHandler::expectResponse).
+    int expectResponse(uint32_t tranxid) { return handler->expectResponse(tranxid); }
 
     ARPAddr *getArpAddr() const { return arpAddr.get(); }
     void setArpAddr(ARPAddr *addr) { arpAddr.reset(addr); }
@@ -123,6 +124,8 @@ public:
     // Connections refused because the queue was full, and from unknown peers.
     long refusedQueueFull() const { return m_refusedFull.load(); }
     long refusedPeers() const { return m_refusedPeers.load(); }
+    // Packets dropped unread because nobody awaited their transaction.
+    long droppedUnawaited() const { return m_droppedUnawaited.load(); }
     // Accepted connections waiting for a worker.
     int queuedConnections() const;
     // Workers reading a connection now.
@@ -150,6 +153,7 @@ private:
     int m_setupError = 0;
     std::atomic<long> m_refusedFull{0};
     std::atomic<long> m_refusedPeers{0};
+    std::atomic<long> m_droppedUnawaited{0};
 };
 
 #endif

@@ -95,11 +95,12 @@ int ARPMngr::callerWait(uint32_t tranxid, char **data, uint32_t *size, char cons
     return m->listener->callerWait(tranxid, data, size, path, timeoutSeconds);
 }
 
-void ARPMngr::expectResponse(uint32_t tranxid)
+int ARPMngr::expectResponse(uint32_t tranxid)
 {
     std::shared_ptr<ARPMngr> m = share();
-    if (m)
-        m->listener->expectResponse(tranxid);
+    if (!m)
+        return ARP_GENERIC;
+    return m->listener->expectResponse(tranxid);
 }
 
 int ARPMngr::allowPeer(char const *address)

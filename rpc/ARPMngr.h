@@ -34,8 +34,10 @@ public:
     // Waits for a response through the running manager (ARPListener::callerWait);
     // -1 without one. Safe against a shut-down running meanwhile.
     static int callerWait(uint32_t tranxid, char **data, uint32_t *size, char const *path, int timeoutSeconds);
-    // Before sending a request whose answer comes asynchronously.
-    static void expectResponse(uint32_t tranxid);
+    // Before sending a request whose answer comes asynchronously: packets of
+    // transactions nobody announced or waits for are dropped. 0; -16 when no
+    // slot is free; -1 without a running manager.
+    static int expectResponse(uint32_t tranxid);
 
     // The switches the receiver accepts packets from (ARPPeerList): dotted
     // IPv4 text; 0, or -10 when the text names no IPv4 address.

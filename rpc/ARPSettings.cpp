@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "foundation/AtomicSetting.h"
+#include "rpc/ARPArrResp.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ AtomicSetting<int> g_initialWorkers{1, 1, kWorkerCap};
 AtomicSetting<int> g_maxWorkers{25, 1, kWorkerCap};
 AtomicSetting<int> g_queueSize{20, 1, kQueueCap};
 AtomicSetting<int> g_listenPort{0, 0, 65535};
+AtomicSetting<int> g_messageMax{static_cast<int>(ARP_MSG_BUFFER_SIZE), 1, static_cast<int>(ARP_MSG_BUFFER_SIZE)};
+AtomicSetting<int> g_receiverMax{32 * 1024 * 1024, 1, 1 << 30};
 
 } // namespace
 
@@ -40,6 +43,11 @@ void ARPSettings::setMaxWorkers(int n) { g_maxWorkers.set(n); }
 int ARPSettings::queueSize() { return g_queueSize.get(); }
 void ARPSettings::setQueueSize(int n) { g_queueSize.set(n); }
 
+int ARPSettings::messageMaxBytes() { return g_messageMax.get(); }
+void ARPSettings::setMessageMaxBytes(int n) { g_messageMax.set(n); }
+int ARPSettings::receiverMaxBytes() { return g_receiverMax.get(); }
+void ARPSettings::setReceiverMaxBytes(int n) { g_receiverMax.set(n); }
+
 int ARPSettings::listenPort() { return g_listenPort.get(); }
 void ARPSettings::setListenPort(int port) { g_listenPort.set(port); }
 
@@ -47,6 +55,6 @@ void ARPSettings::resetDefaults()
 {
     for (AtomicSetting<int> *s : {&g_listenPort, &g_callerWait, &g_supportDumpWait, &g_abandon,
                                   &g_receiveTimeout, &g_workerWait, &g_initialWorkers, &g_maxWorkers,
-                                  &g_queueSize})
+                                  &g_queueSize, &g_messageMax, &g_receiverMax})
         s->reset();
 }

@@ -32,6 +32,16 @@ public:
     static int queueSize();
     static void setQueueSize(int count);
 
+    // Memory of the responses being received: one response's text grows to
+    // at most messageMaxBytes (default 3,276,800; at most that); all
+    // responses held by the receiver, assembled or waiting to be collected,
+    // to at most receiverMaxBytes (default 32 MiB). A packet that would pass
+    // either ends its transaction with nothing for the requester.
+    static int messageMaxBytes();
+    static void setMessageMaxBytes(int bytes);
+    static int receiverMaxBytes();
+    static void setReceiverMaxBytes(int bytes);
+
     // Port the receiver listens on (default 0: the system chooses one).
     static int listenPort();
     static void setListenPort(int port);

@@ -217,6 +217,19 @@ bool Fabric_Connection_Impl_RPC::setRpcTimeout(timeval* value) const {
     return true;
 }
 
+clnt_stat Fabric_Connection_Impl_RPC::callWithTimeout(unsigned int ms, std::function<clnt_stat()> const& call) const {
+    CVstlSingleLock hold(lock_.get(), true);
+    struct Restore {
+        Fabric_Connection_Impl_RPC const* self;
+        timeval saved;
+        ~Restore() { self->setRpcTimeout(&saved); }
+    } restore{this, {}};
+    getRpcTimeout(&restore.saved);
+    timeval changed = msToTimeval(ms);
+    setRpcTimeout(&changed);
+    return call();
+}
+
 void Fabric_Connection_Impl_RPC::xdr_free(xdrproc_t proc, void* result) const {
     if (proc != nullptr && result != nullptr) ::xdr_free(proc, static_cast<char*>(result));
 }
@@ -297,17 +310,10 @@ ORV_RPC_RETRIED(ORV_RPC_DEFINE_RETRIED)
 #undef ORV_RPC_DEFINE_RETRIED
 
 clnt_stat Fabric_Connection_Impl_RPC::rmps_svr_request_1(mps_req_arg* arg, mps_result* result) const {
-    return callOnce(
-        [&](CLIENT* c) {
-            timeval saved;
-            getRpcTimeout(&saved);
-            timeval longer = msToTimeval(RPCConnectionSettings::securityServerTimeoutMs());
-            setRpcTimeout(&longer);
-            clnt_stat s = ::rmps_svr_request_1(arg, result, c);
-            setRpcTimeout(&saved);
-            return s;
-        },
-        (xdrproc_t)xdr_mps_result, result, sizeof(mps_result));
+    return callWithTimeout(RPCConnectionSettings::securityServerTimeoutMs(), [&] {
+        return callOnce([&](CLIENT* c) { return ::rmps_svr_request_1(arg, result, c); }, (xdrproc_t)xdr_mps_result,
+                        result, sizeof(mps_result));
+    });
 }
 
 bool Fabric_Connection_Impl_RPC::reconnect() const {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -96,6 +97,13 @@ public:
 
     bool getRpcTimeout(timeval* out) const;
     bool setRpcTimeout(timeval* value) const;
+    // Runs call() under the connection's lock with the client's call time-out
+    // set to 'ms' milliseconds, and puts the time-out in force before back on
+    // every path. The lock is held across the whole bracket: no other call on
+    // this connection runs (and so none gets the changed time-out) until the
+    // time-out is back, and two brackets never interleave. call() may use the
+    // procedure wrappers (the lock is re-entrant).
+    clnt_stat callWithTimeout(unsigned int ms, std::function<clnt_stat()> const& call) const;
     // Releases a decoded result with its XDR routine.
     void xdr_free(xdrproc_t proc, void* result) const;
 

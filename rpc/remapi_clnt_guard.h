@@ -7,7 +7,8 @@
  * XDR routine: an argument that cannot be encoded (a null text, a text over
  * its limit, a union code without a body) fails with RPC_CANTENCODEARGS and
  * nothing at all is sent, where the RPC library would flush the part it had
- * encoded. Every other call goes to the RPC library unchanged.
+ * encoded. Every other call goes to the RPC library unchanged, its reply
+ * decoded within one memory budget (remapi_xdr_bounds.h).
  */
 #ifndef ORVANE_RPC_REMAPI_CLNT_GUARD_H
 #define ORVANE_RPC_REMAPI_CLNT_GUARD_H

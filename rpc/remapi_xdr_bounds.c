@@ -6,7 +6,8 @@
  *
  * Decoding keeps the RPC library's contract: storage the caller cleared is
  * allocated afresh, a failure part way leaves what was decoded so far in the
- * record, and xdr_free releases it.
+ * record, and xdr_free releases it. Within a reply budget every allocation
+ * is charged to the budget before it is made.
  */
 #include "rpc/remapi_xdr_bounds.h"
 
@@ -27,6 +28,50 @@ size_t orv_xdr_set_decode_limit(size_t bytes)
     if (bytes == 0)
         bytes = ORV_XDR_DEFAULT_DECODE_LIMIT;
     return atomic_exchange(&decode_limit, bytes);
+}
+
+/* The reply budget of the calling thread (inactive outside a reply). */
+static _Thread_local struct orv_xdr_budget current_budget = {0, 0};
+
+struct orv_xdr_budget orv_xdr_budget_begin(void)
+{
+    struct orv_xdr_budget previous = current_budget;
+    current_budget.active = 1;
+    current_budget.left = orv_xdr_decode_limit();
+    return previous;
+}
+
+void orv_xdr_budget_end(struct orv_xdr_budget previous)
+{
+    current_budget = previous;
+}
+
+size_t orv_xdr_budget_left(void)
+{
+    return current_budget.active ? current_budget.left : orv_xdr_decode_limit();
+}
+
+bool_t orv_xdr_decode_reply(xdrproc_t proc, XDR *xdrs, void *record)
+{
+    struct orv_xdr_budget previous = orv_xdr_budget_begin();
+    bool_t ok = (*proc)(xdrs, record);
+    orv_xdr_budget_end(previous);
+    return ok;
+}
+
+/* Charges bytes more of memory (a new block also its allocation cost) to the
+ * open budget; false, with nothing charged, when they do not fit. Without a
+ * budget everything fits. */
+static int charge(size_t bytes, int newBlock)
+{
+    size_t cost;
+    if (!current_budget.active)
+        return 1;
+    cost = bytes + (newBlock ? ORV_XDR_ALLOCATION_COST : 0);
+    if (cost < bytes || cost > current_budget.left)
+        return 0;
+    current_budget.left -= cost;
+    return 1;
 }
 
 /* True when count elements of elsize bytes stay within the decode limit. */
@@ -80,6 +125,8 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
                 want = 1;
             if (want > count || want < cap)
                 want = count;
+            if (!charge((size_t)(want - cap) * elsize, cap == 0))
+                return FALSE;       /* the reply would pass its budget */
             grown = (char *)realloc(target, (size_t)want * elsize);
             if (grown == NULL)
                 return FALSE;       /* *addrp and *sizep still describe target */
@@ -109,6 +156,10 @@ static bool_t read_growing(XDR *xdrs, char **out, u_int size, size_t extra)
             char *grown;
             if (want > size)
                 want = size;
+            if (!charge(want - cap + (cap == 0 ? extra : 0), cap == 0)) {
+                free(buf);
+                return FALSE;
+            }
             grown = (char *)realloc(buf, want + extra);
             if (grown == NULL) {
                 free(buf);
@@ -173,6 +224,8 @@ bool_t orv_xdr_string(XDR *xdrs, char **cpp, u_int maxsize)
         return xdr_opaque(xdrs, *cpp, size);
     }
     if (size == 0) {
+        if (!charge(1, 1))
+            return FALSE;
         sp = (char *)malloc(1);
     } else if (!read_growing(xdrs, &sp, size, 1)) {
         return FALSE;

@@ -6,6 +6,14 @@
  * freeing are those of the RPC library; decoding refuses a count whose
  * memory would exceed the decode limit before allocating anything, so a
  * damaged or hostile reply cannot make the library allocate gigabytes.
+ *
+ * Within a reply budget (every reply of a remote call: the client stubs run
+ * through orv_remapi_clnt_call; any other decode through orv_xdr_decode_reply)
+ * the limit holds for the whole reply, not for each field: every allocation
+ * of the decode is charged against one budget, at its size plus the
+ * allocator's own cost of a block (ORV_XDR_ALLOCATION_COST), so that a
+ * reply of millions of tiny texts cannot take many times its size in memory
+ * either. Outside a budget the limit holds per field.
  */
 #ifndef ORVANE_RPC_REMAPI_XDR_BOUNDS_H
 #define ORVANE_RPC_REMAPI_XDR_BOUNDS_H
@@ -17,14 +25,33 @@
 extern "C" {
 #endif
 
-/* Default limit: 64 MiB of memory for one decoded text, byte block or array. */
+/* Default limit: 64 MiB of memory for one decoded reply (or field). */
 #define ORV_XDR_DEFAULT_DECODE_LIMIT ((size_t)64 * 1024 * 1024)
 
-/* Current limit in bytes of memory for one decoded field. */
+/* What one allocation costs beyond its size: the allocator's header and
+ * rounding of a small block. */
+#define ORV_XDR_ALLOCATION_COST ((size_t)32)
+
+/* Current limit in bytes of memory for one decoded reply (or field). */
 size_t orv_xdr_decode_limit(void);
 
 /* Sets the limit (0 restores the default); returns the previous limit. */
 size_t orv_xdr_set_decode_limit(size_t bytes);
+
+/* Opens a reply budget of the decode limit on the calling thread and answers
+ * the budget it replaces (budgets nest); orv_xdr_budget_end restores it. */
+struct orv_xdr_budget {
+    int active;
+    size_t left;
+};
+struct orv_xdr_budget orv_xdr_budget_begin(void);
+void orv_xdr_budget_end(struct orv_xdr_budget previous);
+/* Memory still available to the open budget of the calling thread (the
+ * limit when none is open). */
+size_t orv_xdr_budget_left(void);
+
+/* Decodes one reply record with proc under a budget of its own. */
+bool_t orv_xdr_decode_reply(xdrproc_t proc, XDR *xdrs, void *record);
 
 bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
                      u_int elsize, xdrproc_t elproc);

@@ -8,6 +8,7 @@
 #include "foundation/ProtocolDescriptor.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "connection/ClientSession.h"
+#include "rpc/remapi_xdr_bounds.h"
 #include "switchcalls/ErrTranslation.h"
 #include "switchcalls/SwitchCallUtil.h"
 #include "switchcalls/TypedBlocks.h"
@@ -206,7 +207,8 @@ int SwitchCallUtil::invokeFCMgmtServer(_CONX_DESCRIPTOR* handle, char* wwn, int 
         return failedStatus(handle, res.status, reinterpret_cast<xdrproc_t>(xdr_ms2_result), &res);
     XDR dec;
     xdrmem_create(&dec, res.payload.payload_val, res.payload.payload_len, XDR_DECODE);
-    bool decoded = xdr_fc_ng2_res_arg(&dec, answer);
+    // The payload is part of the reply: decoded within a budget of its own.
+    bool decoded = orv_xdr_decode_reply(reinterpret_cast<xdrproc_t>(xdr_fc_ng2_res_arg), &dec, answer);
     xdr_destroy(&dec);
     xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms2_result), reinterpret_cast<char*>(&res));
     if (!decoded) {

@@ -9,28 +9,43 @@ HTMLBody::HTMLBody() {}
 HTMLBody::~HTMLBody() {}
 void HTMLBody::resetBody() { m_body.clear(); }
 void HTMLBody::appendBody(std::string const &text) { m_body += text; }
-void HTMLBody::prepareData() { m_work = m_body; }
+void HTMLBody::prepareData()
+{
+    m_work = m_body;
+    m_workPos = 0;
+}
 
 std::string HTMLBody::getOneLine()
 {
-    std::size_t lf = m_work.find('\n');
+    if (m_workPos > m_work.size())
+        m_workPos = m_work.size();
+    std::size_t lf = m_work.find('\n', m_workPos);
     if (lf == std::string::npos)
         return std::string();
-    std::string line = m_work.substr(0, lf + 1);
-    m_work.erase(0, lf + 1);
+    std::string line = m_work.substr(m_workPos, lf + 1 - m_workPos);
+    m_workPos = lf + 1;
     return line;
 }
 
 std::string &HTMLBody::getBodyContent()
 {
+    // Every complete line but "\r\n" and those that begin with "<", line
+    // ends kept; read by position over the body.
     std::string result;
-    prepareData();
-    while (!m_work.empty() && m_work.find('\n') != std::string::npos) {
-        std::string line = getOneLine();
-        if (line != "\r\n" && line[0] != '<')
-            result += line;
+    result.reserve(m_body.size());
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t lf = m_body.find('\n', pos);
+        if (lf == std::string::npos)
+            break;
+        std::size_t length = lf + 1 - pos;
+        bool blank = length == 2 && m_body[pos] == '\r';
+        if (!blank && m_body[pos] != '<')
+            result.append(m_body, pos, length);
+        pos = lf + 1;
     }
     m_work.swap(result);
+    m_workPos = 0;
     return m_work;
 }
 
@@ -65,7 +80,7 @@ void HTTPMessageBody::setStringToHTML(std::string const &text)
         m_document.getpreHead() = text.substr(0, h1);
         std::size_t e1 = text.find('\n', h2);
         afterHead = e1 == std::string::npos ? text.size() : e1 + 1;
-        head.appendHead(text.substr(h1, afterHead - h1));
+        head.getCompleteHead().append(text, h1, afterHead - h1);
     }
 
     std::size_t b1 = text.find(bodyOpen);
@@ -73,12 +88,12 @@ void HTTPMessageBody::setStringToHTML(std::string const &text)
     if (b1 != std::string::npos && b2 != std::string::npos && b2 >= b1) {
         std::size_t e2 = text.find('\n', b2);
         std::size_t afterBody = e2 == std::string::npos ? text.size() : e2 + 1;
-        body.appendBody(text.substr(b1, afterBody - b1));
-        m_document.getpostBody() = text.substr(afterBody);
+        body.getCompleteBody().append(text, b1, afterBody - b1);
+        m_document.getpostBody().assign(text, afterBody, std::string::npos);
         return;
     }
     if (headFound)
-        body.appendBody(text.substr(afterHead));
+        body.getCompleteBody().append(text, afterHead, std::string::npos);
     else
         body.appendBody(text);
 }
@@ -93,18 +108,30 @@ std::string HTTPMessageBody::buildMessageBody()
     return m_document.buildHTMLDocument();
 }
 
-std::string HTTPMessageBody::getOneLine(std::string &text)
+std::string HTTPMessageBody::readLine(std::string const &text, std::size_t &pos)
 {
-    std::size_t lf = text.find('\n');
-    std::string line;
+    if (pos >= text.size()) {
+        pos = text.size();
+        return std::string();
+    }
+    std::size_t lf = text.find('\n', pos);
     if (lf == std::string::npos) {
-        line.swap(text);
+        std::string line = text.substr(pos);
+        pos = text.size();
         return line;
     }
     std::size_t end = lf;
-    if (end > 0 && text[end - 1] == '\r')
+    if (end > pos && text[end - 1] == '\r')
         --end;
-    line = text.substr(0, end);
-    text.erase(0, lf + 1);
+    std::string line = text.substr(pos, end - pos);
+    pos = lf + 1;
+    return line;
+}
+
+std::string HTTPMessageBody::getOneLine(std::string &text)
+{
+    std::size_t pos = 0;
+    std::string line = readLine(text, pos);
+    text.erase(0, pos);
     return line;
 }

@@ -5,6 +5,7 @@
 #ifndef ADAPTERS_HTTP_HTMLDOCUMENT_H
 #define ADAPTERS_HTTP_HTMLDOCUMENT_H
 
+#include <cstddef>
 #include <string>
 
 class HTMLHead {
@@ -29,6 +30,8 @@ public:
     void prepareData();                     // work text = body text
     // Cuts the first line, its line feed included, off the work text; empty
     // when the work text holds no line feed (the work text is then unchanged).
+    // The work text is read by position, so cutting every line of a body
+    // costs time in proportion to its size.
     std::string getOneLine();
     // The lines of the body that are not "\r\n" and do not begin with "<",
     // line ends kept; an unterminated rest is left out. Kept in the work text.
@@ -37,6 +40,7 @@ public:
 private:
     std::string m_body;
     std::string m_work;
+    std::size_t m_workPos = 0;   // where the uncut rest of the work text begins
 };
 
 class HTMLDocument {
@@ -71,6 +75,12 @@ public:
     // removes it, line feed included, from text; without a line feed the whole
     // text is the line and text becomes empty.
     static std::string getOneLine(std::string &text);
+
+    // The line of text that starts at pos, without its line end; pos moves
+    // past its line feed, or to the end of text when it has none. Loops over
+    // a whole answer read it this way: cutting each line off the front
+    // (getOneLine) would copy the rest of the text once per line.
+    static std::string readLine(std::string const &text, std::size_t &pos);
 
 private:
     HTMLDocument m_document;

@@ -51,8 +51,9 @@ int32_t HTTPAdapter::GetDataPage(std::string &page, std::list<std::string> **lin
         std::string content;
         rc = getPage(page, content);
         if (rc == HTTP_OK) {
-            while (!content.empty()) {
-                std::string line = getOneLineFromPage(content);
+            std::size_t pos = 0;
+            while (pos < content.size()) {
+                std::string line = readPageLine(content, pos);
                 if (line.empty())
                     break;
                 if (line[0] != '<')
@@ -135,11 +136,21 @@ int32_t HTTPAdapter::postPage(std::string &text, std::string &content)
     return rc;
 }
 
+std::string HTTPAdapter::readPageLine(std::string const &text, std::size_t &pos)
+{
+    // Blank lines of a lone line feed are skipped; the rest is the body's own line reading.
+    pos = text.find_first_not_of('\n', pos);
+    if (pos == std::string::npos)
+        pos = text.size();
+    return HTTPMessageBody::readLine(text, pos);
+}
+
 std::string HTTPAdapter::getOneLineFromPage(std::string &text)
 {
-    // Blank lines of a lone line feed are skipped; the rest is the body's own line cut.
-    text.erase(0, text.find_first_not_of('\n'));
-    return HTTPMessageBody::getOneLine(text);
+    std::size_t pos = 0;
+    std::string line = readPageLine(text, pos);
+    text.erase(0, pos);
+    return line;
 }
 
 int HTTPAdapter::insertLine(std::string const &line)

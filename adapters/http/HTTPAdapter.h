@@ -6,6 +6,7 @@
 #define ADAPTERS_HTTP_HTTPADAPTER_H
 
 #include <cstdint>
+#include <cstddef>
 #include <list>
 #include <string>
 
@@ -38,6 +39,9 @@ public:
     int32_t postPage(std::string &text, std::string &content);
     // Cuts the next non-blank line off text, without its line end.
     std::string getOneLineFromPage(std::string &text);
+    // The same by position: the next non-blank line of text from pos on; pos
+    // moves past it. A page is split this way, in time proportional to its size.
+    static std::string readPageLine(std::string const &text, std::size_t &pos);
     int insertLine(std::string const &line);
     int clearLineList();
 

@@ -41,14 +41,24 @@ public:
             // Single runs, or the median of repeated ones.
             if (run.error_occurred) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            std::string name = run.run_name.function_name;  // as registered: "<figure>/<variant>"
+            std::string name = run.run_name.function_name;  // a figure's: "<figure>/<variant>"
             size_t slash = name.rfind('/');
-            if (slash == std::string::npos) continue;
-            std::string id = name.substr(0, slash), variant = name.substr(slash + 1);
-            std::string label;
+            std::string id = slash == std::string::npos ? name : name.substr(0, slash);
+            std::string variant = slash == std::string::npos ? "" : name.substr(slash + 1);
+            std::string label, need = "-";
             double required = 0;
             int order = 0;
-            if (!orvbench::figureInfo(id, &label, &required, &order)) continue;
+            if (orvbench::figureInfo(id, &label, &required, &order)) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%g", required);
+                need = text;
+            } else {
+                // A benchmark of its own (no bare reference, no switch).
+                id = name;
+                variant = "lib";
+                label = name;
+                order = 999;
+            }
             double toUs = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             double us = run.GetAdjustedRealTime() * toUs;
             std::string cpu = std::to_string(run.GetAdjustedCPUTime() * toUs);
@@ -58,10 +68,10 @@ public:
                 cpu = "-";  // the calls ran on threads of their own
             }
             auto calls = run.counters.find("calls");
-            std::fprintf(out_, "%d\t%s\t%s\t%.3f\t%s\t%s\t%g\t%s\n", run_ * 1000 + order, id.c_str(),
+            std::fprintf(out_, "%d\t%s\t%s\t%.3f\t%s\t%s\t%s\t%s\n", run_ * 1000 + order, id.c_str(),
                          variant.c_str(), us, cpu.c_str(),
-                         calls == run.counters.end() ? "-" : std::to_string(calls->second.value).c_str(), required,
-                         label.c_str());
+                         calls == run.counters.end() ? "-" : std::to_string(calls->second.value).c_str(),
+                         need.c_str(), label.c_str());
         }
         std::fflush(out_);
     }
@@ -82,15 +92,21 @@ void dropRoot() {
 
 }  // namespace
 
+// A program of plain benchmarks (BENCHMARK) registers no figure.
+__attribute__((weak)) void orvbench::registerFigures() {}
+
 int main(int argc, char** argv) {
     std::vector<char*> rest;
+    static char once[] = "--benchmark_min_time=0";  // one iteration of benchmarks that set none
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--smoke") == 0)
+        if (std::strcmp(argv[i], "--smoke") == 0) {
             orvbench::mutableOptions().smoke = true;
-        else if (std::strcmp(argv[i], "--unprivileged") == 0)
+            rest.push_back(once);
+        } else if (std::strcmp(argv[i], "--unprivileged") == 0) {
             orvbench::mutableOptions().unprivileged = true;
-        else
+        } else {
             rest.push_back(argv[i]);
+        }
     }
     int n = static_cast<int>(rest.size());
     rest.push_back(nullptr);
@@ -99,7 +115,7 @@ int main(int argc, char** argv) {
 
     // The control connection and the table file are opened with the program's
     // own rights, before it drops them.
-    orvbench::sim();
+    if (orvbench::options().unprivileged) orvbench::sim();
     std::FILE* tsv = nullptr;
     if (char const* path = std::getenv("ORV_BENCH_TSV"))
         if (*path) tsv = std::fopen(path, "a");

@@ -7,6 +7,7 @@
 #ifndef ORVANE_ORVAPI_H
 #define ORVANE_ORVAPI_H
 
+#include <stdbool.h>
 #include <stdint.h>
 #include <time.h>
 
@@ -27,6 +28,20 @@ typedef struct ObjTypeGeneric {
     uint16_t objType;
     OID_t oid;
 } ObjTypeGeneric;
+
+/* Text field of object and event records: NUL-terminated when shorter than
+ * its 256 characters; length counts the characters of text. */
+#define ORV_STRING_T_LEN 256
+typedef struct String_t {
+    char text[ORV_STRING_T_LEN];
+    uint32_t length;
+} String_t;
+
+/* A 64-bit counter of object records: two 32-bit words, the high word first. */
+typedef struct CNT64_t {
+    uint32_t high;
+    uint32_t low;
+} CNT64_t;
 
 /* ---- Proxy switches ---------------------------------------------------- */
 
@@ -348,6 +363,142 @@ typedef struct ObjTypeError {
     int32_t errorCode;
 } ObjTypeError;
 
+/* ---- Object records of the fabric services -------------------------------- */
+
+#define ORV_OBJTYPE_HBA 7
+#define ORV_OBJTYPE_ZONE_MEMBER 22
+#define ORV_OBJTYPE_NPORT 26
+#define ORV_OBJTYPE_KVR_CAPABILITIES 128
+#define ORV_OBJTYPE_KVR_MATRIX 129
+#define ORV_OBJTYPE_KVR_MONITORS 130
+#define ORV_OBJTYPE_KVR_OPRESULTS 131
+
+/* A host bus adapter (object type 7) as the fabric's FDMI database knows it.
+ * Port points to the adapter's N-port identifiers, ended by an entry with an
+ * empty text; the list lies in the same block as the record. */
+typedef struct ObjTypeHBA {
+    uint16_t objType;
+    OID_t oid;
+    unsigned char WWN[8];
+    OID_t *Port;
+    OID_t Node;
+    String_t Manufacturer;
+    String_t SerialNumber;
+    String_t Model;
+    String_t ModelDescription;
+    String_t HardwareVersion;
+    String_t DriverVersion;
+    String_t ROMVersion;
+    String_t FirmwareVersion;
+    String_t OSNameAndVersion;
+    uint32_t MaxCTPayload;
+    char *VendorSpecificData; /* always null */
+} ObjTypeHBA;
+
+/* An attached N-port (object type 26). The identifier lists lie in the same
+ * block as the record, each ended by an entry with an empty text. The
+ * adapter fields (HBA to OsDeviceName) are filled when VersionMark has the
+ * bit of value 4. */
+typedef struct ObjTypeNPort {
+    uint16_t objType;
+    OID_t oid;
+    unsigned char WWN[8];
+    OID_t Owner;
+    uint32_t PortId;
+    uint16_t PortType;
+    unsigned char FC4Protocol[32];
+    uint8_t ClassOfService;
+    String_t PortSymbolicName;
+    OID_t PortErrors;
+    OID_t *AttchPort;
+    uint32_t VersionMark;
+    uint16_t PortDeviceType;
+    OID_t HBA;
+    unsigned char SupportedFC4Type[32];
+    uint32_t SupportedSpeed;
+    uint32_t MaxFrameSize;
+    String_t OsDeviceName;
+    OID_t *ELSNodeRNID;
+    OID_t ELSLIRR;
+    OID_t *ELSRLIR;
+} ObjTypeNPort;
+
+/* A member of a zone or alias (object type 22): its target (an N-port, a
+ * node or a domain-and-port reference) and the zone that holds it. */
+typedef struct ObjTypeZoneMember {
+    uint16_t objType;
+    OID_t oid;
+    OID_t ZoneMemberTarget;
+    uint16_t ZMType;
+    char *ZoneMemberModifier;
+    OID_t Owner;
+} ObjTypeZoneMember;
+
+/* The performance-monitor capabilities of a fabric (object type 128): its
+ * matrices, ended by an entry of zeros, in the same block. */
+typedef struct ObjTypeKVRCapabilities {
+    uint16_t objType;
+    OID_t oid;
+    OID_t owner;
+    OID_t *matrices;
+} ObjTypeKVRCapabilities;
+
+/* A performance-monitor matrix (object type 129): initiators (rows) and
+ * targets (columns), each list ended by an entry of zeros, and the map of
+ * numInitiators x numTargets characters "0"/"1" selecting pairs, row by row.
+ * The lists and the map lie in the same block as the record. */
+typedef struct ObjTypeKVRMatrix {
+    uint16_t objType;
+    OID_t oid;
+    OID_t owner;
+    uint16_t fabricOpCode;
+    uint16_t matrixOpCode;
+    OID_t opResults;
+    OID_t monitors;
+    uint32_t numInitiators;
+    OID_t *initiators;
+    uint32_t numTargets;
+    OID_t *targets;
+    char *matrixMap;
+} ObjTypeKVRMatrix;
+
+/* One dynamic end-to-end monitor: its ports, its state and three counts. */
+typedef struct KVRMonitorEntry {
+    OID_t initiator;
+    OID_t target;
+    uint16_t status;
+    CNT64_t txWords;
+    CNT64_t rxWords;
+    CNT64_t crcErrors;
+} KVRMonitorEntry;
+
+/* The monitors a matrix's fabric holds (object type 130); the list ends with
+ * an entry of zeros and lies in the same block. */
+typedef struct ObjTypeKVRMonitors {
+    uint16_t objType;
+    OID_t oid;
+    OID_t owner;
+    uint32_t queryStartTimeStamp;
+    uint32_t queryCompleteTimeStamp;
+    uint32_t numMonitors;
+    KVRMonitorEntry *monitorList;
+} ObjTypeKVRMonitors;
+
+/* The outcome of a matrix's last operation (object type 131): one character
+ * per pair ("0" not run, "1" done, other digits the failure's kind). */
+typedef struct ObjTypeKVROpResults {
+    uint16_t objType;
+    OID_t oid;
+    OID_t owner;
+    uint32_t lastOpCode;
+    uint32_t opCompleteTimeStamp;
+    uint32_t numInitiators;
+    OID_t *initiators;
+    uint32_t numTargets;
+    OID_t *targets;
+    char *retCodeMatrix;
+} ObjTypeKVROpResults;
+
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
 
@@ -381,6 +532,36 @@ int OrvAPI_GetFabricSignature(OID_t *pFabricOID, OrvAPI_FabricSignature **ppSign
  * switches, -1 those of a are a proper part of those of b, 1 the reverse, -2
  * neither holds all of the other's. 0, or -3 for a null or malformed record. */
 int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSignature *b, int32_t *pResult);
+
+/* ---- Host bus adapters ------------------------------------------------------ */
+
+/* Loads a firmware image into the adapter (object type 7) through its
+ * fabric's proxy switch and waits until the adapter reports the image's
+ * version. Flag 1: read the image from the file pcFileName (pImage and
+ * iSize are ignored); otherwise pImage holds iSize bytes. Flag 4: the
+ * switch's load option. The file name's last component is sent as the
+ * image's description. 0; -1 (no version in the image), -2, -3, -4, -13,
+ * -21 (no session holds the adapter), -224, -231 (not an adapter image),
+ * -1000 (the transfer or the load failed, or the new version did not
+ * show), -60600 (the file could not be read). */
+int HBAFirmwareDownload(OID_t *pHBAOID, void *pImage, int iSize, char *pcFileName, unsigned int uiFlags);
+
+/* ---- XML command interface ----------------------------------------------- */
+
+/* Prepares the XML parser for the process (requests before it prepare it as
+ * well). False, with a message on standard error, when the parser cannot be
+ * prepared. It never starts the library: the commands InitializeOrvane and
+ * OrvAPI_InitializeOrvaneAPI do. */
+bool initializeCommand(void);
+
+/* Runs one XML request (a TEQRequest document, null taken as empty) and sets
+ * *ppcResponse to the whole TEQResponse document, a block released with
+ * orvFreeObject ("" after the command Exit). True when the request reached a
+ * command, whatever the command answered; false for a request without an XML
+ * declaration or with a document error (the answer then carries fault -91),
+ * and for a null ppcResponse. *ppcResponse is null only when no memory could
+ * be had. */
+bool processCommand(char *pcRequest, char **ppcResponse);
 
 #ifdef __cplusplus
 }

@@ -255,6 +255,23 @@ static void phaseDiscovery(Walk *w) {
     CHECK_RC(0, orvFreeObject(ids));
 }
 
+/* ---- adapters: the firmware download refuses what it cannot start ------- */
+static void phaseAdapters(Walk *w) {
+    unsigned char wwn[8] = {0x21, 0x00, 0x00, 0x00, 0xc9, 0x00, 0x00, 0x01};
+    OID_t hba, nport;
+    char image[200];
+    (void)w;
+
+    memset(image, 0, sizeof image);
+    CHECK_RC(0, WWNtoOID(wwn, 7, &hba));
+    CHECK_RC(0, WWNtoOID(wwn, 26, &nport));
+    CHECK_RC(-13, HBAFirmwareDownload(NULL, image, (int)sizeof image, "image.bin", 0));
+    CHECK_RC(-13, HBAFirmwareDownload(&nport, image, (int)sizeof image, "image.bin", 0));
+    CHECK_RC(-3, HBAFirmwareDownload(&hba, image, (int)sizeof image, "/a/b/", 0));
+    /* No session holds the adapter yet. */
+    CHECK_RC(-21, HBAFirmwareDownload(&hba, image, (int)sizeof image, "image.bin", 0));
+}
+
 /* ---- shutdown: the library stops, traces end, and it starts again -------- */
 static void phaseShutdown(Walk *w) {
     OrvAPI_ProxyEntryList *list = NULL;
@@ -285,6 +302,7 @@ static const struct {
     {"identifiers", phaseIdentifiers},
     {"proxies", phaseProxies},
     {"discovery", phaseDiscovery},
+    {"adapters", phaseAdapters},
     {"shutdown", phaseShutdown},
 };
 

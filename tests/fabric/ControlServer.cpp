@@ -316,6 +316,11 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
             for (const auto& kv : d.props) l += " " + kv.first + "=" + kv.second;
             body.push_back(l);
         }
+        for (const auto& x : s.extraLines) {  // lines of the extensions' keywords (monitors, adapters ...)
+            std::string l;
+            for (const auto& word : x) l += (l.empty() ? "" : " ") + word;
+            body.push_back(l);
+        }
         auto dotted = [](uint32_t a) {
             return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
                    std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
@@ -336,6 +341,8 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         zl("zone", f.zonedb.zones);
         zl("alias", f.zonedb.aliases);
         zl("cfg", f.zonedb.cfgs);
+        zl("qloop", f.zonedb.qloops);
+        zl("fazone", f.zonedb.fazones);
         if (!f.zonedb.effective.empty()) body.push_back("effective " + f.zonedb.effective);
         std::vector<std::string> r{"ok"};
         r.insert(r.end(), body.begin(), body.end());

@@ -1,4 +1,5 @@
 #include "Procedures.h"
+#include "SimExtensions.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -124,18 +125,20 @@ void securityServer(CallCtx& ctx, const void* arg, void* res) {
             r->status = -1;
             r->msg = ctx.text("secure mode is not enabled");
             break;
-        case MPS_IS_PRIMARY_FCS: {
-            const std::string& p = ctx.sw().prop("primary-fcs");
-            bool primary = p.empty() ? ctx.fabric().switches.front() == ctx.st->sw : p == "1";
-            r->resp.mps_resp_arg_u.uvalue = primary ? 1u : 0u;
+        case MPS_IS_PRIMARY_FCS:
+            r->resp.mps_resp_arg_u.uvalue = isPrimaryFcs(ctx) ? 1u : 0u;
             break;
-        }
         default:
             break;
     }
 }
 
 }  // namespace
+
+bool isPrimaryFcs(CallCtx& ctx) {
+    const std::string& p = ctx.sw().prop("primary-fcs");
+    return p.empty() ? ctx.fabric().switches.front() == ctx.st->sw : p == "1";
+}
 
 std::string base64Decode(const std::string& text) {
     std::string out;
@@ -211,9 +214,15 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
         case 151:
             enableArr(ctx, arg, res);
             break;
-        default:
+        default: {
+            auto h = procedureHandlers().find(p.num);
+            if (h != procedureHandlers().end()) {
+                h->second(ctx, arg, res);
+                break;
+            }
             if (p.num >= 10 && p.num <= 38) answerZoning(ctx, p, arg, res);
             break;  // else the default record: status 0, empty texts and lists
+        }
     }
 }
 

@@ -79,6 +79,10 @@ void answerNameServer(CallCtx& ctx, const void* arg, void* res);
 // the login (procedure 1) the access level.
 void applyOverride(const orvx::ProcInfo& p, void* res, int32_t value);
 
+// True when the call's switch is its fabric's primary configuration server:
+// the fabric's first switch, unless the switch says "set primary-fcs 0|1".
+bool isPrimaryFcs(CallCtx& ctx);
+
 // Base64 decoding (standard alphabet; characters outside it are skipped,
 // the first '=' ends the text).
 std::string base64Decode(const std::string& text);

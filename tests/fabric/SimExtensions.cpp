@@ -17,4 +17,14 @@ std::vector<ScenarioHook>& scenarioHooks() {
     return hooks;
 }
 
+std::map<uint32_t, ProcedureHandler>& procedureHandlers() {
+    static std::map<uint32_t, ProcedureHandler> handlers;
+    return handlers;
+}
+
+std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords() {
+    static std::map<std::string, ScenarioKeywordCheck> keywords;
+    return keywords;
+}
+
 }  // namespace fabricsim

@@ -14,6 +14,7 @@
 // Sim::mu. What the library registered with a switch (event receivers,
 // asynchronous-response receiver) is kept in its SwitchState.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 namespace fabricsim {
 
 class Sim;
+struct CallCtx;
 
 class SimService {
 public:
@@ -61,6 +63,31 @@ struct ScenarioHookRegistration {
 
 struct CommandRegistration {
     CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
+};
+
+// A switch procedure answered by a file of its own: called under Sim::mu
+// with the decoded argument (null for void) and the result record, already
+// made encodable with its defaults; a status override is applied after it.
+// The context keeps texts and arrays the result points to (CallCtx::text,
+// CallCtx::alloc in Procedures.h).
+using ProcedureHandler = std::function<void(CallCtx& ctx, const void* arg, void* res)>;
+std::map<uint32_t, ProcedureHandler>& procedureHandlers();
+
+struct ProcedureRegistration {
+    ProcedureRegistration(uint32_t proc, ProcedureHandler h) { procedureHandlers()[proc] = std::move(h); }
+};
+
+// A scenario keyword of a switch section that a file of its own reads: the
+// parser checks each such line with the check (false and a message refuse
+// the scenario) and keeps its words, in order, in Switch::extraLines, where
+// the file's procedures find them (and may change them, under Sim::mu).
+using ScenarioKeywordCheck = std::function<bool(const std::vector<std::string>& words, std::string& error)>;
+std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords();
+
+struct ScenarioKeywordRegistration {
+    ScenarioKeywordRegistration(const std::string& keyword, ScenarioKeywordCheck c) {
+        scenarioKeywords()[keyword] = std::move(c);
+    }
 };
 
 }  // namespace fabricsim

@@ -1,4 +1,5 @@
 #include "SimModel.h"
+#include "SimExtensions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -121,6 +122,8 @@ std::vector<ZoneObject>* ZoneDb::listOf(const std::string& kind) {
     if (kind == "zone") return &zones;
     if (kind == "alias") return &aliases;
     if (kind == "cfg") return &cfgs;
+    if (kind == "qloop") return &qloops;
+    if (kind == "fazone") return &fazones;
     return nullptr;
 }
 
@@ -178,7 +181,7 @@ bool applyScenarioLine(const std::vector<std::string>& w, Fabric& fab, Switch* s
         else users.push_back(u);
         return true;
     }
-    if (kw == "zone" || kw == "alias" || kw == "cfg") {
+    if (kw == "zone" || kw == "alias" || kw == "cfg" || kw == "qloop" || kw == "fazone") {
         if (w.size() < 2) return fail("usage: " + kw + " <name> <member> ...");
         auto* list = fab.zonedb.listOf(kw);
         if (fab.zonedb.find(*list, w[1])) return fail(kw + " defined twice: " + w[1]);
@@ -200,6 +203,13 @@ bool applyScenarioLine(const std::vector<std::string>& w, Fabric& fab, Switch* s
     }
     static const std::set<std::string> switchWords = {"domain", "name", "firmware", "port", "device", "set",
                                                       "login-number", "no-port", "no-device"};
+    auto ext = scenarioKeywords().find(kw);
+    if (ext != scenarioKeywords().end()) {
+        if (!sw) return fail("'" + kw + "' outside a switch section");
+        if (!ext->second(w, error)) return false;
+        sw->extraLines.push_back(w);
+        return true;
+    }
     if (!switchWords.count(kw)) return fail("unknown keyword '" + kw + "'");
     if (!sw) return fail("'" + kw + "' outside a switch section");
     if (kw == "domain") {

@@ -49,12 +49,15 @@ struct ZoneObject {
 };
 
 struct ZoneDb {
-    std::vector<ZoneObject> zones;
+    std::vector<ZoneObject> zones;    // standard zones
     std::vector<ZoneObject> aliases;
     std::vector<ZoneObject> cfgs;
+    std::vector<ZoneObject> qloops;   // QL zones
+    std::vector<ZoneObject> fazones;  // FA zones
     std::string effective;  // name of the enabled configuration, "" when none
 
-    std::vector<ZoneObject>* listOf(const std::string& kind);  // "zone", "alias", "cfg"
+    // "zone", "alias", "cfg", "qloop", "fazone"; null for another word.
+    std::vector<ZoneObject>* listOf(const std::string& kind);
     ZoneObject* find(std::vector<ZoneObject>& list, const std::string& name);
 };
 
@@ -78,6 +81,8 @@ struct Switch {
     std::vector<Device> devices;
     std::vector<User> users;  // accounts of this switch only; the fabric's apply as well
     Props props;
+    // Lines of keywords that extensions read (SimExtensions.h), in order.
+    std::vector<std::vector<std::string>> extraLines;
     Fabric* fabric = nullptr;  // owner; valid while the scenario is loaded
     uint32_t firstLoginNumber = 0;
     bool firstLoginNumberSet = false;

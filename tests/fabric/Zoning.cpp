@@ -2,9 +2,20 @@
 // the switch's fabric (so an edit through one switch shows on every switch of
 // the fabric).
 //
-// Member lists travel as one text; members are separated by ";" (blanks
-// around them are ignored). Kinds: ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS;
-// other kinds are refused. Failures answer status -1 with a message.
+// Kinds are numbered as remapi.x's zo_type numbers them: 1 cfg, 2 zone,
+// 3 alias, 4 qloop, 6 fazone; 0 (any kind) for the existence query, 8 (every
+// kind) for the name list. A kind the switch lacks (5, 7 and any other
+// value) is refused with -10104. Member lists travel as one text; members
+// are separated by ";" (blanks around them are ignored). Other failures
+// answer status -1 with a message.
+//
+// Switch attributes read here (scenario "set" lines or "modify"):
+//   repeat-names 1          the name and member lists (15, 16, 35) name
+//                           every entry twice
+//   validate-failure a,b,c  validation (26) answers -10116 naming zone set
+//                           a, zone b and member c
+//   primary-fcs 0           the active zone database text (27) is the
+//                           marker "##NOT_PRIMARY_FCS##"
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -33,11 +44,19 @@ std::vector<std::string> splitMembers(const char* text) {
     return out;
 }
 
+constexpr int32_t kBadObjectType = -10104;
+constexpr int32_t kValidationFailed = -10116;
+
+// The kinds the switch has, in the order its lists and dumps give them.
+const int kKinds[] = {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS, ZO_TYPE_QLOOP, ZO_TYPE_FA};
+
 const char* kindName(int kind) {
     switch (kind) {
         case ZO_TYPE_CFG: return "cfg";
         case ZO_TYPE_ZONE: return "zone";
         case ZO_TYPE_ALIAS: return "alias";
+        case ZO_TYPE_QLOOP: return "qloop";
+        case ZO_TYPE_FA: return "fazone";
         default: return nullptr;
     }
 }
@@ -67,7 +86,7 @@ GroupReq groupReq(uint32_t proc, const void* arg) {
 
 // Finds a named object of any kind; answers its kind or -1.
 int kindOf(ZoneDb& db, const std::string& name) {
-    for (int k : {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS})
+    for (int k : kKinds)
         if (db.find(*db.listOf(kindName(k)), name)) return k;
     return -1;
 }
@@ -81,21 +100,30 @@ std::string joinMembers(const std::vector<std::string>& m) {
 // The defined database as text, one object per line.
 std::string definedText(ZoneDb& db) {
     std::string s;
-    for (int k : {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS})
+    for (int k : kKinds)
         for (const auto& o : *db.listOf(kindName(k)))
             s += std::string(kindName(k)) + " " + o.name + " " + joinMembers(o.members) + "\n";
     return s;
 }
 
-// The effective configuration as text: "<cfg>: <zone> (<members>); ...".
-std::string effectiveText(ZoneDb& db) {
-    if (db.effective.empty()) return "";
-    ZoneObject* cfg = db.find(db.cfgs, db.effective);
-    std::string s = db.effective + ":";
-    if (!cfg) return s;
+// The active zone database text: the effective configuration's name, then
+// one field per zone of it, "<kind> <name>:<member>;<member>;", fields joined
+// by "|"; empty when no configuration is effective. A switch that is not
+// the primary configuration server answers the marker instead.
+std::string activeText(CallCtx& ctx) {
+    if (!isPrimaryFcs(ctx)) return "##NOT_PRIMARY_FCS##";
+    ZoneDb& db = ctx.fabric().zonedb;
+    ZoneObject* cfg = db.effective.empty() ? nullptr : db.find(db.cfgs, db.effective);
+    if (!cfg) return "";
+    std::string s = cfg->name;
     for (const auto& z : cfg->members) {
-        ZoneObject* zone = db.find(db.zones, z);
-        s += " " + z + " (" + (zone ? joinMembers(zone->members) : std::string()) + ");";
+        for (int k : {ZO_TYPE_ZONE, ZO_TYPE_QLOOP, ZO_TYPE_FA}) {
+            ZoneObject* zone = db.find(*db.listOf(kindName(k)), z);
+            if (!zone) continue;
+            s += std::string("|") + kindName(k) + " " + zone->name + ":";
+            for (const auto& m : zone->members) s += m + ";";
+            break;
+        }
     }
     return s;
 }
@@ -111,12 +139,17 @@ uint32_t fnv1a(const std::string& s) {
 
 // Sets status and message of the records whose first fields are those.
 template <class R>
-void fail(CallCtx& ctx, R* r, const std::string& msg) {
-    r->status = -1;
+void fail(CallCtx& ctx, R* r, const std::string& msg, int32_t status = -1) {
+    r->status = status;
     r->msg = ctx.text(msg);
 }
 
-void listNames(CallCtx& ctx, rapi_listret* r, const std::vector<std::string>& names) {
+// A name list; with "repeat-names 1" every name comes twice.
+void listNames(CallCtx& ctx, rapi_listret* r, std::vector<std::string> names) {
+    if (ctx.sw().prop("repeat-names") == "1") {
+        size_t n = names.size();
+        for (size_t i = 0; i < n; ++i) names.push_back(names[i]);
+    }
     if (names.empty()) return;
     auto** list = static_cast<char**>(ctx.alloc(names.size() * sizeof(char*)));
     for (size_t i = 0; i < names.size(); ++i) list[i] = ctx.text(names[i]);
@@ -124,15 +157,38 @@ void listNames(CallCtx& ctx, rapi_listret* r, const std::vector<std::string>& na
     r->list.list_val = list;
 }
 
+// Procedure 26: "validate-failure a,b,c" makes the validation fail.
+void validate(CallCtx& ctx, zobj_validate_ret* r) {
+    const std::string& failure = ctx.sw().prop("validate-failure");
+    if (failure.empty()) return;
+    std::string names[3];
+    size_t start = 0;
+    for (int i = 0; i < 3 && start <= failure.size(); ++i) {
+        size_t end = failure.find(',', start);
+        if (end == std::string::npos) end = failure.size();
+        names[i] = failure.substr(start, end - start);
+        start = end + 1;
+    }
+    r->report1 = ctx.text(names[0]);
+    r->report2 = ctx.text(names[1]);
+    r->report3 = ctx.text(names[2]);
+    fail(ctx, r, "the defined zone database is not valid", kValidationFailed);
+}
+
 void groupEdit(CallCtx& ctx, uint32_t proc, const void* arg, rapi_res* r) {
     ZoneDb& db = ctx.fabric().zonedb;
     GroupReq g = groupReq(proc, arg);
+    uint32_t op = proc >= 30 ? proc - 20 : proc;  // 30..34 do what 10..14 do
+    if (op == 14 && g.kind == ZO_TYPE_ANY) {
+        // The existence query without a kind: an object of any kind.
+        if (kindOf(db, g.name) < 0) fail(ctx, r, "\"" + g.name + "\" does not exist");
+        return;
+    }
     const char* kind = kindName(g.kind);
-    if (!kind) return fail(ctx, r, "unsupported zoning object type " + std::to_string(g.kind));
+    if (!kind) return fail(ctx, r, "unsupported zoning object type " + std::to_string(g.kind), kBadObjectType);
     if (g.name.empty()) return fail(ctx, r, "no object name");
     auto& list = *db.listOf(kind);
     ZoneObject* obj = db.find(list, g.name);
-    uint32_t op = proc >= 30 ? proc - 20 : proc;  // 30..34 do what 10..14 do
     switch (op) {
         case 10:
             if (kindOf(db, g.name) >= 0) return fail(ctx, r, "\"" + g.name + "\" already exists");
@@ -149,7 +205,8 @@ void groupEdit(CallCtx& ctx, uint32_t proc, const void* arg, rapi_res* r) {
             if (!obj) return fail(ctx, r, "\"" + g.name + "\" does not exist");
             for (const auto& m : g.members) {
                 auto it = std::find(obj->members.begin(), obj->members.end(), m);
-                if (it == obj->members.end()) return fail(ctx, r, "\"" + m + "\" is not a member of \"" + g.name + "\"");
+                if (it == obj->members.end())
+                    return fail(ctx, r, "\"" + m + "\" is not a member of \"" + g.name + "\"");
                 obj->members.erase(it);
             }
             break;
@@ -176,10 +233,11 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
             auto* r = static_cast<rapi_listret*>(res);
             int kind = *static_cast<const int*>(arg);
             std::vector<std::string> names;
-            for (int k : {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS})
+            if (!kindName(kind) && kind != ZO_TYPE_ALL)
+                return fail(ctx, r, "unsupported zoning object type " + std::to_string(kind), kBadObjectType);
+            for (int k : kKinds)
                 if (kind == k || kind == ZO_TYPE_ALL)
                     for (const auto& o : *db.listOf(kindName(k))) names.push_back(o.name);
-            if (!kindName(kind) && kind != ZO_TYPE_ALL) return fail(ctx, r, "unsupported zoning object type");
             listNames(ctx, r, names);
             break;
         }
@@ -188,7 +246,8 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
             auto* r = static_cast<rapi_listret*>(res);
             GroupReq g = groupReq(p.num, arg);
             const char* kind = kindName(g.kind);
-            ZoneObject* obj = kind ? db.find(*db.listOf(kind), g.name) : nullptr;
+            if (!kind) return fail(ctx, r, "unsupported zoning object type " + std::to_string(g.kind), kBadObjectType);
+            ZoneObject* obj = db.find(*db.listOf(kind), g.name);
             if (!obj) return fail(ctx, r, "\"" + g.name + "\" does not exist");
             listNames(ctx, r, obj->members);
             break;
@@ -196,7 +255,8 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
         case 17: {
             auto* r = static_cast<rapi_res*>(res);
             const char* name = *static_cast<char* const*>(arg);
-            if (!name || !db.find(db.cfgs, name)) return fail(ctx, r, "no configuration \"" + std::string(name ? name : "") + "\"");
+            if (!name || !db.find(db.cfgs, name))
+                return fail(ctx, r, "no configuration \"" + std::string(name ? name : "") + "\"");
             db.effective = name;
             break;
         }
@@ -204,9 +264,7 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
             db.effective.clear();
             break;
         case 19:
-            db.zones.clear();
-            db.aliases.clear();
-            db.cfgs.clear();
+            for (int k : kKinds) db.listOf(kindName(k))->clear();
             break;
         case 20:
         case 29: {
@@ -228,8 +286,11 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
         case 21:
             static_cast<EnCfg_Name_ret*>(res)->name = ctx.text(db.effective);
             break;
+        case 26:
+            validate(ctx, static_cast<zobj_validate_ret*>(res));
+            break;
         case 27:
-            static_cast<EnCfg_Name_ret*>(res)->name = ctx.text(effectiveText(db));
+            static_cast<EnCfg_Name_ret*>(res)->name = ctx.text(activeText(ctx));
             break;
         case 28: {
             auto* r = static_cast<zone_info_rep*>(res);
@@ -254,11 +315,11 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
         case 38: {
             auto* r = static_cast<zonedb_checksum_ret*>(res);
             int which = *static_cast<const int*>(arg);
-            r->checksum = fnv1a(which == 1 ? effectiveText(db) : definedText(db));
+            r->checksum = fnv1a(which == 1 ? activeText(ctx) : definedText(db));
             break;
         }
         default:
-            break;  // 22 to 26: save and transactions answer success
+            break;  // 22 to 25: save and transactions answer success
     }
 }
 

@@ -260,7 +260,7 @@ TEST_F(FabricSimTest, StatusOverrideReplacesTheResultStatus) {
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ("z1", calls[0].get("arg.name"));
     EXPECT_EQ(g.members, calls[0].get("arg.members"));
-    EXPECT_EQ(1, calls[0].num("arg.type"));
+    EXPECT_EQ(2, calls[0].num("arg.type"));  // a standard zone
     EXPECT_EQ(-37, calls[0].num("res.status"));
     EXPECT_EQ(0, calls[1].num("res.status"));
 }
@@ -344,14 +344,18 @@ protected:
         xdr_free((xdrproc_t)xdr_rapi_listret, (char*)&res);
         return out;
     }
-    std::string effective(CLIENT* c) {
+    // The text of procedure 21 (the effective configuration's name) or 27
+    // (the active zone database text).
+    std::string cfgText(CLIENT* c, enum clnt_stat (*stub)(void*, EnCfg_Name_ret*, CLIENT*)) {
         EnCfg_Name_ret res;
         std::memset(&res, 0, sizeof res);
-        EXPECT_EQ(RPC_SUCCESS, rgetcurrent_cfg_1(nullptr, &res, c));
-        std::string name = res.name ? res.name : "?";
+        EXPECT_EQ(RPC_SUCCESS, stub(nullptr, &res, c));
+        std::string text = res.name ? res.name : "?";
         xdr_free((xdrproc_t)xdr_EnCfg_Name_ret, (char*)&res);
-        return name;
+        return text;
     }
+    std::string effective(CLIENT* c) { return cfgText(c, rgetcurrent_cfg_1); }
+    std::string activeText(CLIENT* c) { return cfgText(c, rgetcurrent_cfg_cont_1); }
     uint32_t checksum(CLIENT* c) {
         int which = 0;
         zonedb_checksum_ret res;
@@ -375,11 +379,17 @@ TEST_F(ZoningSimTest, EditsChangeTheFabricsZoneDatabase) {
     EXPECT_EQ(0, edit(b, rgroup_remove_1, ZO_TYPE_ZONE, "z2", "aa"));
     EXPECT_EQ((std::vector<std::string>{"bb", "cc"}), members(a, ZO_TYPE_ZONE, "z2"));
 
-    // Refusals: duplicate name, missing object, missing member, unsupported kind.
+    // Refusals: duplicate name, missing object, missing member, a kind the
+    // switch lacks.
     EXPECT_EQ(-1, edit(a, rgroup_create_1, ZO_TYPE_ALIAS, "z1", "aa"));
     EXPECT_EQ(-1, edit(a, rgroup_add_1, ZO_TYPE_ZONE, "nope", "aa"));
     EXPECT_EQ(-1, edit(a, rgroup_remove_1, ZO_TYPE_ZONE, "z2", "zz"));
-    EXPECT_EQ(-1, edit(a, rgroup_create_1, ZO_TYPE_QLOOP, "q", "aa"));
+    EXPECT_EQ(-10104, edit(a, rgroup_create_1, ZO_TYPE_PRO, "q", "aa"));
+    EXPECT_EQ(-10104, edit(a, rgroup_create_1, static_cast<zo_type>(5), "q", "aa"));
+    EXPECT_EQ(-1, edit(a, rgroup_exists_1, ZO_TYPE_ANY, "q", ""));
+    EXPECT_EQ(0, edit(a, rgroup_create_1, ZO_TYPE_QLOOP, "q", "aa"));
+    EXPECT_EQ(0, edit(a, rgroup_exists_1, ZO_TYPE_ANY, "q", ""));
+    EXPECT_EQ(0, edit(a, rgroup_delete_1, ZO_TYPE_QLOOP, "q", ""));
 
     EXPECT_EQ(0, edit(a, rgroup_exists_1, ZO_TYPE_ZONE, "z2", ""));
     EXPECT_EQ(0, edit(a, rgroup_delete_1, ZO_TYPE_ZONE, "z2", ""));
@@ -408,8 +418,13 @@ TEST_F(ZoningSimTest, EditsChangeTheFabricsZoneDatabase) {
     char* name = const_cast<char*>("z1");
     ASSERT_EQ(RPC_SUCCESS, rgroup_type_1(&name, &t, a));
     EXPECT_EQ(0, t.status);
-    EXPECT_EQ(ZO_TYPE_ZONE, t.type);
+    EXPECT_EQ(2, t.type);  // ZO_TYPE_ZONE
     xdr_free((xdrproc_t)xdr_zobj_type_ret, (char*)&t);
+
+    // The active zone database text: from the primary configuration server
+    // (the fabric's first switch) only.
+    EXPECT_EQ("cfg1|zone z1:10:00:00:00:c9:00:00:01;10:00:00:00:c9:00:00:02;", activeText(a));
+    EXPECT_EQ("##NOT_PRIMARY_FCS##", activeText(b));
 }
 
 TEST_F(FabricSimTest, GarbledReplyCannotBeDecoded) {

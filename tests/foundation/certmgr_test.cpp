@@ -133,6 +133,34 @@ TEST_F(CertEncrypt, RefusesWhatTheAnchorDidNotSign) {
         EXPECT_EQ(FAIL, encrypt(c.cert, plain(30)).rc) << c.what;
 }
 
+// The standard chain check: a signature of the anchor is not enough. An
+// expired certificate of a retired switch, one not yet valid, a weak key or
+// a weak signature, and an anchor that is no authority are all refused.
+TEST_F(CertEncrypt, StandardChainCheckRefusesUnsoundCertificates) {
+    const long day = 24 * 3600;
+    struct Case {
+        char const *what;
+        orvtest::IssueOptions options;
+        int rc;
+    } cases[] = {
+        {"sound, 1024-bit key", {1024, -60, day, "SHA256"}, OK},
+        {"expired", {1024, -2 * day, -day, "SHA256"}, FAIL},
+        {"not yet valid", {1024, day, 2 * day, "SHA256"}, FAIL},
+        {"512-bit key", {512, -60, day, "SHA256"}, FAIL},
+        {"signed with SHA-1", {1024, -60, day, "SHA1"}, FAIL},
+        {"signed with MD5", {1024, -60, day, "MD5"}, FAIL},
+    };
+    for (auto const &c : cases) {
+        orvtest::TestCertificate cert = ca->issue("switch", c.options);
+        EXPECT_EQ(c.rc, encrypt(cert.certPem(), plain(30)).rc) << c.what;
+    }
+
+    orvtest::TestCA notAuthority("Fabric Root", 1024, false);
+    CertMgr::setROOTCERT(notAuthority.certificate().derBase64());
+    EXPECT_EQ(FAIL, encrypt(notAuthority.issue("switch", 1024).certPem(), plain(30)).rc)
+        << "an anchor whose basic constraints deny it is an authority";
+}
+
 TEST_F(CertEncrypt, RefusesTextsAndRoomThatDoNotFit) {
     EXPECT_EQ(FAIL, encrypt(sw1024->certPem(), plain(118)).rc);  // key size less 11, plus one
     EXPECT_EQ(FAIL, encrypt(sw1024->certPem(), plain(30), 128).rc);

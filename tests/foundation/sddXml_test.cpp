@@ -61,7 +61,7 @@ TEST(SddXml, PortDump)
 
     EXPECT_EQ(dump(box),
               "[<Port Big=\"0x1ffffffff\" Count=\"0xff\" Neg=\"fffffffe\" OID=\"00011000006069123456\""
-              " ObjType=\"0x1\" Ptr=\"\" Quote=\"say \"hi\" <b>\" Ratio=\"0.1\""
+              " ObjType=\"0x1\" Ptr=\"\" Quote=\"say &quot;hi&quot; &lt;b&gt;\" Ratio=\"0.1\""
               " WWN=\"10:00:00:60:69:12:34:0a\" >\n"
               "<ManagementAddrSet Addr=\"10.0.0.1\" />\n"
               "<Parent OID=\"sw\" />\n"
@@ -73,12 +73,34 @@ TEST(SddXml, PortDump)
 
     EXPECT_EQ(dump(box, false, true),
               "[<Port Big=\"0x1ffffffff\" Count=\"0xff\" EnumMemberType=\"0x3\" Neg=\"-2\""
-              " OID=\"00011000006069123456\" ObjType=\"0x1\" Ptr=\"\" Quote=\"say \"hi\" <b>\""
+              " OID=\"00011000006069123456\" ObjType=\"0x1\" Ptr=\"\" Quote=\"say &quot;hi&quot; &lt;b&gt;\""
               " Ratio=\"0.1\" WWN=\"10:00:00:60:69:12:34:0a\" >\n"
               "<Proxy Switch=\"px\" />\n"
               "<Members OID=\"m1\" />\n"
               "<SwitchBlower FanRPM=\"0x10\" />\n"
               "</Port>\n");
+}
+
+// Values come from switches: quotes, mark-up and line breaks in a name must
+// neither end the attribute nor open an element, wherever the value stands.
+TEST(SddXml, ValuesAreEscaped)
+{
+    sdd box;
+    box.add("ObjType", static_cast<unsigned short>(2));
+    box.add("Name", std::string("a\"b'<c>&d"));
+    char const raw[] = "x\"\ty\n\x01z";
+    box.add("Raw", raw, static_cast<int>(sizeof raw - 1));
+    box.addSet("setPorts", "p\"1");
+    box.addSet("setProxy", "s<w>");
+    box.addVec("vecMembers", "<m>");
+    EXPECT_EQ(dump(box), "[<Switch Name=\"a&quot;b&apos;&lt;c&gt;&amp;d\" ObjType=\"0x2\""
+                         " Raw=\"x&quot;&#9;y&#10;?z\" >\n"
+                         "<Ports OID=\"p&quot;1\" />\n"
+                         "<Proxy Switch=\"s&lt;w&gt;\" />\n"
+                         "<Members OID=\"&lt;m&gt;\" />\n"
+                         "</Switch>\n");
+    std::string hierarchy = dump(box, false, true);
+    EXPECT_NE(hierarchy.find("<Proxy Switch=\"s&lt;w&gt;\" />\n"), std::string::npos) << hierarchy;
 }
 
 TEST(SddXml, WWNIsLeftOutForSomeTypes)

@@ -28,6 +28,13 @@ class ARPAssembly : public ::testing::Test {
 protected:
     void TearDown() override { ARPSettings::resetDefaults(); }
 
+    // The requester announces its transactions before it sends the requests.
+    void expect(std::initializer_list<uint32_t> ids)
+    {
+        for (uint32_t id : ids)
+            ASSERT_EQ(0, h.expectResponse(id)) << id;
+    }
+
     // Decodes and places one packet, as a worker does.
     int feed(Bytes const &b)
     {
@@ -70,6 +77,7 @@ protected:
 TEST_F(ARPAssembly, CompleteOnlyWhenEveryPacketUpToTheLastArrived)
 {
     // Order 3 (last), 1: packet 2 is still missing, so nothing is handed over.
+    expect({20});
     feed(part(20, 3, 8, "CCCC", true));
     feed(part(20, 1, 0, "AAAA", false));
     std::string text;
@@ -87,6 +95,7 @@ TEST_F(ARPAssembly, CompleteOnlyWhenEveryPacketUpToTheLastArrived)
 
 TEST_F(ARPAssembly, RepeatedPacketsArePlacedOnce)
 {
+    expect({30});
     feed(part(30, 1, 0, "one.", false));
     feed(part(30, 1, 0, "one.", false));
     feed(part(30, 2, 4, "two.", false));
@@ -101,6 +110,7 @@ TEST_F(ARPAssembly, RepeatedPacketsArePlacedOnce)
 
 TEST_F(ARPAssembly, SingleLastPacketCompletesAtOnce)
 {
+    expect({40});
     feed(part(40, 1, 0, "all", true));
     std::string text;
     EXPECT_EQ(0, take(40, text));
@@ -115,6 +125,8 @@ TEST_F(ARPAssembly, EveryIdFrom16To255WorksAndTransactionsNeverMerge)
         for (uint32_t id = base; id < base + 60 && id <= 255; ++id)
             ids.push_back(id);
         auto head = [](uint32_t id) { return "id" + std::to_string(id) + ":"; };
+        for (uint32_t id : ids)
+            ASSERT_EQ(0, h.expectResponse(id)) << id;
         for (uint32_t id : ids)
             ASSERT_EQ(0, feed(part(id, 1, 0, head(id), false))) << id;
         for (uint32_t id : ids) {
@@ -133,6 +145,7 @@ TEST_F(ARPAssembly, EveryIdFrom16To255WorksAndTransactionsNeverMerge)
 TEST_F(ARPAssembly, SameSlotIdsOfTheOldSchemeStaySeparate)
 {
     // 5, 104 and 203 all give 5 for id mod 99.
+    expect({5, 104, 203});
     feed(part(5, 1, 0, "five-", false));
     feed(part(104, 1, 0, "hundred-four-", false));
     feed(part(203, 1, 0, "two-o-three-", false));
@@ -151,6 +164,7 @@ TEST_F(ARPAssembly, SameSlotIdsOfTheOldSchemeStaySeparate)
 TEST_F(ARPAssembly, ResultAfterTheRequesterGaveUpIsNotHandedToTheNext)
 {
     std::string text;
+    expect({50});
     feed(part(50, 1, 0, "old-", false));
     EXPECT_EQ(-1, take(50, text, 1));       // gives up; the open message goes too
     EXPECT_EQ(0, h.openMessages());
@@ -170,6 +184,7 @@ TEST_F(ARPAssembly, WaiterIsWokenByTheLastPacket)
 {
     std::string text;
     int answer = 99;
+    expect({60});
     std::thread waiter([&] { answer = take(60, text, 20); });
     feed(part(60, 2, 3, "def", true));
     feed(part(60, 1, 0, "abc", false));
@@ -182,6 +197,7 @@ TEST_F(ARPAssembly, FailuresAreReportedAsFailures)
 {
     std::string text;
     // A failure code of the switch on any packet fails the transaction.
+    expect({70});
     feed(part(70, 1, 0, "abc", false));
     arptest::Header bad;
     bad.tranxid = 70;
@@ -196,6 +212,7 @@ TEST_F(ARPAssembly, FailuresAreReportedAsFailures)
     EXPECT_EQ(0, h.usedSlots());
 
     // Packets that disagree on which one is last.
+    expect({71, 72, 73});
     feed(part(71, 2, 3, "def", true));
     feed(part(71, 3, 6, "ghi", true));
     EXPECT_EQ(1, take(71, text));
@@ -216,9 +233,12 @@ TEST_F(ARPAssembly, FailuresAreReportedAsFailures)
 TEST_F(ARPAssembly, AbandonedMessageFreesItsSlotAndWakesItsWaiter)
 {
     ARPSettings::setMessageAbandonSeconds(1);
-    for (uint32_t id = 1000; id < 1100; ++id)
+    for (uint32_t id = 1000; id < 1100; ++id) {
+        ASSERT_EQ(0, h.expectResponse(id)) << id;
         ASSERT_EQ(0, feed(part(id, 1, 0, "partial", false)));
-    EXPECT_EQ(ARP_TOO_MANY_MESSAGES, feed(part(2000, 1, 0, "x", true)));
+    }
+    EXPECT_EQ(ARP_TOO_MANY_MESSAGES, h.expectResponse(2000));
+    EXPECT_EQ(1, feed(part(2000, 1, 0, "x", true)));   // nobody could announce it
 
     std::string text;
     int answer = 99;
@@ -232,10 +252,97 @@ TEST_F(ARPAssembly, AbandonedMessageFreesItsSlotAndWakesItsWaiter)
     waiter.join();
     EXPECT_EQ(-1, answer);   // ended by the time-out, not by its own 30 s
     EXPECT_EQ(0, h.openMessages());
+    // The time-outs of the announced transactions nobody came for are kept
+    // for the abandon time, then the slots are free.
+    for (int i = 0; i < 250 && h.usedSlots() > 0; ++i) {
+        usleep(100 * 1000);
+        h.checkARPMsgTimeout();
+    }
     EXPECT_EQ(0, h.usedSlots());
+    EXPECT_EQ(0u, h.heldBytes());
+    expect({2000});
     EXPECT_EQ(0, feed(part(2000, 1, 0, "fits now", true)));
     EXPECT_EQ(0, take(2000, text));
     EXPECT_EQ("fits now", text);
+}
+
+// Packets are received only for transactions a requester announced or waits
+// for: made-up ids bind no slot and hold no memory, however far into the
+// message buffer they point.
+TEST_F(ARPAssembly, PacketsNobodyAwaitsTakeNoSlotAndNoMemory)
+{
+    for (uint32_t id = 0; id < 100; ++id) {
+        arptest::Header far;
+        far.tranxid = 1000 + id;
+        far.offset = ARP_MSG_BUFFER_SIZE - 1;
+        EXPECT_EQ(1, feed(arptest::packet(far, arptest::bytesOf("z")))) << id;   // 49 bytes
+    }
+    h.reportFailure(1000, ARPArrRespHandler::WAIT_FAILED);
+    EXPECT_EQ(0, h.usedSlots());
+    EXPECT_EQ(0, h.openMessages());
+    EXPECT_EQ(0u, h.heldBytes());
+    EXPECT_FALSE(h.isAwaited(1000));
+
+    // Every real requester still finds a slot.
+    std::string text;
+    for (uint32_t id = 16; id < 116; ++id)
+        ASSERT_EQ(0, h.expectResponse(id)) << id;
+    EXPECT_TRUE(h.isAwaited(16));
+    for (uint32_t id = 16; id < 116; ++id)
+        ASSERT_EQ(0, feed(part(id, 1, 0, "answer " + std::to_string(id), true))) << id;
+    for (uint32_t id = 16; id < 116; ++id) {
+        ASSERT_EQ(0, take(id, text)) << id;
+        EXPECT_EQ("answer " + std::to_string(id), text);
+    }
+    EXPECT_EQ(0, h.usedSlots());
+    EXPECT_EQ(0u, h.heldBytes());
+}
+
+TEST_F(ARPAssembly, TextsGrowOnlyWithinTheirLimits)
+{
+    std::string text;
+    struct Case {
+        char const *name;
+        int messageMax;
+        int receiverMax;
+        uint32_t offset;      // of the second transaction's packet
+        int placed;           // what placing it answers
+    } const cases[] = {
+        {"within both limits", 3000, 9000, 2000, 0},
+        {"past the message limit", 2500, 9000, 2000, ARP_MSG_BUFFER_FULL_ERROR},
+        {"past the receiver's limit", 3000, 4500, 2000, ARP_OUT_OF_MEM_ERROR},
+    };
+    uint32_t id = 300;
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        ARPSettings::setMessageMaxBytes(c.messageMax);
+        ARPSettings::setReceiverMaxBytes(c.receiverMax);
+        uint32_t first = id++, second = id++;
+        expect({first, second});
+        // The first transaction holds 2000 bytes (and keeps them) ...
+        ASSERT_EQ(0, feed(part(first, 1, 0, std::string(2000, 'a'), false)));
+        // ... when the second places 1000 bytes at the offset.
+        EXPECT_EQ(c.placed, feed(part(second, 1, c.offset, std::string(1000, 'b'), true)));
+        EXPECT_EQ(c.placed == 0 ? 0 : -1, take(second, text));
+        ASSERT_EQ(0, feed(part(first, 2, 2000, "end", true)));
+        EXPECT_EQ(0, take(first, text));
+        EXPECT_EQ(std::string(2000, 'a') + "end", text);
+        EXPECT_EQ(0u, h.heldBytes());
+        EXPECT_EQ(0, h.usedSlots());
+    }
+}
+
+TEST_F(ARPAssembly, AnnouncementNobodyWaitsForLapses)
+{
+    ARPSettings::setMessageAbandonSeconds(1);
+    expect({7});
+    EXPECT_EQ(1, h.usedSlots());
+    for (int i = 0; i < 250 && h.usedSlots() > 0; ++i) {
+        usleep(20 * 1000);
+        h.checkARPMsgTimeout();
+    }
+    EXPECT_EQ(0, h.usedSlots());
+    EXPECT_EQ(1, feed(part(7, 1, 0, "too late", true)));
 }
 
 TEST_F(ARPAssembly, FileModeWritesTheResponseAndReportsFailures)
@@ -244,6 +351,7 @@ TEST_F(ARPAssembly, FileModeWritesTheResponseAndReportsFailures)
     ASSERT_FALSE(file.path().empty());
     char const *path = file.c_str();
 
+    expect({80, 81, 83});
     feed(part(80, 2, 5, "world", true));
     feed(part(80, 1, 0, "hello", false));
     FILE *fp = fopen(path, "w");
@@ -326,6 +434,8 @@ TEST(ARPAssemblyRandom, InterleavedTransactionsAssembleExactlyOrNotAtAll)
             }
         }
         std::shuffle(stream.begin(), stream.end(), rng);
+        for (auto const &t : texts)
+            ASSERT_EQ(0, h.expectResponse(t.first));
         std::map<uint32_t, std::set<size_t>> seen;
         for (auto const &[id, k] : stream) {
             Bytes const &b = packets[id][k];
@@ -348,6 +458,7 @@ TEST(ARPAssemblyRandom, InterleavedTransactionsAssembleExactlyOrNotAtAll)
             std::free(data);
         }
         EXPECT_EQ(0, h.usedSlots());
+        EXPECT_EQ(0u, h.heldBytes());
     }
 }
 

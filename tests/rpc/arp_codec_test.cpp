@@ -273,6 +273,40 @@ TEST(ARPCompress, FullOutputIsRefused)
     EXPECT_EQ(4, c.getCompressorOlen());
 }
 
+// An empty line is a line of the ring on both sides, so the back references
+// after one name the lines the compressor meant (a decoder that skipped it
+// would rebuild "AAAA1x" below from "ZZZZZ0" as "ZZZZZx", without an error).
+TEST(ARPCompress, EmptyLinesKeepBothRingsInStep)
+{
+    struct Case {
+        char const *name;
+        std::vector<std::string> lines;
+    } const cases[] = {
+        {"empty line between", {"ZZZZZ0", "AAAA1", "BBBB2", "", "CCCC3", "AAAA1x"}},
+        {"empty first lines", {"", "", "AAAA1", "AAAA1y"}},
+        {"empty lines at the end", {"abcd", "abce", "", ""}},
+        {"runs of empty lines", {"port 1 up", "", "", "", "port 2 up", "port 1 down", "", "port 2 down"}},
+    };
+    for (auto const &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> out(8192);
+        ARPCompressor z(out.data(), static_cast<int>(out.size()));
+        std::string want;
+        for (std::string const &l : c.lines) {
+            std::vector<char> buf(l.begin(), l.end());
+            buf.push_back('\0');
+            ASSERT_EQ(0, z.compressLine(buf.data()));
+            want += l;
+        }
+        arptest::Header h;
+        h.flag = 0x2;
+        ARPArrResp p;
+        Bytes stream(out.begin(), out.begin() + z.getCompressorOlen());
+        ASSERT_EQ(0, decode(p, arptest::packet(h, stream)));
+        EXPECT_EQ(want, payloadText(p));
+    }
+}
+
 TEST(ARPCompress, RoundTripTable)
 {
     std::string many;

@@ -117,6 +117,7 @@ TEST_F(ARPReceiver, OutOfOrderDuplicatedAndCompressedPacketsGiveTheExactText)
         std::string text = portLogText(400);
         std::vector<Bytes> packets = arptest::response(id, text, 3000, c.compressed, c.xdr, c.cmd);
         ASSERT_GE(packets.size(), 4u) << c.name;
+        ASSERT_EQ(0, listener->expectResponse(id));
         std::vector<Bytes> order = packets;
         order.push_back(packets[1]);   // a repeat
         order.push_back(packets[0]);
@@ -133,6 +134,7 @@ TEST_F(ARPReceiver, OutOfOrderDuplicatedAndCompressedPacketsGiveTheExactText)
 TEST_F(ARPReceiver, MissingPacketGivesTheTimeOutNotAShortAnswer)
 {
     start();
+    ASSERT_EQ(0, listener->expectResponse(77));
     std::vector<Bytes> packets = arptest::response(77, portLogText(100), 1000);
     ASSERT_GE(packets.size(), 3u);
     for (size_t i = 0; i < packets.size(); ++i) {
@@ -148,6 +150,8 @@ TEST_F(ARPReceiver, MissingPacketGivesTheTimeOutNotAShortAnswer)
 TEST_F(ARPReceiver, FailureCodeOrUndecodablePacketFailsTheTransaction)
 {
     start();
+    ASSERT_EQ(0, listener->expectResponse(80));
+    ASSERT_EQ(0, listener->expectResponse(81));
     arptest::Header h;
     h.tranxid = 80;
     h.flag = 1;
@@ -167,6 +171,8 @@ TEST_F(ARPReceiver, FailureCodeOrUndecodablePacketFailsTheTransaction)
 TEST_F(ARPReceiver, CutShortAndOversizePacketsAreDroppedUnread)
 {
     start();
+    for (uint32_t id : {90u, 91u, 92u})
+        ASSERT_EQ(0, listener->expectResponse(id));
     std::vector<Bytes> packets = arptest::response(90, portLogText(50), 1000);
     Bytes cut(packets[0].begin(), packets[0].begin() + 100);
     ASSERT_TRUE(send(cut));   // the peer closes early: nothing placed
@@ -196,6 +202,7 @@ TEST_F(ARPReceiver, SilentPeerIsDroppedAfterTheReceiveTimeOut)
 {
     ARPSettings::setReceiveTimeoutSeconds(1);
     start();
+    ASSERT_EQ(0, listener->expectResponse(95));
     std::vector<Bytes> packets = arptest::response(95, "short text\n", 100);
     // A header that announces a payload, then silence with the connection open.
     int fd = openSilent(port);
@@ -232,6 +239,8 @@ TEST_F(ARPReceiver, PacketsFromOtherAddressesAreDropped)
     // Counted: the address stays allowed until every holder removed it.
     ARPPeerList::allow("127.0.0.2");
     ARPPeerList::disallow("127.0.0.2");
+    ASSERT_EQ(0, listener->expectResponse(101));
+    ASSERT_EQ(0, listener->expectResponse(102));
     ASSERT_TRUE(send(arptest::response(101, "still\n", 100)[0], "127.0.0.2"));
     EXPECT_EQ(0, wait(101, got, 10));
     ARPPeerList::disallow("127.0.0.2");
@@ -258,10 +267,57 @@ TEST_F(ARPReceiver, FullQueueRefusesTheNewConnectionAndGoesOn)
         ::close(fd);
     ASSERT_TRUE(eventually([&] { return listener->queuedConnections() == 0; }));
     // Still receiving.
+    ASSERT_EQ(0, listener->expectResponse(110));
     ASSERT_TRUE(send(arptest::response(110, "after the flood\n", 100)[0]));
     std::string got;
     EXPECT_EQ(0, wait(110, got, 10));
     EXPECT_EQ("after the flood\n", got);
+}
+
+// A burst of connections from a connected switch that send nothing: each
+// gets a worker of its own, so a real response that comes after them is
+// handled while they are all still held, long before their read time-out.
+TEST_F(ARPReceiver, SilentConnectionsDoNotHoldUpAResponse)
+{
+    ARPSettings::setReceiveTimeoutSeconds(120);
+    start();
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        int fd = openSilent(port);
+        ASSERT_GE(fd, 0);
+        silent.push_back(fd);
+    }
+    ASSERT_TRUE(eventually([&] { return listener->busyWorkers() == 20; }, 30000));
+    ASSERT_EQ(0, listener->expectResponse(120));
+    ASSERT_TRUE(send(arptest::response(120, "behind the silent ones\n", 100)[0]));
+    std::string got;
+    EXPECT_EQ(0, wait(120, got, 60));
+    EXPECT_EQ("behind the silent ones\n", got);
+    EXPECT_GE(listener->busyWorkers(), 20);   // none of them has been given up on
+    for (int fd : silent)
+        ::close(fd);
+}
+
+// Packets with ids nobody awaits, each pointing to the end of the message
+// buffer: none binds a slot or keeps memory, and real requesters go on.
+TEST_F(ARPReceiver, PacketsNobodyAwaitsLeaveEverySlotFree)
+{
+    start();
+    for (uint32_t id = 0; id < 100; ++id) {
+        arptest::Header far;
+        far.tranxid = 5000 + id;
+        far.offset = ARP_MSG_BUFFER_SIZE - 1;
+        ASSERT_TRUE(send(arptest::packet(far, arptest::bytesOf("z"))));
+    }
+    ASSERT_TRUE(eventually([&] { return listener->droppedUnawaited() == 100; }));
+    EXPECT_EQ(0, listener->getHandler()->usedSlots());
+    EXPECT_EQ(0u, listener->getHandler()->heldBytes());
+    for (uint32_t id = 16; id < 116; ++id)
+        ASSERT_EQ(0, listener->expectResponse(id)) << id;
+    ASSERT_TRUE(send(arptest::response(115, "a real one\n", 100)[0]));
+    std::string got;
+    EXPECT_EQ(0, wait(115, got, 10));
+    EXPECT_EQ("a real one\n", got);
 }
 
 TEST_F(ARPReceiver, ConcurrentSendersOfSeveralTransactions)
@@ -271,6 +327,7 @@ TEST_F(ARPReceiver, ConcurrentSendersOfSeveralTransactions)
     std::vector<std::string> texts;
     std::vector<std::vector<Bytes>> packets;
     for (uint32_t t = 0; t < 4; ++t) {
+        ASSERT_EQ(0, listener->expectResponse(200 + t));
         texts.push_back(portLogText(60 + 10 * static_cast<int>(t)));
         packets.push_back(arptest::response(200 + t, texts.back(), 400, t % 2 == 1));
     }

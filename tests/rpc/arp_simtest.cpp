@@ -3,6 +3,8 @@
 // addresses to the receiver the library runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -86,6 +88,7 @@ TEST_F(ARPSim, ScrambledRepeatedAndCompressedPacketsAssembleExactly)
         std::string text = logText(300);
         size_t count = arptest::response(id, text, 2000, c.compressed, c.xdr).size();
         ASSERT_GE(count, 4u) << c.name;
+        ASSERT_EQ(0, ARPMngr::expectResponse(id));
         std::string opts = std::string(c.options) + " chunk 2000 order " + scrambled(count);
         EXPECT_EQ("ok " + std::to_string(count + 2), arptest::simSend(sim, fab.address(0), port, id, text, opts))
             << c.name;
@@ -116,6 +119,7 @@ TEST_F(ARPSim, MissingCutOrMisSizedPacketGivesTheTimeOut)
     };
     uint32_t id = 30;
     for (auto const &c : cases) {
+        ASSERT_EQ(0, ARPMngr::expectResponse(id));
         ASSERT_EQ(0u, arptest::simSend(sim, fab.address(0), port, id, text, c.options).rfind("ok", 0)) << c.name;
         std::string got;
         EXPECT_EQ(-1, wait(id, got, 1)) << c.name;
@@ -127,6 +131,7 @@ TEST_F(ARPSim, MissingCutOrMisSizedPacketGivesTheTimeOut)
 TEST_F(ARPSim, FailureCodeOfTheSwitchFailsTheResponse)
 {
     std::string text = logText(60);
+    ASSERT_EQ(0, ARPMngr::expectResponse(40));
     ASSERT_EQ(0u, arptest::simSend(sim, fab.address(0), port, 40, text, "chunk 1000 fail 2:16716801").rfind("ok", 0));
     std::string got;
     EXPECT_EQ(1, wait(40, got, 10));
@@ -147,6 +152,26 @@ TEST_F(ARPSim, PacketsFromASwitchWithoutConnectionAreDropped)
     EXPECT_EQ(text, got);
 }
 
+TEST_F(ARPSim, ResponsesNobodyAwaitsLeaveEverySlotFree)
+{
+    // The connected switch sends 100 responses nobody asked for.
+    ARPListener *listener = ARPMngr::instance()->getListener();
+    for (uint32_t id = 0; id < 100; ++id)
+        ASSERT_EQ("ok 1", arptest::simSend(sim, fab.address(0), port, 7000 + id, "unasked\n"));
+    for (int i = 0; i < 200 && listener->droppedUnawaited() < 100; ++i)
+        usleep(50 * 1000);
+    EXPECT_EQ(100, listener->droppedUnawaited());
+    EXPECT_EQ(0, listener->getHandler()->usedSlots());
+    EXPECT_EQ(0u, listener->getHandler()->heldBytes());
+
+    std::string text = logText(30);
+    ASSERT_EQ(0, ARPMngr::expectResponse(70));
+    ASSERT_EQ(0u, arptest::simSend(sim, fab.address(0), port, 70, text, "compress chunk 500").rfind("ok", 0));
+    std::string got;
+    EXPECT_EQ(0, wait(70, got, 10));
+    EXPECT_EQ(text, got);
+}
+
 TEST_F(ARPSim, SwitchSendsToTheReceiverItWasGiven)
 {
     // The ARR-enable call the library makes when a session is set up.
@@ -164,6 +189,7 @@ TEST_F(ARPSim, SwitchSendsToTheReceiverItWasGiven)
     fsim::rpcDestroy(clnt);
 
     std::string text = logText(40);
+    ASSERT_EQ(0, ARPMngr::expectResponse(60));
     ASSERT_EQ(0u, arptest::simSend(sim, fab.address(0), 0, 60, text, "compress chunk 700").rfind("err", 0))
         << "port 0 is not a destination";
     std::string reply = sim.command("arp " + fab.address(0) + " announced 60 compress chunk 700 text " +

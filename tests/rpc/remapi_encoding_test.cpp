@@ -63,7 +63,8 @@ std::vector<EncodeCase> encodeCases() {
                      rgroup_info r{ZO_TYPE_ZONE, name, &m[0]};
                      return enc((xdrproc_t)xdr_rgroup_info, r, o);
                  },
-                 4 + 8 + 28, Wire().u(ZO_TYPE_ZONE).str("z1").str(k23)});
+                 // A standard zone travels as the zoning layer's object type 2.
+                 4 + 8 + 28, Wire().u(2).str("z1").str(k23)});
     v.push_back({"rapi_res",
                  [](Bytes& o) {
                      char msg[] = "busy";

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "rpc/remapi_xdr_bounds.h"
 #include "support/loopback.h"
 #include "tests/rpc/xdr_test_util.h"
 
@@ -262,6 +263,59 @@ TEST_F(RemapiStub, UnencodableArgumentSendsNothing) {
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(22u, calls[0].proc);
     EXPECT_TRUE(calls[0].args.empty());
+}
+
+// A reply is decoded within one memory budget across all its fields: a list
+// of many empty texts passes no field's limit, yet the texts together would
+// take many times the reply's size.
+TEST_F(RemapiStub, OneMemoryBudgetForAWholeReply) {
+    size_t previous = orv_xdr_set_decode_limit(size_t(4) << 20);
+    uint32_t count = 0;
+    auto reply = [&count] {
+        Wire w;
+        w.u(0).str("").u(count);
+        for (uint32_t i = 0; i < count; ++i) w.u(0);
+        return Bytes(w);
+    };
+    FakeSwitch sw([&](const Call&) { return reply(); });
+    connect(sw);
+    struct Case {
+        const char* name;
+        uint32_t count;
+        clnt_stat want;
+    } cases[] = {
+        {"10000 empty texts: about 0.4 MiB decoded", 10000, RPC_SUCCESS},
+        {"300000 empty texts: 1.2 MiB on the wire, about 12 MiB decoded", 300000, RPC_CANTDECODERES},
+        {"the next reply has a budget of its own", 10000, RPC_SUCCESS},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        count = c.count;
+        int kind = 1;
+        rapi_listret res{};
+        EXPECT_EQ(c.want, rgroup_list_1(&kind, &res, clnt_));
+        if (c.want == RPC_SUCCESS) {
+            EXPECT_EQ(c.count, res.list.list_len);
+        }
+        xdr_free((xdrproc_t)xdr_rapi_listret, (char*)&res);
+    }
+
+    // The same reply decoded on its own: refused within a budget, while the
+    // limit per field alone would let it through.
+    count = 300000;
+    Bytes big = reply();
+    for (bool budget : {true, false}) {
+        rapi_listret res{};
+        XDR x;
+        xdrmem_create(&x, (char*)big.data(), u_int(big.size()), XDR_DECODE);
+        bool ok = budget ? orv_xdr_decode_reply((xdrproc_t)xdr_rapi_listret, &x, &res) != 0
+                         : xdr_rapi_listret(&x, &res) != 0;
+        xdr_destroy(&x);
+        EXPECT_EQ(!budget, ok);
+        xdr_free((xdrproc_t)xdr_rapi_listret, (char*)&res);
+    }
+    EXPECT_EQ(orv_xdr_decode_limit(), orv_xdr_budget_left());   // no budget left open
+    orv_xdr_set_decode_limit(previous);
 }
 
 }  // namespace

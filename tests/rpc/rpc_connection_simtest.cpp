@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/CertMgr.h"
@@ -100,8 +104,9 @@ protected:
     }
 
     // The switch offers the secure login with a certificate of that authority.
-    void giveCertificate(std::string const& address, orvtest::TestCA const& issuer) {
-        orvtest::TestCertificate cert = issuer.issue("switch " + address);
+    void giveCertificate(std::string const& address, orvtest::TestCA const& issuer,
+                         orvtest::IssueOptions const& options = orvtest::IssueOptions()) {
+        orvtest::TestCertificate cert = issuer.issue("switch " + address, options);
         std::string certFile = orvtest::writeTempFile("swcert", cert.certPem());
         std::string keyFile = orvtest::writeTempFile("swkey", cert.keyPem());
         files.push_back(certFile);
@@ -321,19 +326,36 @@ TEST_F(RpcConnectionSim, SecureLoginSendsOnlyTheEncryptedCredentials) {
     }
 }
 
-TEST_F(RpcConnectionSim, ForeignCertificateEndsTheSecureLoginWithoutSendingThePassword) {
-    giveCertificate(proxy, foreignCa());
-    startTimeline();
-    try {
-        Fabric_Connection_Factory_Impl_RPC::getFactory()->createFabricConnection(
-            descriptor(ConnectionDescriptor::INT_SECURE_SAN_MODE, proxy));
-        ADD_FAILURE() << "logged in through a certificate of a foreign authority";
-    } catch (ConnectionException const& e) {
-        EXPECT_EQ("Signature encryption failure.", e.getMessage());
-        EXPECT_EQ(long{SecurityConstants::INT_CERT_ENCRYPT_FAIL}, e.getCode());
+// Certificates that fail verification: another authority's, and one the
+// trusted authority signed that is no longer valid (a retired switch's).
+TEST_F(RpcConnectionSim, UnverifiedCertificateEndsTheSecureLoginWithoutSendingThePassword) {
+    orvtest::IssueOptions expired;
+    expired.validFromSeconds = -2 * 24 * 3600;
+    expired.validToSeconds = -24 * 3600;
+    struct Case {
+        char const* name;
+        orvtest::TestCA const* issuer;
+        orvtest::IssueOptions options;
+    } const cases[] = {
+        {"foreign authority", &foreignCa(), orvtest::IssueOptions()},
+        {"expired", &ca(), expired},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.command("seccert-clear " + proxy);
+        giveCertificate(proxy, *c.issuer, c.options);
+        startTimeline();
+        try {
+            Fabric_Connection_Factory_Impl_RPC::getFactory()->createFabricConnection(
+                descriptor(ConnectionDescriptor::INT_SECURE_SAN_MODE, proxy));
+            ADD_FAILURE() << "logged in through a certificate that does not verify";
+        } catch (ConnectionException const& e) {
+            EXPECT_EQ("Signature encryption failure.", e.getMessage());
+            EXPECT_EQ(long{SecurityConstants::INT_CERT_ENCRYPT_FAIL}, e.getCode());
+        }
+        pull();
+        EXPECT_EQ((Tokens{"126:cert"}), timeline);  // no credentials of any kind, no created report
     }
-    pull();
-    EXPECT_EQ((Tokens{"126:cert"}), timeline);  // no credentials of any kind, no created report
     for (auto const& e : seen) EXPECT_EQ(std::string::npos, e.line.find(kPassword)) << e.line;
 }
 
@@ -388,6 +410,22 @@ TEST_F(RpcConnectionSim, ReconnectionFallsBackToThePlainLoginAfterACertificateFa
               text.find("secure login to " + proxy + " failed (-1: Signature encryption failure.); trying the plain login"))
         << text;
     EXPECT_EQ(std::string::npos, text.find(kPassword)) << text;
+}
+
+// An expired certificate of the trusted authority is a security downgrade
+// like any other that fails verification: a plain-mode connection falls back.
+TEST_F(RpcConnectionSim, ExpiredCertificateOfTheTrustedAuthorityFallsBackToThePlainLogin) {
+    orvtest::IssueOptions expired;
+    expired.validFromSeconds = -2 * 24 * 3600;
+    expired.validToSeconds = -24 * 3600;
+    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+    giveCertificate(proxy, ca(), expired);
+    ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, 1));
+    startTimeline();
+    pwwn_t wwn;
+    EXPECT_EQ(RPC_SUCCESS, conn->rswitch_name_1(nullptr, wwn));
+    pull();
+    EXPECT_EQ((Tokens{"3:dropped", "lost", "126:cert", "1:login-ok", "151", "reconnected", "3"}), timeline);
 }
 
 TEST_F(RpcConnectionSim, LoginRefusals) {
@@ -514,6 +552,42 @@ TEST_F(RpcConnectionSim, PrimaryServerQueryAndTimeOuts) {
     pwwn_t wwn;
     EXPECT_EQ(RPC_SUCCESS, conn->rswitch_name_1(nullptr, wwn));
     EXPECT_EQ((Tokens{"lost", "reconnected"}), listener.kinds(conn.get()));
+}
+
+// A time-out bracket holds the connection: nobody else sees or uses the
+// changed time-out, and the time-out in force before comes back on every path.
+TEST_F(RpcConnectionSim, ATimeOutBracketKeepsEveryOtherCallerOut) {
+    auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
+    auto seconds = [&] {
+        timeval t{};
+        conn->getRpcTimeout(&t);
+        return t.tv_sec;
+    };
+    ASSERT_EQ(5, seconds());
+    std::atomic<bool> inside{false};
+    long seenInside = 0, seenBySecond = 0;
+    std::thread first([&] {
+        conn->callWithTimeout(600000, [&] {
+            seenInside = seconds();
+            inside = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return RPC_SUCCESS;
+        });
+    });
+    while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Another bracket and a plain reading both wait for the first bracket.
+    std::thread second([&] { conn->callWithTimeout(1000, [&] { seenBySecond = seconds(); return RPC_SUCCESS; }); });
+    long seenOutside = seconds();
+    first.join();
+    second.join();
+    EXPECT_EQ(600, seenInside);
+    EXPECT_EQ(5, seenOutside);
+    EXPECT_EQ(1, seenBySecond);
+    EXPECT_EQ(5, seconds());
+
+    EXPECT_THROW(conn->callWithTimeout(600000, []() -> clnt_stat { throw std::runtime_error("failed"); }),
+                 std::runtime_error);
+    EXPECT_EQ(5, seconds());
 }
 
 TEST_F(RpcConnectionSim, TracesNameTheUserButNeverThePassword) {

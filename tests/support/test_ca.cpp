@@ -45,14 +45,17 @@ long nextSerial() {
     return ++serial;
 }
 
+// ca: 1 marked as an authority, 0 marked as none, -1 no basic constraints.
 std::string makeCert(std::string const &subject, EVP_PKEY *subjectKey, std::string const &issuer,
-                     EVP_PKEY *issuerKey, bool ca) {
+                     EVP_PKEY *issuerKey, int ca, IssueOptions const &options) {
     std::unique_ptr<X509, void (*)(X509 *)> cert(X509_new(), X509_free);
     check(cert != nullptr, "certificate allocation");
     check(X509_set_version(cert.get(), 2) == 1, "version");
     check(ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), nextSerial()) == 1, "serial");
-    check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60) != nullptr, "validity start");
-    check(X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600) != nullptr, "validity end");
+    check(X509_gmtime_adj(X509_getm_notBefore(cert.get()), options.validFromSeconds) != nullptr,
+          "validity start");
+    check(X509_gmtime_adj(X509_getm_notAfter(cert.get()), options.validToSeconds) != nullptr,
+          "validity end");
     check(X509_set_pubkey(cert.get(), subjectKey) == 1, "public key");
 
     X509_NAME *sn = X509_get_subject_name(cert.get());
@@ -66,15 +69,17 @@ std::string makeCert(std::string const &subject, EVP_PKEY *subjectKey, std::stri
                                      -1, 0) == 1,
           "issuer");
     check(X509_set_issuer_name(cert.get(), in.get()) == 1, "issuer name");
-    if (ca) {
-        X509_EXTENSION *ext =
-            X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:TRUE");
+    if (ca >= 0) {
+        X509_EXTENSION *ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints,
+                                                  ca ? "critical,CA:TRUE" : "critical,CA:FALSE");
         check(ext != nullptr, "CA extension");
         int added = X509_add_ext(cert.get(), ext, -1);
         X509_EXTENSION_free(ext);
         check(added == 1, "CA extension");
     }
-    check(X509_sign(cert.get(), issuerKey, EVP_sha256()) > 0, "signing");
+    EVP_MD const *md = EVP_get_digestbyname(options.digest.c_str());
+    check(md != nullptr, "digest");
+    check(X509_sign(cert.get(), issuerKey, md) > 0, "signing");
 
     std::unique_ptr<BIO, void (*)(BIO *)> bio(BIO_new(BIO_s_mem()), BIO_free_all);
     check(bio != nullptr && PEM_write_bio_X509(bio.get(), cert.get()) == 1, "PEM output");
@@ -153,14 +158,22 @@ bool TestCertificate::decryptBase64(std::string const &base64,
     return ok;
 }
 
-TestCA::TestCA(std::string const &commonName, int bits)
+TestCA::TestCA(std::string const &commonName, int bits, bool markedAsAuthority)
     : m_key(newKey(bits)),
       m_name(commonName),
-      m_cert(makeCert(commonName, m_key.get(), commonName, m_key.get(), true), m_key) {}
+      m_cert(makeCert(commonName, m_key.get(), commonName, m_key.get(), markedAsAuthority ? 1 : 0,
+                      IssueOptions()),
+             m_key) {}
 
 TestCertificate TestCA::issue(std::string const &commonName, int bits) const {
-    std::shared_ptr<EVP_PKEY> key = newKey(bits);
-    return TestCertificate(makeCert(commonName, key.get(), m_name, m_key.get(), false), key);
+    IssueOptions options;
+    options.bits = bits;
+    return issue(commonName, options);
+}
+
+TestCertificate TestCA::issue(std::string const &commonName, IssueOptions const &options) const {
+    std::shared_ptr<EVP_PKEY> key = newKey(options.bits);
+    return TestCertificate(makeCert(commonName, key.get(), m_name, m_key.get(), -1, options), key);
 }
 
 std::string writeTempFile(std::string const &prefix, std::string const &text) {

@@ -37,11 +37,21 @@ private:
     std::shared_ptr<EVP_PKEY> m_key;
 };
 
+// How TestCA::issue makes a certificate; the defaults give a sound one.
+struct IssueOptions {
+    int bits = 2048;
+    long validFromSeconds = -60;        // start of the validity, from now
+    long validToSeconds = 24 * 3600;    // its end, from now
+    std::string digest = "SHA256";      // digest of the authority's signature
+};
+
 class TestCA {
 public:
     // A new authority with an RSA key of the given size; throws
-    // std::runtime_error when the crypto library fails.
-    explicit TestCA(std::string const &commonName = "Orvane Test CA", int bits = 2048);
+    // std::runtime_error when the crypto library fails. An authority that is
+    // not marked as one says "CA:FALSE" in its basic constraints.
+    explicit TestCA(std::string const &commonName = "Orvane Test CA", int bits = 2048,
+                    bool markedAsAuthority = true);
 
     // The authority's own certificate.
     TestCertificate const &certificate() const { return m_cert; }
@@ -49,6 +59,7 @@ public:
     // A certificate for the subject, with a new RSA key of the given size,
     // signed (SHA-256) by this authority; valid from now for one day.
     TestCertificate issue(std::string const &commonName, int bits = 2048) const;
+    TestCertificate issue(std::string const &commonName, IssueOptions const &options) const;
 
 private:
     std::shared_ptr<EVP_PKEY> m_key;

@@ -8,6 +8,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "zelt/session/FabSegUtil.h"
+#include "zelt/session/FabricServicePlug.h"
 #include "connection/ClientSession.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/session/SessionMgr.h"
@@ -18,6 +19,9 @@ Session::Session() : startTime_(::time(nullptr)), lastAccess_(startTime_) {
     // Failed switch calls of a session's handle are judged against the
     // fabric's segmentation.
     SwitchCallUtil::setSegmentationCheck(&FabSegUtil::getSegmentedCheckErrorCode);
+    // The fabric-service caches reach sessions and events through the
+    // registration points this fills.
+    plugFabricServices();
 }
 
 namespace {

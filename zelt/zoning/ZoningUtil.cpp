@@ -15,3 +15,5 @@ void ZoningUtil::ZoneDBCleanupOnEventTransactionAbort(char const*) {
 void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
     EventManager::instance()->registerRawEventCallback(type, zoneEventCallBack);
 }
+
+int ZoningUtil::getZoningObjectsByType(unsigned short, std::vector<ObjTypeGeneric*>&) { return 0; }

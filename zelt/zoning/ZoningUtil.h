@@ -4,6 +4,10 @@
 #ifndef ZELT_ZONING_ZONINGUTIL_H
 #define ZELT_ZONING_ZONINGUTIL_H
 
+#include <vector>
+
+#include <orvane/orvapi.h>
+
 #include "zelt/events/EventManager.h"
 
 class Session;
@@ -17,6 +21,10 @@ public:
     // aborted by another party (least form: clears the session's zoning
     // transaction flags).
     void ZoneDBCleanupOnEventTransactionAbort(char const* fabricOID);
+    // Appends the records of the zoning objects of a type (65524: the members
+    // of the active zone configuration), each freed with orvFreeObject. Least
+    // form: the zone database is not read yet, so nothing is appended.
+    int getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out);
 
 private:
     Session* session_;

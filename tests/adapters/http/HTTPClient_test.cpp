@@ -3,6 +3,7 @@
 // the client hold.
 #include <gtest/gtest.h>
 
+#include "adapters/http/HTTPAdapter.h"
 #include "adapters/http/HTTPClient.h"
 #include "adapters/http/HTTPMessage.h"
 #include "adapters/http/HTTPResult.h"
@@ -156,6 +157,53 @@ TEST_F(HTTPClientTest, LargeAnswerIsKeptWhole)
     std::string uri = "big.html", content;
     EXPECT_EQ(client.get(uri, content), HTTP_OK);
     EXPECT_EQ(content, lines);
+}
+
+// Answers of the largest size accepted made of 4-byte lines, in the header
+// and in the body. Header lines, body lines and the page's line split are all
+// read by position; a parse that cut each line off the front of the rest would
+// copy the answer once per line and run for hours on these.
+TEST_F(HTTPClientTest, LargestAnswerOfShortLinesIsParsed)
+{
+    std::size_t const room = HTTPSettings::getMaxAnswerBytes() - 64;
+    std::size_t const lines = room / 4;
+    struct Case {
+        const char *name;
+        std::string answer;
+        std::string content;
+    };
+    std::string many;
+    many.reserve(lines * 4);
+    for (std::size_t i = 0; i < lines; ++i)
+        many += "h:1\n";
+    Case cases[] = {
+        {"header lines", "HTTP/1.0 200 OK\r\n" + many + "\r\n<BODY>\r\nlast\r\n</BODY>\r\n", "last\r\n"},
+        {"body lines", "HTTP/1.0 200 OK\r\n\r\n<BODY>\r\n" + many + "</BODY>\r\n", many},
+    };
+    many.clear();
+    many.shrink_to_fit();
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.answer.size(), HTTPSettings::getMaxAnswerBytes());
+        std::string content;
+        {
+            LocalServer server(answerAndClose(std::move(c.answer)));
+            HTTPClient_1_0 client;
+            ASSERT_EQ(client.makeConnection("127.0.0.1", server.port()), HTTP_OK);
+            std::string uri = "lines.html";
+            ASSERT_EQ(client.get(uri, content), HTTP_OK);
+        }
+        EXPECT_TRUE(content == c.content) << content.size() << " bytes of content";
+        // The adapter's split of the page into lines.
+        std::size_t pos = 0, count = 0, wrong = 0;
+        while (pos < content.size()) {
+            std::string line = HTTPAdapter::readPageLine(content, pos);
+            ++count;
+            wrong += line != (c.content.size() > 64 ? "h:1" : "last") ? 1 : 0;
+        }
+        EXPECT_EQ(count, c.content.size() > 64 ? lines : 1u);
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 TEST_F(HTTPClientTest, NulByteDoesNotLoseTheRestOfTheAnswer)

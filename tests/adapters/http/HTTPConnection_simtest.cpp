@@ -278,6 +278,26 @@ TEST_F(HTTPSimTest, AdapterReadsPagesAsLines)
     EXPECT_EQ(got[4], "POST /a=1&b=2& HTTP/1.0\r\nUser-Agent: RUVOClient/1.0\r\n\r\n");
 }
 
+TEST_F(HTTPSimTest, AdapterSplitsAPageOfManyShortLines)
+{
+    // As many lines as a page of the simulator holds; every tenth is mark-up.
+    std::vector<std::string> page(100000);
+    std::list<std::string> want;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        page[i] = i % 10 == 9 ? "<b>" : "v:" + std::to_string(i % 10);
+        if (i % 10 != 9)
+            want.push_back(page[i]);
+    }
+    ctl("http-page " + proxy + " Lines.html " + std::to_string(page.size()), &page);
+    HTTPAdapter adapter;
+    adapter.setRemoteHost(proxy);
+    std::list<std::string> *lines = nullptr;
+    ASSERT_EQ(adapter.GetDataPage("Lines.html", &lines), HTTP_OK);
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->size(), want.size());
+    EXPECT_TRUE(*lines == want);
+}
+
 TEST_F(HTTPSimTest, AdapterFailuresLeaveAnEmptyList)
 {
     const struct {

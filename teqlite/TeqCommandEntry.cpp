@@ -1,0 +1,494 @@
+#include "teqlite/TeqCommandEntry.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLAttr.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
+#include <xercesc/internal/XMLScanner.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/dom/DOMDocument.hpp>
+#include <xercesc/dom/DOMException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "foundation/ApiErrorNames.h"
+#include "foundation/ApiTrace.h"
+#include "foundation/AttributeUtil.h"
+#include "foundation/LogManager.h"
+#include "foundation/UnicodeText.h"
+#include "teqlite/DOMTreeErrorReporter.h"
+#include "teqlite/TeqDomReader.h"
+#include "teqlite/TeqHandlers.h"
+#include "teqlite/TraceMask.h"
+#include "teqlite/XmlText.h"
+#include "zelt/session/InitializationMgr.h"
+
+using namespace xercesc;
+
+namespace {
+
+char const *const kEntrySource = "orvaneacc/teqlite/teqdxml";
+
+int32_t const ERR_NO_MEMORY = -2;
+int32_t const ERR_INVALID_PARAMETER = -3;
+int32_t const ERR_NOT_SUPPORTED = -36;
+int32_t const ERR_XML_SYNTAX = -91;
+
+// ---------------------------------------------------------------- parser platform
+
+std::mutex g_platformLock;
+std::atomic<bool> g_platformReady{false};
+
+// Prepares the parser's platform layer once per process; throws the parser's
+// exception when that fails (a later call tries again).
+void preparePlatform()
+{
+    if (g_platformReady.load())
+        return;
+    std::lock_guard<std::mutex> guard(g_platformLock);
+    if (!g_platformReady.load()) {
+        XMLPlatformUtils::Initialize();
+        g_platformReady.store(true);
+    }
+}
+
+// ---------------------------------------------------------------- the parser of one request
+
+// The parser of one request, bounded. The parse ends at the first fatal
+// error: the parser's recovery from a broken document is not sound (a start
+// tag without its name and two unterminated end tags make it pop more
+// elements than it pushed and crash), and after its entity expansion limit it
+// would go on expanding. Errors that are not fatal (validation) are all
+// reported and the last one answered. The parser also copies every default
+// attribute value of the request's own document type into each element, so
+// the parse ends as well, with a document error, when the document's text
+// (element texts and attribute values, entities and defaults expanded) grows
+// more than CONTENT_GROWTH beyond the length of the request. Ending works the
+// way the parser's own exit on a fatal error does: an error code is thrown
+// after the report, and the parser's scan catches it.
+class RequestParser : public XercesDOMParser {
+public:
+    RequestParser(DOMTreeErrorReporter &reporter, std::size_t requestLength)
+        : m_reporter(reporter), m_budget(requestLength + teq::CONTENT_GROWTH)
+    {
+    }
+
+    void docCharacters(XMLCh const *const chars, XMLSize_t const length, bool const cdataSection) override
+    {
+        spend(length);
+        XercesDOMParser::docCharacters(chars, length, cdataSection);
+    }
+
+    void startElement(XMLElementDecl const &decl, unsigned int const urlId, XMLCh const *const prefix,
+                      RefVectorOf<XMLAttr> const &attributes, XMLSize_t const count, bool const isEmpty,
+                      bool const isRoot) override
+    {
+        XMLSize_t length = 0;
+        for (XMLSize_t i = 0; i < count; ++i)
+            length += XMLString::stringLen(attributes.elementAt(i)->getValue());
+        spend(length);
+        XercesDOMParser::startElement(decl, urlId, prefix, attributes, count, isEmpty, isRoot);
+    }
+
+private:
+    void spend(XMLSize_t length)
+    {
+        m_used += length;
+        if (m_used <= m_budget)
+            return;
+        char text[256];
+        Locator const *where = getScanner() == nullptr ? nullptr : getScanner()->getLocator();
+        std::snprintf(text, sizeof text,
+                      "Fatal error in input XML line %llu column %llu error the document's text grows more than %zu "
+                      "characters beyond the request\n",
+                      static_cast<unsigned long long>(where == nullptr ? 0 : where->getLineNumber()),
+                      static_cast<unsigned long long>(where == nullptr ? 0 : where->getColumnNumber()),
+                      teq::CONTENT_GROWTH);
+        m_reporter.reportFailure(text);
+        throw XMLErrs::EntityExpansionLimitExceeded;
+    }
+
+    DOMTreeErrorReporter &m_reporter;
+    std::size_t const m_budget;
+    std::size_t m_used = 0;
+};
+
+std::string messageOf(XMLCh const *message)
+{
+    return utf::utf8FromUtf16(message);
+}
+
+// ---------------------------------------------------------------- the command table
+
+enum class RowKind {
+    Handler,        // runs the handler
+    Later,          // a command whose handler is not in this library yet: -36
+    Dictionary,     // GetAllInfo: the attribute dictionary
+    FaultResponse,  // header and footer only
+    ResponseName,   // the "...Response" names: header and footer only
+    Exit,           // nothing at all
+};
+
+typedef int32_t (*Handler)(DOMElement *root, std::string &out, bool encoded, bool dictionary);
+
+struct CommandRow {
+    char const *name;
+    char const *altName;  // a second name of the row, or null
+    char const *echo;
+    RowKind kind;
+    Handler handler;
+    bool faultByDispatcher;  // the dispatcher writes the fault of a non-zero result
+    bool listing;            // the listing preamble comes first
+};
+
+#define ROW(name, kind, handler, fault) {name, nullptr, name, kind, handler, fault, false}
+#define LATER(name) {name, nullptr, name, RowKind::Later, nullptr, false, false}
+
+Handler const kInitializeOrvane = [](DOMElement *r, std::string &, bool, bool) { return TEQInitializeOrvane(r); };
+Handler const kGetFabricIdentities = [](DOMElement *, std::string &s, bool, bool) {
+    return TEQGetFabricIdentities(s);
+};
+Handler const kAppendProxyEntry = [](DOMElement *r, std::string &s, bool, bool) { return TEQAppendProxyEntry(r, s); };
+Handler const kRemoveProxyEntry = [](DOMElement *r, std::string &s, bool, bool) { return TEQRemoveProxyEntry(r, s); };
+Handler const kDiscoverFabrics = [](DOMElement *r, std::string &s, bool, bool) { return TEQDiscoverFabrics(r, s); };
+Handler const kListProxyEntries = [](DOMElement *r, std::string &s, bool, bool) { return TEQListProxyEntries(r, s); };
+Handler const kInitializeOrvaneAPI = [](DOMElement *r, std::string &s, bool, bool) {
+    return TEQInitializeOrvaneAPI(r, s);
+};
+Handler const kShutdownOrvaneAPI = [](DOMElement *r, std::string &s, bool, bool) {
+    return TEQShutdownOrvaneAPI(r, s);
+};
+
+// In the order of comparison; the first row whose name equals MsgType runs.
+CommandRow const kCommands[] = {
+    {"GetAllInfo", nullptr, "GetAllObjects", RowKind::Dictionary, nullptr, false, false},
+    LATER("RegisterForEvents"),
+    LATER("UnRegisterForEvents"),
+    LATER("FirmwareDownloadDirect"),
+    LATER("FirmwareDownloadSelf"),
+    LATER("ConfigurationDownload"),
+    LATER("ConfigurationUpload"),
+    LATER("ConfigurationPrefix"),
+    LATER("GetEvents"),
+    LATER("DecodeDomainPortRef"),
+    LATER("DecodeSwitchPortGroupOID"),
+    LATER("DecodeKTClassAreaOID"),
+    LATER("DecodeKTThresholdEntryOID"),
+    LATER("EncodeDomainPortRef"),
+    LATER("EncodeSwitchPortGroupOID"),
+    LATER("EncodeKTClassAreaOID"),
+    {"EncodeKTThresholdEntryOID", "EncodeKTThresholdOID", "EncodeKTThresholdEntryOID", RowKind::Later, nullptr,
+     false, false},
+    LATER("ModifyObject"),
+    LATER("AddAttributes"),
+    LATER("AddSetMember"),
+    LATER("CreateFabricObject"),
+    LATER("DeleteObjects"),
+    LATER("EstablishFabricSession"),
+    ROW("FaultResponse", RowKind::FaultResponse, nullptr, false),
+    LATER("GetAllObjects"),
+    ROW("GetAllObjectsResponse", RowKind::ResponseName, nullptr, false),
+    LATER("GetObjectsByType"),
+    ROW("GetObjectsByTypeResponse", RowKind::ResponseName, nullptr, false),
+    LATER("CloseFabricSession"),
+    ROW("CloseFabricSessionResponse", RowKind::ResponseName, nullptr, false),
+    LATER("CloseFabricSessions"),
+    ROW("CloseFabricSessionsResponse", RowKind::ResponseName, nullptr, false),
+    ROW("GetFabricIdentities", RowKind::Handler, kGetFabricIdentities, false),
+    LATER("GetObjects"),
+    LATER("GetLegalRouteTableEntries"),
+    LATER("SetRouteTableEntry"),
+    ROW("GetObjectsResponse", RowKind::ResponseName, nullptr, false),
+    ROW("InitializeOrvane", RowKind::Handler, kInitializeOrvane, true),
+    LATER("PortPairToRouteOID"),
+    LATER("RemoveSetMember"),
+    LATER("WWNtoOID"),
+    LATER("OIDtoWWN"),
+    LATER("ZoningObjectNameExists"),
+    ROW("OrvAPI_AppendProxyEntry", RowKind::Handler, kAppendProxyEntry, false),
+    ROW("OrvAPI_RemoveProxyEntry", RowKind::Handler, kRemoveProxyEntry, false),
+    LATER("OrvAPI_CloseSession"),
+    LATER("OrvAPI_CloseSessions"),
+    ROW("OrvAPI_DiscoverFabrics", RowKind::Handler, kDiscoverFabrics, false),
+    ROW("OrvAPI_ListProxyEntries", RowKind::Handler, kListProxyEntries, false),
+    LATER("OrvAPI_EstablishSession"),
+    LATER("OrvAPI_GetFabricSignature"),
+    ROW("OrvAPI_InitializeOrvaneAPI", RowKind::Handler, kInitializeOrvaneAPI, false),
+    {"OrvAPI_SyncSession", nullptr, "OrvApi_SyncSession", RowKind::Later, nullptr, false, false},
+    LATER("OrvAPI_StartTracing"),
+    LATER("OrvAPI_StopTracing"),
+    ROW("OrvAPI_ShutdownOrvaneAPI", RowKind::Handler, kShutdownOrvaneAPI, false),
+    LATER("OrvAPI_CompareFabricSignatures"),
+    LATER("OrvAPI_Trace"),
+    LATER("OrvAPI_EstablishFabricSessionEx"),
+    LATER("OrvAPI_GetAllObjectsBySession"),
+    LATER("HBAFirmwareDownload"),
+    LATER("EncodeKTClassOID"),
+    LATER("DecodeKTClassOID"),
+    ROW("Exit", RowKind::Exit, nullptr, false),
+};
+
+#undef ROW
+#undef LATER
+
+CommandRow const *findCommand(std::string const &name)
+{
+    for (CommandRow const &row : kCommands) {
+        if (name == row.name || (row.altName != nullptr && name == row.altName))
+            return &row;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- answers
+
+void documentErrorAnswer(std::string &out, std::string const &detail)
+{
+    emitResponseHeader(out, "DocumentError");
+    out += "<Fault>\n<TEQErrorCode>";
+    out += std::to_string(ERR_XML_SYNTAX);
+    out += "</TEQErrorCode>\n<DetailString>";
+    teq::appendElementText(out, detail);
+    out += "</DetailString>\n</Fault>\n";
+    emitResponseFooter(out);
+}
+
+// Runs a row; false only for Exit (nothing more is written).
+bool runCommand(CommandRow const &row, DOMElement *root, std::string &out, bool encoded, bool dictionary)
+{
+    switch (row.kind) {
+    case RowKind::Exit:
+        return false;
+    case RowKind::Dictionary:
+        emitResponseHeader(out, row.echo);
+        emitDictionaryXML(out);
+        break;
+    case RowKind::FaultResponse:
+    case RowKind::ResponseName:
+        emitResponseHeader(out, row.echo);
+        break;
+    case RowKind::Later:
+        emitResponseHeader(out, row.echo);
+        emitApiError(out, static_cast<uint32_t>(ERR_NOT_SUPPORTED));
+        break;
+    case RowKind::Handler: {
+        emitResponseHeader(out, row.echo);
+        if (row.listing)
+            emitListingPreamble(out, encoded);
+        int32_t const rc = row.handler(root, out, encoded, dictionary);
+        if (row.faultByDispatcher && rc != 0)
+            emitApiError(out, static_cast<uint32_t>(rc));
+        break;
+    }
+    }
+    return true;
+}
+
+// The answer to one request, into out; see processCommand.
+bool answerRequest(std::string const &request, std::string &out)
+{
+    zelt::apiTrace(Vstl_API_XML, "Entering ", "processCommand", kEntrySource);
+    if (LogManager::mayTrace(Vstl_API_XML) && LogManager::tracingOn(VestrelString(Vstl_API_XML))) {
+        std::string const masked = teq::maskSecrets(request);
+        LogManager::trace(VestrelString(Vstl_API_XML), "input string :", VestrelString("processCommand"),
+                          masked.c_str(), VestrelString(kEntrySource), __LINE__);
+    }
+
+    std::size_t const start = request.find("<?xml");
+    if (start == std::string::npos) {
+        emitResponseHeader(out, "DocumentError(missing XML header)");
+        emitApiError(out, static_cast<uint32_t>(ERR_XML_SYNTAX));
+        emitResponseFooter(out);
+        zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
+        return false;
+    }
+
+    DOMTreeErrorReporter reporter;
+    DOMElement *root = nullptr;
+    bool result = true;
+    {
+        // The parser owns the document; both live until the answer is complete.
+        preparePlatform();
+        SecurityManager limits;
+        limits.setEntityExpansionLimit(teq::ENTITY_EXPANSION_LIMIT);
+        RequestParser parser(reporter, request.size() - start);
+        parser.setValidationScheme(request.find("<!DOCTYPE") != std::string::npos ? XercesDOMParser::Val_Always
+                                                                                  : XercesDOMParser::Val_Never);
+        parser.setExitOnFirstFatalError(true);
+        parser.setDoNamespaces(false);
+        parser.setDoSchema(false);
+        parser.setLoadSchema(false);
+        parser.setLoadExternalDTD(false);
+        // No external DTD or entity is ever read: its reference is a fatal error.
+        parser.setDisableDefaultEntityResolution(true);
+        parser.setSecurityManager(&limits);
+        reporter.resetErrors();
+        parser.setErrorHandler(&reporter);
+
+        MemBufInputSource source(reinterpret_cast<XMLByte const *>(request.data() + start), request.size() - start,
+                                 "prodInfo", false);
+        try {
+            parser.parse(source);
+        } catch (XMLException const &e) {
+            reporter.reportFailure(messageOf(e.getMessage()));
+        } catch (DOMException const &e) {
+            reporter.reportFailure(messageOf(e.getMessage()));
+        } catch (SAXException const &e) {
+            reporter.reportFailure(messageOf(e.getMessage()));
+        } catch (OutOfMemoryException const &) {
+            reporter.reportFailure("out of memory");
+        }
+        DOMDocument *document = parser.getDocument();
+        root = document == nullptr ? nullptr : document->getDocumentElement();
+
+        if (reporter.getSawErrors() || root == nullptr) {
+            documentErrorAnswer(out, reporter.getErrorStr());
+            result = false;
+        } else {
+            std::string const command = teq::localText(teq::fetchChildText(root, "MsgType"));
+            bool const dictionary = teq::localText(teq::fetchChildText(root, "TEQFormat")) == "Dictionary";
+            bool const encoded = teq::localText(teq::fetchChildText(root, "AttributeEncoding")) == "teqattr";
+            CommandRow const *row = findCommand(command);
+            if (row == nullptr) {
+                emitResponseHeader(out, "Incorrect XML Command");
+                emitApiError(out, static_cast<uint32_t>(ERR_INVALID_PARAMETER));
+            } else if (!runCommand(*row, root, out, encoded, dictionary)) {
+                return true;  // Exit: no footer and no exit record
+            }
+            emitResponseFooter(out);
+        }
+    }
+    zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
+    return result;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- envelope
+
+std::string currentTimeText()
+{
+    static char const *const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static char const *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t const now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) == nullptr || local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 ||
+        local.tm_mon > 11)
+        return std::string();
+    char text[128];
+    std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[local.tm_wday], kMonths[local.tm_mon],
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 1900 + local.tm_year);
+    return text;
+}
+
+void emitResponseHeader(std::string &out, char const *echo)
+{
+    out += "<?xml version='1.0' encoding='utf-8'?>\n<TEQResponse>\n<Date>";
+    out += currentTimeText();
+    out += "</Date>\n<EchoMsgType>";
+    out += echo;
+    out += "</EchoMsgType>\n";
+}
+
+void emitResponseFooter(std::string &out)
+{
+    out += "</TEQResponse>\n";
+}
+
+void emitListingPreamble(std::string &out, bool encoded)
+{
+    out += "<APIVersion major=\"3\" minor=\"0\" vendor=\"Vestrel\" />\n<TEQVersion";
+    teq::appendAttribute(out, "release", getVersion());
+    out += " />\n<AttributeEncoding>";
+    out += encoded ? "teqattr" : "en-us";
+    out += "</AttributeEncoding>\n";
+}
+
+// ---------------------------------------------------------------- entries
+
+bool processCommand(std::string const &request, std::string &response)
+{
+    std::string answer;
+    try {
+        bool const result = answerRequest(request, answer);
+        response += answer;
+        return result;
+    } catch (...) {
+        // No exception leaves the entry: the caller gets a fault answer.
+    }
+    try {
+        answer.clear();
+        emitResponseHeader(answer, "FaultResponse");
+        emitApiError(answer, static_cast<uint32_t>(ERR_NO_MEMORY));
+        emitResponseFooter(answer);
+        response += answer;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool processCommand(std::string const &request, char **response)
+{
+    if (response == nullptr)
+        return false;
+    *response = nullptr;
+    try {
+        std::string answer;
+        bool const result = processCommand(request, answer);
+        if (answer.size() >= static_cast<std::size_t>(INT_MAX))
+            return false;
+        char *block = static_cast<char *>(orvLibMemAlloc(static_cast<int>(answer.size() + 1)));
+        if (block == nullptr)
+            return false;
+        std::memcpy(block, answer.c_str(), answer.size() + 1);
+        *response = block;
+        return result;
+    } catch (...) {
+        return false;
+    }
+}
+
+extern "C" bool processCommand(char *request, char **response)
+{
+    if (response == nullptr)
+        return false;
+    *response = nullptr;
+    try {
+        return processCommand(std::string(request == nullptr ? "" : request), response);
+    } catch (...) {
+        return false;
+    }
+}
+
+extern "C" bool initializeCommand(void)
+{
+    try {
+        bool const traced = InitializationMgr::isInitialized();
+        if (traced)
+            zelt::apiTrace(Vstl_API_XML, "Entering ", "initializeCommand", kEntrySource);
+        try {
+            preparePlatform();
+        } catch (XMLException const &e) {
+            std::fprintf(stderr, "Fatal error during Initialize(): %s\n", messageOf(e.getMessage()).c_str());
+            return false;
+        }
+        if (traced)
+            zelt::apiTrace(Vstl_API_XML, "Exiting ", "initializeCommand", kEntrySource);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

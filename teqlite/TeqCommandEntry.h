@@ -1,0 +1,56 @@
+// The single entry of the XML command interface: one request document in,
+// one response document out. The request is traced (secrets masked), parsed
+// (validated only when it carries "<!DOCTYPE", from its "<?xml" on, never
+// reading an external DTD or entity, with bounds on what entities and default
+// attribute values may add), its
+// MsgType selects the command, and the answer is the envelope (TEQResponse,
+// Date, EchoMsgType) around the command's payload and fault block.
+//
+// The exported plain entries processCommand(char*, char**) and
+// initializeCommand are declared in <orvane/orvapi.h>.
+#ifndef TEQLITE_TEQCOMMANDENTRY_H
+#define TEQLITE_TEQCOMMANDENTRY_H
+
+#include <cstddef>
+#include <string>
+
+#include <orvane/orvapi.h>
+
+// The dispatcher: appends the whole answer to response (never clears it).
+// True when the request reached the command table, whatever the command
+// reported; false for a request without an XML declaration, with a document
+// error, or when the answer could not be built (it then holds a fault answer
+// with -2 when one could be written). Never throws.
+bool processCommand(std::string const &request, std::string &response);
+// The same for a request in a standard string, the answer in a block of the
+// library's memory manager (released with orvFreeObject); *response is null
+// when no block could be had (the result is then false). False for a null
+// response address.
+bool processCommand(std::string const &request, char **response);
+
+// "<?xml version='1.0' encoding='utf-8'?>\n<TEQResponse>\n<Date>time</Date>\n
+// <EchoMsgType>echo</EchoMsgType>\n".
+void emitResponseHeader(std::string &out, char const *echo);
+// "</TEQResponse>\n".
+void emitResponseFooter(std::string &out);
+// The APIVersion and TEQVersion elements and the AttributeEncoding line that
+// open the three object listings.
+void emitListingPreamble(std::string &out, bool encoded);
+// The local time in the layout of ctime without its line feed
+// ("Wed Jun 30 21:49:08 1993"); empty when it cannot be had.
+std::string currentTimeText();
+
+namespace teq {
+
+// Entity expansions a request may make before its parse ends with a document
+// error: requests have no use for entities, and the bound keeps a request
+// that multiplies them (a "billion laughs") from growing without end.
+constexpr unsigned ENTITY_EXPANSION_LIMIT = 100;
+// How much longer than the request its parsed text (element texts and
+// attribute values, entities and default values expanded) may grow, in
+// characters, before the parse ends with a document error.
+constexpr std::size_t CONTENT_GROWTH = 1024 * 1024;
+
+}  // namespace teq
+
+#endif

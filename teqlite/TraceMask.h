@@ -1,0 +1,23 @@
+// The copy of a request that goes into the trace: every secret it carries is
+// replaced by "****". Works on the raw text, so requests the parser refuses
+// are masked as well. Masked are
+//  - the value of every attribute whose name ends in "password" (any case),
+//  - the text of every element whose name ends in "password",
+//  - the value attribute of an element whose name attribute ends in
+//    "password" or is "FTPCoreFiles" or "CommunityInfoSet" (the attribute
+//    setters of AddAttributes),
+// with either quotation mark and blanks around "=". Where the text cannot be
+// read as a tag the scan goes on at the next "<"; a value whose closing
+// quotation mark is missing is masked to the end of the text.
+#ifndef TEQLITE_TRACEMASK_H
+#define TEQLITE_TRACEMASK_H
+
+#include <string>
+
+namespace teq {
+
+std::string maskSecrets(std::string const &request);
+
+}  // namespace teq
+
+#endif

@@ -1,0 +1,62 @@
+// The XML response builder's smallest pieces: one writer per value kind, each
+// giving one attribute as text ("Name=\"value\" ", the trailing blank
+// separating it from the next), the encoding of attribute names ("teqattr":
+// "_" and the dictionary tag in hexadecimal), and the identifier attributes
+// every element carries. Stateless: every member is static.
+#ifndef TEQLITE_XMLBUILDER_H
+#define TEQLITE_XMLBUILDER_H
+
+#include <cstdint>
+#include <string>
+
+#include <orvane/orvapi.h>
+
+class XMLBuilder {
+public:
+    // The attribute name as given (enc off), or "_%x" of the tag of the first
+    // dictionary row carrying the name (enc on); a name in no row, or whose
+    // row has tag 0, stays as given.
+    static std::string EmitTag(bool enc, char const *name);
+    // The tag of the first dictionary row whose XML name equals name; 0 for none.
+    static uint32_t ulTagFromDefName(char const *name);
+
+    // Numbers: "0x%x" of the value (16-bit values widened with their sign or
+    // zero-extended first); EmitLongErrorCode "%d".
+    static std::string EmitUnsignedShort(uint16_t value, char const *name, bool enc);
+    static std::string EmitShort(int16_t value, char const *name, bool enc);
+    static std::string EmitUnsignedLong(uint32_t value, char const *name, bool enc);
+    static std::string EmitUnsignedInt(unsigned int value, char const *name, bool enc);
+    static std::string EmitBoolean(int value, char const *name, bool enc);
+    static std::string EmitLong(int32_t value, char const *name, bool enc);
+    static std::string EmitInt(int value, char const *name, bool enc);
+    static std::string EmitLongErrorCode(int32_t value, char const *name, bool enc);
+    // Two attributes: name with the low word, then name "_Top_Int" with the high word.
+    static std::string EmitCNT64_t(CNT64_t const &value, char const *name, bool enc);
+    // "xx:xx:xx:xx:xx:xx:xx:xx" of 8 bytes (an empty value for a null pointer).
+    static std::string EmitWWN_t(unsigned char const *wwn, char const *name, bool enc);
+
+    // Texts, escaped; a null text gives an empty value.
+    static std::string EmitString(char const *text, char const *name, bool enc);
+    // The first length characters of the field (at most 256), up to a NUL.
+    static std::string EmitString_t(String_t const &text, char const *name, bool enc);
+    // Base64 of the first count bytes without the "=" padding; empty for a
+    // count of 0 or less. The empty string (no attribute at all) when no
+    // memory can be had.
+    static std::string EmitEncodedString(unsigned char const *bytes, int32_t count, char const *name, bool enc);
+    // Two lower-case hexadecimal digits per byte of at most the first 1024.
+    static std::string EmitCharArray(unsigned char const *bytes, int32_t count, char const *name, bool enc);
+    // A child element "<name>\n<![CDATA[\n" text "\n ]]>\n</name>\n"; a null
+    // text gives the attribute form with an empty value instead.
+    static std::string EmitRawString(char const *text, char const *name, bool enc);
+
+    // Appends the head attributes of a record: ObjType, OID, SessionID. 0.
+    static int FormXML_Generic(ObjTypeGeneric const *record, std::string &out, bool enc);
+    // Appends OID (the identifier's text, escaped) and SessionID. 0.
+    static int FormXML_OID(OID_t const *oid, std::string &out, bool enc);
+    // Appends "<name " identifier-attributes "/>\n" for each entry of the set
+    // up to the first with an empty text; nothing for a null set. The name is
+    // never encoded. 0.
+    static int FormXML_OIDSet(std::string const &name, OID_t const *set, std::string &out, bool enc);
+};
+
+#endif

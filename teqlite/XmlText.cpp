@@ -1,0 +1,137 @@
+#include "teqlite/XmlText.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/StringUtil.h"
+#include "foundation/UnicodeText.h"
+
+namespace teq {
+
+namespace {
+
+enum class Mode { Attribute, Element, CData };
+
+void appendReference(std::string &out, unsigned value)
+{
+    char ref[16];
+    std::snprintf(ref, sizeof ref, "&#x%02x;", value);
+    out += ref;
+}
+
+// The one walk behind every form: what each byte or character becomes.
+void appendEscaped(std::string &out, char const *text, std::size_t length, Mode mode)
+{
+    if (text == nullptr)
+        return;
+    unsigned char const *p = reinterpret_cast<unsigned char const *>(text);
+    std::size_t i = 0;
+    while (i < length) {
+        unsigned char const b = p[i];
+        if (b >= 0x80) {
+            uint32_t cp = 0;
+            std::size_t const len = utf::decodeUtf8(p + i, length - i, cp);
+            if (len == 0) {
+                // Not UTF-8: taken as the Latin-1 character of that value.
+                if (mode == Mode::CData) {
+                    out += "]]>";
+                    appendReference(out, b);
+                    out += "<![CDATA[";
+                } else {
+                    appendReference(out, b);
+                }
+                ++i;
+            } else {
+                if (cp == 0xFFFE || cp == 0xFFFF)
+                    out += '?';
+                else
+                    out.append(text + i, len);
+                i += len;
+            }
+            continue;
+        }
+        switch (b) {
+        case '"':
+        case '&':
+        case '<':
+            if (mode == Mode::CData)
+                out += static_cast<char>(b);
+            else
+                appendReference(out, b);
+            break;
+        case '>':
+            if (mode != Mode::Attribute && i >= 2 && p[i - 1] == ']' && p[i - 2] == ']') {
+                if (mode == Mode::CData)
+                    out += "]]><![CDATA[>";
+                else
+                    appendReference(out, b);
+            } else {
+                out += '>';
+            }
+            break;
+        case '\t':
+        case '\n':
+            if (mode == Mode::Attribute)
+                appendReference(out, b);
+            else
+                out += static_cast<char>(b);
+            break;
+        case '\r':
+            if (mode == Mode::CData)
+                out += '\r';
+            else
+                appendReference(out, b);
+            break;
+        default:
+            out += b < 0x20 ? '?' : static_cast<char>(b);
+            break;
+        }
+        ++i;
+    }
+}
+
+}  // namespace
+
+void appendAttrText(std::string &out, char const *text, std::size_t length)
+{
+    appendEscaped(out, text, length, Mode::Attribute);
+}
+
+void appendAttrText(std::string &out, char const *text)
+{
+    if (text != nullptr)
+        appendEscaped(out, text, std::strlen(text), Mode::Attribute);
+}
+
+void appendAttrField(std::string &out, char const *field, std::size_t size)
+{
+    if (field != nullptr)
+        appendEscaped(out, field, StringUtil::boundedLength(field, size), Mode::Attribute);
+}
+
+void appendElementText(std::string &out, char const *text, std::size_t length)
+{
+    appendEscaped(out, text, length, Mode::Element);
+}
+
+void appendElementText(std::string &out, std::string const &text)
+{
+    appendEscaped(out, text.data(), text.size(), Mode::Element);
+}
+
+void appendCDataText(std::string &out, char const *text, std::size_t length)
+{
+    appendEscaped(out, text, length, Mode::CData);
+}
+
+void appendAttribute(std::string &out, char const *name, char const *value)
+{
+    out += ' ';
+    out += name;
+    out += "=\"";
+    appendAttrText(out, value);
+    out += '"';
+}
+
+}  // namespace teq

@@ -1,0 +1,182 @@
+import com.vestrel.orvapi.XMLAPI;
+
+import java.io.BufferedReader;
+import java.io.InputStreamReader;
+import java.io.OutputStreamWriter;
+import java.io.Writer;
+import java.net.UnixDomainSocketAddress;
+import java.nio.channels.Channels;
+import java.nio.channels.SocketChannel;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
+
+/**
+ * The Java XML bridge end to end, run with -Xcheck:jni against the simulated
+ * fabric: start the library, append proxies (one with a user name outside
+ * the Basic Multilingual Plane), list them, discover both fabrics of the
+ * scenario and stop, all into one StringBuffer, compared byte for byte; then
+ * the edge cases of the bridge and requests from several threads.
+ *
+ *   java -Djava.library.path=... -cp orvxml20.jar:xmlapi_test.jar XMLAPITest control-socket scenario-file
+ */
+public class XMLAPITest {
+    private static int failures = 0;
+
+    private static void check(boolean condition, String what) {
+        if (!condition) {
+            ++failures;
+            System.out.println("FAILED: " + what);
+        }
+    }
+
+    private static void checkEquals(String expected, String actual, String what) {
+        if (!expected.equals(actual)) {
+            ++failures;
+            System.out.println("FAILED: " + what + "\n--- expected\n" + expected + "\n--- actual\n" + actual);
+        }
+    }
+
+    private static String request(String command, String body) {
+        return "<?xml version='1.0' encoding='utf-8'?>\n<TEQRequest><MsgType>" + command + "</MsgType>" + body
+            + "</TEQRequest>";
+    }
+
+    private static String answer(String echo, String payload) {
+        return "<?xml version='1.0' encoding='utf-8'?>\n<TEQResponse>\n<Date>D</Date>\n<EchoMsgType>" + echo
+            + "</EchoMsgType>\n" + payload + "</TEQResponse>\n";
+    }
+
+    private static String fault(String name, int code) {
+        return "<Fault>\n<DetailString>" + name + "</DetailString>\n<TEQErrorCode>" + code
+            + "</TEQErrorCode>\n</Fault>\n";
+    }
+
+    private static String entry(String host, String user, String password) {
+        return "<OrvAPI_ProxyEntry pcHostName='" + host + "' pcUser='" + user + "' pcPassword='" + password + "'/>";
+    }
+
+    private static String line(String host, String user) {
+        return "<OrvAPI_ProxyEntry pcHostName=\"" + host + "\" pcUser=\"" + user + "\" pcPassword=\"\" />\n";
+    }
+
+    private static String withoutDate(CharSequence text) {
+        return text.toString().replaceAll("<Date>[^<]*</Date>", "<Date>D</Date>");
+    }
+
+    public static void main(String[] args) throws Exception {
+        if (args.length != 2) {
+            System.out.println("usage: XMLAPITest control-socket scenario-file");
+            System.exit(2);
+        }
+        // The scenario belongs to this control connection and goes with it.
+        try (SocketChannel control = SocketChannel.open(UnixDomainSocketAddress.of(args[0]))) {
+            Writer out = new OutputStreamWriter(Channels.newOutputStream(control), StandardCharsets.UTF_8);
+            BufferedReader in = new BufferedReader(
+                new InputStreamReader(Channels.newInputStream(control), StandardCharsets.UTF_8));
+            out.write("loadfile " + args[1] + "\n");
+            out.flush();
+            String loaded = in.readLine();
+            if (loaded == null || !loaded.startsWith("ok ")) {
+                System.out.println("FAILED: scenario not loaded: " + loaded);
+                System.exit(1);
+            }
+            String[] words = loaded.split(" ");
+            String blue1 = words[2];
+            String red1 = words[4];
+            String red2 = words[5];
+            String dead = "127.0." + words[1] + ".99";
+            out.write("addr-add " + dead + "\n");
+            out.flush();
+            check(in.readLine().startsWith("ok"), "addr-add " + dead);
+
+            run(blue1, red1, red2, dead);
+        }
+        if (failures > 0) {
+            System.out.println(failures + " check(s) failed");
+            System.exit(1);
+        }
+        System.out.println("all checks passed");
+    }
+
+    private static void run(String blue1, String red1, String red2, String dead) throws Exception {
+        XMLAPI api = new XMLAPI();
+        check(api.initializeCommand(), "initializeCommand");
+        String user = "op\uD83D\uDE00";  // "op" and U+1F600, outside the BMP
+
+        StringBuffer buffer = new StringBuffer();
+        String[] requests = {
+            request("OrvAPI_InitializeOrvaneAPI", ""),
+            request("OrvAPI_AppendProxyEntry",
+                entry(blue1, "admin", "password") + entry(dead, "admin", "password")
+                    + entry(red1, "admin", "password") + entry(red2, user, "x") + entry(red1, "admin", "password")),
+            request("OrvAPI_ListProxyEntries", ""),
+            request("OrvAPI_DiscoverFabrics", ""),
+            request("OrvAPI_ShutdownOrvaneAPI", ""),
+        };
+        for (String r : requests)
+            check(api.processCommand(r, buffer), "processCommand " + r);
+
+        String expected = answer("OrvAPI_InitializeOrvaneAPI", "")
+            + answer("OrvAPI_AppendProxyEntry", "<OrvAPI_ProxyEntry pcHost=\"" + red1 + "\" >"
+                + fault("ERR_ENTRY_PRESENT", -200) + "</OrvAPI_ProxyEntry>")
+            + answer("OrvAPI_ListProxyEntries",
+                line(blue1, "admin") + line(dead, "admin") + line(red1, "admin") + line(red2, user))
+            + answer("OrvAPI_DiscoverFabrics",
+                "<structFabIdentities>\n"
+                + "<OrvAPI_FabricIdentity>\n"
+                + "<structFabSig structFabricOID=\"0009100000051e000a00\" >\n"
+                + "<structSwitchOIDs>0002100000051e000a01</structSwitchOIDs>\n"
+                + "<structSwitchOIDs>0002100000051e000a02</structSwitchOIDs>\n"
+                + "<structSwitchOIDs>0002100000051e000a03</structSwitchOIDs>\n"
+                + "</structFabSig>\n"
+                + line(red1, "admin") + line(red2, user)
+                + "</OrvAPI_FabricIdentity>\n"
+                + "<OrvAPI_FabricIdentity>\n"
+                + "<structFabSig structFabricOID=\"0009200000051e000b00\" >\n"
+                + "<structSwitchOIDs>0002100000051e000b01</structSwitchOIDs>\n"
+                + "<structSwitchOIDs>0002100000051e000b02</structSwitchOIDs>\n"
+                + "</structFabSig>\n"
+                + line(blue1, "admin")
+                + "</OrvAPI_FabricIdentity>\n"
+                + "</structFabIdentities>\n"
+                + "<structUnreachableEntries>\n" + line(dead, "admin") + "</structUnreachableEntries>\n"
+                + "<structUnstableEntries>\n</structUnstableEntries>\n")
+            + answer("OrvAPI_ShutdownOrvaneAPI", "");
+        checkEquals(expected, withoutDate(buffer), "one buffer of five answers");
+
+        // The bridge's edge cases.
+        StringBuffer more = new StringBuffer();
+        check(!api.processCommand(request("Exit", ""), null), "a null buffer gives false");
+        check(api.processCommand(request("Exit", ""), more) && more.length() == 0, "Exit appends nothing");
+        check(!api.processCommand(null, more), "a null request gives false");
+        check(more.toString().contains("<EchoMsgType>DocumentError(missing XML header)</EchoMsgType>"),
+            "a null request is an empty text");
+        int before = more.length();
+        check(!api.processCommand("<?xml version='1.0'?><TEQRequest></Bad></TEQRequest>", more),
+            "a document error gives false");
+        check(more.substring(before).contains("<TEQErrorCode>-91</TEQErrorCode>"),
+            "the document error's answer is appended all the same");
+
+        // Several threads at once, each with a buffer of its own.
+        List<Thread> threads = new ArrayList<>();
+        List<String> problems = java.util.Collections.synchronizedList(new ArrayList<>());
+        for (int t = 0; t < 4; ++t) {
+            Thread thread = new Thread(() -> {
+                StringBuffer own = new StringBuffer();
+                for (int i = 0; i < 20; ++i) {
+                    if (!api.processCommand(request("FaultResponse", ""), own))
+                        problems.add("a request failed");
+                }
+                String one = answer("FaultResponse", "");
+                if (!withoutDate(own).equals(one.repeat(20)))
+                    problems.add("answers of one thread mixed up");
+            });
+            threads.add(thread);
+            thread.start();
+        }
+        for (Thread thread : threads)
+            thread.join();
+        check(problems.isEmpty(), "threads: " + problems);
+    }
+}

@@ -1,0 +1,328 @@
+// The entry of the XML command interface through its exported call: the
+// envelope, document errors, command names, the special rows, requests that
+// try to read files or multiply entities, the trace of secrets, and requests
+// from many threads. Every answer is checked with xmllint against the
+// answers' schema.
+#include "teqlite/TeqCommandEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "foundation/AttributeUtil.h"
+#include "support/temp_files.h"
+#include "support/xml_check.h"
+
+using orvtest::runXml;
+using orvtest::withoutDate;
+using orvtest::xmlAnswer;
+using orvtest::xmlFault;
+using orvtest::xmlProblems;
+using orvtest::xmlRequest;
+
+namespace {
+
+// Runs the request and checks the answer against the schema.
+orvtest::XmlAnswer run(std::string const &request)
+{
+    orvtest::XmlAnswer answer = runXml(request);
+    if (!answer.text.empty())
+        EXPECT_EQ("", xmlProblems(answer.text)) << answer.text;
+    return answer;
+}
+
+std::string const kMissingHeader =
+    xmlAnswer("DocumentError(missing XML header)", xmlFault("ERR_XML_SYNTAX", -91));
+
+// The document-error answer's detail text; empty when the answer is not one.
+std::string documentErrorDetail(std::string const &answer)
+{
+    std::string const head = xmlAnswer("DocumentError").substr(0, xmlAnswer("DocumentError").size() - 15) +
+                             "<Fault>\n<TEQErrorCode>-91</TEQErrorCode>\n<DetailString>";
+    std::string const tail = "</DetailString>\n</Fault>\n</TEQResponse>\n";
+    std::string const plain = withoutDate(answer);
+    if (plain.compare(0, head.size(), head) != 0 || plain.size() < head.size() + tail.size() ||
+        plain.compare(plain.size() - tail.size(), tail.size(), tail) != 0)
+        return std::string();
+    return plain.substr(head.size(), plain.size() - head.size() - tail.size());
+}
+
+TEST(XmlEntry, ServedBeforeInitializeCommandAndInitializeCommandMayRepeat)
+{
+    // ctest runs every test in a process of its own: nothing has prepared
+    // the parser before this request.
+    orvtest::XmlAnswer answer = run(xmlRequest("NoSuchCommand"));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_TRUE(initializeCommand());
+    EXPECT_TRUE(initializeCommand());
+}
+
+TEST(XmlEntry, MissingDeclaration)
+{
+    orvtest::XmlAnswer answer = run("<TEQRequest><MsgType>Exit</MsgType></TEQRequest>");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(kMissingHeader, withoutDate(answer.text));
+
+    char *response = nullptr;
+    EXPECT_FALSE(processCommand(nullptr, &response));  // a null request is an empty text
+    ASSERT_NE(nullptr, response);
+    EXPECT_EQ(kMissingHeader, withoutDate(response));
+    EXPECT_EQ(0, orvFreeObject(response));
+
+    EXPECT_FALSE(processCommand(const_cast<char *>("<?xml version='1.0'?><a/>"), nullptr));
+}
+
+TEST(XmlEntry, DocumentErrors)
+{
+    orvtest::XmlAnswer answer = run("<?xml version='1.0'?><TEQRequest><MsgType>Exit</MsgTyp></TEQRequest>");
+    EXPECT_FALSE(answer.ok);
+    std::string const detail = documentErrorDetail(answer.text);
+    EXPECT_EQ(0u, detail.rfind("Fatal error in input XML line 1 column ", 0)) << answer.text;
+    EXPECT_EQ('\n', detail.back());
+
+    // "<!DOCTYPE" anywhere, even in a comment, turns validation on; with no
+    // declarations every element is an error and the last one is answered.
+    answer = run("<?xml version='1.0'?><!-- <!DOCTYPE --><TEQRequest><MsgType>Exit</MsgType></TEQRequest>");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find("Error in input XML line 1")) << answer.text;
+    EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find("MsgType")) << answer.text;
+
+    // The parse ends at the first fatal error: going on, the parser would
+    // crash on this one (a start tag without its name, two unterminated end tags).
+    answer = run("<?xml version='1.0'?><T?><T%></T</T");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(0u, documentErrorDetail(answer.text).rfind("Fatal error in input XML line 1 column 24 ", 0))
+        << answer.text;
+
+    // Only a declaration, no document; a root that is no element at all.
+    EXPECT_FALSE(run("<?xml version='1.0'?>").ok);
+    answer = run("<?xml version='1.0'?><TEQRequest><MsgType>Exit</MsgType><x a='\"<&'>&</x></TEQRequest>");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE("", documentErrorDetail(answer.text));
+}
+
+TEST(XmlEntry, TextBeforeTheDeclarationIsNotParsed)
+{
+    orvtest::XmlAnswer answer = run("garbage <<< " + xmlRequest("FaultResponse"));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(xmlAnswer("FaultResponse"), withoutDate(answer.text));
+}
+
+TEST(XmlEntry, CommandNames)
+{
+    struct Case {
+        std::string msgType;
+        std::string answer;  // without the date; empty for no answer at all
+    } const cases[] = {
+        {"NoSuchCommand", xmlAnswer("Incorrect XML Command", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"exit", xmlAnswer("Incorrect XML Command", xmlFault("ERR_INVALID_PARAMETER", -3))},  // case matters
+        {"", xmlAnswer("Incorrect XML Command", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"Exit", ""},
+        {" E x\n\ti t ", ""},  // blanks, tabs and line feeds go wherever they stand
+        {"FaultResponse", xmlAnswer("FaultResponse")},
+        {"GetAllObjectsResponse", xmlAnswer("GetAllObjectsResponse")},
+        {"GetObjectsByTypeResponse", xmlAnswer("GetObjectsByTypeResponse")},
+        {"CloseFabricSessionResponse", xmlAnswer("CloseFabricSessionResponse")},
+        {"CloseFabricSessionsResponse", xmlAnswer("CloseFabricSessionsResponse")},
+        {"GetObjectsResponse", xmlAnswer("GetObjectsResponse")},
+        // Commands whose handlers come later answer "not supported".
+        {"GetObjects", xmlAnswer("GetObjects", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        {"AddAttributes", xmlAnswer("AddAttributes", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        {"EncodeKTThresholdOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        {"EncodeKTThresholdEntryOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        {"OrvAPI_SyncSession", xmlAnswer("OrvApi_SyncSession", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        {"DecodeKTClassOID", xmlAnswer("DecodeKTClassOID", xmlFault("ERR_NOT_SUPPORTED", -36))},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.msgType);
+        orvtest::XmlAnswer answer = run(xmlRequest(c.msgType));
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(c.answer, withoutDate(answer.text));
+    }
+    // No MsgType at all; the first MsgType with a text wins, at any depth.
+    EXPECT_EQ(xmlAnswer("Incorrect XML Command", xmlFault("ERR_INVALID_PARAMETER", -3)),
+              withoutDate(run("<?xml version='1.0'?><TEQRequest/>").text));
+    EXPECT_EQ(xmlAnswer("FaultResponse"),
+              withoutDate(run("<?xml version='1.0'?><TEQRequest><MsgType/><a><MsgType>FaultResponse</MsgType></a>"
+                              "<MsgType>Exit</MsgType></TEQRequest>")
+                              .text));
+}
+
+TEST(XmlEntry, GetAllInfoAnswersTheDictionary)
+{
+    std::string dictionary;
+    emitDictionaryXML(dictionary);
+    orvtest::XmlAnswer answer = run(xmlRequest("GetAllInfo"));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_EQ(xmlAnswer("GetAllObjects", dictionary), withoutDate(answer.text));
+}
+
+TEST(XmlEntry, ListingPreamble)
+{
+    std::string out;
+    emitListingPreamble(out, true);
+    emitListingPreamble(out, false);
+    std::string const version = getVersion();
+    std::string const one = "<APIVersion major=\"3\" minor=\"0\" vendor=\"Vestrel\" />\n<TEQVersion release=\"" +
+                            version + "\" />\n<AttributeEncoding>";
+    EXPECT_EQ(one + "teqattr</AttributeEncoding>\n" + one + "en-us</AttributeEncoding>\n", out);
+}
+
+TEST(XmlEntry, DateIsTheLocalTimeInCtimeLayout)
+{
+    std::string const date = currentTimeText();
+    ASSERT_EQ(24u, date.size()) << date;
+    std::time_t const now = std::time(nullptr);
+    std::string expected = std::ctime(&now);  // the C locale's names, as in the answers
+    expected.pop_back();
+    EXPECT_EQ(expected.substr(0, 11), date.substr(0, 11));
+}
+
+TEST(XmlEntry, ExternalEntitiesAndDTDsAreNeverRead)
+{
+    orvtest::TempFile secret("orv_xml_secret");
+    std::ofstream(secret.path()) << "TOP-SECRET-CONTENT";
+    std::string const entity = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ENTITY x SYSTEM 'file://" +
+                               secret.path() + "'>]>\n<TEQRequest><MsgType>&x;</MsgType></TEQRequest>";
+    std::string const dtd = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest SYSTEM '" + secret.path() +
+                            "'>\n<TEQRequest><MsgType>Exit</MsgType></TEQRequest>";
+    std::string const parameter = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ENTITY % p SYSTEM '" +
+                                  secret.path() + "'> %p;]>\n<TEQRequest><MsgType>Exit</MsgType></TEQRequest>";
+    for (std::string const &request : {entity, dtd, parameter}) {
+        SCOPED_TRACE(request);
+        orvtest::XmlAnswer answer = run(request);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_NE("", documentErrorDetail(answer.text)) << answer.text;
+        EXPECT_EQ(std::string::npos, answer.text.find("TOP-SECRET")) << answer.text;
+    }
+}
+
+TEST(XmlEntry, ExpansionEndsTheParseAtItsBounds)
+{
+    // A billion laughs: 10^9 expansions if nothing stopped them.
+    std::string laughs = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [\n<!ENTITY l0 'lol'>\n";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY l" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j)
+            laughs += "&l" + std::to_string(i - 1) + ";";
+        laughs += "'>\n";
+    }
+    laughs += "]>\n<TEQRequest><MsgType>&l9;</MsgType></TEQRequest>";
+    // One large entity referenced many times, in an attribute.
+    std::string quadratic = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ENTITY b '" + std::string(100000, 'b') +
+                            "'>]>\n<TEQRequest a='";
+    for (int i = 0; i < 5000; ++i)
+        quadratic += "&b;";
+    quadratic += "'><MsgType>Exit</MsgType></TEQRequest>";
+    // Parameter entities nested inside declarations: each declaration would
+    // hold ten times the one before.
+    std::string parameters = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [\n<!ENTITY % p0 '<!-- lol -->'>\n";
+    for (int i = 1; i <= 9; ++i) {
+        parameters += "<!ENTITY % p" + std::to_string(i) + " '";
+        for (int j = 0; j < 10; ++j)
+            parameters += "%p" + std::to_string(i - 1) + ";";
+        parameters += "'>\n";
+    }
+    parameters += "%p9;]>\n<TEQRequest><MsgType>Exit</MsgType></TEQRequest>";
+    // A long default attribute value copied into many elements.
+    std::string defaults = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ATTLIST b x CDATA '" +
+                           std::string(50000, 'd') + "'>]>\n<TEQRequest><MsgType>Exit</MsgType>";
+    for (int i = 0; i < 10000; ++i)
+        defaults += "<b/>";
+    defaults += "</TEQRequest>";
+    struct Case {
+        std::string const *request;
+        char const *detail;
+    } const cases[] = {
+        {&laughs, "entity expansions"},
+        {&quadratic, "entity expansions"},
+        {&parameters, "parameter entity references are not allowed inside markup"},
+        {&defaults, "the document's text grows more than 1048576 characters beyond the request"},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.detail);
+        orvtest::XmlAnswer answer = run(*c.request);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find(c.detail)) << answer.text;
+    }
+    // A few expansions are fine.
+    orvtest::XmlAnswer few = runXml("<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ENTITY f 'FaultResponse'>]>"
+                                    "<TEQRequest><MsgType>&f;</MsgType></TEQRequest>");
+    EXPECT_FALSE(few.ok) << "validating without element declarations";
+    EXPECT_EQ(std::string::npos, documentErrorDetail(few.text).find("entity expansions"));
+}
+
+TEST(XmlEntry, TracedRequestsNeverShowPasswords)
+{
+    orvtest::TempFile trace("orv_xml_trace");
+    OrvAPI_TraceID id{const_cast<char *>("Vstl_API_XML")};
+    ASSERT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char *>(trace.c_str())));
+    std::string const requests[] = {
+        xmlRequest("OrvAPI_RemoveProxyEntry",
+                   "<OrvAPI_ProxyEntry pcHostName='h' pcUser='u' pcPassword='secret-one'/>"),
+        xmlRequest("EstablishFabricSession", "<Login name=\"u\" password = \"secret-two\"/>"),
+        xmlRequest("AddAttributes", "<TeqAttribute name='LoginPassword' value='secret-three'/>"),
+        xmlRequest("AddAttributes", "<TeqAttribute name=\"FTPCoreFiles\" value=\"'pw'secret-four'\"/>"),
+        xmlRequest("AddAttributes", "<TeqAttribute name=\"CommunityInfoSet\" value=\"secret-five\"/>"),
+        "<?xml version='1.0'?><TEQRequest><Switch Password='secret-six' <broken",
+        "<TEQRequest><Password>secret-seven</Password></TEQRequest>",
+    };
+    for (std::string const &request : requests)
+        runXml(request);
+    ASSERT_EQ(0, OrvAPI_StopTracing(&id));
+    std::string const traced = orvtest::readFile(trace.path());
+    EXPECT_NE(std::string::npos, traced.find("input string :"));
+    EXPECT_NE(std::string::npos, traced.find("****"));
+    EXPECT_NE(std::string::npos, traced.find("Entering"));
+    EXPECT_EQ(std::string::npos, traced.find("secret-")) << traced;
+}
+
+TEST(XmlEntry, ManyThreadsEachGetTheirWholeAnswer)
+{
+    std::string dictionary;
+    emitDictionaryXML(dictionary);
+    struct Job {
+        std::string request;
+        std::string answer;
+        bool ok;
+    } const jobs[] = {
+        {xmlRequest("GetAllInfo"), xmlAnswer("GetAllObjects", dictionary), true},
+        {xmlRequest("NoSuchCommand"), xmlAnswer("Incorrect XML Command", xmlFault("ERR_INVALID_PARAMETER", -3)), true},
+        {"<TEQRequest/>", kMissingHeader, false},
+        {xmlRequest("GetObjects"), xmlAnswer("GetObjects", xmlFault("ERR_NOT_SUPPORTED", -36)), true},
+    };
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                Job const &job = jobs[(t + i) % 4];
+                orvtest::XmlAnswer answer = runXml(job.request);
+                if (answer.ok != job.ok || withoutDate(answer.text) != job.answer)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &t : threads)
+        t.join();
+    EXPECT_EQ(0, wrong.load());
+}
+
+TEST(XmlEntry, StandardStringEntriesAppend)
+{
+    std::string response = "kept:";
+    EXPECT_TRUE(processCommand(xmlRequest("FaultResponse"), response));
+    EXPECT_EQ("kept:" + xmlAnswer("FaultResponse"), withoutDate(response));
+    char *block = nullptr;
+    EXPECT_TRUE(processCommand(xmlRequest("Exit"), &block));
+    ASSERT_NE(nullptr, block);
+    EXPECT_STREQ("", block);
+    EXPECT_EQ(0, orvFreeObject(block));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The trace copy of a request never holds a secret: every form the requests
+// carry one in, and requests the parser would refuse.
+#include "teqlite/TraceMask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(TraceMask, MasksEveryFormOfSecret)
+{
+    struct Case {
+        char const *request;
+        char const *traced;
+    } const cases[] = {
+        {"<E pcPassword=\"s1\" pcUser=\"u\"/>", "<E pcPassword=\"****\" pcUser=\"u\"/>"},
+        {"<E Password='s2'/>", "<E Password='****'/>"},
+        {"<E password = \"s3\" />", "<E password = \"****\" />"},
+        {"<E\n\tPASSWORD\n=\n's4'>", "<E\n\tPASSWORD\n=\n'****'>"},
+        {"<Login name=\"admin\" password=\"s5\"/>", "<Login name=\"admin\" password=\"****\"/>"},
+        {"<TeqAttribute name=\"LoginPassword\" value=\"s6\"/>", "<TeqAttribute name=\"LoginPassword\" value=\"****\"/>"},
+        {"<TeqAttribute value='s7' name = 'FCSAdminPassword' />",
+         "<TeqAttribute value='****' name = 'FCSAdminPassword' />"},
+        {"<TeqAttribute name=\"FTPCoreFiles\" value=\"'ip'1.2.3.4'pw's8'\"/>",
+         "<TeqAttribute name=\"FTPCoreFiles\" value=\"****\"/>"},
+        {"<TeqAttribute name='CommunityInfoSet' value=\"'c'public's9'\"/>",
+         "<TeqAttribute name='CommunityInfoSet' value=\"****\"/>"},
+        // The parser reads "Login&#x50;assword" as LoginPassword; an entity it
+        // cannot resolve counts as a secret name.
+        {"<TeqAttribute name=\"Login&#x50;assword\" value=\"s10\"/>",
+         "<TeqAttribute name=\"Login&#x50;assword\" value=\"****\"/>"},
+        {"<TeqAttribute name=\"&n;\" value=\"s11\"/>", "<TeqAttribute name=\"&n;\" value=\"****\"/>"},
+        {"<TeqAttribute name=\"SwitchName\" value=\"kept\"/>", "<TeqAttribute name=\"SwitchName\" value=\"kept\"/>"},
+        {"<Password>s12</Password><X>kept</X>", "<Password>****</Password><X>kept</X>"},
+        {"<UserPassword><![CDATA[s13<]]></UserPassword>", "<UserPassword><![CDATA[****]]></UserPassword>"},
+        // Not parsable: an unclosed quotation mark, a broken tag, no end at all.
+        {"<E pcPassword=\"s14 /></TEQRequest>", "<E pcPassword=\"****"},
+        {"<E x=1 pcPassword=s15 <F password='s16'>", "<E x=1 pcPassword=**** <F password='****'>"},
+        {"<Password>s17", "<Password>****"},
+        {"no tags at all", "no tags at all"},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(c.traced, teq::maskSecrets(c.request));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The shared helpers of the zoning access layer: WWN reading, list replies
+// into name lists, the switch-status translation and the type texts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zoning/ZIRE_ZoningException.h"
+#include "zoning/ZIRE_ZoningUtil.h"
+
+namespace {
+
+// A list reply holding copies of the names (freed with the reply).
+struct ListReply {
+    explicit ListReply(std::vector<std::string> names) : texts(std::move(names)) {
+        for (auto& t : texts) ptrs.push_back(&t[0]);
+        std::memset(&reply, 0, sizeof reply);
+        reply.list.list_len = static_cast<u_int>(ptrs.size());
+        reply.list.list_val = ptrs.empty() ? nullptr : ptrs.data();
+    }
+    std::vector<std::string> texts;
+    std::vector<char*> ptrs;
+    rapi_listret reply;
+};
+
+std::vector<std::string> toStrings(ZIRE_NameList const* list) {
+    std::vector<std::string> out;
+    for (char const* n : *list) out.push_back(n);
+    return out;
+}
+
+int codeOf(std::function<void()> f) {
+    try {
+        f();
+    } catch (ZIRE_ZoningException const& e) {
+        return e.getErrorCode();
+    }
+    return 0;
+}
+
+TEST(ZireUtil, WWNGetFromNameReadsEightBytesAndCountsWhatItRead) {
+    struct Case {
+        char const* text;
+        int result;
+    } cases[] = {
+        {"10:00:00:05:1e:34:56:78", 23},
+        {"10:00:00:05:1e:34:56:78(3)", 23},  // text after the eighth byte is ignored
+        {"10:00:00:05:1e:34:56", -1},        // seven fields
+        {"10:00:00:05:1e:34:56:100", -1},    // a field above 255
+        {"10:00:00:05:1e:34:56:-1", -1},     // a negative field
+        {"1,2", -1},
+        {"", -1},
+    };
+    for (auto const& c : cases) {
+        unsigned char out[8] = {};
+        EXPECT_EQ(c.result, ZIRE_ZoningUtil::WWNGetFromName(c.text, out)) << c.text;
+        if (c.result > 0) {
+            unsigned char const want[8] = {16, 0, 0, 5, 30, 52, 86, 120};
+            EXPECT_EQ(0, std::memcmp(want, out, 8)) << c.text;
+        }
+    }
+    unsigned char out[8];
+    EXPECT_EQ(-1, ZIRE_ZoningUtil::WWNGetFromName(nullptr, out));
+    EXPECT_EQ(-1, ZIRE_ZoningUtil::WWNGetFromName("10:00:00:05:1e:34:56:78", nullptr));
+}
+
+TEST(ZireUtil, ProcessResponseKeepsEachNameOnceInReplyOrder) {
+    ListReply r({"a", "b", "a", "c", "b"});
+    ZIRE_NameList* list = ZIRE_ZoningUtil::processResponse(&r.reply);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), toStrings(list));
+    EXPECT_TRUE(ZIRE_ZoningUtil::checkIfMemberExistsInSet("c", list));
+    EXPECT_FALSE(ZIRE_ZoningUtil::checkIfMemberExistsInSet("C", list));  // case counts
+    EXPECT_FALSE(ZIRE_ZoningUtil::checkIfMemberExistsInSet(nullptr, list));
+    EXPECT_FALSE(ZIRE_ZoningUtil::checkIfMemberExistsInSet("a", nullptr));
+    ZIRE_ZoningUtil::freeResponse(&list);
+    EXPECT_EQ(nullptr, list);
+    ZIRE_ZoningUtil::freeResponse(&list);  // a null list: nothing
+    ZIRE_ZoningUtil::freeResponse(nullptr);
+
+    ListReply empty({});
+    EXPECT_EQ(9, codeOf([&] { ZIRE_ZoningUtil::processResponse(&empty.reply); }));
+    EXPECT_EQ(7, codeOf([&] { ZIRE_ZoningUtil::processResponse(nullptr); }));
+}
+
+TEST(ZireUtil, SwitchStatusesTranslateByTheTable) {
+    struct Case {
+        int32_t status;
+        int code;
+    } cases[] = {{-1, 4},      {-10003, 12},  {-10021, 7},  {-10024, 13}, {-10027, 8},  {-10050, 3},  {-10051, 21},
+                 {-10052, 22}, {-10053, 22},  {-10054, 25}, {-10100, 9},  {-10101, 11}, {-10102, 5},  {-10103, 7},
+                 {-10104, 18}, {-10105, 23},  {-10106, 16}, {-10107, 17}, {-10108, 28}, {-10113, 21}, {-10114, 25},
+                 {-10115, 22}, {-10116, 24},  {-10117, 1},  {-10120, 32}, {-10200, 8},  {-10350, 29}, {-20011, 12},
+                 {-60701, 14}, {-10109, 100}, {0, 100},     {5, 100}};
+    for (auto const& c : cases) EXPECT_EQ(c.code, ZIRE_ZoningUtil::getZireErrorFromSwitchError(c.status)) << c.status;
+}
+
+TEST(ZireUtil, TypeTextsAndConversions) {
+    EXPECT_EQ("ZoneSet", ZIRE_ZoningUtil::enumToString(EnumZoningObjectType::ZoneSet));
+    EXPECT_EQ("ZoneFa", ZIRE_ZoningUtil::enumToString(EnumZoningObjectType::ZoneFa));
+    EXPECT_EQ("All", ZIRE_ZoningUtil::enumToString(EnumZoningObjectType::All));
+    EXPECT_EQ("", ZIRE_ZoningUtil::enumToString(static_cast<EnumZoningObjectType>(5)));
+    EXPECT_EQ("", ZIRE_ZoningUtil::enumToString(EnumZoningObjectType::DefinedDb));
+    EXPECT_EQ("Undefined", ZIRE_ZoningUtil::enumToString(EnumMemberType::Undefined));
+    EXPECT_EQ("ZoneAlias", ZIRE_ZoningUtil::enumToString(EnumMemberType::ZoneAlias));
+    EXPECT_EQ("", ZIRE_ZoningUtil::enumToString(EnumMemberType::DomainPort | EnumMemberType::Port));
+
+    using T = EnumZoningObjectType;
+    using M = EnumMemberType;
+    EXPECT_EQ(M::ZoneQl, ZIRE_ZoningUtil::ConvertZireZoneTypeToZireMemberType(T::ZoneQl));
+    EXPECT_EQ(M::ZoneFa, ZIRE_ZoningUtil::ConvertZireZoneTypeToZireMemberType(T::ZoneFa));
+    EXPECT_EQ(M::ZoneStd, ZIRE_ZoningUtil::ConvertZireZoneTypeToZireMemberType(T::ZoneSet));
+    EXPECT_EQ(M::ZoneAlias, ZIRE_ZoningUtil::ConvertZireZOTypeToZireMType(T::ZoneAlias));
+    EXPECT_EQ(M::ZoneStd, ZIRE_ZoningUtil::ConvertZireZOTypeToZireMType(T::ZoneStd));
+    EXPECT_EQ(M::Undefined, ZIRE_ZoningUtil::ConvertZireZOTypeToZireMType(T::ZoneSet));
+}
+
+}  // namespace

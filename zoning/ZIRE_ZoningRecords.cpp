@@ -1,0 +1,60 @@
+#include "zoning/ZIRE_ZoningRecords.h"
+
+#include <cstring>
+
+#include "zoning/ZIRE_ZoningAccess_Ifc.h"
+
+void ZireText::set(char const* text) {
+    if (text == nullptr) {
+        text_.reset();
+        return;
+    }
+    size_t n = std::strlen(text);
+    std::unique_ptr<char[]> copy(new char[n + 1]);
+    std::memcpy(copy.get(), text, n + 1);
+    text_ = std::move(copy);
+}
+
+namespace {
+
+// A new vector of copies of the members; null entries are left out.
+ZIRE_MemberVector* copyMembers(ZIRE_MemberVector const* members) {
+    if (members == nullptr) return nullptr;
+    std::unique_ptr<ZIRE_MemberVector> out(new ZIRE_MemberVector());
+    try {
+        out->reserve(members->size());
+        for (ZIRE_ZoningMemberObject const* m : *members)
+            if (m != nullptr) out->push_back(new ZIRE_ZoningMemberObject(*m));
+    } catch (...) {
+        ZIRE_MemberVector* partial = out.release();
+        ZIRE_ZoningAccess_Ifc::ZoningMemberObjectVectorDelete(&partial);
+        throw;
+    }
+    return out.release();
+}
+
+}  // namespace
+
+ZIRE_ZoningObject::ZIRE_ZoningObject(char const* name, EnumZoningObjectType type, ZIRE_MemberVector const* members,
+                                     bool active)
+    : name_(name), type_(type), members_(copyMembers(members)), active_(active) {}
+
+ZIRE_ZoningObject::ZIRE_ZoningObject(ZIRE_ZoningObject const& other)
+    : name_(other.name_), type_(other.type_), members_(copyMembers(other.members_)), active_(other.active_) {}
+
+ZIRE_ZoningObject::~ZIRE_ZoningObject() { releaseMembers(); }
+
+void ZIRE_ZoningObject::setZoningObjectMembers(ZIRE_MemberVector* members) {
+    if (members == members_) return;
+    releaseMembers();
+    members_ = members;
+}
+
+void ZIRE_ZoningObject::releaseMembers() {
+    if (members_ == nullptr) return;
+    try {
+        ZIRE_ZoningAccess_Ifc::ZoningMemberObjectVectorDelete(&members_);
+    } catch (...) {
+    }
+    members_ = nullptr;
+}
