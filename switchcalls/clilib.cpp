@@ -74,6 +74,8 @@ int coreCall(_CONX_DESCRIPTOR* handle, bool primary, Req* request, Res* result, 
 
 extern "C" char const* get_last_error_string(void) { return t_lastError; }
 
+void setLastErrorString(char const* text) { setLastError(text); }
+
 extern "C" int MSSvrRequest(_CONX_DESCRIPTOR* handle, ms_req_arg* request, ms_result* result) {
     int code = coreCall(handle, false, request, result, reinterpret_cast<xdrproc_t>(xdr_ms_result),
                         "MSSvrRequest call failed",

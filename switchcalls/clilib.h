@@ -128,6 +128,10 @@ int dscSetIELogicalName(_CONX_DESCRIPTOR* handle, unsigned char* element, char* 
 
 }  // extern "C"
 
+// Replaces the calling thread's last-error text (what get_last_error_string
+// answers); at most 511 characters are kept.
+void setLastErrorString(char const* text);
+
 // The request core on a connection the caller holds: the RPC status of the
 // management-server procedure, -10021 without a connection.
 int ms_callWithConnection(Fabric_Connection_Impl_RPC* connection, ms_req_arg* request, ms_result* result);

@@ -533,6 +533,50 @@ int OrvAPI_GetFabricSignature(OID_t *pFabricOID, OrvAPI_FabricSignature **ppSign
  * neither holds all of the other's. 0, or -3 for a null or malformed record. */
 int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSignature *b, int32_t *pResult);
 
+/* ---- Sessions -------------------------------------------------------------- */
+/* A session is one client's view of one fabric, reached through one proxy
+ * switch. Session identifiers have object type 68 (the session) or 9 (its
+ * fabric), the fabric's WWN and the session id. A session whose login user is
+ * the read-only account ("user", the setting ORV_READONLY_USER) has access
+ * permission 1, any other 3. Opening returns 500 when the fabric's
+ * inter-switch links could not be built (the session is usable). */
+
+/* Opens a session on a fabric of the last discovery, logging in with the user
+ * and password of its proxy entries (the secure login first): 0 or 500 with
+ * the session identifier written and the session id in the identity's fabric
+ * identifier; -98, -3, -93 (not discovered), -4 (no proxy reached), -14
+ * (login refused), -89, -219 (the proxy now serves another fabric), -2, or
+ * the code of a failed discovery of the fabric. */
+int OrvAPI_EstablishSession(OrvAPI_FabricIdentity *pIdentity, OID_t *pSessionOID);
+/* The same by fabric identifier (object type 9), storing user and password in
+ * the discovered fabric's proxy entries first: 0 (also where the other gives
+ * 500) with the session id written into the fabric identifier. */
+int EstablishFabricSession(OID_t *pFabricOID, const char *pcUser, const char *pcPassword);
+/* Opens a session through one switch without discovery, initialising the
+ * library when needed: 0 or 500 with both identifiers written; -216, -230,
+ * -3, -4 (switch not reached), -89, -14, -2 or a translated code. */
+int OrvAPI_EstablishFabricSessionEx(const char *pcHost, const char *pcUser, const char *pcPassword,
+                                    OID_t *pSessionOID, OID_t *pFabricOID);
+/* Closes a session by its session or fabric identifier: 0, -98, -3 (another
+ * type or another fabric), -222 (no such session; -222 also for null here),
+ * -43 (a firmware download runs), -2. The fabric's last session stops the
+ * fabric's eventing. */
+int OrvAPI_CloseSession(OID_t *pSessionOID);
+int CloseFabricSession(OID_t *pSessionOID);
+/* Closes every session (-43, nothing closed, while any downloads firmware);
+ * CloseFabricSessions then shuts the library down, keeping the proxy entries. */
+int OrvAPI_CloseSessions(void);
+int CloseFabricSessions(void);
+/* The open sessions (of one fabric identifier, or all for null) as an array
+ * of session identifiers ended by an empty one, released with orvFreeObject:
+ * 0, -98, -3, -2. */
+int OrvAPI_ListSessions(OID_t *pFabricOID, OID_t **ppList);
+/* Brings a session up to date with its fabric and hands out the fabric's
+ * signature (released with orvFreeObject): 0, 501 (secure fabric, proxy not
+ * its primary configuration server), -98, -3, -222, -209 (fabric busy or
+ * unstable), -96 (the fabric can no longer be followed), -2. */
+int OrvAPI_SyncSession(OID_t *pSessionOID, OrvAPI_FabricSignature **ppSignature);
+
 /* ---- Host bus adapters ------------------------------------------------------ */
 
 /* Loads a firmware image into the adapter (object type 7) through its

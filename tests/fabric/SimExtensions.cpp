@@ -27,4 +27,19 @@ std::map<std::string, ScenarioKeywordCheck>& scenarioKeywords() {
     return keywords;
 }
 
+std::map<uint32_t, std::vector<ProcedureFilter>>& procedureFilters() {
+    static std::map<uint32_t, std::vector<ProcedureFilter>> filters;
+    return filters;
+}
+
+std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers() {
+    static std::map<int32_t, MgmtCommandHandler> handlers;
+    return handlers;
+}
+
+std::map<int32_t, PassThroughHandler>& passThroughHandlers() {
+    static std::map<int32_t, PassThroughHandler> handlers;
+    return handlers;
+}
+
 }  // namespace fabricsim

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ namespace fabricsim {
 
 class Sim;
 struct CallCtx;
+struct SwitchState;
 
 class SimService {
 public:
@@ -89,5 +91,58 @@ struct ScenarioKeywordRegistration {
         scenarioKeywords()[keyword] = std::move(c);
     }
 };
+
+// Further answers of procedures that have a built-in one, of
+// management-server commands (procedure 40) and of pass-through commands
+// (procedure 41), so that a file of its own can teach the switches more.
+// They run under Sim::mu like procedure handlers.
+//   - A procedure filter runs before the built-in answer of its procedure;
+//     true: it has answered (the built-in answer is skipped).
+//   - A management-server handler runs for its command code after the
+//     statuses set with ms-status: ms_req_arg* request, ms_result* result.
+//   - A pass-through handler gets the procedure's ms2_req_arg*, the decoded
+//     fc_ng2_req_arg* and the fc_ng2_res_arg* to fill (its code already set),
+//     and may set the status the switch answers (0: the answer is sent).
+using ProcedureFilter = std::function<bool(CallCtx& ctx, const void* arg, void* res)>;
+using MgmtCommandHandler = std::function<void(CallCtx& ctx, const void* request, void* result)>;
+using PassThroughHandler =
+    std::function<void(CallCtx& ctx, const void* call, const void* request, void* answer, int32_t& status)>;
+
+std::map<uint32_t, std::vector<ProcedureFilter>>& procedureFilters();
+std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers();
+std::map<int32_t, PassThroughHandler>& passThroughHandlers();
+
+struct ProcedureFilterRegistration {
+    ProcedureFilterRegistration(uint32_t proc, ProcedureFilter f) { procedureFilters()[proc].push_back(std::move(f)); }
+};
+struct MgmtCommandRegistration {
+    MgmtCommandRegistration(std::initializer_list<int32_t> codes, MgmtCommandHandler h) {
+        for (int32_t c : codes) mgmtCommandHandlers()[c] = h;
+    }
+};
+struct PassThroughRegistration {
+    PassThroughRegistration(std::initializer_list<int32_t> codes, PassThroughHandler h) {
+        for (int32_t c : codes) passThroughHandlers()[c] = h;
+    }
+};
+
+// State an extension keeps per switch, tied to the switch's state object so
+// that a scenario loaded later at the same address starts afresh. Under
+// Sim::mu.
+template <class T>
+T& perSwitch(const std::shared_ptr<SwitchState>& st) {
+    struct Entry {
+        std::weak_ptr<SwitchState> owner;
+        T value;
+    };
+    static std::map<const SwitchState*, Entry> states;
+    for (auto it = states.begin(); it != states.end();) it = it->second.owner.expired() ? states.erase(it) : std::next(it);
+    Entry& e = states[st.get()];
+    if (e.owner.lock() != st) {
+        e.value = T();
+        e.owner = st;
+    }
+    return e.value;
+}
 
 }  // namespace fabricsim

@@ -1,5 +1,7 @@
 #include "zelt/events/EventManager.h"
 
+#include <cstring>
+
 #include <orvane/orvapi.h>
 
 #include "connection/InstanceHolder.h"
@@ -40,10 +42,36 @@ void EventManager::unregisterRawEventCallback(API_eventTypeEnum type, RawEventCa
 
 void EventManager::enableEventNotification(Session*, OID_t const&, unsigned short) {}
 
-int EventManager::startEventServer(Session*, OID_t const&, Fabric_Connection_Impl_RPC const*) {
+namespace {
+std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
+}  // namespace
+
+int EventManager::startEventServer(Session*, OID_t const& fabric, Fabric_Connection_Impl_RPC const*) {
     std::lock_guard<std::mutex> hold(mutex_);
     ++started_;
+    lastStarted_ = textOf(fabric);
     return 0;
+}
+
+void EventManager::stopEventServer(Session*, OID_t const& fabric) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    ++stopped_;
+    lastStopped_ = textOf(fabric);
+}
+
+int EventManager::stoppedServers() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return stopped_;
+}
+
+std::string EventManager::lastStartedFabric() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return lastStarted_;
+}
+
+std::string EventManager::lastStoppedFabric() const {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return lastStopped_;
 }
 
 void EventManager::connectionLost(OID_t const&, Session*) {
