@@ -71,36 +71,13 @@ bool bareDiscovery(std::vector<std::string> const& hosts, int fabrics, int switc
         std::array<unsigned char, 8> key;
         std::memcpy(key.data(), fabric, 8);
         if (!found.count(key)) {
-            mps_req_arg certRequest;
-            std::memset(&certRequest, 0, sizeof certRequest);
-            certRequest.code = static_cast<mps_cmd_code>(0x125);
-            mps_result cert;
-            std::memset(&cert, 0, sizeof cert);
-            if (rauthenticatesec_1(&certRequest, &cert, c) == RPC_SUCCESS)
-                xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(&cert));
-            if (fsim::rpcLogin(c, "admin", "password").level < 0) {
+            bareCertificateRequest(c);
+            std::vector<Wwn> switches;
+            if (fsim::rpcLogin(c, "admin", "password").level < 0 || !bareSwitchList(c, &switches)) {
                 fsim::rpcDestroy(c);
                 return false;
             }
-            ms_req_arg req;
-            std::memset(&req, 0, sizeof req);
-            req.code = static_cast<ms_cmd_code>(0x101);
-            char empty[1] = {0};
-            req.ms_req_arg_u.def.key = empty;
-            ms_result res;
-            std::memset(&res, 0, sizeof res);
-            if (rmgmt_svr_request_1(&req, &res, c) != RPC_SUCCESS) {
-                fsim::rpcDestroy(c);
-                return false;
-            }
-            auto& switches = found[key];
-            ms_wwn_type_res const& list = res.resp.ms_resp_res_u.wwn_types;
-            for (u_int i = 0; i < list.ms_wwn_type_res_len; ++i) {
-                std::array<unsigned char, 8> w;
-                std::memcpy(w.data(), list.ms_wwn_type_res_val[i].wwn, 8);
-                switches.insert(w);
-            }
-            xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(&res));
+            found[key].insert(switches.begin(), switches.end());
         }
         fsim::rpcDestroy(c);
     }

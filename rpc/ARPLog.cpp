@@ -8,6 +8,8 @@
 
 void arpLog(char const *format, ...)
 {
+    if (!LogManager::mayTrace(Vstl_ConnectionMgr))
+        return;  // nothing is formatted while the category is not traced
     char text[512];
     va_list ap;
     va_start(ap, format);

@@ -10,7 +10,7 @@
 // measured run (the median of repeated runs): the figure's place in the table
 // (ORV_BENCH_RUN times 1000 plus its registration order), figure id,
 // variant, wall-clock and CPU microseconds per operation, RPC calls per
-// operation, calls required, label.
+// operation, calls required, label, heap bytes per port ("peak/kept", or -).
 #include <grp.h>
 #include <unistd.h>
 
@@ -68,10 +68,18 @@ public:
                 cpu = "-";  // the calls ran on threads of their own
             }
             auto calls = run.counters.find("calls");
-            std::fprintf(out_, "%d\t%s\t%s\t%.3f\t%s\t%s\t%s\t%s\n", run_ * 1000 + order, id.c_str(),
+            std::string heap = "-";
+            auto peak = run.counters.find("peak_bytes_per_port");
+            auto kept = run.counters.find("kept_bytes_per_port");
+            if (peak != run.counters.end() && kept != run.counters.end()) {
+                char text[64];
+                std::snprintf(text, sizeof text, "%.0f/%.0f", peak->second.value, kept->second.value);
+                heap = text;
+            }
+            std::fprintf(out_, "%d\t%s\t%s\t%.3f\t%s\t%s\t%s\t%s\t%s\n", run_ * 1000 + order, id.c_str(),
                          variant.c_str(), us, cpu.c_str(),
                          calls == run.counters.end() ? "-" : std::to_string(calls->second.value).c_str(),
-                         need.c_str(), label.c_str());
+                         need.c_str(), label.c_str(), heap.c_str());
         }
         std::fflush(out_);
     }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include "support/fabricsim_rpc.h"
+
+#include "remapi.h"
 
 namespace orvbench {
 
@@ -125,10 +128,15 @@ Scenario tryLoadFabrics(int fabrics, int switches, int ports) {
 int callsDuring(std::vector<int> const& blocks, std::function<void()> const& op) {
     for (int b : blocks) sim().clearJournal(std::to_string(b));
     op();
+    // ORV_BENCH_JOURNAL=1 lists the calls counted (on standard error).
+    static bool const show = std::getenv("ORV_BENCH_JOURNAL") != nullptr;
     int calls = 0;
     for (int b : blocks)
         for (auto const& e : sim().journal(std::to_string(b)))
-            if (e.proc != 0) ++calls;
+            if (e.proc != 0) {
+                ++calls;
+                if (show) std::fprintf(stderr, "  call %s %s\n", e.address.c_str(), e.name.c_str());
+            }
     return calls;
 }
 
@@ -143,6 +151,36 @@ CLIENT* bareClient(std::string const& address, bool login) {
 }
 
 void bareDestroy(CLIENT* client) { fsim::rpcDestroy(client); }
+
+void bareCertificateRequest(CLIENT* client) {
+    mps_req_arg request;
+    std::memset(&request, 0, sizeof request);
+    request.code = static_cast<mps_cmd_code>(0x125);
+    mps_result cert;
+    std::memset(&cert, 0, sizeof cert);
+    if (rauthenticatesec_1(&request, &cert, client) == RPC_SUCCESS)
+        xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(&cert));
+}
+
+bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches) {
+    ms_req_arg req;
+    std::memset(&req, 0, sizeof req);
+    req.code = static_cast<ms_cmd_code>(0x101);
+    char empty[1] = {0};
+    req.ms_req_arg_u.def.key = empty;
+    ms_result res;
+    std::memset(&res, 0, sizeof res);
+    if (rmgmt_svr_request_1(&req, &res, client) != RPC_SUCCESS) return false;
+    ms_wwn_type_res const& list = res.resp.ms_resp_res_u.wwn_types;
+    for (u_int i = 0; i < list.ms_wwn_type_res_len; ++i) {
+        if ((list.ms_wwn_type_res_val[i].type & 0xff) != 1) continue;  // switches only
+        Wwn w;
+        std::memcpy(w.data(), list.ms_wwn_type_res_val[i].wwn, 8);
+        switches->push_back(w);
+    }
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(&res));
+    return true;
+}
 
 void addFigure(std::string const& id, std::string const& label, double required, bool smallest,
                std::function<void(benchmark::State&)> lib, std::function<void(benchmark::State&)> bare,

@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <rpc/rpc.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,6 +57,14 @@ int callsDuring(std::vector<int> const& blocks, std::function<void()> const& op)
 // makes one, logged in with the plain login (null when that fails).
 CLIENT* bareClient(std::string const& address, bool login = true);
 void bareDestroy(CLIENT* client);
+
+// Calls the library's operations make, with the bare stubs: the certificate
+// request that starts the secure login (its answer is not looked at), and
+// the fabric's switch list (management-server request 0x101) into `switches`
+// (false when the call failed).
+using Wwn = std::array<unsigned char, 8>;
+void bareCertificateRequest(CLIENT* client);
+bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches);
 
 // One figure: `label` is how the table names it, `required` the RPC calls one
 // operation must make. `smallest` marks the size CI runs (--smoke). The two
