@@ -56,6 +56,10 @@ void uncounted(void* p) {
 }  // namespace
 
 #if ORV_BENCH_COUNT_HEAP
+// The replacements below pair malloc with free themselves; the compiler's
+// check of new/delete pairs cannot see that through the replaced operators.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     void* p = std::malloc(n == 0 ? 1 : n);
     if (p == nullptr) throw std::bad_alloc();
@@ -76,6 +80,7 @@ void operator delete(void* p) noexcept {
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
 #endif
 
 namespace {
