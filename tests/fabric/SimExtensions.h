@@ -100,7 +100,9 @@ struct ScenarioKeywordRegistration {
 //   - A procedure filter runs before the built-in answer of its procedure;
 //     true: it has answered (the built-in answer is skipped).
 //   - A management-server handler runs for its command code after the
-//     statuses set with ms-status: ms_req_arg* request, ms_result* result.
+//     statuses set with ms-status: ms_req_arg* request, ms_result* result
+//     (status 0, empty message, the answer made encodable on the arm of the
+//     request's code).
 //   - A pass-through handler gets the procedure's ms2_req_arg*, the decoded
 //     fc_ng2_req_arg* and the fc_ng2_res_arg* to fill (its code already set),
 //     and may set the status the switch answers (0: the answer is sent).
