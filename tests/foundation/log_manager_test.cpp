@@ -326,6 +326,7 @@ TEST_F(TraceTest, CategoriesNotTracedNeitherLockNorWrite)
     while (!held)
         std::this_thread::yield();
     auto untraced = std::async(std::launch::async, [] {
+        LogManager::tracef(Vstl_Session, "formatted %d", 1);
         return LogManager::trace(Vstl_Session, "Entering ", "m", "", __FILE__, __LINE__) +
                LogManager::trace(v(Vstl_Session), v("free message"));
     });
