@@ -14,6 +14,7 @@
 #include "foundation/APIException.h"
 #include "zelt/session/ExportedCall.h"
 #include "zelt/session/InitializationMgr.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
@@ -33,18 +34,6 @@ const int ERR_CHECK_OBJECTS = -221;
 const int ERR_INVALID_SESSION = -222;
 const unsigned short OBJTYPE_SESSION = 68;
 const unsigned short OBJTYPE_ERROR = 0xFF00;
-
-// The type in the first four characters; -1 when they are not four
-// hexadecimal digits.
-int typeOf(char const* text) {
-    unsigned int type = 0;
-    for (int i = 0; i < 4; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!std::isxdigit(c)) return -1;
-        type = type * 16 + static_cast<unsigned int>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
-    }
-    return static_cast<int>(type);
-}
 
 void freeAll(std::vector<ObjTypeGeneric*>& records) {
     for (ObjTypeGeneric* record : records) orvFreeObject(record);
@@ -90,7 +79,7 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     std::memcpy(copy.oid, oid->oid, sizeof copy.oid);
     copy.oid[sizeof copy.oid - 1] = '\0';
     copy.sessionId = oid->sessionId;
-    int const type = typeOf(copy.oid);
+    int const type = oidTypeOf(copy.oid);
     // Domain-and-port references and WWN references stand for no stored
     // object; the zoning engine that builds them is not in this library yet.
     if (type == 0xF000 || type == 0xFFF7 || type == 0xFFF8 || type == 0xFFF9) return ERR_NOT_FOUND;

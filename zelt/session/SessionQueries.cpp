@@ -17,6 +17,7 @@
 #include "fdmi/FDMIManager.h"
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
 
@@ -41,18 +42,6 @@ const unsigned short TYPE_FABRIC = 9;
 const unsigned short TYPE_PORT_MODULE = 23;
 const unsigned short TYPE_NPORT = 26;
 const int BUILD_ATTEMPTS = 5;
-
-// The type in the first four characters; -1 when they are not four
-// hexadecimal digits.
-int typeOf(char const* text) {
-    unsigned int type = 0;
-    for (int i = 0; i < 4; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!std::isxdigit(c)) return -1;
-        type = type * 16 + static_cast<unsigned int>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
-    }
-    return static_cast<int>(type);
-}
 
 std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
 
@@ -235,7 +224,7 @@ ObjTypeGeneric* Session::MakeErrorRecord(uint32_t id, OID_t const& failed, int c
 int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr || oid.oid[0] == '\0') return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    int const type = typeOf(oid.oid);
+    int const type = oidTypeOf(oid.oid);
     std::lock_guard<CVstlMutex> hold(mutex_);
     std::string const text = textOf(oid);
     sdd* object = FindObject(text.c_str());
