@@ -8,6 +8,7 @@
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 
+#include "foundation/ApiErrorNames.h"
 #include "foundation/ApiTrace.h"
 #include "foundation/LogManager.h"
 #include "foundation/UnicodeText.h"
@@ -192,6 +193,14 @@ void copyOIDText(OID_t &oid, std::string const &text)
 {
     std::memset(oid.oid, 0, sizeof oid.oid);
     std::memcpy(oid.oid, text.data(), text.size() < sizeof oid.oid - 1 ? text.size() : sizeof oid.oid - 1);
+}
+
+DOMElement *requiredElement(DOMElement *root, char const *name, std::string &out, int32_t code)
+{
+    DOMElement *element = fetchNodeByName(root, name);
+    if (element == nullptr)
+        emitApiError(out, static_cast<uint32_t>(code));
+    return element;
 }
 
 OID_t identifierOf(DOMNode *element)

@@ -85,6 +85,9 @@ uint32_t lowBitsOfNumber(char const *text, int base);
 // Copies at most the first 47 characters of the text into the identifier's
 // text, terminated; the session id is left as it is.
 void copyOIDText(OID_t &oid, std::string const &text);
+// The first element named name below root; null, with the fault block of
+// code written into out, when there is none.
+xercesc::DOMElement *requiredElement(xercesc::DOMElement *root, char const *name, std::string &out, int32_t code);
 // The identifier an element's OID and SessionID attributes give.
 OID_t identifierOf(xercesc::DOMNode *element);
 

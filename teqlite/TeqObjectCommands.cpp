@@ -182,11 +182,9 @@ int32_t TEQGetObjects(DOMElement *root, std::string &out, bool enc)
 int32_t TEQGetAllObjectsBySession(DOMElement *root, std::string &out, bool enc, bool dictionary)
 {
     teq::XmlTraceScope trace("TEQGetAllObjectsBySession", teq::kCommandSource);
-    DOMElement *element = teq::fetchNodeByName(root, "Session");
-    if (element == nullptr) {
-        emitApiError(out, static_cast<uint32_t>(ERR_INVALID_SESSION));
+    DOMElement *element = teq::requiredElement(root, "Session", out, ERR_INVALID_SESSION);
+    if (element == nullptr)
         return ERR_INVALID_SESSION;
-    }
     OID_t session = teq::identifierOf(element);
     ObjTypeGeneric **raw = nullptr;
     int32_t const rc = OrvAPI_GetAllObjectsBySession(&session, &raw);

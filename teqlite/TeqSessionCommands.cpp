@@ -95,21 +95,17 @@ void emitSessionLine(std::string &out, OID_t const &session)
 int32_t TEQEstablishFabricSession(DOMElement *root, std::string &out)
 {
     teq::XmlTraceScope trace("TEQEstablishFabricSession", teq::kCommandSource);
-    DOMElement *reference = teq::fetchNodeByName(root, "ObjectReference");
-    if (reference == nullptr) {
-        emitFault(out, ERR_INVALID_PARAMETER);
+    DOMElement *reference = teq::requiredElement(root, "ObjectReference", out, ERR_INVALID_PARAMETER);
+    if (reference == nullptr)
         return ERR_INVALID_PARAMETER;
-    }
     OID_t fabric;
     std::memset(&fabric, 0, sizeof fabric);
     std::string const text = teq::localText(teq::extractText(reference));
     std::size_t const start = text.find_first_not_of(' ');
     teq::copyOIDText(fabric, start == std::string::npos ? std::string() : text.substr(start));
-    DOMElement *login = teq::fetchNodeByName(root, "Login");
-    if (login == nullptr) {
-        emitFault(out, ERR_INVALID_PARAMETER);
+    DOMElement *login = teq::requiredElement(root, "Login", out, ERR_INVALID_PARAMETER);
+    if (login == nullptr)
         return ERR_INVALID_PARAMETER;
-    }
     std::string const user = teq::fetchAttrValue(login, "name");
     std::string const password = teq::fetchAttrValue(login, "password");
     int32_t const rc = EstablishFabricSession(&fabric, user.c_str(), password.c_str());
@@ -145,11 +141,9 @@ int32_t TEQCloseFabricSessions(std::string &out)
 int32_t TEQEstablishSession(DOMElement *root, std::string &out)
 {
     teq::XmlTraceScope trace("TEQEstablishSession", teq::kCommandSource);
-    DOMElement *element = teq::fetchNodeByName(root, "OrvAPI_FabricIdentity");
-    if (element == nullptr) {
-        emitFault(out, ERR_INVALID_PARAMETER);
+    DOMElement *element = teq::requiredElement(root, "OrvAPI_FabricIdentity", out, ERR_INVALID_PARAMETER);
+    if (element == nullptr)
         return ERR_INVALID_PARAMETER;
-    }
     OrvAPI_FabricIdentity identity;
     std::memset(&identity, 0, sizeof identity);
     teq::copyOIDText(identity.structFabSig.structFabricOID, teq::fetchAttrValue(element, "fabricOID"));
@@ -166,11 +160,9 @@ int32_t TEQEstablishSession(DOMElement *root, std::string &out)
 int32_t TEQEstablishFabricSessionEx(DOMElement *root, std::string &out)
 {
     teq::XmlTraceScope trace("TEQEstablishFabricSessionEx", teq::kCommandSource);
-    DOMElement *element = teq::fetchNodeByName(root, "Switch");
-    if (element == nullptr) {
-        emitFault(out, ERR_INVALID_PARAMETER);
+    DOMElement *element = teq::requiredElement(root, "Switch", out, ERR_INVALID_PARAMETER);
+    if (element == nullptr)
         return ERR_INVALID_PARAMETER;
-    }
     std::string const address = teq::fetchAttrValue(element, "IPaddress");
     std::string const user = teq::fetchAttrValue(element, "LoginName");
     std::string const password = teq::fetchAttrValue(element, "Password");
@@ -192,11 +184,9 @@ int32_t TEQEstablishFabricSessionEx(DOMElement *root, std::string &out)
 int32_t TEQCloseSession(DOMElement *root, std::string &out)
 {
     teq::XmlTraceScope trace("TEQCloseSession", teq::kCommandSource);
-    DOMElement *element = teq::fetchNodeByName(root, "Session");
-    if (element == nullptr) {
-        emitFault(out, ERR_INVALID_PARAMETER);
+    DOMElement *element = teq::requiredElement(root, "Session", out, ERR_INVALID_PARAMETER);
+    if (element == nullptr)
         return ERR_INVALID_PARAMETER;
-    }
     OID_t session = teq::identifierOf(element);
     int32_t const rc = OrvAPI_CloseSession(&session);
     emitFault(out, rc);

@@ -116,11 +116,9 @@ int32_t eachTraceElement(DOMElement *root, std::string &out, bool fileNeeded, Ca
 int32_t TEQGetFabricSignature(DOMElement *root, std::string &out)
 {
     teq::XmlTraceScope trace("TEQGetFabricSignature", teq::kCommandSource);
-    DOMElement *element = teq::fetchNodeByName(root, "Fabric");
-    if (element == nullptr) {
-        emitFault(out, ERR_INVALID_PARAMETER);
+    DOMElement *element = teq::requiredElement(root, "Fabric", out, ERR_INVALID_PARAMETER);
+    if (element == nullptr)
         return ERR_INVALID_PARAMETER;
-    }
     OID_t fabric = teq::identifierOf(element);
     OrvAPI_FabricSignature *signature = nullptr;
     int32_t const rc = OrvAPI_GetFabricSignature(&fabric, &signature);
@@ -135,11 +133,9 @@ int32_t TEQGetFabricSignature(DOMElement *root, std::string &out)
 int32_t TEQSyncSession(DOMElement *root, std::string &out)
 {
     teq::XmlTraceScope trace("TEQSyncSession", teq::kCommandSource);
-    DOMElement *element = teq::fetchNodeByName(root, "Session");
-    if (element == nullptr) {
-        emitFault(out, ERR_INVALID_PARAMETER);
+    DOMElement *element = teq::requiredElement(root, "Session", out, ERR_INVALID_PARAMETER);
+    if (element == nullptr)
         return ERR_INVALID_PARAMETER;
-    }
     OID_t session = teq::identifierOf(element);
     OrvAPI_FabricSignature *signature = nullptr;
     int32_t const rc = OrvAPI_SyncSession(&session, &signature);
