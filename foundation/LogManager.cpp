@@ -1,5 +1,8 @@
 #include "foundation/LogManager.h"
 
+#include <cstdarg>
+#include <cstdio>
+
 #include <memory>
 #include <vector>
 
@@ -60,6 +63,24 @@ int LogManager::trace(VestrelString const &category, VestrelString const &messag
     if (!logger)
         return INT_NO_LOGGER;
     return logger->fine(message) ? INT_LOG_SUCCESS : INT_LOG_ERROR;
+}
+
+void LogManager::tracef(char const *category, char const *format, ...)
+{
+    va_list ap;
+    va_start(ap, format);
+    vtracef(category, format, ap);
+    va_end(ap);
+}
+
+void LogManager::vtracef(char const *category, char const *format, va_list args)
+{
+    char text[512];
+    vsnprintf(text, sizeof text, format, args);
+    try {
+        trace(VestrelString(category), VestrelString(text));
+    } catch (...) {
+    }
 }
 
 // ---------------------------------------------------------------- turning tracing on and off

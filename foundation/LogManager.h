@@ -6,6 +6,8 @@
 #ifndef FOUNDATION_LOGMANAGER_H
 #define FOUNDATION_LOGMANAGER_H
 
+#include <cstdarg>
+
 #include <map>
 #include <set>
 
@@ -43,6 +45,10 @@ public:
                      VestrelString const &sourceFile, int line);
     // A free message, written at FINE.
     static int trace(VestrelString const &category, VestrelString const &message);
+    // A printf-style message (cut to 511 characters) of the category, written
+    // at FINE; never throws, so that tracing never disturbs its caller.
+    static void tracef(char const *category, char const *format, ...) __attribute__((format(printf, 2, 3)));
+    static void vtracef(char const *category, char const *format, va_list args);
 
     static bool tracingOn(VestrelString const &name);
     // True when the category was newly turned on; a category already on keeps

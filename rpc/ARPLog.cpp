@@ -1,21 +1,13 @@
 #include "rpc/ARPLog.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "foundation/LogManager.h"
-#include "foundation/VestrelString.h"
 
 void arpLog(char const *format, ...)
 {
-    char text[512];
     va_list ap;
     va_start(ap, format);
-    vsnprintf(text, sizeof text, format, ap);
+    LogManager::vtracef(Vstl_ConnectionMgr, format, ap);
     va_end(ap);
-    try {
-        LogManager::trace(VestrelString(Vstl_ConnectionMgr), VestrelString(text));
-    } catch (...) {
-        // Tracing never disturbs the receiver.
-    }
 }

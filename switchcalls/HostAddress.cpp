@@ -1,5 +1,6 @@
 #include "switchcalls/HostAddress.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -78,7 +79,10 @@ extern "C" int getHostAddress(_CONX_DESCRIPTOR* handle, uint32_t* address) {
     if (address == nullptr) return SWC_ERR_BAD_ARGUMENT;
     int several = 0;
     uint32_t own = getHostInfo(&several);
-    if (own != 0 && several == 0) {
+    // A loopback address (a host name that resolves to 127.x.x.x only) is
+    // one no switch can call back: the side facing the proxy is taken then.
+    bool loopback = (ntohl(own) >> 24) == 127;
+    if (own != 0 && several == 0 && !loopback) {
         *address = own;
         return 0;
     }

@@ -16,8 +16,9 @@ extern "C" {
 uint32_t getHostInfo(int* several);
 
 // The address (network byte order) the proxy switch of the handle is to call
-// back: getHostInfo's address when the host has exactly one, otherwise the
-// local address of a short TCP connection to port 111 of the proxy switch.
+// back: getHostInfo's address when the host has exactly one that is not a
+// loopback address, otherwise the local address of a short TCP connection to
+// port 111 of the proxy switch.
 // 0; -10021 without an output; -10023 when the handle holds no client
 // session or the proxy switch cannot be reached; -60504 when the local
 // address of that connection cannot be read. Computed anew on every call.

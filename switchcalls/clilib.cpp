@@ -33,10 +33,7 @@ void setLastError(char const* text) {
 
 void setLastError(std::string const& text) { setLastError(text.c_str()); }
 
-void trace(char const* prefix, char const* method) {
-    LogManager::trace(VestrelString(Vstl_Discovery), prefix, VestrelString(method), "", VestrelString(__FILE__),
-                      __LINE__);
-}
+void trace(char const* prefix, char const* method) { switchCallTrace(prefix, method); }
 
 // Command codes of the configuration-server queries and the port commands.
 enum : int {
@@ -76,6 +73,11 @@ int coreCall(_CONX_DESCRIPTOR* handle, bool primary, Req* request, Res* result, 
 extern "C" char const* get_last_error_string(void) { return t_lastError; }
 
 void setLastErrorString(char const* text) { setLastError(text); }
+
+void switchCallTrace(char const* prefix, char const* method) {
+    LogManager::trace(VestrelString(Vstl_Discovery), prefix, VestrelString(method), "", VestrelString(__FILE__),
+                      __LINE__);
+}
 
 extern "C" int MSSvrRequest(_CONX_DESCRIPTOR* handle, ms_req_arg* request, ms_result* result) {
     int code = coreCall(handle, false, request, result, reinterpret_cast<xdrproc_t>(xdr_ms_result),

@@ -131,6 +131,9 @@ int dscSetIELogicalName(_CONX_DESCRIPTOR* handle, unsigned char* element, char* 
 // Replaces the calling thread's last-error text (what get_last_error_string
 // answers); at most 511 characters are kept.
 void setLastErrorString(char const* text);
+// The "Entering " and "Exiting " lines of a switch call (category
+// Vstl_Discovery), written only while that category is traced.
+void switchCallTrace(char const* prefix, char const* method);
 
 // The request core on a connection the caller holds: the RPC status of the
 // management-server procedure, -10021 without a connection.

@@ -711,6 +711,78 @@ typedef struct ObjTypeKVROpResults {
     char *retCodeMatrix;
 } ObjTypeKVROpResults;
 
+/* ---- FICON records ------------------------------------------------------- */
+/* Extended-link-service data of FICON fabrics, one record per cache entry.
+ * Both identifiers of a record (oid and Owner) carry the asking session's id.
+ * A fixed-width text of the switch (Type, Model ...) always has length equal
+ * to its width, whatever it holds. */
+
+#define ORV_OBJTYPE_ELS_NODE_RNID 81
+#define ORV_OBJTYPE_ELS_LIRR 82
+#define ORV_OBJTYPE_ELS_RLIR 83
+#define ORV_OBJTYPE_ELS_SWITCH_RNID 84
+
+/* Node identification of a FICON channel or control unit (object type 81):
+ * identifier "0051", the N-port's WWN and a second WWN of the node (36
+ * characters); Owner is the N-port (type 26). Tag is the two tag bytes as
+ * four hexadecimal digits. */
+typedef struct ObjTypeELSNodeRNID {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t Options;
+    int32_t Protocol;
+    int32_t Class;
+    int32_t Flag;
+    String_t Type;              /* width 6 */
+    String_t Model;             /* width 3 */
+    String_t Manufacturer;      /* width 3 */
+    String_t ManufacturerPlant; /* width 2 */
+    String_t Sequence;          /* width 12 */
+    String_t Tag;               /* width 4 */
+} ObjTypeELSNodeRNID;
+
+/* A link-incident-record registration (object type 82): identifier "0052"
+ * and the N-port's WWN; Owner is the N-port. Conditional is 0 or 1. */
+typedef struct ObjTypeELSLIRR {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t Conditional;
+} ObjTypeELSLIRR;
+
+/* A link-incident record (object type 83): identifier "0053", the N-port's
+ * WWN, then the time stamp and the transaction id as eight hexadecimal
+ * digits each (36 characters); Owner is the N-port. TimeStamp reads
+ * "hh:mm:ss MM/DD/YYYY" in UTC. */
+typedef struct ObjTypeELSRLIR {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    int32_t Format;
+    int32_t LinkFailureType;
+    uint32_t TransactionID;
+    String_t TimeStamp;
+    uint32_t VendorSpecificPortNumber;
+} ObjTypeELSRLIR;
+
+/* A switch's own node identification (object type 84): identifier "0054"
+ * and the switch's WWN; Owner is the switch (type 2). NodeParameters is the
+ * three parameter bytes as six hexadecimal digits. */
+typedef struct ObjTypeELSSwitchRNID {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    int32_t Flag;
+    String_t NodeParameters;    /* width 6 */
+    String_t Type;              /* width 6 */
+    String_t Model;             /* width 3 */
+    String_t Manufacturer;      /* width 3 */
+    String_t ManufacturerPlant; /* width 2 */
+    String_t Sequence;          /* width 12 */
+    String_t Tag;               /* width 4 */
+} ObjTypeELSSwitchRNID;
+
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
 

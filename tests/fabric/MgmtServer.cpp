@@ -60,17 +60,6 @@ std::string prop(const Props& p, const std::string& k, const std::string& d = ""
     return it == p.end() ? d : it->second;
 }
 
-uint32_t portTypeCode(const Port& p) {
-    std::string t = prop(p.props, "type");
-    if (t == "F") return 0x81;
-    if (t == "FL") return 0x82;
-    if (t == "E") return 0x84;
-    if (t == "B") return 0x85;
-    if (t == "N") return 0x01;
-    if (t == "NL") return 0x02;
-    return 0;
-}
-
 void wwnList(CallCtx& ctx, ms_wwn_type_res& out, const std::vector<std::pair<Wwn, uint32_t>>& items) {
     out.ms_wwn_type_res_len = static_cast<u_int>(items.size());
     out.ms_wwn_type_res_val = keep<ms_wwn_type_entry>(ctx, items.size());
@@ -87,6 +76,17 @@ void fail(CallCtx& ctx, ms_result* r, int32_t status, const std::string& msg) {
 }
 
 }  // namespace
+
+uint32_t portTypeCode(const Port& p) {
+    std::string t = prop(p.props, "type");
+    if (t == "F") return 0x81;
+    if (t == "FL") return 0x82;
+    if (t == "E") return 0x84;
+    if (t == "B") return 0x85;
+    if (t == "N") return 0x01;
+    if (t == "NL") return 0x02;
+    return 0;
+}
 
 void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
     const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
@@ -120,7 +120,10 @@ void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
     }
 
     auto more = mgmtCommandHandlers().find(code);
-    if (more != mgmtCommandHandlers().end()) return more->second(ctx, a, r);
+    if (more != mgmtCommandHandlers().end()) {
+        orvx::fill_ms_resp_res_as(&r->resp, code);  // the answer on the request's arm, encodable
+        return more->second(ctx, a, r);
+    }
 
     std::shared_ptr<Switch> sw;
     const Port* port = nullptr;

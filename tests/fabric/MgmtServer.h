@@ -21,6 +21,8 @@
 namespace fabricsim {
 
 void answerMgmtServer(CallCtx& ctx, const void* arg, void* res);
+// The FC-GS port type of a port's "type=" word (F, FL, E, B, N, NL; else 0).
+uint32_t portTypeCode(const Port& p);
 void answerMgmtPassThrough(CallCtx& ctx, const void* arg, void* res);
 
 // True when the command is one of the above; the reply lines in 'reply'.

@@ -10,8 +10,10 @@
 // to (zero when the switch has no such port). RSPN_ID and RSNN_NN store
 // symbolic names. The all-entries answer (0x300) gives port name, node name
 // and fabric port name as its three WWNs. A query that finds nothing answers
-// status -1.
+// status -1. "set ns-arm-<code> <other code>" on a switch: it answers that
+// query with an empty answer of the other command.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -92,6 +94,13 @@ void answerNameServer(CallCtx& ctx, const void* arg, void* res) {
     const auto* q = static_cast<const ns_req_arg*>(arg);
     auto* r = static_cast<ns_result*>(res);
     orvx::fill_ns_resp_res_as(&r->resp, q->cmd);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(q->cmd));
+    const std::string& arm = ctx.sw().prop(std::string("ns-arm-") + hex);
+    if (!arm.empty()) {
+        orvx::fill_ns_resp_res_as(&r->resp, std::strtol(arm.c_str(), nullptr, 0));
+        return;
+    }
     auto all = entries(ctx);
     auto notFound = [&]() {
         r->status = -1;

@@ -63,20 +63,21 @@ struct ScenarioHookRegistration {
     explicit ScenarioHookRegistration(ScenarioHook h) { scenarioHooks().push_back(std::move(h)); }
 };
 
-struct CommandRegistration {
-    CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
-};
-
-// A switch procedure answered by a file of its own: called under Sim::mu
-// with the decoded argument (null for void) and the result record, already
-// made encodable with its defaults; a status override is applied after it.
-// The context keeps texts and arrays the result points to (CallCtx::text,
-// CallCtx::alloc in Procedures.h).
+// Answers of whole procedures (by number) that live in files of their own.
+// A handler runs under Sim::mu like the built-in ones (Procedures.h): 'arg'
+// is the decoded argument, 'res' the result made encodable with its defaults.
+// One answer per procedure (and per management-server or pass-through
+// command code below): a second registration of the same one stops the
+// program at its start with a message naming it.
 using ProcedureHandler = std::function<void(CallCtx& ctx, const void* arg, void* res)>;
 std::map<uint32_t, ProcedureHandler>& procedureHandlers();
 
 struct ProcedureRegistration {
-    ProcedureRegistration(uint32_t proc, ProcedureHandler h) { procedureHandlers()[proc] = std::move(h); }
+    ProcedureRegistration(uint32_t proc, ProcedureHandler h);
+};
+
+struct CommandRegistration {
+    CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
 };
 
 // A scenario keyword of a switch section that a file of its own reads: the
@@ -99,7 +100,9 @@ struct ScenarioKeywordRegistration {
 //   - A procedure filter runs before the built-in answer of its procedure;
 //     true: it has answered (the built-in answer is skipped).
 //   - A management-server handler runs for its command code after the
-//     statuses set with ms-status: ms_req_arg* request, ms_result* result.
+//     statuses set with ms-status: ms_req_arg* request, ms_result* result
+//     (status 0, empty message, the answer made encodable on the arm of the
+//     request's code).
 //   - A pass-through handler gets the procedure's ms2_req_arg*, the decoded
 //     fc_ng2_req_arg* and the fc_ng2_res_arg* to fill (its code already set),
 //     and may set the status the switch answers (0: the answer is sent).
@@ -116,14 +119,10 @@ struct ProcedureFilterRegistration {
     ProcedureFilterRegistration(uint32_t proc, ProcedureFilter f) { procedureFilters()[proc].push_back(std::move(f)); }
 };
 struct MgmtCommandRegistration {
-    MgmtCommandRegistration(std::initializer_list<int32_t> codes, MgmtCommandHandler h) {
-        for (int32_t c : codes) mgmtCommandHandlers()[c] = h;
-    }
+    MgmtCommandRegistration(std::initializer_list<int32_t> codes, MgmtCommandHandler h);
 };
 struct PassThroughRegistration {
-    PassThroughRegistration(std::initializer_list<int32_t> codes, PassThroughHandler h) {
-        for (int32_t c : codes) passThroughHandlers()[c] = h;
-    }
+    PassThroughRegistration(std::initializer_list<int32_t> codes, PassThroughHandler h);
 };
 
 // State an extension keeps per switch, tied to the switch's state object so

@@ -6,7 +6,8 @@
 //   pass-through (procedure 41): command output 0x630, SNMP 0x631/0x632,
 //     alert e-mail 0x633/0x634, FRU alerts 0x635/0x636, log level
 //     0x637/0x638, chassis 0x639/0x63a, switch password 0x63b, picture 0x63c;
-//   switch logs (procedure 90) and fabric stability (procedure 165).
+//   switch logs (procedure 90). Fabric stability (procedure 165) is
+//   SimTopology.cpp's.
 // The settings are kept per switch and change with the setters.
 //
 // Scenario settings of a switch ("set <key> <value>"):
@@ -19,7 +20,6 @@
 //                           receiver is announced (else it is answered inline)
 //   frucfg-answer <n>       what 0x636 answers (default 0)
 //   chassis-answer <n>      what 0x63a answers (default 0)
-//   stability <a,b,c>       the three integers of procedure 165 (default 1,0,0)
 // Large answers (command output with a transaction id, logs) go as packets
 // of the asynchronous-response format from the switch's address to the
 // receiver the library announced with procedure 151, shortly after the reply
@@ -360,7 +360,7 @@ PassThroughRegistration chassisReg({0x639, 0x63a}, &chassis);
 PassThroughRegistration passwordReg({0x63b}, &switchPassword);
 PassThroughRegistration pictureReg({0x63c}, &picture);
 
-// ---- switch logs and fabric stability ---------------------------------------------------
+// ---- switch logs ---------------------------------------------------------------------
 
 void switchLog(CallCtx& ctx, const void* arg, void* res) {
     const log_get_req_t* req = static_cast<const log_get_req_t*>(arg);
@@ -374,20 +374,7 @@ void switchLog(CallCtx& ctx, const void* arg, void* res) {
     ctx.notes = "log.async=" + std::to_string(req->v4);
 }
 
-void fabricStability(CallCtx& ctx, const void*, void* res) {
-    fabric_stability_result_t* r = static_cast<fabric_stability_result_t*>(res);
-    std::string v = ctx.sw().prop("stability", "1,0,0");
-    int values[3] = {0, 0, 0};
-    std::sscanf(v.c_str(), "%d,%d,%d", &values[0], &values[1], &values[2]);
-    r->status = 0;
-    r->msg = ctx.text("fabric stable");
-    r->v1 = values[0];
-    r->v2 = values[1];
-    r->v3 = values[2];
-}
-
 ProcedureRegistration switchLogReg(90, &switchLog);
-ProcedureRegistration fabricStabilityReg(165, &fabricStability);
 
 }  // namespace
 

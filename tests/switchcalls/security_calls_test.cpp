@@ -1,5 +1,6 @@
 // The security and settings calls without a switch: the policy list
 // conversion, and the arguments every call refuses before anything is sent.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -79,17 +80,35 @@ uint32_t twoAddresses(int* several) {
     return 0x0100000a;
 }
 
-TEST(HostAddress, SeveralHostAddressesNeedTheProxySwitch) {
+// A host name that resolves to a loopback address alone: no switch can call
+// that back.
+uint32_t loopbackOnly(int* several) {
+    *several = 0;
+    return htonl(0x7f000101);
+}
+
+// One ordinary address is taken as it is.
+uint32_t oneAddress(int* several) {
+    *several = 0;
+    return htonl(0x0a000005);
+}
+
+TEST(HostAddress, SeveralOrLoopbackHostAddressesNeedTheProxySwitch) {
     _CONX_DESCRIPTOR noClient;
     std::memset(&noClient, 0, sizeof noClient);
     uint32_t address = 0;
     setHostInfoQuery(&twoAddresses);
     EXPECT_EQ(SWC_ERR_NO_CONNECTION, getHostAddress(&noClient, &address));
+    setHostInfoQuery(&loopbackOnly);
+    EXPECT_EQ(SWC_ERR_NO_CONNECTION, getHostAddress(&noClient, &address));
+    setHostInfoQuery(&oneAddress);
+    EXPECT_EQ(0, getHostAddress(&noClient, &address));
+    EXPECT_EQ(htonl(0x0a000005), address);
     setHostInfoQuery(nullptr);
     int several = -1;
     uint32_t own = getHostInfo(&several);
     EXPECT_TRUE(several == 0 || several == 1);
-    if (own != 0 && several == 0) {
+    if (own != 0 && several == 0 && (ntohl(own) >> 24) != 127) {
         EXPECT_EQ(0, getHostAddress(&noClient, &address));
         EXPECT_EQ(own, address);
     }

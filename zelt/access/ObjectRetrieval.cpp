@@ -11,6 +11,7 @@
 #include <orvane/orvapi.h>
 
 #include "fdmi/FDMIManager.h"
+#include "ficon/FICONManager.h"
 #include "foundation/APIException.h"
 #include "zelt/session/ExportedCall.h"
 #include "zelt/session/InitializationMgr.h"
@@ -72,6 +73,17 @@ int buildSessionRecord(Session* session, OID_t const& oid, ObjTypeGeneric** out)
     }
 }
 
+// The FICON cache's record of one of its four types.
+int ficonRecord(Session* session, int type, OID_t const& oid, ObjTypeGeneric** out) {
+    FICONManager* ficon = FICONManager::instance();
+    switch (type) {
+    case 81: return ficon->getRNIDObject(session, oid, reinterpret_cast<ObjTypeELSNodeRNID**>(out));
+    case 82: return ficon->getLIRRObject(session, oid, reinterpret_cast<ObjTypeELSLIRR**>(out));
+    case 83: return ficon->getRLIRObject(session, oid, reinterpret_cast<ObjTypeELSRLIR**>(out));
+    default: return ficon->getSwitchRNIDObject(session, oid, reinterpret_cast<ObjTypeELSSwitchRNID**>(out));
+    }
+}
+
 int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     if (oid == nullptr || out == nullptr || oid->oid[0] == '\0') return ERR_INVALID_PARAMETER;
     OID_t copy;
@@ -95,8 +107,10 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
         *out = reinterpret_cast<ObjTypeGeneric*>(hba);
         return rc;
     }
-    // Threshold-monitoring and FICON records: their managers build none yet.
-    case 36: case 37: case 55: case 70: case 81: case 82: case 83: case 84:
+    case 81: case 82: case 83: case 84:
+        return ficonRecord(session, type, *oid, out);
+    // Threshold-monitoring records: their manager builds none yet.
+    case 36: case 37: case 55: case 70:
         return ERR_NOT_FOUND;
     default:
         return session->GetSingleObjectInSession(copy, out);

@@ -5,6 +5,7 @@
 #include <orvane/orvapi.h>
 
 #include "connection/InstanceHolder.h"
+#include "switchcalls/EventReceiver.h"
 
 namespace {
 InstanceHolder<EventManager>& eventHolder() {
@@ -21,7 +22,11 @@ EventManager* EventManager::instance() {
 
 bool EventManager::exists() { return eventHolder().get() != nullptr; }
 
-void EventManager::dispose() { eventHolder().destroy(); }
+void EventManager::dispose() {
+    // The event receiver runs for the event manager: it stops with it.
+    terminateEventServer();
+    eventHolder().destroy();
+}
 
 void EventManager::registerRawEventCallback(API_eventTypeEnum type, RawEventCallback cb) {
     std::lock_guard<std::mutex> hold(mutex_);

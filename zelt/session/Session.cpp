@@ -43,6 +43,8 @@ void Session::destroyConnectionHandle() {
 Session::~Session() {
     // The last reference is gone: no other thread holds the lock.
     mutex_.lock();
+    CleanNameServerTable();
+    cleanEnclosureCache();
     if (!fabricOID_.empty()) {
         OID_t fabric;
         std::memset(&fabric, 0, sizeof fabric);

@@ -26,6 +26,11 @@ class sdd;
 class ObjID;
 struct _CONX_DESCRIPTOR;
 class ClientSession;
+struct snsEntry;
+struct snsPortIdList;
+struct snameEntry;
+struct switch_enclosure2_resp;
+struct timeval;
 
 // What an RPC connection consults about open transactions.
 class TransactionVerifier {
@@ -128,14 +133,59 @@ public:
     bool eventTurnedOn() const { return eventOn_.load(); }
     void eventTurnedOn(bool on) { eventOn_.store(on); }
     bool EventEnabled() const { return true; }
-    bool isGettingAllObjects() const { return gettingAll_.load(); }
-    void setGettingAllObjects(bool on) { gettingAll_.store(on); }
+    // Set while an object walk answers name-server lookups from the table.
+    bool IsSessionGettingALlObjects() const { return gettingAll_.load(); }
+    void SetGettingAllObjects(bool on) { gettingAll_.store(on); }
 
     // ---- zoning map set and platform map ---------------------------------------
     std::map<std::string, sdd*>* getZoningMapSet() { return zoningMaps_; }
     void setZoningMapSet(std::map<std::string, sdd*>* maps) { zoningMaps_ = maps; }
     void ClearZoningMaps();
     void ClearPlatformMap();
+
+    // ---- name-server cache (SessionNameServer.cpp) ------------------------------
+    // Fills the table with every name-server entry of the fabric (walking
+    // GA_NXT until it comes back to its first entry); a failing request ends
+    // the filling with what the table holds. Emptied by CleanNameServerTable.
+    void BuildNameServerTable();
+    void CleanNameServerTable();
+    size_t NameServerTableSize() const { return nameServerTable_.size(); }
+    // Lookups: from the table while the session gets all objects, else from
+    // the switch. Names are 8-byte WWNs. 0, -21 (not in the table), or the
+    // name-server call's code.
+    // *mustFree 1: a fresh entry the caller frees with freeMemoryObject; 0:
+    // the table's own entry, which the caller must not free.
+    int hnsGetAllByPortName(char* portName, snsEntry** out, int* mustFree);
+    // From the table only (-21 outside a walk).
+    int hnsGetAllByNodeName(char* nodeName, snsEntry** out);
+    int hnsGetPortIdByPortName(char* portName, unsigned int* out);
+    // *origin 1: a block freed with freeMemoryObject; 2: a heap block freed
+    // with free.
+    int hnsGetPortIdByNodeName(char* nodeName, snsPortIdList** out, int* origin);
+    int hnsGetPortNameByPortId(unsigned int portId, char* out);
+    int hnsGetSymbolicNodeNameByNodeName(char* nodeName, snameEntry* out);
+
+    // ---- platform map (not owning; the objects belong to the store) ------------
+    sdd* FindPlatform(std::string& name);
+    // The first object registered under a name stays; null is ignored.
+    void AddPlatform(std::string& name, sdd* platform);
+    void DeletePlatform(std::string& name);
+
+    // ---- enclosure cache of an object walk --------------------------------------
+    bool useEnclosureCache() const { return enclosureCacheOn_; }
+    void setEnclosureCacheOn(bool on) { enclosureCacheOn_ = on; }
+    switch_enclosure2_resp* getEnclosureCache() const { return enclosureReply_; }
+    // Keeps the reply (the session frees it); 0.
+    int updateEnclosureCache(switch_enclosure2_resp* reply);
+    // Clears the flag and frees the kept reply.
+    void cleanEnclosureCache();
+
+    // ---- call time-out and retries of the primary connection ---------------------
+    // 1 when the connection was reached, else 0 (getRpcTimeout leaves 25 s
+    // then). A closed client session passes its connection exception (-222).
+    int getRpcTimeout(timeval* out);
+    int setRpcTimeout(timeval* value);
+    int setRpcTimeoutAndRetryCount(timeval* value, unsigned int retries);
 
     // ---- connection accessors ---------------------------------------------------
     // The fabric object's pointer attribute "HDL"; null without one.
@@ -203,9 +253,9 @@ public:
     int GetAllObjects(std::vector<ObjTypeGeneric*>& records);
     // Appends the records of one object type: those the walk above meets
     // (types 1, 2, 4, 5, 9, 23, 26, 38, 51, 52, 53) with the error records met
-    // on the way, every record for 0xFFFF, the adapter records for 7; the
-    // FICON records (81-84) and monitor matrices (129) have no source yet
-    // and append nothing. 0, or -3 for any other type.
+    // on the way, every record for 0xFFFF, the adapter records for 7 and the
+    // FICON records for 81-84 from their caches; monitor matrices (129) are
+    // not listed yet. 0, or -3 for any other type.
     int GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& records);
     // A new error record (object type 0xFF00) standing for the failed
     // identifier (text and session id as given) with the code; its own
@@ -264,6 +314,9 @@ private:
     std::atomic<int32_t> undefObjCounter_{1};
     std::atomic<int32_t> abortCount_{0};
     std::map<std::string, sdd*> platformMap_;  // not owning
+    std::map<uint32_t, snsEntry*> nameServerTable_;  // owning (typed blocks)
+    bool enclosureCacheOn_ = false;
+    switch_enclosure2_resp* enclosureReply_ = nullptr;  // owned
     std::atomic<int32_t> download_{0};
     std::atomic<bool> eventOn_{false};
     std::string sessionOID_;

@@ -15,6 +15,7 @@
 #include <orvane/orvapi.h>
 
 #include "fdmi/FDMIManager.h"
+#include "ficon/FICONManager.h"
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
@@ -165,11 +166,14 @@ bool walkSwitch(Session* session, ObjTypeGeneric* record, Walk& walk) {
     if (isError(record) || record->objType != TYPE_SWITCH) return true;
     auto const* sw = reinterpret_cast<ObjTypeSwitch const*>(record);
     std::vector<ObjTypeGeneric*> enclosure;
+    // One enclosure reply of the switch serves the enclosure and its parts.
+    session->setEnclosureCacheOn(true);
     if (sw->EnclosureObject.oid[0] != '\0' && buildSet(session, OneSet(sw->EnclosureObject).set, enclosure)) {
         for (ObjTypeGeneric* part : enclosure) walk.append(part);
-        // The enclosure's own parts come with its record (a later object
-        // model fills them); nothing more is read from it here.
+        // The enclosure's own parts (control processors, WWN cards, blades)
+        // are read from its record once the object model builds it.
     }
+    session->cleanEnclosureCache();
     std::vector<ObjTypeGeneric*> modules;
     if (!buildSet(session, sw->PortModule, modules)) return true;
     for (size_t m = 0; m < modules.size(); ++m) {
@@ -284,10 +288,14 @@ int Session::GetAllObjects(std::vector<ObjTypeGeneric*>& records) {
     struct Finish {
         Session* s;
         ~Finish() {
+            s->cleanEnclosureCache();
+            s->CleanNameServerTable();
             s->setGettingAllObjects(false);
             s->UnlockSession();
         }
     } finish{this};
+    // One name-server read serves every N-port, node and device of the walk.
+    BuildNameServerTable();
 
     sdd* fabric = FindFabricObject();
     void* handle = nullptr;
@@ -328,8 +336,20 @@ int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>&
         UnlockSession();
         return rc;
     }
-    case 81: case 82: case 83: case 84: case 129:
-        return 0;
+    case 81: case 82: case 83: case 84: {
+        std::vector<void*> found;
+        LockSession();
+        FICONManager* ficon = FICONManager::instance();
+        int rc = type == 81 ? ficon->getAllRNIDObjects(this, found)
+                 : type == 82 ? ficon->getAllLIRRObjects(this, found)
+                 : type == 83 ? ficon->getAllRLIRObjects(this, found)
+                              : ficon->getAllSwitchRNIDObjects(this, found);
+        UnlockSession();
+        for (void* record : found) records.push_back(static_cast<ObjTypeGeneric*>(record));
+        return rc;
+    }
+    case 129:
+        return 0;  // monitor matrices: through the fabric's capabilities object, not yet
     case TYPE_PORT: case TYPE_SWITCH: case TYPE_NODE: case TYPE_DEVICE:
     case TYPE_FABRIC: case TYPE_PORT_MODULE: case TYPE_NPORT: case 38: case 51: case 52:
     case 53:

@@ -16,6 +16,7 @@
 #include "foundation/CertMgr.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
+#include "support/oid_text.h"
 #include "support/sim_certificates.h"
 #include "zelt/session/FabricProxyEntryList.h"
 #include "zelt/session/InitializationMgr.h"
@@ -54,15 +55,8 @@ inline const char* kPlainFabric = "0009100000051e000d00";
 inline const char* kSecureFabric = "0009200000051e000e00";
 inline const char* kLoneFabric = "0009300000051e000f00";
 
-inline std::string text(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
-
-inline OID_t oidOf(std::string const& text, uint32_t session = 0) {
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, text.c_str(), sizeof o.oid - 1);
-    o.sessionId = session;
-    return o;
-}
+using orvtest::oidOf;
+using orvtest::text;
 
 class SessionSim : public ::testing::Test {
 protected:

@@ -1,0 +1,218 @@
+// The physical make-up of the simulated switches: quick discovery of the
+// fabric (0x501) and of one switch (0x502), the enclosure in both forms
+// (0x60d, 0x617), port modules (0x60f, 0x610), control processors (0x615) and
+// field-replaceable units (0x616).
+//
+// Scenario words of a switch:
+//   chassis=<id>     switches with the same id share one chassis: each one's
+//                    enclosure names all of them
+//   fans=, temps=, psupplies=, wwn-cards=, blades=   counts of the enclosure's
+//                    units (defaults 2, 3, 2, 1, 2; 0 gives an empty list)
+//   modules=<n>      port modules (default 1); the ports are shared out in
+//                    index order; 0: none
+//   cps=<n>          control processors (default 2); a larger index: -1
+//   fru-result=<n>   the result word of 0x616 (default 0)
+#include <cstring>
+#include <vector>
+
+#include "remapi.h"
+#include "remapi_walk.h"
+#include "SimState.h"
+
+namespace fabricsim {
+
+namespace {
+
+// Ports of module k of n, in index order.
+std::vector<const Port*> modulePorts(const Switch& sw, long long modules, long long k) {
+    std::vector<const Port*> out;
+    if (modules <= 0) return out;
+    size_t per = (sw.ports.size() + static_cast<size_t>(modules) - 1) / static_cast<size_t>(modules);
+    for (size_t i = static_cast<size_t>(k) * per; i < sw.ports.size() && i < static_cast<size_t>(k + 1) * per; ++i)
+        out.push_back(&sw.ports[i]);
+    return out;
+}
+
+int generation(const std::string& firmware) {
+    size_t i = 0;
+    while (i < firmware.size() && (firmware[i] < '0' || firmware[i] > '9')) ++i;
+    return static_cast<int>(propNumber(firmware.substr(i, firmware.find('.', i) - i), 0));
+}
+
+void fillSwitch(CallCtx& ctx, const Switch& sw, ms_gsw_msg& out) {
+    std::memcpy(out.wwn, sw.wwn.b, 8);
+    out.version_word = (generation(sw.firmware) << 24) | 'A';
+    out.word = 0x1234;
+    out.value = 99;  // not part of the library's copy
+    long long modules = propNumber(sw.prop("modules"), 1);
+    out.modules.modules_len = static_cast<u_int>(modules > 0 ? modules : 0);
+    out.modules.modules_val = keepArray<pmodule_msg>(ctx, out.modules.modules_len);
+    for (long long k = 0; k < modules; ++k)
+        out.modules.modules_val[k] = {static_cast<int>(k), static_cast<int>(modulePorts(sw, modules, k).size())};
+    out.wwns.wwns_len = static_cast<u_int>(sw.ports.size());
+    out.wwns.wwns_val = keepArray<pwwn_t>(ctx, sw.ports.size());
+    for (size_t i = 0; i < sw.ports.size(); ++i) std::memcpy(out.wwns.wwns_val[i], sw.ports[i].wwn.b, 8);
+}
+
+void discovery(CallCtx& ctx, const void* arg, void* res) {
+    const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
+    auto& u = static_cast<ms_result*>(res)->resp.ms_resp_res_u;
+    if (a->code == 0x501) {
+        u.gfabric.depth = a->ms_req_arg_u.gfabric.depth;
+        u.gfabric.v1 = 1;  // not part of the library's copy
+        u.gfabric.v2 = 2;
+        u.gfabric.v3 = 3;
+        u.gfabric.v4 = 4;
+        const auto& list = ctx.fabric().switches;
+        u.gfabric.switches.switches_len = static_cast<u_int>(list.size());
+        u.gfabric.switches.switches_val = keepArray<ms_gsw_msg>(ctx, list.size());
+        for (size_t i = 0; i < list.size(); ++i) fillSwitch(ctx, *list[i], u.gfabric.switches.switches_val[i]);
+        return;
+    }
+    auto sw = fabricSwitch(ctx, a->ms_req_arg_u.gsw.wwn);
+    if (!sw) return refuse(ctx, res, -21, "no such switch");
+    fillSwitch(ctx, *sw, u.gsw);
+}
+
+void fru(fruHdrInfo& h, const std::string& kind, size_t i) {
+    putText(h.text1, sizeof h.text1, kind + std::to_string(i));
+    putText(h.text2, sizeof h.text2, "SN" + kind + std::to_string(i));
+    putText(h.text3, sizeof h.text3, "Orvane");
+    h.v1 = static_cast<int>(i);
+    h.v2 = 1;
+}
+
+template <class T>
+T* units(CallCtx& ctx, u_int& len, long long n) {
+    len = static_cast<u_int>(n > 0 ? n : 0);
+    return keepArray<T>(ctx, len);
+}
+
+void enclosure(CallCtx& ctx, const void* arg, void* res) {
+    const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
+    auto& u = static_cast<ms_result*>(res)->resp.ms_resp_res_u;
+    auto me = fabricSwitch(ctx, a->ms_req_arg_u.def.target);
+    if (!me) return refuse(ctx, res, -21, "no such switch");
+    std::string chassis = me->prop("chassis");
+    std::vector<std::shared_ptr<Switch>> members;
+    for (const auto& s : ctx.fabric().switches)
+        if (s == me || (!chassis.empty() && s->prop("chassis") == chassis)) members.push_back(s);
+    Wwn id = members.front()->wwn;
+    id.b[0] = 0x50;
+    auto count = [&](const char* key, long long dflt) { return propNumber(me->prop(key), dflt); };
+    auto fillSwitches = [&](u_int& len, pwwn_t*& val) {
+        len = static_cast<u_int>(members.size());
+        val = keepArray<pwwn_t>(ctx, members.size());
+        for (size_t i = 0; i < members.size(); ++i) std::memcpy(val[i], members[i]->wwn.b, 8);
+    };
+    if (a->code == 0x60d) {
+        switch_enclosure_resp& e = u.enclosure;
+        std::memcpy(e.id1, id.b, 8);
+        putText(e.id2, sizeof e.id2, chassis.empty() ? "single" : chassis);
+        e.value = static_cast<int>(members.size());
+        fillSwitches(e.switches.switches_len, e.switches.switches_val);
+        e.fans.fans_val = units<fanentry>(ctx, e.fans.fans_len, count("fans", 2));
+        for (u_int i = 0; i < e.fans.fans_len; ++i) {
+            e.fans.fans_val[i].v1 = static_cast<int>(i);
+            e.fans.fans_val[i].v2 = 3000;
+            putText(e.fans.fans_val[i].text1, 16, "FAN" + std::to_string(i));
+        }
+        e.temps.temps_val = units<tempsensorentry>(ctx, e.temps.temps_len, count("temps", 3));
+        for (u_int i = 0; i < e.temps.temps_len; ++i) e.temps.temps_val[i].value = static_cast<int>(30 + i);
+        e.psupplies.psupplies_val = units<psupplyentry>(ctx, e.psupplies.psupplies_len, count("psupplies", 2));
+        for (u_int i = 0; i < e.psupplies.psupplies_len; ++i) {
+            e.psupplies.psupplies_val[i].v1 = 1;
+            putText(e.psupplies.psupplies_val[i].text1, 16, "PS" + std::to_string(i));
+        }
+        return;
+    }
+    switch_enclosure2_resp& e = u.enclosure2;
+    std::memcpy(e.id1, id.b, 8);
+    putText(e.id2, sizeof e.id2, chassis.empty() ? "single" : chassis);
+    e.v1 = static_cast<int>(members.size());
+    e.v2 = 2;
+    fillSwitches(e.switches.switches_len, e.switches.switches_val);
+    e.fans.fans_val = units<fanentry2>(ctx, e.fans.fans_len, count("fans", 2));
+    for (u_int i = 0; i < e.fans.fans_len; ++i) {
+        e.fans.fans_val[i].v1 = static_cast<int>(i);
+        e.fans.fans_val[i].v2 = 3000;
+        fru(e.fans.fans_val[i].hdr, "FAN", i);
+    }
+    e.temps.temps_val = units<tempsensorentry2>(ctx, e.temps.temps_len, count("temps", 3));
+    for (u_int i = 0; i < e.temps.temps_len; ++i) e.temps.temps_val[i].v[0] = static_cast<int>(30 + i);
+    e.psupplies.psupplies_val = units<psupplyentry2>(ctx, e.psupplies.psupplies_len, count("psupplies", 2));
+    for (u_int i = 0; i < e.psupplies.psupplies_len; ++i) {
+        e.psupplies.psupplies_val[i].v1 = 1;
+        fru(e.psupplies.psupplies_val[i].hdr, "PS", i);
+    }
+    e.wwn_cards.wwn_cards_val = units<wwnbladeentry2>(ctx, e.wwn_cards.wwn_cards_len, count("wwn-cards", 1));
+    for (u_int i = 0; i < e.wwn_cards.wwn_cards_len; ++i) fru(e.wwn_cards.wwn_cards_val[i], "WWN", i);
+    e.blades.blades_val = units<genbladeentry>(ctx, e.blades.blades_len, count("blades", 2));
+    for (u_int i = 0; i < e.blades.blades_len; ++i) {
+        e.blades.blades_val[i].v[0] = static_cast<int>(i);
+        fru(e.blades.blades_val[i].hdr, "BLADE", i);
+    }
+}
+
+struct ModuleState {
+    std::vector<ms_sportinfo> settings;
+};
+PerSwitch<ModuleState> g_modules;
+
+void portModules(CallCtx& ctx, const void* arg, void* res) {
+    const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
+    auto& u = static_cast<ms_result*>(res)->resp.ms_resp_res_u;
+    if (a->code == 0x610) {
+        const ms_sslot_t& q = a->ms_req_arg_u.sslot;
+        if (!(wwnOf(q.wwn) == ctx.sw().wwn)) return refuse(ctx, res, -21, "no such switch");
+        ModuleState& st = g_modules.of(ctx);
+        st.settings.assign(q.settings.settings_val, q.settings.settings_val + q.settings.settings_len);
+        std::memcpy(u.sslot.wwn, q.wwn, 8);
+        u.sslot.settings.settings_len = static_cast<u_int>(st.settings.size());
+        u.sslot.settings.settings_val = keepArray<ms_sportinfo>(ctx, st.settings.size());
+        for (size_t i = 0; i < st.settings.size(); ++i) u.sslot.settings.settings_val[i] = st.settings[i];
+        return;
+    }
+    auto sw = fabricSwitch(ctx, a->ms_req_arg_u.def.target);
+    if (!sw) return refuse(ctx, res, -21, "no such switch");
+    long long modules = propNumber(sw->prop("modules"), 1);
+    std::memcpy(u.slot.wwn, sw->wwn.b, 8);
+    u.slot.modules.modules_val = units<ms_portinfo>(ctx, u.slot.modules.modules_len, modules);
+    for (u_int k = 0; k < u.slot.modules.modules_len; ++k) {
+        ms_portinfo& m = u.slot.modules.modules_val[k];
+        m.v[0] = static_cast<int>(k);
+        putText(m.text1, sizeof m.text1, "MODULE" + std::to_string(k));
+        std::vector<const Port*> ports = modulePorts(*sw, modules, k);
+        m.ports.ports_len = static_cast<u_int>(ports.size());
+        m.ports.ports_val = keepArray<int>(ctx, ports.size());
+        for (size_t i = 0; i < ports.size(); ++i) m.ports.ports_val[i] = ports[i]->index;
+    }
+}
+
+void controlProcessor(CallCtx& ctx, const void* arg, void* res) {
+    const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
+    auto& c = static_cast<ms_result*>(res)->resp.ms_resp_res_u.cp_info;
+    auto sw = fabricSwitch(ctx, a->ms_req_arg_u.gswitch.wwn);
+    u_int index = a->ms_req_arg_u.gswitch.reserved1;
+    if (!sw || index >= static_cast<u_int>(propNumber(sw->prop("cps"), 2))) return refuse(ctx, res, -1, "no such CP");
+    std::memcpy(c.wwn, sw->wwn.b, 8);
+    c.v[0] = static_cast<int>(index);
+    putText(c.text1, sizeof c.text1, "CP" + std::to_string(index));
+    putText(c.text4, sizeof c.text4, sw->firmware);
+    fru(c.hdr, "CP", index);
+}
+
+void fieldReplaceableUnit(CallCtx& ctx, const void*, void* res) {
+    static_cast<ms_result*>(res)->resp.ms_resp_res_u.uvalue =
+        static_cast<u_int>(switchNumber(ctx, "fru-result", 0));
+}
+
+MgmtCommandRegistration discoveryCodes({0x501, 0x502}, discovery);
+MgmtCommandRegistration enclosureCodes({0x60d, 0x617}, enclosure);
+MgmtCommandRegistration moduleCodes({0x60f, 0x610}, portModules);
+MgmtCommandRegistration cpCode({0x615}, controlProcessor);
+MgmtCommandRegistration fruCode({0x616}, fieldReplaceableUnit);
+
+}  // namespace
+
+}  // namespace fabricsim
