@@ -284,13 +284,13 @@ int Session::GetObjectsInSession(OID_t const* set, std::vector<ObjTypeGeneric*>&
 
 int Session::GetAllObjects(std::vector<ObjTypeGeneric*>& records) {
     LockSession();
-    setGettingAllObjects(true);
+    SetGettingAllObjects(true);
     struct Finish {
         Session* s;
         ~Finish() {
             s->cleanEnclosureCache();
             s->CleanNameServerTable();
-            s->setGettingAllObjects(false);
+            s->SetGettingAllObjects(false);
             s->UnlockSession();
         }
     } finish{this};
