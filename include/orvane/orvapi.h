@@ -363,18 +363,27 @@ typedef struct ObjTypeError {
     int32_t errorCode;
 } ObjTypeError;
 
-/* ==== Object records of the SAN object model ==================================
- * Fabric, switch, port module, port, node, device and route records, in the
- * field order the object classes fill them. Each record is one block from the
- * memory manager that also holds every identifier set, list and text its
- * pointers name: one orvFreeObject releases all of it. An identifier set is
- * an array of OID_t ended by an entry whose text is empty; an address list an
- * array of 16-character texts ended by an empty one. Groups of fields after
- * VersionMark are filled only when its bit of value 2 (second group) or 4
- * (third group) is set. The N-port record (object type 26) is with the
- * records of the fabric services below. */
+/* ---- Object model records: fabric, switch, switch picture, port module,
+ * port, node, device, route (the N-port with the fabric services records) - */
 
-/* A fabric (object type 9). */
+#define ORV_OBJTYPE_PORT 1
+#define ORV_OBJTYPE_SWITCH 2
+#define ORV_OBJTYPE_NODE 4
+#define ORV_OBJTYPE_DEVICE 5
+#define ORV_OBJTYPE_FABRIC 9
+#define ORV_OBJTYPE_PORT_STATS 18
+#define ORV_OBJTYPE_PORT_ERRORS 19
+#define ORV_OBJTYPE_PORT_MODULE 23
+#define ORV_OBJTYPE_SWITCH_GIF 144
+
+/* Lists of 16-character address texts in records; each list ends with an
+ * entry whose first character is NUL. */
+typedef char OrvAddrText[16];
+
+/* A fabric (object type 9). The four identifier lists lie in the same block
+ * as the record, in the order Switch, Platform, ProxySwitch, ISL, each ended
+ * by an entry with an empty text. FabricType and SecurityCapabilities are
+ * filled when VersionMark has the bit of value 2. */
 typedef struct ObjTypeFabric {
     uint16_t objType;
     OID_t oid;
@@ -388,25 +397,30 @@ typedef struct ObjTypeFabric {
     uint16_t EnableEventNotifications;
     OID_t KVRCapabilities;
     uint32_t VersionMark;
-    uint16_t FabricType;          /* VersionMark bit 2 */
-    OID_t SecurityCapabilities;   /* VersionMark bit 2 */
+    uint16_t FabricType;
+    OID_t SecurityCapabilities;
 } ObjTypeFabric;
 
-/* A switch (object type 2). LoginPassword is never written out by the
- * library's answers. */
+/* A switch (object type 2). Every list and text the record points to lies in
+ * the same block behind it: PortModule (identifiers ended by an empty one),
+ * NameServerAddrSet, SysLogDIP, SecureBanner, SNTPAddress. VersionMark says
+ * which groups are filled: 0 (switches of firmware 2.2 to 3.0), 3 (the
+ * group from HWZoningCapabilities to QLAlpaBitmap), 7 (also the group from
+ * SecureBanner on). LoginPassword is always empty: the library never hands
+ * out the switch's password. */
 typedef struct ObjTypeSwitch {
     uint16_t objType;
     OID_t oid;
     unsigned char WWN[8];
     uint16_t DomainId;
-    uint16_t SwitchRole;
+    uint16_t SwitchRole;        /* 566 principal, 567 other, 568 not online */
     char InBandAddr[16];
     char OutBandAddr[16];
     char InBandNetMask[16];
     char OutBandNetMask[16];
     char IPGateway[16];
     int32_t IsManageable;
-    uint16_t SwitchState;
+    uint16_t SwitchState;       /* 0, 560 to 563, 5, 6 */
     uint16_t SwitchStatus;
     uint32_t SwitchId;
     int32_t SwitchTime;
@@ -423,10 +437,9 @@ typedef struct ObjTypeSwitch {
     uint16_t MaxNumberOfModules;
     OID_t *PortModule;
     OID_t Owner;
-    int32_t APIVersion;
+    int32_t APIVersion;         /* object-model level of FirmwareVersion */
     OID_t SwitchGIF;
     int32_t VersionMark;
-    /* VersionMark bit 2 */
     OID_t EnclosureObject;
     uint16_t HWZoningCapabilities;
     uint16_t SWZoningCapabilities;
@@ -440,7 +453,6 @@ typedef struct ObjTypeSwitch {
     OID_t QLPartner;
     uint16_t QLPartnerEnabled;
     unsigned char QLAlpaBitmap[16];
-    /* VersionMark bit 4 */
     char *SecureBanner;
     uint16_t BeaconEnable;
     int32_t UpTime;
@@ -454,12 +466,12 @@ typedef struct ObjTypeSwitch {
     uint16_t IDIDEnable;
     OID_t SwitchRNIDOID;
     uint32_t DomainConfirmed;
-    char (*SNTPAddress)[16];
+    OrvAddrText *SNTPAddress;
     uint32_t MSCapability;
     String_t DomainName;
-    char (*NameServerAddrSet)[16];
+    OrvAddrText *NameServerAddrSet;
     OID_t SNMPCfg;
-    char (*SysLogDIP)[16];
+    OrvAddrText *SysLogDIP;
     int16_t SecFCSFailover;
     OID_t SwitchFSPFInterface;
     OID_t SwitchMemoryUsage;
@@ -467,6 +479,18 @@ typedef struct ObjTypeSwitch {
     OID_t SwitchVoltageLevel;
     OID_t SwitchCoreFiles;
 } ObjTypeSwitch;
+
+/* The picture of a switch (object type 144): GIFBufLen bytes of a GIF image
+ * at GIFBuf, in the same block as the record. */
+typedef struct ObjTypeSwitchGIF {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    unsigned char *GIFBuf;
+    uint32_t GIFBufLen;
+    int32_t GIFWidth;
+    int32_t GIFHeight;
+} ObjTypeSwitchGIF;
 
 /* A port module (object type 23): a slot of a switch and its ports. The
  * temperature readings are PortModuleNumTempSensors values. */
@@ -572,8 +596,6 @@ typedef struct ObjTypeRoute {
     OID_t oid;
     OID_t *TxPort;
 } ObjTypeRoute;
-
-/* ==== End of the object records of the SAN object model ======================= */
 
 /* ---- Object records of the fabric services -------------------------------- */
 

@@ -123,11 +123,11 @@ TEST_F(XmlSessions, OpenListCloseByFabricIdentifier)
     // Error per entry.
     std::string const named = checkedAnswer(
         "GetObjects", "<ObjectReference SessionID='" + hex(plain) + "'>0044100000051e000d00</ObjectReference>"
-                      "<ObjectReference>0002100000051e000d01</ObjectReference>");
+                      "<ObjectReference>0002999999999999999999</ObjectReference>");
     EXPECT_NE(std::string::npos, named.find("<OriginalRequest>\nGetObjects<Object OID=\"0044100000051e000d00\" "
                                             "SessionID=\"" + std::to_string(plain) + "\"/>\n"));
     EXPECT_NE(std::string::npos, named.find(xmlFault("ERR_CHECK_OBJECTS", -221) + "<Objects>\n<Session "));
-    EXPECT_NE(std::string::npos, named.find("OriginalObjectOID=\"0002100000051e000d01\" OriginalObjectSessionID=\"0x"));
+    EXPECT_NE(std::string::npos, named.find("OriginalObjectOID=\"0002999999999999999999\" OriginalObjectSessionID=\"0x"));
     std::string const unnamed = checkedAnswer("GetObjects", "<ObjectReference SessionID='99'>a&lt;b</ObjectReference>"
                                                             "<ObjectReference SessionID='98'>c</ObjectReference>");
     EXPECT_NE(std::string::npos, unnamed.find("<Object OID=\"a&#x3c;b\" SessionID=\"99\"/>\n"
@@ -155,7 +155,7 @@ TEST_F(XmlSessions, OpenListCloseByFabricIdentifier)
     EXPECT_EQ(xmlAnswer("OrvAPI_CloseSession", xmlFault("ERR_INVALID_SESSION", -222)),
               checkedAnswer("OrvAPI_CloseSession", sessionElement(loneSession, loneId)));
     EXPECT_EQ(xmlAnswer("CloseFabricSessions"), checkedAnswer("CloseFabricSessions"));
-    std::string const down = checkedAnswer("GetObjects", "<ObjectReference>0002100000051e000d01</ObjectReference>");
+    std::string const down = checkedAnswer("GetObjects", "<ObjectReference>0002999999999999999999</ObjectReference>");
     EXPECT_NE(std::string::npos, down.find(xmlFault("ERR_API_NOT_INITIALIZED", -98))) << down;
     EXPECT_EQ(xmlAnswer("CloseFabricSessions", xmlFault("ERR_API_NOT_INITIALIZED", -98)),
               checkedAnswer("CloseFabricSessions"));

@@ -4,6 +4,7 @@
 #ifndef ZELT_EVENTS_EVENTMANAGER_H
 #define ZELT_EVENTS_EVENTMANAGER_H
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -40,6 +41,9 @@ public:
     int lostConnections() const;
     // Turns a fabric's event delivery for a session on (mask not 0) or off.
     void enableEventNotification(Session* session, OID_t const& fabric, unsigned short mask);
+    // Whether the managed fabric supports events (fabric discovery sets it).
+    void eventSupported(bool supported) { supported_.store(supported); }
+    bool isEventSupported() const { return supported_.load(); }
 
 private:
     EventManager() = default;
@@ -48,6 +52,7 @@ private:
         RawEventCallback cb;
     };
     mutable std::mutex mutex_;
+    std::atomic<bool> supported_{false};
     Entry entries_[32] = {};
     int count_ = 0;
     int started_ = 0;

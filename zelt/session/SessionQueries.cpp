@@ -4,19 +4,16 @@
 // is represented by an error record (object type 0xFF00) and its subtree is
 // left out; it never stops a set or the walk.
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <orvane/orvapi.h>
 
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
-#include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
@@ -27,12 +24,8 @@ namespace {
 const int ERR_NO_MEMORY = -2;
 const int ERR_INVALID_PARAMETER = -3;
 const int ERR_NO_FABRIC = -12;
-const int ERR_INVALID_LOGIN = -14;
 const int ERR_NOT_FOUND = -21;
-const int ERR_ACCESS_ERROR = -56;
-const int ERR_FABRIC_LOGICAL_BUSY = -86;
 const int ERR_CHECK_OBJECTS = -221;
-const int RPC_CALL_FAILED = -10200;
 const unsigned short OBJTYPE_ERROR = 0xFF00;
 const unsigned short TYPE_PORT = 1;
 const unsigned short TYPE_SWITCH = 2;
@@ -42,7 +35,6 @@ const unsigned short TYPE_HBA = 7;
 const unsigned short TYPE_FABRIC = 9;
 const unsigned short TYPE_PORT_MODULE = 23;
 const unsigned short TYPE_NPORT = 26;
-const int BUILD_ATTEMPTS = 5;
 
 std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
 
@@ -53,11 +45,6 @@ void setOID(OID_t& oid, std::string const& text, uint32_t session) {
 }
 
 bool isError(ObjTypeGeneric const* record) { return record != nullptr && record->objType == OBJTYPE_ERROR; }
-
-// Objects that only enter the store when their switch's record is built.
-bool builtWithSwitch(int type) {
-    return type == 35 || type == 38 || type == 50 || type == 51 || type == 52 || type == 53 || type == 129;
-}
 
 // Records several parents can share: the walk keeps each once.
 bool shared(unsigned short type) {
@@ -223,45 +210,6 @@ ObjTypeGeneric* Session::MakeErrorRecord(uint32_t id, OID_t const& failed, int c
     setOID(err->failedObject, textOf(failed), failed.sessionId);
     err->errorCode = code;
     return reinterpret_cast<ObjTypeGeneric*>(err);
-}
-
-int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
-    if (out == nullptr || oid.oid[0] == '\0') return ERR_INVALID_PARAMETER;
-    *out = nullptr;
-    int const type = oidTypeOf(oid.oid);
-    std::lock_guard<CVstlMutex> hold(mutex_);
-    std::string const text = textOf(oid);
-    sdd* object = FindObject(text.c_str());
-    if (object == nullptr) {
-        if (!builtWithSwitch(type) || text.size() < 20) return ERR_NOT_FOUND;
-        // The switch whose WWN the identifier carries brings such objects in.
-        std::string const switchText = "0002" + text.substr(4, 16);
-        sdd* sw = FindObject(switchText.c_str());
-        SanElement* swElement = sw == nullptr ? nullptr : sw->getVerObj();
-        if (swElement == nullptr) return ERR_NOT_FOUND;
-        OID_t switchOID;
-        setOID(switchOID, switchText, sessionId_.load());
-        ObjTypeGeneric* switchRecord = nullptr;
-        swElement->SetSession(this);
-        swElement->BuildObject(switchOID, &switchRecord);
-        if (switchRecord != nullptr) orvFreeObject(switchRecord);
-        object = FindObject(text.c_str());
-        if (object == nullptr) return ERR_NOT_FOUND;
-    }
-    SanElement* element = object->getVerObj();
-    if (element == nullptr) return ERR_NOT_FOUND;
-    element->SetSession(this);
-    int rc = 0;
-    for (int attempt = 1; attempt <= BUILD_ATTEMPTS; ++attempt) {
-        rc = element->BuildObject(oid, out);
-        if (rc != ERR_FABRIC_LOGICAL_BUSY && rc != ERR_INVALID_LOGIN) break;
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-    if (rc != 0 && *out != nullptr) {
-        orvFreeObject(*out);
-        *out = nullptr;
-    }
-    return rc == RPC_CALL_FAILED ? ERR_ACCESS_ERROR : rc;
 }
 
 int Session::GetObjectsInSession(OID_t const* set, std::vector<ObjTypeGeneric*>& records) {
