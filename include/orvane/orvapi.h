@@ -777,6 +777,29 @@ int OrvAPI_ListSessions(OID_t *pFabricOID, OID_t **ppList);
  * unstable), -96 (the fabric can no longer be followed), -2. */
 int OrvAPI_SyncSession(OID_t *pSessionOID, OrvAPI_FabricSignature **ppSignature);
 
+/* ---- Object lists -------------------------------------------------------- */
+
+/* Lists are arrays of record pointers ended by a null pointer, in a block of
+ * the library; the caller releases each record, then the array, with
+ * orvFreeObject. A record of type 0xFF00 (ObjTypeError) stands for an object
+ * whose record could not be built, and the call then answers -221. */
+
+/* The records of every object of every open session, session after session,
+ * each session's fabric depth first. -21 when no record was gathered, -3 for
+ * a null ppObjects, -2, -98. */
+int GetAllObjects(ObjTypeGeneric ***pppObjects);
+
+/* The same for the one session whose id pSessionOID carries (its text is not
+ * read): -222 for a null identifier, id 0 or no such session. */
+int OrvAPI_GetAllObjectsBySession(OID_t *pSessionOID, ObjTypeGeneric ***pppObjects);
+
+/* The records of every object of one type, in every open session or, given
+ * a fabric identifier as pParent, in that fabric's session. -20 for a type
+ * not served (before anything else), -3 for a parent no session holds, -12
+ * for a parent that is not its session's fabric, -21 when nothing was
+ * gathered (*pppObjects null). */
+int GetObjectsByType(OID_t *pParent, unsigned short usType, ObjTypeGeneric ***pppObjects);
+
 /* ---- Host bus adapters ------------------------------------------------------ */
 
 /* Loads a firmware image into the adapter (object type 7) through its

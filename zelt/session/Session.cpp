@@ -45,6 +45,7 @@ Session::~Session() {
     mutex_.lock();
     CleanNameServerTable();
     cleanEnclosureCache();
+    CleanHbaCache();
     if (!fabricOID_.empty()) {
         OID_t fabric;
         std::memset(&fabric, 0, sizeof fabric);
@@ -230,16 +231,27 @@ int Session::GetSessionObject(std::vector<ObjTypeGeneric*>& records) {
         records.push_back(rec);
         return 0;
     }
-    auto* err = static_cast<ObjTypeError*>(orvLibMemAlloc(sizeof(ObjTypeError)));
+    ObjTypeGeneric* err = MakeErrorRecord(own, rc);
     if (err == nullptr) return -2;
+    records.push_back(err);
+    return rc;
+}
+
+ObjTypeGeneric* Session::MakeErrorRecord(uint32_t sessionId, OID_t const& failed, int code) {
+    auto* err = static_cast<ObjTypeError*>(orvLibMemAlloc(sizeof(ObjTypeError)));
+    if (err == nullptr) return nullptr;
     unsigned char key[8];
     numberKey(CounterMgr::GetCounter(), key);
-    WWNtoOID(key, 0xFF00, &err->oid);
-    err->objType = 0xFF00;
-    err->failedObject = own;
-    err->errorCode = rc;
-    records.push_back(reinterpret_cast<ObjTypeGeneric*>(err));
-    return rc;
+    OrvAPI_WWNtoOIDInSession(sessionId, key, ORV_OBJTYPE_ERROR, &err->oid);
+    err->objType = ORV_OBJTYPE_ERROR;
+    std::memcpy(err->failedObject.oid, failed.oid, strnlen(failed.oid, sizeof failed.oid - 1));
+    err->failedObject.sessionId = sessionId;
+    err->errorCode = code;
+    return reinterpret_cast<ObjTypeGeneric*>(err);
+}
+
+ObjTypeGeneric* Session::MakeErrorRecord(OID_t const& failed, int code) {
+    return MakeErrorRecord(static_cast<uint32_t>(GetSessionID()), failed, code);
 }
 
 ClientSession* Session::getClientSession() {
