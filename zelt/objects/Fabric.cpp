@@ -30,21 +30,10 @@ using namespace objmodel;
 
 namespace {
 
-const unsigned short TYPE_PORT = 1;
-const unsigned short TYPE_SWITCH = 2;
-const unsigned short TYPE_NODE = 4;
-const unsigned short TYPE_DEVICE = 5;
-const unsigned short TYPE_NPORT = 26;
 const int32_t DISCOVERY_DEPTH = 256;
 const size_t VERSION_TEXT = 256;
 
 bool isLetterPrefix(char c) { return c == 'v' || c == 'V' || c == 'a' || c == 'A'; }
-
-__wwn toWWN(void const* bytes) {
-    __wwn w;
-    std::memcpy(w.bytes, bytes, sizeof w.bytes);
-    return w;
-}
 
 void freeElementList(void* list) {
     if (list != nullptr) freeMemoryObject(list);

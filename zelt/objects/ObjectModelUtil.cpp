@@ -14,6 +14,12 @@ namespace {
 std::atomic<uint32_t> g_busyPauseMs{1000};
 }
 
+__wwn toWWN(void const* bytes) {
+    __wwn w;
+    std::memcpy(w.bytes, bytes, sizeof w.bytes);
+    return w;
+}
+
 void busyPause() { std::this_thread::sleep_for(std::chrono::milliseconds(g_busyPauseMs.load())); }
 void setBusyPauseMs(uint32_t ms) { g_busyPauseMs.store(ms); }
 uint32_t busyPauseMs() { return g_busyPauseMs.load(); }

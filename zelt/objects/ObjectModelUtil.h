@@ -10,7 +10,28 @@
 
 #include <orvane/orvapi.h>
 
+#include "foundation/WWNBytes.h"
+
 namespace objmodel {
+
+// Object types the object model makes.
+const unsigned short TYPE_PORT = 1;
+const unsigned short TYPE_SWITCH = 2;
+const unsigned short TYPE_NODE = 4;
+const unsigned short TYPE_DEVICE = 5;
+const unsigned short TYPE_PORT_STATS = 18;
+const unsigned short TYPE_PORT_ERRORS = 19;
+const unsigned short TYPE_PORT_MODULE = 23;
+const unsigned short TYPE_NPORT = 26;
+const unsigned short TYPE_ENCLOSURE = 38;
+const unsigned short TYPE_SECURITY_STATS = 50;
+const unsigned short TYPE_SNMP_CFG = 69;
+const unsigned short TYPE_RNID = 84;
+const unsigned short TYPE_SUPPORT_LOG = 112;
+const unsigned short TYPE_ERROR_LOG = 113;
+
+// The 8 WWN bytes at 'bytes'.
+__wwn toWWN(void const* bytes);
 
 const int ERR_NO_MEMORY = -2;
 const int ERR_INVALID_PARAMETER = -3;

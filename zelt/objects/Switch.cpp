@@ -35,16 +35,6 @@ using namespace objmodel;
 
 namespace {
 
-const unsigned short TYPE_SWITCH = 2;
-const unsigned short TYPE_PORT = 1;
-const unsigned short TYPE_PORT_STATS = 18;
-const unsigned short TYPE_PORT_ERRORS = 19;
-const unsigned short TYPE_PORT_MODULE = 23;
-const unsigned short TYPE_ENCLOSURE = 38;
-const unsigned short TYPE_SECURITY_STATS = 50;
-const unsigned short TYPE_SNMP_CFG = 69;
-const unsigned short TYPE_SUPPORT_LOG = 112;
-const unsigned short TYPE_ERROR_LOG = 113;
 const unsigned short PORT_TYPE_UNKNOWN = 327;
 const uint16_t ROLE_PRINCIPAL = 566;
 const uint16_t ROLE_OTHER = 567;
@@ -52,12 +42,6 @@ const uint16_t ROLE_NOT_ONLINE = 568;
 const uint16_t STATE_ONLINE = 561;
 const uint16_t STATE_OFFLINE = 562;
 const int SUB_LEVEL_NO_LOGS = 30000;
-
-__wwn toWWN(void const* bytes) {
-    __wwn w;
-    std::memcpy(w.bytes, bytes, sizeof w.bytes);
-    return w;
-}
 
 bool isZeroWWN(unsigned char const* bytes) {
     for (int i = 0; i < 8; ++i)
@@ -459,6 +443,17 @@ int readSwitch(Call call, void (*release)(R*), Build const& b, SwitchReply<R>& r
     return modules(reply.value) > MAX_PORT_MODULES ? ERR_ACCESS_ERROR : 0;
 }
 
+// The common start of every level's record build: the switch object, its
+// connection handle and WWN, then the level's own steps.
+template <class Body>
+int buildRecord(Switch& self, OID_t const& id, ObjTypeGeneric** out, Body body) {
+    return guardedBuild(out, [&]() -> int {
+        Build b;
+        int rc = beginBuild(self, id, out, b);
+        return rc != 0 ? rc : body(b);
+    });
+}
+
 }  // namespace
 
 // ---- levels ---------------------------------------------------------------------
@@ -535,22 +530,29 @@ int Switch::CreateGIFObject(OID_t oid, std::string& pictureOID, std::string& mod
 
 // ---- hierarchy ---------------------------------------------------------------------
 
-int Switch_2_2::GetSwitchHierarchy(void* handle, sdd* switchObject, char* wwn) {
+namespace {
+
+// The single module and the port list of a switch asked by its WWN.
+template <class M, class P>
+int askedHierarchy(SanElement& self, void* handle, sdd* switchObject, char* wwn, int level, bool counters,
+                   PortListFailure failure) {
     if (wwn == nullptr || switchObject == nullptr) return ERR_INVALID_PARAMETER;
     __wwn w = toWWN(wwn);
-    sdd* module = singleModule<PortModule_2_2>(*this, switchObject, w, 12200);
+    sdd* module = singleModule<M>(self, switchObject, w, level);
     if (module == nullptr) return ERR_NO_MEMORY;
-    return portListHierarchy<Port_2_2>(*this, static_cast<_CONX_DESCRIPTOR*>(handle), module, w, 12200, false,
-                                       PortListFailure::tolerateUnreachableByDomain);
+    return portListHierarchy<P>(self, static_cast<_CONX_DESCRIPTOR*>(handle), module, w, level, counters, failure);
+}
+
+}  // namespace
+
+int Switch_2_2::GetSwitchHierarchy(void* handle, sdd* switchObject, char* wwn) {
+    return askedHierarchy<PortModule_2_2, Port_2_2>(*this, handle, switchObject, wwn, 12200, false,
+                                                    PortListFailure::tolerateUnreachableByDomain);
 }
 
 int Switch_2_3::GetSwitchHierarchy(void* handle, sdd* switchObject, char* wwn) {
-    if (wwn == nullptr || switchObject == nullptr) return ERR_INVALID_PARAMETER;
-    __wwn w = toWWN(wwn);
-    sdd* module = singleModule<PortModule_2_3>(*this, switchObject, w, 12300);
-    if (module == nullptr) return ERR_NO_MEMORY;
-    return portListHierarchy<Port_2_3>(*this, static_cast<_CONX_DESCRIPTOR*>(handle), module, w, 12300, true,
-                                       PortListFailure::tolerateOffline);
+    return askedHierarchy<PortModule_2_3, Port_2_3>(*this, handle, switchObject, wwn, 12300, true,
+                                                    PortListFailure::tolerateOffline);
 }
 
 namespace {
@@ -605,11 +607,8 @@ int Switch_3_0::BuildSwitchHierarchy(void*, sdd* switchObject, ms_gsw_msg* messa
 // ---- records --------------------------------------------------------------------------
 
 int Switch_2_2::BuildObject(OID_t id, ObjTypeGeneric** o) {
-    return guardedBuild(o, [&]() -> int {
+    return buildRecord(*this, id, o, [&](Build& b) -> int {
         Switch_2_2& self = *this;
-        Build b;
-        int rc = beginBuild(self, id, o, b);
-        if (rc != 0) return rc;
         if (singleModule<PortModule_2_2>(self, b.object, b.wwn, 0) == nullptr) return ERR_NO_MEMORY;
         kvr::RecordBlock block;
         size_t fixed = block.reserve(sizeof(ObjTypeSwitch));
@@ -650,14 +649,11 @@ int Switch_2_2::BuildObject(OID_t id, ObjTypeGeneric** o) {
 }
 
 int Switch_2_3::BuildObject(OID_t id, ObjTypeGeneric** o) {
-    return guardedBuild(o, [&]() -> int {
+    return buildRecord(*this, id, o, [&](Build& b) -> int {
         Switch_2_3& self = *this;
-        Build b;
-        int rc = beginBuild(self, id, o, b);
-        if (rc != 0) return rc;
         if (singleModule<PortModule_2_3>(self, b.object, b.wwn, 0) == nullptr) return ERR_NO_MEMORY;
         SwitchReply<ms_gswitch_msg> got;
-        rc = readSwitch(switchGetInfo, releaseBlock, b, got,
+        int rc = readSwitch(switchGetInfo, releaseBlock, b, got,
                         [](ms_gswitch_msg const* m) -> uint32_t { return m->max_modules; });
         if (rc != 0) return rc;
         ms_gswitch_msg* reply = got.value;
@@ -726,13 +722,10 @@ int Switch_3_0::CopySwitchAttr3(ObjTypeSwitch* r, ms_gswitch_msg_ng* m) {
 }
 
 int Switch_2_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
-    return guardedBuild(o, [&]() -> int {
+    return buildRecord(*this, id, o, [&](Build& b) -> int {
         Switch_2_0& self = *this;
-        Build b;
-        int rc = beginBuild(self, id, o, b);
-        if (rc != 0) return rc;
         SwitchReply<ms_gswitch_msg2> got;
-        rc = readSwitch(switchGetInfo2, freeGSwitchInfo2, b, got,
+        int rc = readSwitch(switchGetInfo2, freeGSwitchInfo2, b, got,
                         [](ms_gswitch_msg2 const* m) -> uint32_t { return m->max_modules; });
         if (rc != 0) return rc;
         ms_gswitch_msg2* reply = got.value;
@@ -758,13 +751,10 @@ int Switch_2_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
 }
 
 int Switch_3_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
-    return guardedBuild(o, [&]() -> int {
+    return buildRecord(*this, id, o, [&](Build& b) -> int {
         Switch_3_0& self = *this;
-        Build b;
-        int rc = beginBuild(self, id, o, b);
-        if (rc != 0) return rc;
         SwitchReply<ms_gswitch_msg_ng> got;
-        rc = readSwitch(switchGetInfo3, free_gswitch_msg_ng, b, got,
+        int rc = readSwitch(switchGetInfo3, free_gswitch_msg_ng, b, got,
                         [](ms_gswitch_msg_ng const* m) -> uint32_t { return m->sw.max_modules; });
         if (rc != 0) return rc;
         ms_gswitch_msg_ng* reply = got.value;
@@ -822,8 +812,8 @@ int Switch_3_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
         if (self.GetSubLevel() != SUB_LEVEL_NO_LOGS) logsAndSnmp(self, b, r, id);
         fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModule", id);
         r->VersionMark = 7;
-        rc = self.BuildTelnetParityObject(&id, r, b.object);
-        if (rc != 0) return rc;
+        int parity = self.BuildTelnetParityObject(&id, r, b.object);
+        if (parity != 0) return parity;
         return handOut(r, block, o);
     });
 }

@@ -20,7 +20,6 @@ using namespace objmodel;
 
 namespace {
 
-const unsigned short TYPE_RNID = 84;
 const int SUB_LEVEL_NO_LOGS = 30000;
 const unsigned long TAG_SYSLOG_ADDRESSES = 0x800f027aUL;
 const int SELECTOR_SYSLOG = 15;

@@ -13,6 +13,7 @@
 #include "foundation/sdd.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
+#include "support/oid_text.h"
 #include "tests/zelt/session/session_support.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/objects/Fabric.h"
@@ -79,8 +80,8 @@ const char* kScenario =
     "switch .41 10:00:00:05:1e:1a:00:01 api-version=0x03000041 model=7 picture=none\n"
     "firmware v3.2.0\n";
 
-using sesstest::oidOf;
-using sesstest::text;
+using orvtest::oidOf;
+using orvtest::text;
 
 // "0002" + the WWN's 16 digits of a scenario WWN written with colons.
 std::string oidText(char const* type, std::string wwn) {
@@ -128,6 +129,18 @@ protected:
         if (rc != nullptr) *rc = code;
         else EXPECT_EQ(0, code);
         return reinterpret_cast<ObjTypeSwitch*>(r);
+    }
+    // The switch's picture record has that size.
+    void expectPicture(std::string const& sw, uint32_t bytes, int32_t width, int32_t height) {
+        ObjTypeGeneric* g = nullptr;
+        ASSERT_EQ(0, session->GetSingleObjectInSession(oidOf("0090" + sw, sid()), &g));
+        auto* gif = reinterpret_cast<ObjTypeSwitchGIF*>(g);
+        EXPECT_EQ(bytes, gif->GIFBufLen);
+        EXPECT_EQ(width, gif->GIFWidth);
+        EXPECT_EQ(height, gif->GIFHeight);
+        EXPECT_EQ(sw, text(gif->Owner));
+        EXPECT_EQ(0, std::memcmp(gif->GIFBuf, "GIF89a", 6));
+        EXPECT_EQ(0, orvFreeObject(g));
     }
     std::vector<fsim::JournalEntry> msCalls(int sw, long long code) {
         std::vector<fsim::JournalEntry> out;
@@ -295,15 +308,7 @@ TEST_F(ObjectModelSim, NewestSwitchRecord) {
     EXPECT_EQ(std::vector<std::string>({"10.1.1.1", "10.1.1.2"}), dns);
     EXPECT_EQ(0, orvFreeObject(r));
 
-    // The picture of model 16.2.
-    ObjTypeGeneric* g = nullptr;
-    ASSERT_EQ(0, session->GetSingleObjectInSession(oidOf("0090" + sw, sid()), &g));
-    auto* gif = reinterpret_cast<ObjTypeSwitchGIF*>(g);
-    EXPECT_EQ(392u, gif->GIFBufLen);
-    EXPECT_EQ(126, gif->GIFWidth);
-    EXPECT_EQ(25, gif->GIFHeight);
-    EXPECT_EQ(sw, text(gif->Owner));
-    EXPECT_EQ(0, orvFreeObject(g));
+    expectPicture(sw, 392, 126, 25);  // model 16.2
 
     // The switch now reports two modules: the list holds two, the set keeps eight.
     ASSERT_EQ("ok", sim.command("modify " + addr(NEWEST) + " set modules 2").substr(0, 2));
@@ -363,13 +368,7 @@ TEST_F(ObjectModelSim, V32SwitchGetsTheFirstStatusChildrenAndTheDefaultPicture) 
     EXPECT_EQ(nullptr, object("0077" + wwn));
     EXPECT_EQ(0, orvFreeObject(r));
 
-    ObjTypeGeneric* g = nullptr;
-    ASSERT_EQ(0, session->GetSingleObjectInSession(oidOf("0090" + sw, sid()), &g));
-    auto* gif = reinterpret_cast<ObjTypeSwitchGIF*>(g);
-    EXPECT_EQ(440u, gif->GIFBufLen);
-    EXPECT_EQ(126, gif->GIFWidth);
-    EXPECT_EQ(26, gif->GIFHeight);
-    EXPECT_EQ(0, orvFreeObject(g));
+    expectPicture(sw, 440, 126, 26);  // the default: model 7 matches no key and the switch has none
     EXPECT_EQ(1u, sim.journalOf(addr(V32), 41).size());  // the switch was asked for its own picture
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/ObjID.h"
+#include "support/oid_text.h"
 #include "foundation/sdd.h"
 #include "zelt/objects/Fabric.h"
 #include "zelt/objects/NodeElements.h"
@@ -23,13 +24,7 @@ namespace {
 const unsigned char kSwitch[8] = {0x10, 0, 0, 5, 0x1e, 0x11, 0x22, 0x33};
 const char kSwitchText[] = "000210000005" "1e112233";
 
-OID_t oid(std::string const& text, uint32_t session = 0) {
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, text.c_str(), sizeof o.oid - 1);
-    o.sessionId = session;
-    return o;
-}
+OID_t oid(std::string const& text, uint32_t session = 0) { return orvtest::oidOf(text, session); }
 
 __wwn wwn(unsigned char const* bytes) {
     __wwn w;
