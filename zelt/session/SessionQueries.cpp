@@ -5,6 +5,7 @@
 // type 0xFF00) and its subtree is left out; it never stops a set or a walk.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
 #include "foundation/APIException.h"
+#include "foundation/ApiTrace.h"
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 #include "zelt/admin/KtManager.h"
@@ -246,6 +248,21 @@ bool fabricReady(Session* session) {
     return object != nullptr && object->exists("HDL");
 }
 
+// Builds the session's fabric record into *out (the caller places it): 0, or
+// the set build's code with the fabric's error record appended for -221.
+int buildFabricRecord(Session* session, Answer& answer, ObjTypeGeneric** out) {
+    OID_t fabricId = fabricOid(session);
+    Built fabric;
+    int rc = session->GetObjectsInSession(OneSet(&fabricId).set, fabric.records);
+    if (rc != 0) {
+        if (rc == ERR_CHECK_OBJECTS)
+            for (size_t i = 0; i < fabric.records.size(); ++i) answer.append(fabric.take(i));
+        return rc;
+    }
+    *out = fabric.take(0);
+    return 0;
+}
+
 }  // namespace
 
 // ---- one record ------------------------------------------------------------------
@@ -361,15 +378,9 @@ int Session::GetAllObjects(std::vector<ObjTypeGeneric*>& records) {
     if (!fabricReady(this)) return ERR_NO_FABRIC;
     Answer answer(records);
 
-    OID_t fabricId = fabricOid(this);
-    Built fabric;
-    int rc = GetObjectsInSession(OneSet(&fabricId).set, fabric.records);
-    if (rc != 0) {
-        if (rc == ERR_CHECK_OBJECTS)
-            for (size_t i = 0; i < fabric.records.size(); ++i) answer.append(fabric.take(i));
-        return rc;
-    }
-    ObjTypeGeneric* fabricRecord = fabric.take(0);
+    ObjTypeGeneric* fabricRecord = nullptr;
+    int rc = buildFabricRecord(this, answer, &fabricRecord);
+    if (rc != 0) return rc;
     answer.append(fabricRecord);
 
     CleanHbaCache();
@@ -573,6 +584,9 @@ private:
 }  // namespace
 
 int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& records, bool lock) {
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "type = 0x%x", static_cast<unsigned>(type));
+    zelt::apiTrace(zelt::CAT_SESSION, "Entering ", "Session::GetObjectsByType", "zelt/session", __LINE__, detail);
     if (!servedType(type)) return ERR_INVALID_PARAMETER;
     if (type == TYPE_ANY) return GetAllObjects(records);
     HeldLock held(this, lock);
@@ -592,15 +606,9 @@ int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>&
 
     Answer answer(records);
     std::string fabricText = GetFabricOIDText();
-    OID_t fabricId = fabricOid(this);
-    Built fabric;
-    int rc = GetObjectsInSession(OneSet(&fabricId).set, fabric.records);
-    if (rc != 0) {
-        if (rc == ERR_CHECK_OBJECTS)
-            for (size_t i = 0; i < fabric.records.size(); ++i) answer.append(fabric.take(i));
-        return rc;
-    }
-    ObjTypeGeneric* fabricRecord = fabric.take(0);
+    ObjTypeGeneric* fabricRecord = nullptr;
+    int rc = buildFabricRecord(this, answer, &fabricRecord);
+    if (rc != 0) return rc;
     if (type == TYPE_FABRIC) {
         answer.append(fabricRecord);
         return 0;

@@ -141,7 +141,7 @@ protected:
         session->SetFabricOIDText(F);
         ASSERT_TRUE(SessionMgr::GetSessionMgr()->AddSession(session));
         add(F)->kids[0] = {S1, S2};
-        session->FindObject(F)->add("HDL", static_cast<void*>(nullptr));
+        session->FindObject(F.c_str())->add("HDL", static_cast<void*>(nullptr));
     }
     void TearDown() override {
         SessionMgr::KillSessionMgr();
@@ -157,7 +157,7 @@ protected:
         object->setVerObj(e);
         return e;
     }
-    TestElement* el(std::string const& text) { return static_cast<TestElement*>(session->FindObject(text)->getVerObj()); }
+    TestElement* el(std::string const& text) { return static_cast<TestElement*>(session->FindObject(text.c_str())->getVerObj()); }
     OID_t oid(std::string const& text) {
         OID_t o;
         setText(o, text, static_cast<uint32_t>(session->GetSessionID()));
@@ -186,7 +186,7 @@ protected:
         p2->kids[0] = {N1};
         add(P3)->kids[0] = {NF};  // first attached object is a switch port
         add(NF);
-        session->FindObject(NF)->add("PortType", static_cast<unsigned short>(323));
+        session->FindObject(NF.c_str())->add("PortType", static_cast<unsigned short>(323));
         add(P4)->kids[0] = {N3};
         for (auto const& n : {N1, N2, N3}) add(n)->one = ND;
         el(N1)->hba = H1;
@@ -293,7 +293,7 @@ TEST_F(SessionQueries, MissingCpIsFoundAfterItsSwitchsBuild) {
     TestElement* sw = add(S1);
     sw->onBuild = [](Session* s) {
         std::string text = "0033" + S1.substr(4) + "00000001";
-        if (s->FindObject(text) != nullptr) return;
+        if (s->FindObject(text.c_str()) != nullptr) return;
         sdd* object = s->CreateObject(51, text);
         object->setVerObj(new TestElement(s, 51));
     };
@@ -438,13 +438,13 @@ TEST_F(SessionQueries, ObjectsOfOneTypeWithFailures) {
 TEST_F(SessionQueries, MatricesThroughTheCapabilitiesObject) {
     buildFabric();
     std::string caps = "0080100000000000f000", x1 = "00811000000000000001", x2 = "00811000000000000002";
-    session->FindObject(F)->addSet("setKVRCapabilities", caps);
+    session->FindObject(F.c_str())->addSet("setKVRCapabilities", caps);
     add(caps);
     std::vector<ObjTypeGeneric*> records;
     EXPECT_EQ(-3, session->GetObjectsByType(129, records, true));  // no matrices
     EXPECT_TRUE(records.empty());
-    session->FindObject(caps)->addSet("setKVRMatrix", x2);
-    session->FindObject(caps)->addSet("setKVRMatrix", x1);
+    session->FindObject(caps.c_str())->addSet("setKVRMatrix", x2);
+    session->FindObject(caps.c_str())->addSet("setKVRMatrix", x1);
     add(x1);
     add(x2)->throws = true;
     EXPECT_EQ(-221, session->GetObjectsByType(129, records, true));
