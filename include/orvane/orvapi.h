@@ -627,6 +627,82 @@ typedef struct ObjTypeKVROpResults {
     char *retCodeMatrix;
 } ObjTypeKVROpResults;
 
+/* The security capabilities of a fabric (object type 32). The transaction
+ * fields are the session's own security-transaction flags; the passwords are
+ * never filled in a record handed out. SecDBStatus holds the database status
+ * only when it is 1 (busy) or -2 (as 16 bits: 65534), else 0. */
+typedef struct ObjTypeSecurityCapabilities {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint16_t SecureModeEnabled;
+    OID_t ActivePolicySet;
+    OID_t DefinedPolicySet;
+    uint16_t SecurityTransactionActive;
+    uint16_t CommitSecurityTransaction;
+    uint16_t SecurityTransactionDirty;
+    char *FCSAdminPassword;    /* always null */
+    char *NonFCSAdminPassword; /* always null */
+    OID_t PrimaryFCS;
+    char PolicyVersionStamp[128];
+    uint16_t SecDBStatus;
+    uint16_t SecVersionReset;
+} ObjTypeSecurityCapabilities;
+
+/* The active (type 33) or defined (type 48) policy set: its policies, ended
+ * by an entry with an empty text, in the same block. */
+typedef struct ObjTypeSecurityPolicySet {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint16_t ActivatePolicySet;
+    OID_t *PolicySetOIDSet;
+} ObjTypeSecurityPolicySet;
+
+/* An active (type 34) or defined (type 49) security policy: its name and its
+ * members (object identifiers, or the member texts themselves for the
+ * free-text policies), ended by an entry with an empty text, all in the same
+ * block. As a template for creating a defined policy, PolicyMemberSet is read
+ * (it may be null or empty). */
+typedef struct ObjTypeSecurityPolicy {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    char *PolicyName;
+    OID_t *PolicyMemberSet;
+} ObjTypeSecurityPolicy;
+
+/* The security violation counters of a switch (object type 50). The nine
+ * counters from InvalidSignatures on are meaningful when ExtendedCounterFlags
+ * has any of its three lowest bits set (switches of the newest level: 7). */
+typedef struct ObjTypeSecurityStats {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Switch;
+    uint32_t TelnetPolicyViolations;
+    uint32_t HTTPPolicyViolations;
+    uint32_t APIPolicyViolations;
+    uint32_t SNMPReadPolicyViolations;
+    uint32_t SNMPWritePolicyViolations;
+    uint32_t SESPolicyViolations;
+    uint32_t MSPolicyViolations;
+    uint32_t SerialPolicyViolations;
+    uint32_t FrontPanelPolicyViolations;
+    uint32_t SCCPolicyViolations;
+    uint32_t DCCPolicyViolations;
+    uint32_t LoginViolations;
+    uint32_t ExtendedCounterFlags;
+    uint32_t InvalidSignatures;
+    uint32_t InvalidCertificates;
+    uint32_t InvalidTimestamps;
+    uint32_t IncompatibleSecurityDB;
+    uint32_t SLAPFailures;
+    uint32_t SLAPBadPackets;
+    uint32_t TimeServerOutofSynch;
+    uint32_t InvalidCommand;
+    uint32_t NoFCS;
+} ObjTypeSecurityStats;
+
 /* ---- FICON records ------------------------------------------------------- */
 /* Extended-link-service data of FICON fabrics, one record per cache entry.
  * Both identifiers of a record (oid and Owner) carry the asking session's id.
@@ -698,6 +774,56 @@ typedef struct ObjTypeELSSwitchRNID {
     String_t Sequence;          /* width 12 */
     String_t Tag;               /* width 4 */
 } ObjTypeELSSwitchRNID;
+
+/* ---- Switch logs -------------------------------------------------------- */
+/* Logs a switch produces on request, in one block with their texts. While a
+ * file name is set on the log object the text goes into that file and LogData
+ * is empty. */
+
+/* The error log of a switch (object type 113). SaveLevel: the switch's saved
+ * log level (0 when it could not be read); LastTimeStamp "N/A" when the text
+ * was received in memory. */
+typedef struct ObjTypeSwitchErrorLog {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t SwitchErrorLogLogTimeSince;
+    uint32_t SaveLevel;
+    uint32_t ClearErrorLog; /* always 0 */
+    char *LastTimeStamp;
+    char *LogData;
+    char *SwitchErrorLogFileName;
+} ObjTypeSwitchErrorLog;
+
+/* The support report of a switch (object type 112). */
+typedef struct ObjTypeSwitchSupportLog {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    char *LogData;
+    char *SwitchSupportLogFileName;
+} ObjTypeSwitchSupportLog;
+
+/* The field-replaceable-unit log of a chassis (object type 115). */
+typedef struct ObjTypeFRULog {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    char *LogData;
+    char *FRULogFileName;
+} ObjTypeFRULog;
+
+/* The log of one port (object type 114). LastTimeStamp: the time stamp of the
+ * log's last line, "N/A" when there is none. */
+typedef struct ObjTypePortLog {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t PortLogLogTimeSince;
+    char *LastTimeStamp;
+    char *LogData;
+    char *PortLogFileName;
+} ObjTypePortLog;
 
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);

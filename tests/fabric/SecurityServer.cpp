@@ -8,6 +8,14 @@
 //   secure-mode <target> 0|1    the fabric of the target switch(es) is (1) or is
 //                               not (0) in secure mode: the secure-mode state
 //                               (0x100) answers it, the plain login is refused
+//   sec-primary <target> <wwn>|none   the active set (0x115, selector 1) starts
+//                               with the entry "PRIMARY;<wwn>" naming the
+//                               primary configuration server (none: no entry)
+//   sec-owner <target> self|other     other: another party owns the open
+//                               transaction, so ending it (0x102) answers
+//                               -60720 (not the owner)
+//   sec-db-status <target> <n>  the database status word (0x116, first word;
+//                               0 at start: 1 busy, -2 not yet distributed)
 //
 // Policies are kept per fabric as a defined and an active set of
 // "name -> members". Edits (0x110 to 0x113) need an open change (0x101);
@@ -20,6 +28,7 @@
 // first="..." second="...", policy=<code> name="...", plain login refused in
 // secure mode: login=refused secure-mode.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -72,6 +81,19 @@ void fail(CallCtx& ctx, mps_result* r, int32_t status, const char* msg) {
     r->msg = ctx.text(msg);
 }
 
+// A switch port group sent as "wwn(first-last)" is kept, and answered, as
+// the switch lists it: "wwn(first,first+1,...,last)".
+std::string listedForm(const std::string& member) {
+    size_t open = member.find('(');
+    size_t dash = member.find('-', open == std::string::npos ? member.size() : open);
+    if (open == std::string::npos || dash == std::string::npos || member.back() != ')') return member;
+    int first = std::atoi(member.c_str() + open + 1), last = std::atoi(member.c_str() + dash + 1);
+    if (first < 0 || last < first || last > 255) return member;
+    std::string out = member.substr(0, open + 1);
+    for (int p = first; p <= last; ++p) out += std::to_string(p) + (p < last ? "," : ")");
+    return out;
+}
+
 // Members are ";"-separated texts.
 std::vector<std::string> splitMembers(const std::string& s) {
     std::vector<std::string> out;
@@ -79,7 +101,7 @@ std::vector<std::string> splitMembers(const std::string& s) {
     while (pos < s.size()) {
         size_t semi = s.find(';', pos);
         std::string m = s.substr(pos, semi == std::string::npos ? std::string::npos : semi - pos);
-        if (!m.empty()) out.push_back(m);
+        if (!m.empty()) out.push_back(listedForm(m));
         if (semi == std::string::npos) break;
         pos = semi + 1;
     }
@@ -104,7 +126,7 @@ void policyEdit(CallCtx& ctx, const mps_req_arg* req, mps_result* r) {
     switch (req->code) {
         case MPS_CREATE_POLICY:
             if (it != p.defined.end()) return fail(ctx, r, -60704, "policy exists");
-            p.defined.push_back({name, members});
+            p.defined.push_back({name, joinMembers(splitMembers(members))});
             return;
         case MPS_DELETE_POLICY:
             if (it == p.defined.end()) return fail(ctx, r, -60703, "no such policy");
@@ -181,6 +203,13 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
             }
             break;
         case MPS_END_CHANGE:
+            if (ctx.fabric().props["sec-owner"] == "other") {
+                fail(ctx, r, -60720, "not the transaction owner");
+                break;
+            }
+            if (!p.open) fail(ctx, r, -60705, "no security transaction");
+            p.open = false;
+            break;
         case MPS_COMMIT_CHANGE:
             if (!p.open) fail(ctx, r, -60705, "no security transaction");
             p.open = false;
@@ -218,6 +247,13 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
             orvx::fill_mps_resp_arg_as(&r->resp, req->code);
             const auto& set = req->mps_req_arg_u.plcy_set == 1 ? p.active : p.defined;
             std::string run;
+            const std::string& primary = ctx.fabric().props["sec-primary"];
+            if (req->mps_req_arg_u.plcy_set == 1 && !primary.empty()) {
+                run += "PRIMARY";
+                run.push_back('\0');
+                run += primary;
+                run.push_back('\0');
+            }
             for (const auto& e : set) {
                 run += e.first;
                 run.push_back('\0');
@@ -231,8 +267,8 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
         }
         case MPS_GET_DB_STATUS:
             orvx::fill_mps_resp_arg_as(&r->resp, req->code);
-            r->resp.mps_resp_arg_u.db_status.v1 = static_cast<int>(p.defined.size());
-            r->resp.mps_resp_arg_u.db_status.v2 = static_cast<int>(p.active.size());
+            r->resp.mps_resp_arg_u.db_status.v1 = std::atoi(ctx.fabric().props["sec-db-status"].c_str());
+            r->resp.mps_resp_arg_u.db_status.v2 = static_cast<int>(p.defined.size());
             return true;
         case MPS_SET_SNMP_COMMUNITY:
             p.snmpCommunity.assign(req->mps_req_arg_u.snmp.text, strnlen(req->mps_req_arg_u.snmp.text, 384));
@@ -260,7 +296,26 @@ ControlReply secureModeCommand(Sim& sim, const std::vector<std::string>& w, int,
                                [&](const std::shared_ptr<SwitchState>& st) { st->fabric->props["secure-mode"] = w[2]; })};
 }
 
+// sec-primary, sec-owner, sec-db-status: a fabric property of the target's fabric.
+ControlReply fabricPropCommand(Sim& sim, const std::vector<std::string>& w, int,
+                               const std::function<bool(std::string&)>&) {
+    if (w.size() != 3) return {"err usage: " + w[0] + " <target> <value>"};
+    std::string value = w[2];
+    if (w[0] == "sec-primary" && value == "none") value.clear();
+    if (w[0] == "sec-owner" && value != "self" && value != "other") return {"err usage: sec-owner <target> self|other"};
+    if (w[0] == "sec-db-status") {
+        char* end = nullptr;
+        std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0') return {"err usage: sec-db-status <target> <number>"};
+    }
+    return {sim.changeSelected(w[1], Sim::NeedMatch,
+                               [&](const std::shared_ptr<SwitchState>& st) { st->fabric->props[w[0]] = value; })};
+}
+
 ProcedureFilterRegistration securityServerReg(125, &securityServer);
+CommandRegistration secPrimaryReg("sec-primary", &fabricPropCommand);
+CommandRegistration secOwnerReg("sec-owner", &fabricPropCommand);
+CommandRegistration secDbStatusReg("sec-db-status", &fabricPropCommand);
 ProcedureFilterRegistration plainLoginReg(1, &plainLogin);
 CommandRegistration secureModeReg("secure-mode", &secureModeCommand);
 

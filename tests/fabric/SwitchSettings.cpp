@@ -22,6 +22,10 @@
 //                           receiver is announced (else it is answered inline)
 //   frucfg-answer <n>       what 0x636 answers (default 0)
 //   chassis-answer <n>      what 0x63a answers (default 0)
+//   log-text <text>         the text of logs (procedure 90) and of "supportshow"
+//                           ("\n" a line break, "\0" a NUL byte)
+//   log-push never          logs and asynchronous command output are announced
+//                           (0xFF1000) but never sent
 // Large answers (command output with a transaction id, logs) go as packets
 // of the asynchronous-response format from the switch's address to the
 // receiver the library announced with procedure 151, shortly after the reply
@@ -104,11 +108,28 @@ std::string dotted(uint32_t a) {
            "." + std::to_string(a & 255);
 }
 
+// The text a log request sends: "log-text" with "\n" turned into line
+// breaks and "\0" into NUL bytes, when set.
+std::string logText(CallCtx& ctx, const std::string& builtIn) {
+    const std::string& set = ctx.sw().prop("log-text");
+    if (set.empty()) return builtIn;
+    std::string out;
+    for (size_t i = 0; i < set.size(); ++i) {
+        if (set[i] == '\\' && i + 1 < set.size() && (set[i + 1] == 'n' || set[i + 1] == '0')) {
+            out.push_back(set[++i] == 'n' ? '\n' : '\0');
+        } else {
+            out.push_back(set[i]);
+        }
+    }
+    return out;
+}
+
 // Sends the text as the asynchronous response of transaction 'id' to the
 // announced receiver, from the switch's address, once the reply has gone.
 // False when no receiver is announced.
 bool sendLater(CallCtx& ctx, uint32_t id, const std::string& text, uint32_t cmd) {
     if (ctx.st->arrReceiver.port == 0) return false;
+    if (ctx.sw().prop("log-push") == "never") return true;  // announced, never sent
     std::string host = dotted(ctx.st->arrReceiver.address);
     uint16_t port = ctx.st->arrReceiver.port;
     std::string from = ctx.sw().address;
@@ -237,6 +258,7 @@ void commandOutput(CallCtx& ctx, const void* call, const void* request, void* an
     std::string command = sent.substr(digits);
     command = command.substr(0, command.find('\0'));
     std::string output = command + " of " + ctx.sw().name + " at level " + sent.substr(0, digits) + "\n";
+    if (command == "supportshow") output = logText(ctx, output);
     bool async = t.flag == 1 || ctx.sw().prop("tct-async") == "1";
     if (async && sendLater(ctx, static_cast<uint32_t>(c->value), output, kTctCmd)) {
         status = kAnswerFollows;
@@ -371,7 +393,7 @@ PassThroughRegistration pictureReg({0x63c}, &picture);
 
 void switchLog(CallCtx& ctx, const void* arg, void* res) {
     const log_get_req_t* req = static_cast<const log_get_req_t*>(arg);
-    std::string text = "log " + std::to_string(static_cast<int>(req->type)) + " of " + ctx.sw().name + "\n";
+    std::string text = logText(ctx, "log " + std::to_string(static_cast<int>(req->type)) + " of " + ctx.sw().name + "\n");
     if (!sendLater(ctx, static_cast<uint32_t>(req->v4), text, kLogCmd)) {
         *static_cast<log_get_res_t*>(res) = 0;  // nowhere to send the text to
         ctx.notes = "log=no-receiver";

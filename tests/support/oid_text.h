@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <orvane/orvapi.h>
 
@@ -22,6 +23,14 @@ inline OID_t oidOf(std::string const& t, uint32_t session = 0) {
     std::strncpy(o.oid, t.c_str(), sizeof o.oid - 1);
     o.sessionId = session;
     return o;
+}
+
+// A list of identifiers of those texts ended by an entry with an empty text.
+inline std::vector<OID_t> oidList(std::vector<std::string> const& texts) {
+    std::vector<OID_t> out;
+    for (auto const& t : texts) out.push_back(oidOf(t));
+    out.push_back(oidOf(""));
+    return out;
 }
 
 }  // namespace orvtest

@@ -141,7 +141,8 @@ TEST_F(SecurityCalls, StateQueriesAndThePolicyTransaction) {
     freeMemoryObject(set);
     int32_t db[2] = {0, 0};
     EXPECT_EQ(0, getSecDBStatus(handle, db));
-    EXPECT_EQ(2, db[0]);
+    EXPECT_EQ(0, db[0]);  // the status word
+    EXPECT_EQ(2, db[1]);
     char stamp[128];
     EXPECT_EQ(0, getSecVersionStamp(handle, stamp));
     EXPECT_STREQ("stamp 2", stamp);

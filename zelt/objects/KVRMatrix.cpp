@@ -14,6 +14,7 @@
 #include "zelt/objects/KVRMatrixOps.h"
 #include "zelt/objects/KVRMonitors.h"
 #include "zelt/objects/KVRRecordUtil.h"
+#include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 
@@ -23,12 +24,6 @@ std::string attrText(sdd* object, char const* key) {
     std::string value;
     object->get(key, value);
     return value;
-}
-
-std::string firstMember(sdd* object, char const* key) {
-    std::string member;
-    object->setNext(key, member);
-    return member;
 }
 
 // Binds a new child version object to the object of its OID (or drops it
@@ -180,8 +175,8 @@ int KVRMatrix::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     code = 0;
     matrix->get("MatrixOpCode", &code);
     r->matrixOpCode = code;
-    kvr::setOid(r->opResults, firstMember(matrix, "setOpResults"), id);
-    kvr::setOid(r->monitors, firstMember(matrix, "setMonitors"), id);
+    kvr::setOid(r->opResults, objmodel::firstSetMember(matrix, "setOpResults"), id);
+    kvr::setOid(r->monitors, objmodel::firstSetMember(matrix, "setMonitors"), id);
     r->matrixMap = pairs.fill(block, r, id);
 
     // The stored map follows the sets: cut or padded with "0" to nI x nT.
@@ -200,7 +195,7 @@ int KVRMatrix::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 
 int KVRMatrix::Create(sdd* fabric, ObjTypeGeneric* templ, OID_t* out) {
     if (fabric == nullptr || templ == nullptr || out == nullptr) return kvr::ERR_INVALID_PARAMETER;
-    sdd* capsObject = FindObject(firstMember(fabric, "setKVRCapabilities").c_str());
+    sdd* capsObject = FindObject(objmodel::firstSetMember(fabric, "setKVRCapabilities").c_str());
     auto* caps = capsObject == nullptr ? nullptr : dynamic_cast<KVRCapabilities*>(capsObject->getVerObj());
     if (caps == nullptr) return kvr::ERR_INVALID_PARAMETER;
     std::memset(out->oid, 0, sizeof out->oid);

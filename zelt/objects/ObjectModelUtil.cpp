@@ -1,5 +1,7 @@
 #include "zelt/objects/ObjectModelUtil.h"
 
+#include "foundation/sdd.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -38,6 +40,18 @@ void copyText(String_t& to, char const* from, size_t fromSize) {
 }
 
 void copyText(String_t& to, std::string const& from) { copyText(to, from.c_str(), from.size()); }
+
+std::string textAttr(sdd* object, char const* key) {
+    std::string value;
+    if (object != nullptr) object->get(key, value);
+    return value;
+}
+
+std::string firstSetMember(sdd* object, char const* set) {
+    std::string member;
+    if (object != nullptr) object->setNext(set, member);
+    return member;
+}
 
 bool isGoodIpStr(char const* text) {
     if (text == nullptr) return false;

@@ -12,6 +12,8 @@
 
 #include "foundation/WWNBytes.h"
 
+class sdd;
+
 namespace objmodel {
 
 // Object types the object model makes.
@@ -64,6 +66,11 @@ void copyText(char* to, size_t toSize, char const* from, size_t fromSize);
 // The same into a String_t, with its length.
 void copyText(String_t& to, char const* from, size_t fromSize);
 void copyText(String_t& to, std::string const& from);
+
+// A text attribute of the object (empty when it or the object is missing),
+// and the first member of one of its sets (empty when none).
+std::string textAttr(sdd* object, char const* key);
+std::string firstSetMember(sdd* object, char const* set);
 
 // True for "none" and for a dotted IPv4 text (four numbers 0 to 255)
 // shorter than 16 characters.

@@ -7,41 +7,29 @@
 #define ZELT_OBJECTS_SWITCHCHILDREN_H
 
 #include "zelt/objects/LogSanElement.h"
+#include "zelt/objects/SwitchLogs.h"
 
 class sdd;
 
 // Security statistics (object type 50) of level-22600 and level-33000 switches.
+// Their records (ObjTypeSecurityStats) are built in zelt/admin/SecureSAN.cpp:
+// the base counters, and the extended ones at level 33000 (form 2).
 class SecurityStats : public LogSanElement {
 public:
     explicit SecurityStats(Session* session) : LogSanElement(session) {}
+    int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
+    int BuildSecStatsObject(int form, OID_t oid, ObjTypeGeneric** out);
 };
 class SecurityStats_3_0 : public SecurityStats {
 public:
     explicit SecurityStats_3_0(Session* session) : SecurityStats(session) {}
+    int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
 };
 
 // The switch's enclosure (object type 38).
 class SwitchEnclosure_2_0 : public LogSanElement {
 public:
     explicit SwitchEnclosure_2_0(Session* session) : LogSanElement(session) {}
-};
-
-// Logs kept by a switch, made with the session and the switch object.
-class SwitchLog : public LogSanElement {
-public:
-    SwitchLog(Session* session, sdd* switchObject) : LogSanElement(session), switch_(switchObject) {}
-    sdd* GetSwitchObject() const { return switch_; }
-
-private:
-    sdd* switch_;  // not owned
-};
-class SwitchErrorLog : public SwitchLog {  // object type 113
-public:
-    using SwitchLog::SwitchLog;
-};
-class SwitchSupportLog : public SwitchLog {  // object type 112
-public:
-    using SwitchLog::SwitchLog;
 };
 
 // The switch's SNMP settings (object type 69).

@@ -1,0 +1,37 @@
+// The request tags of the switch requests whose answers come back through the
+// asynchronous-response receiver (logs, command listings): one allocator for
+// all of them, handing out 16 to 255 in turn and skipping tags still in use,
+// so two requests in flight never share a tag.
+#ifndef ZELT_OBJECTS_ASYNCREQUESTTAGS_H
+#define ZELT_OBJECTS_ASYNCREQUESTTAGS_H
+
+#include <cstdint>
+
+namespace asynctags {
+
+const uint32_t FIRST = 16;
+const uint32_t LAST = 255;
+
+// The next free tag after the last one handed out (255 is followed by 16);
+// 0 when all 240 are in use.
+uint32_t acquire();
+void release(uint32_t tag);
+// Sets the last tag handed out (tests).
+void setLast(uint32_t tag);
+
+// Holds a tag for a scope.
+class Held {
+public:
+    Held() : tag_(acquire()) {}
+    ~Held() { release(tag_); }
+    Held(Held const&) = delete;
+    Held& operator=(Held const&) = delete;
+    uint32_t tag() const { return tag_; }
+
+private:
+    uint32_t tag_;
+};
+
+}  // namespace asynctags
+
+#endif
