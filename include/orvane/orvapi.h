@@ -1017,12 +1017,16 @@ int OrvAPI_SyncSession(OID_t *pSessionOID, OrvAPI_FabricSignature **ppSignature)
 
 /* The record of one object: 0; -98, -3, -21 (no such session or object, or
  * nothing in the library builds records of its type yet), -2, -56, or the
- * code of the failed build. */
+ * code of the failed build. Domain-and-port and WWN references (0xF000,
+ * 0xFFF7-0xFFF9) and threshold-monitoring records (36, 37, 55, 70) come
+ * from the zoning engine and the threshold manager, which build none yet
+ * (-36). */
 int GetSingleObject(OID_t *pOID, ObjTypeGeneric **ppObject);
 /* One record per identifier of a list ended by an empty one, an error record
  * in the place of each that failed: 0 or -221; -98, -3, -2. */
 int GetObjects(OID_t *pOIDList, ObjTypeGeneric ***pppObjects);
-/* The records of every open session: 0 or -221; -98, -3, -21 (none), -2. */
+/* The records of every open session, session after session, each session's
+ * fabric depth first: 0 or -221; -98, -3, -21 (none), -2. */
 int GetAllObjects(ObjTypeGeneric ***pppObjects);
 /* The records of one session (by its session id): 0 or -221; -98, -3, -222
  * (no such session), -21 (none), -2. */

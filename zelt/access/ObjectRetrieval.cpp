@@ -13,12 +13,14 @@
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
 #include "foundation/APIException.h"
+#include "zelt/admin/KtManager.h"
 #include "zelt/session/ExportedCall.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/zoning/ZoningUtil.h"
 
 namespace {
 
@@ -93,8 +95,17 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     copy.sessionId = oid->sessionId;
     int const type = oidTypeOf(copy.oid);
     // Domain-and-port references and WWN references stand for no stored
-    // object; the zoning engine that builds them is not in this library yet.
-    if (type == 0xF000 || type == 0xFFF7 || type == 0xFFF8 || type == 0xFFF9) return ERR_NOT_FOUND;
+    // object: the zoning engine builds them from the identifier alone, with
+    // the named session (none for session id 0) and without its lock.
+    if (type == 0xF000 || type == 0xFFF7 || type == 0xFFF8 || type == 0xFFF9) {
+        Session* owner = nullptr;
+        if (copy.sessionId != 0) {
+            owner = SessionMgr::GetSessionMgr()->FindSession(&copy, false);
+            if (owner == nullptr) return ERR_NOT_FOUND;
+        }
+        ZoningUtil zoning(owner);
+        return zoning.BuildSuperficialObject(copy, out);
+    }
     SessionLock guard;
     Session* session = SessionMgr::GetSessionMgr()->FindSession(&copy, &guard);
     if (session == nullptr) return ERR_NOT_FOUND;
@@ -109,9 +120,11 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     }
     case 81: case 82: case 83: case 84:
         return ficonRecord(session, type, *oid, out);
-    // Threshold-monitoring records: their manager builds none yet.
-    case 36: case 37: case 55: case 70:
-        return ERR_NOT_FOUND;
+    // Threshold-monitoring records come from their manager.
+    case 36: case 37: case 55: case 70: {
+        KtManager* kt = KtManager::instance();
+        return kt == nullptr ? ERR_NOT_FOUND : kt->getObject(session, copy, out);
+    }
     default:
         return session->GetSingleObjectInSession(copy, out);
     }
@@ -227,9 +240,14 @@ int GetObjectsByType_Internal(OID_t* parent, unsigned short type, ObjTypeGeneric
     }
     std::vector<ObjTypeGeneric*> records;
     auto gather = [type](Session* s, std::vector<ObjTypeGeneric*>& r) {
-        if (zoningType(type)) return;  // the zoning engine is not in this library yet
-        if (type == OBJTYPE_SESSION) s->GetSessionObject(r);
-        else s->GetObjectsByType(type, r);
+        if (zoningType(type)) {
+            ZoningUtil zoning(s);
+            zoning.getZoningObjectsByType(type, r);
+        } else if (type == OBJTYPE_SESSION) {
+            s->GetSessionObject(r);
+        } else {
+            s->GetObjectsByType(type, r, true);
+        }
     };
     try {
         for (uint32_t id : ids) {

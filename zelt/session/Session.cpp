@@ -45,6 +45,7 @@ Session::~Session() {
     mutex_.lock();
     CleanNameServerTable();
     cleanEnclosureCache();
+    CleanHbaCache();
     if (!fabricOID_.empty()) {
         OID_t fabric;
         std::memset(&fabric, 0, sizeof fabric);
@@ -164,6 +165,13 @@ void fillOID(OID_t* out, std::string const& text, uint32_t session) {
     out->sessionId = session;
 }
 
+// The 8-byte key of an error record: the decimal digits of the number as
+// byte values, least significant first.
+void numberKey(unsigned long n, unsigned char key[8]) {
+    std::memset(key, 0, 8);
+    for (int i = 0; i < 8 && n != 0; ++i, n /= 10) key[i] = static_cast<unsigned char>(n % 10);
+}
+
 }  // namespace
 
 void Session::setRetrySettingsQuery(RetrySettingsQuery query) { g_retryQuery.store(query); }
@@ -227,6 +235,23 @@ int Session::GetSessionObject(std::vector<ObjTypeGeneric*>& records) {
     if (err == nullptr) return -2;
     records.push_back(err);
     return rc;
+}
+
+ObjTypeGeneric* Session::MakeErrorRecord(uint32_t sessionId, OID_t const& failed, int code) {
+    auto* err = static_cast<ObjTypeError*>(orvLibMemAlloc(sizeof(ObjTypeError)));
+    if (err == nullptr) return nullptr;
+    unsigned char key[8];
+    numberKey(CounterMgr::GetCounter(), key);
+    OrvAPI_WWNtoOIDInSession(sessionId, key, ORV_OBJTYPE_ERROR, &err->oid);
+    err->objType = ORV_OBJTYPE_ERROR;
+    std::memcpy(err->failedObject.oid, failed.oid, strnlen(failed.oid, sizeof failed.oid - 1));
+    err->failedObject.sessionId = sessionId;
+    err->errorCode = code;
+    return reinterpret_cast<ObjTypeGeneric*>(err);
+}
+
+ObjTypeGeneric* Session::MakeErrorRecord(OID_t const& failed, int code) {
+    return MakeErrorRecord(static_cast<uint32_t>(GetSessionID()), failed, code);
 }
 
 ClientSession* Session::getClientSession() {

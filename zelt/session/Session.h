@@ -223,16 +223,72 @@ public:
     // record could be allocated.
     int GetSessionObject(std::vector<ObjTypeGeneric*>& records);
 
-    // ---- object records -------------------------------------------------------------
-    // Builds the record of one object of the session through its level
-    // object (a block freed with orvFreeObject), holding the session lock:
-    // 0, -3 (null output or empty text), -21 (no such object or no level
-    // object), or the build's code. A build that answers -86 or -14 is tried
-    // again, 5 builds in all with the object model's busy pause after each;
-    // a final -10200 becomes -56. Objects that another object's build makes
-    // (enclosure 38, security statistics 50 and the like) are made by
-    // building their switch first.
+    // ---- object queries (SessionQueries.cpp) ------------------------------------------
+    // Records handed out are blocks of the memory manager (orvFreeObject); a
+    // record appended to a list belongs to the list's holder from then on.
+    //
+    // The record of one object, built by its level object at the moment of
+    // the query: 0, -3 (null output or empty text), -21 (no such object or
+    // no level object; an identifier too short to carry a WWN after its type
+    // included), -56 (the switch call failed) or the build's code. A build
+    // that answers -86 or -14 is tried again, 5 builds in all, with the
+    // object model's busy pause (a setting, 1 s) after each such answer.
+    // Threshold-monitoring types go to their manager, zoning reference types
+    // to the zoning engine; objects that another object's build makes
+    // (enclosure, CP, security statistics and the like) are made by building
+    // their switch first. A build that throws a library exception counts as
+    // failed with the exception's code.
     int GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out);
+    // Appends one record per entry of the set (ended by an empty text), an
+    // error record in the place of each that failed: 0, -221 (an entry
+    // failed), -3 (null or empty set), -2 (no memory for an error record).
+    int GetObjectsInSession(OID_t const* set, std::vector<ObjTypeGeneric*>& records);
+    // Appends the records of the session's fabric depth first: the fabric,
+    // then per switch its record, its enclosure with CPs, WWN cards and
+    // blades, its port modules each followed by its ports, each port by its
+    // attached ports, each attached port by its adapter, node and device
+    // (shared enclosures, CPs, WWN cards, blades, nodes and devices once, at
+    // their first place). Holds the session lock throughout: 0 once the
+    // fabric's record is in; -12 without a fabric object or "HDL"; -2 when an
+    // error record cannot be had; the fabric build's code otherwise.
+    int GetAllObjects(std::vector<ObjTypeGeneric*>& records);
+    // Appends the records of one object type (1, 2, 4, 5, 7, 9, 23, 26, 38,
+    // 51, 52, 53, 81-84, 129; 0xFFFF: GetAllObjects) with the error records
+    // met on the way; with lock set it holds the session lock meanwhile.
+    // 0 when something was appended, else the code of the last build; -3 for
+    // any other type (no lock taken), -12 without a fabric object or "HDL".
+    int GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& records, bool lock = false);
+    // By-type entry of its own: 0xFFFF as GetAllObjects, 26 appends nothing
+    // (0), 9, 2, 23, 1, 4 and 5 answer -36 through their getters, others -3.
+    int GetObjectsByTypeEx(unsigned short type, std::vector<ObjTypeGeneric*>& records);
+    int GetFabricObjects(std::vector<ObjTypeGeneric*>& records);
+    int GetSwitchObjects(std::vector<ObjTypeGeneric*>& records);
+    int GetPortModuleObjects(std::vector<ObjTypeGeneric*>& records);
+    int GetPortObjects(std::vector<ObjTypeGeneric*>& records);
+    int GetNodeObjects(std::vector<ObjTypeGeneric*>& records);
+    int GetDeviceObjects(std::vector<ObjTypeGeneric*>& records);
+
+    // ---- adapter cache of a walk -------------------------------------------------------
+    // A copy (one block with its port set) of the cached adapter record of
+    // that identifier, stamped with this session's id: 0, -3, -21 (no cache
+    // or no such record) or -2.
+    int GetHbaObject(OID_t oid, ObjTypeHBA** out);
+    // Frees the cached records and the array.
+    void CleanHbaCache();
+    // Replaces the cache with a null-terminated array of records (the session
+    // owns them from then on); null empties it.
+    void SetHbaCache(ObjTypeHBA** cache);
+    ObjTypeHBA** GetHbaCache() const { return hbaCache_; }
+    // Copies the text and sets the target's length to the copied text's.
+    static void assignAttr(String_t& target, String_t const& source);
+
+    // ---- error records -------------------------------------------------------------
+    // A new error record (object type 0xFF00) for the failed identifier (text
+    // up to 48 characters, with that session id) and code; its own
+    // identifier, in that session, unique in the process. Null without memory.
+    static ObjTypeGeneric* MakeErrorRecord(uint32_t sessionId, OID_t const& failed, int code);
+    // The same in this session, the failed identifier taken into it.
+    ObjTypeGeneric* MakeErrorRecord(OID_t const& failed, int code);
 
     // Replaces the reading of the retry count and interval of the session's
     // primary connection (tests); false stands for no connection.
@@ -243,33 +299,6 @@ public:
     // client session and connections) when the session ends (tests).
     typedef void (*HandleDestroyer)(_CONX_DESCRIPTOR* handle);
     static void setHandleDestroyer(HandleDestroyer destroyer);
-
-    // ---- object queries -------------------------------------------------------------
-    // Records handed out are blocks of the memory manager (orvFreeObject); a
-    // record appended to a list belongs to the list's holder.
-    // Appends one record per entry of the set (ended by an empty text), an
-    // error record in the place of each that failed: 0, -221 (an entry
-    // failed), -3 (null or empty set), -2 (no memory for an error record).
-    int GetObjectsInSession(OID_t const* set, std::vector<ObjTypeGeneric*>& records);
-    // Appends the records of the session's fabric, depth first: fabric,
-    // then per switch its enclosure, port modules, ports and the N-ports,
-    // adapters, nodes and devices behind them (shared ones once). 0 once the
-    // fabric's record is in; -12 without a fabric object or connection
-    // handle; the fabric build's code otherwise (its error record appended).
-    int GetAllObjects(std::vector<ObjTypeGeneric*>& records);
-    // Appends the records of one object type: those the walk above meets
-    // (types 1, 2, 4, 5, 9, 23, 26, 38, 51, 52, 53) with the error records met
-    // on the way, every record for 0xFFFF, the adapter records for 7 and the
-    // FICON records for 81-84 from their caches; monitor matrices (129) are
-    // not listed yet. 0, or -3 for any other type.
-    int GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& records);
-    // A new error record (object type 0xFF00) standing for the failed
-    // identifier (text and session id as given) with the code; its own
-    // identifier, in the session of that id, unique in the process. Null
-    // without memory.
-    static ObjTypeGeneric* MakeErrorRecord(uint32_t sessionId, OID_t const& failed, int code);
-    // The same in this session, the failed identifier taken into it.
-    ObjTypeGeneric* MakeErrorRecord(OID_t const& failed, int code);
 
     // ---- object store -------------------------------------------------------------
     sdd* CreateObject(unsigned short type, unsigned char const* wwn);
@@ -323,6 +352,7 @@ private:
     std::map<uint32_t, snsEntry*> nameServerTable_;  // owning (typed blocks)
     bool enclosureCacheOn_ = false;
     switch_enclosure2_resp* enclosureReply_ = nullptr;  // owned
+    ObjTypeHBA** hbaCache_ = nullptr;                   // owned, null-terminated
     std::atomic<int32_t> download_{0};
     std::atomic<bool> eventOn_{false};
     std::string sessionOID_;

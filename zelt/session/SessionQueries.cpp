@@ -1,12 +1,15 @@
-// The object queries of a session: one record, a set of records and the
-// depth-first walk of the session's fabric, built by the objects' version
-// objects at the moment of the query. An object whose record cannot be built
-// is represented by an error record (object type 0xFF00) and its subtree is
-// left out; it never stops a set or the walk.
+// The object queries of a session: one record, an identifier set, the
+// depth-first walk of the session's fabric and the records of one type, all
+// built by the objects' level objects at the moment of the query. An object
+// whose record cannot be built is represented by an error record (object
+// type 0xFF00) and its subtree is left out; it never stops a set or a walk.
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,10 +17,16 @@
 
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
+#include "foundation/APIException.h"
+#include "foundation/ApiTrace.h"
+#include "foundation/SanElement.h"
 #include "foundation/sdd.h"
-#include "zelt/session/OrvApiUtil.h"
+#include "zelt/admin/KtManager.h"
+#include "zelt/objects/ObjectModelUtil.h"
+#include "zelt/session/ObjectWalkLinks.h"
 #include "zelt/session/Session.h"
-#include "zelt/session/SessionMgr.h"
+#include "zelt/session/SessionLock.h"
+#include "zelt/zoning/ZoningUtil.h"
 
 namespace {
 
@@ -25,291 +34,711 @@ const int ERR_NO_MEMORY = -2;
 const int ERR_INVALID_PARAMETER = -3;
 const int ERR_NO_FABRIC = -12;
 const int ERR_NOT_FOUND = -21;
+const int ERR_NOT_SUPPORTED = -36;
+const int ERR_ACCESS_ERROR = -56;
 const int ERR_CHECK_OBJECTS = -221;
-const unsigned short OBJTYPE_ERROR = 0xFF00;
-const unsigned short TYPE_PORT = 1;
-const unsigned short TYPE_SWITCH = 2;
-const unsigned short TYPE_NODE = 4;
-const unsigned short TYPE_DEVICE = 5;
-const unsigned short TYPE_HBA = 7;
-const unsigned short TYPE_FABRIC = 9;
-const unsigned short TYPE_PORT_MODULE = 23;
-const unsigned short TYPE_NPORT = 26;
+const int ERR_RPC_FAILURE = -10200;
+
+const uint16_t TYPE_PORT = 1;
+const uint16_t TYPE_SWITCH = 2;
+const uint16_t TYPE_NODE = 4;
+const uint16_t TYPE_DEVICE = 5;
+const uint16_t TYPE_HBA = 7;
+const uint16_t TYPE_FABRIC = 9;
+const uint16_t TYPE_PORT_MODULE = 23;
+const uint16_t TYPE_NPORT = 26;
+const uint16_t TYPE_ENCLOSURE = 38;
+const uint16_t TYPE_CP = 51;
+const uint16_t TYPE_WWN_CARD = 52;
+const uint16_t TYPE_BLADE = 53;
+const uint16_t TYPE_KVR_MATRIX = 129;
+const uint16_t TYPE_ANY = 0xFFFF;
+
+const uint16_t PORT_TYPE_NONE = 320;
+const uint16_t PORT_TYPE_F = 321;
+const uint16_t PORT_TYPE_FL = 322;
+const uint16_t PORT_TYPE_E = 323;
+
+// Most entries read from one identifier set of a record.
+const size_t MAX_SET_ENTRIES = 1u << 20;
 
 std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
 
-void setOID(OID_t& oid, std::string const& text, uint32_t session) {
-    std::memset(&oid, 0, sizeof oid);
-    std::strncpy(oid.oid, text.c_str(), sizeof oid.oid - 1);
-    oid.sessionId = session;
-}
+bool emptyOid(OID_t const* oid) { return oid == nullptr || oid->oid[0] == '\0'; }
 
-bool isError(ObjTypeGeneric const* record) { return record != nullptr && record->objType == OBJTYPE_ERROR; }
+bool isError(ObjTypeGeneric const* record) { return record != nullptr && record->objType == ORV_OBJTYPE_ERROR; }
 
-// Records several parents can share: the walk keeps each once.
-bool shared(unsigned short type) {
-    return type == 38 || type == 51 || type == 52 || type == 53 || type == 4 || type == 5;
-}
-
-// The walk's answer with the index of its shared records.
-class Walk {
-public:
-    explicit Walk(std::vector<ObjTypeGeneric*>& records) : records_(records) {}
-
-    void append(ObjTypeGeneric* record) {
-        if (record == nullptr) return;
-        if (!isError(record) && shared(record->objType)) {
-            std::string key = textOf(record->oid);
-            auto it = index_.find(key);
-            if (it != index_.end()) {
-                orvFreeObject(records_[it->second]);
-                records_[it->second] = record;
-                return;
-            }
-            index_.emplace(key, records_.size());
-        }
-        records_.push_back(record);
+// The type in the first four characters of an identifier text.
+bool readType(std::string const& text, unsigned* type) {
+    if (text.size() < 4) return false;
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        char c = text[static_cast<size_t>(i)];
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                                                            : std::tolower(c) - 'a' + 10);
     }
+    *type = value;
+    return true;
+}
+
+// Types whose objects come into the store with their switch's record build.
+bool madeBySwitchBuild(unsigned type) {
+    switch (type) {
+    case 35: case 38: case 50: case 51: case 52: case 53: case 129: return true;
+    default: return false;
+    }
+}
+
+bool thresholdType(unsigned type) { return type == 36 || type == 37 || type == 55 || type == 70; }
+
+bool zoningReferenceType(unsigned type) { return type == 0xF000 || type == 0xFFF7 || type == 0xFFF9; }
+
+// The records of one set build, owned until each is taken out.
+class Built {
+public:
+    Built() = default;
+    Built(Built const&) = delete;
+    Built& operator=(Built const&) = delete;
+    ~Built() {
+        for (ObjTypeGeneric* r : records) orvFreeObject(r);
+    }
+    // Hands one record on (the slot is emptied).
+    ObjTypeGeneric* take(size_t i) {
+        ObjTypeGeneric* r = records[i];
+        records[i] = nullptr;
+        return r;
+    }
+    std::vector<ObjTypeGeneric*> records;
+};
+
+// Appends a record to a list, freeing it when the list cannot grow.
+void pushOwned(std::vector<ObjTypeGeneric*>& list, ObjTypeGeneric* record) {
+    try {
+        list.push_back(record);
+    } catch (...) {
+        orvFreeObject(record);
+        throw;
+    }
+}
+
+// The answer of a walk with its index of shared records and its discard
+// list (records built on the way down that are not kept).
+class Answer {
+public:
+    explicit Answer(std::vector<ObjTypeGeneric*>& records) : records_(records), start_(records.size()) {}
+    Answer(Answer const&) = delete;
+    Answer& operator=(Answer const&) = delete;
+    ~Answer() {
+        for (ObjTypeGeneric* r : discard_) orvFreeObject(r);
+    }
+
+    void append(ObjTypeGeneric* record) { pushOwned(records_, record); }
+    // Shared records: replaces the earlier one of the same identifier, else
+    // appends and indexes.
+    void appendOrReplace(ObjTypeGeneric* record) {
+        if (replace(record)) return;
+        appendIndexed(record);
+    }
+    // Replaces the indexed record of the same identifier: false when none.
+    bool replace(ObjTypeGeneric* record) {
+        auto it = index_.find(textOf(record->oid));
+        if (it == index_.end()) return false;
+        orvFreeObject(records_[it->second]);
+        records_[it->second] = record;
+        return true;
+    }
+    void appendIndexed(ObjTypeGeneric* record) {
+        append(record);
+        index_[textOf(record->oid)] = records_.size() - 1;
+    }
+    void discard(ObjTypeGeneric* record) { pushOwned(discard_, record); }
+    bool appendedAny() const { return records_.size() > start_; }
 
 private:
     std::vector<ObjTypeGeneric*>& records_;
+    size_t start_;
     std::map<std::string, size_t> index_;
+    std::vector<ObjTypeGeneric*> discard_;
 };
 
 // A one-entry identifier set.
 struct OneSet {
     OID_t set[2];
-    explicit OneSet(OID_t const& oid) {
+    explicit OneSet(OID_t const* oid) {
         std::memset(set, 0, sizeof set);
-        set[0] = oid;
+        if (oid != nullptr) {
+            std::memcpy(set[0].oid, oid->oid, strnlen(oid->oid, sizeof oid->oid - 1));
+            set[0].sessionId = oid->sessionId;
+        }
     }
 };
 
-// Builds a set into a list of its own; false when the build counts as
-// failed (anything but 0 or -221).
-bool buildSet(Session* session, OID_t const* set, std::vector<ObjTypeGeneric*>& out) {
-    int rc = session->GetObjectsInSession(set, out);
-    return rc == 0 || rc == ERR_CHECK_OBJECTS;
+bool setBuilt(int rc) { return rc == 0 || rc == ERR_CHECK_OBJECTS; }
+
+// The port-type attribute of an attached object; 320 when missing.
+uint16_t attachedPortType(sdd* object) {
+    unsigned short value = PORT_TYPE_NONE;
+    if (!object->get("PortType", &value)) return PORT_TYPE_NONE;
+    return value;
 }
 
-void freeAll(std::vector<ObjTypeGeneric*>& records) {
-    for (ObjTypeGeneric* record : records) orvFreeObject(record);
-    records.clear();
+// True when a port's attached ports belong to the walk: its own type is
+// recognised and its first attached object is stored and not a switch port.
+bool walkAttached(Session* session, ObjectWalkLinks const& port) {
+    if (port.portType == PORT_TYPE_NONE || emptyOid(port.attachedPorts)) return false;
+    std::string first = textOf(port.attachedPorts[0]);
+    sdd* object = session->FindObject(first);
+    if (object == nullptr) return false;
+    uint16_t type = attachedPortType(object);
+    return type != PORT_TYPE_F && type != PORT_TYPE_FL && type != PORT_TYPE_E;
 }
 
-// The attached side of one port: each N-port with its adapter, node and
-// device. False only when no memory was left for an error record.
-bool walkNPorts(Session* session, std::vector<ObjTypeGeneric*>& nports, Walk& walk) {
-    for (size_t i = 0; i < nports.size(); ++i) {
-        ObjTypeGeneric* record = nports[i];
-        nports[i] = nullptr;
-        walk.append(record);
-        if (isError(record) || record->objType != TYPE_NPORT) continue;
-        auto const* nport = reinterpret_cast<ObjTypeNPort const*>(record);
-        if (nport->HBA.oid[0] != '\0') {
-            ObjTypeHBA* hba = nullptr;
-            int rc = FDMIManager::instance()->getHBAObject(session, nport->HBA, &hba);
-            if (rc == 0 && hba != nullptr) {
-                walk.append(reinterpret_cast<ObjTypeGeneric*>(hba));
-            } else {
-                ObjTypeGeneric* error = session->MakeErrorRecord(nport->HBA, rc == 0 ? ERR_NOT_FOUND : rc);
-                if (error == nullptr) {
-                    for (size_t j = i + 1; j < nports.size(); ++j) orvFreeObject(nports[j]);
-                    nports.clear();
-                    return false;
-                }
-                walk.append(error);
-            }
-        }
-        std::vector<ObjTypeGeneric*> nodes;
-        if (!buildSet(session, OneSet(nport->Owner).set, nodes)) continue;
-        ObjTypeGeneric* node = nodes.empty() ? nullptr : nodes.front();
-        for (size_t j = 1; j < nodes.size(); ++j) orvFreeObject(nodes[j]);
-        if (node == nullptr) continue;
-        walk.append(node);
-        if (isError(node) || node->objType != TYPE_NODE) continue;
-        std::vector<ObjTypeGeneric*> devices;
-        if (!buildSet(session, OneSet(reinterpret_cast<ObjTypeNode const*>(node)->Device).set, devices)) continue;
-        for (ObjTypeGeneric* device : devices) walk.append(device);
+// Holds the session lock (taken here) until the scope ends.
+class HeldLock {
+public:
+    HeldLock(Session* session, bool take) {
+        if (!take) return;
+        session->LockSession();
+        guard_.setSession(session);
     }
-    nports.clear();
-    return true;
-}
 
-// Whether the walk descends to a port's attached side.
-bool descendsToAttached(Session* session, ObjTypePort const* port) {
-    if (port->PortType == 320) return false;
-    if (port->AttchPort == nullptr || port->AttchPort[0].oid[0] == '\0') return false;
-    sdd* first = session->FindObject(port->AttchPort[0].oid);
-    if (first == nullptr) return false;
-    unsigned short type = 320;
-    first->get("PortType", &type);
-    return type != 321 && type != 322 && type != 323;
-}
+private:
+    SessionLock guard_;
+};
 
-// One switch's subtree. False only when no memory was left.
-bool walkSwitch(Session* session, ObjTypeGeneric* record, Walk& walk) {
-    walk.append(record);
-    if (isError(record) || record->objType != TYPE_SWITCH) return true;
-    auto const* sw = reinterpret_cast<ObjTypeSwitch const*>(record);
-    std::vector<ObjTypeGeneric*> enclosure;
-    // One enclosure reply of the switch serves the enclosure and its parts.
-    session->setEnclosureCacheOn(true);
-    if (sw->EnclosureObject.oid[0] != '\0' && buildSet(session, OneSet(sw->EnclosureObject).set, enclosure)) {
-        for (ObjTypeGeneric* part : enclosure) walk.append(part);
-        // The enclosure's own parts (control processors, WWN cards, blades)
-        // are read from its record once the object model builds it.
-    }
-    session->cleanEnclosureCache();
-    std::vector<ObjTypeGeneric*> modules;
-    if (!buildSet(session, sw->PortModule, modules)) return true;
-    for (size_t m = 0; m < modules.size(); ++m) {
-        ObjTypeGeneric* module = modules[m];
-        modules[m] = nullptr;
-        walk.append(module);
-        if (isError(module) || module->objType != TYPE_PORT_MODULE) continue;
-        std::vector<ObjTypeGeneric*> ports;
-        if (!buildSet(session, reinterpret_cast<ObjTypePortModule const*>(module)->Port, ports)) continue;
-        for (size_t p = 0; p < ports.size(); ++p) {
-            ObjTypeGeneric* portRecord = ports[p];
-            ports[p] = nullptr;
-            walk.append(portRecord);
-            if (isError(portRecord) || portRecord->objType != TYPE_PORT) continue;
-            auto const* port = reinterpret_cast<ObjTypePort const*>(portRecord);
-            if (!descendsToAttached(session, port)) continue;
-            std::vector<ObjTypeGeneric*> nports;
-            if (!buildSet(session, port->AttchPort, nports)) continue;
-            if (!walkNPorts(session, nports, walk)) {
-                for (size_t q = p + 1; q < ports.size(); ++q) orvFreeObject(ports[q]);
-                for (size_t q = m + 1; q < modules.size(); ++q) orvFreeObject(modules[q]);
-                return false;
-            }
+// The name-server table and the getting-all-objects flag of one walk.
+class NameServerWindow {
+public:
+    NameServerWindow(Session* session, bool on) : session_(on ? session : nullptr) {
+        if (session_ == nullptr) return;
+        session_->SetGettingAllObjects(true);
+        try {
+            session_->BuildNameServerTable();
+        } catch (APIException const&) {
+            // The attached-port builds then read what the table holds.
         }
     }
-    return true;
+    ~NameServerWindow() {
+        if (session_ == nullptr) return;
+        session_->CleanNameServerTable();
+        session_->SetGettingAllObjects(false);
+    }
+    NameServerWindow(NameServerWindow const&) = delete;
+    NameServerWindow& operator=(NameServerWindow const&) = delete;
+
+private:
+    Session* session_;
+};
+
+// The session's fabric identifier, in the session.
+OID_t fabricOid(Session* session) {
+    std::string text = session->GetFabricOIDText();
+    OID_t oid;
+    std::memset(&oid, 0, sizeof oid);
+    std::memcpy(oid.oid, text.data(), std::min(text.size(), sizeof oid.oid - 1));
+    oid.sessionId = static_cast<uint32_t>(session->GetSessionID());
+    return oid;
+}
+
+// The fabric object exists and carries the connection handle attribute.
+bool fabricReady(Session* session) {
+    std::string fabric = session->GetFabricOIDText();
+    sdd* object = session->FindObject(fabric);
+    return object != nullptr && object->exists("HDL");
+}
+
+// Builds the session's fabric record into *out (the caller places it): 0, or
+// the set build's code with the fabric's error record appended for -221.
+int buildFabricRecord(Session* session, Answer& answer, ObjTypeGeneric** out) {
+    OID_t fabricId = fabricOid(session);
+    Built fabric;
+    int rc = session->GetObjectsInSession(OneSet(&fabricId).set, fabric.records);
+    if (rc != 0) {
+        if (rc == ERR_CHECK_OBJECTS)
+            for (size_t i = 0; i < fabric.records.size(); ++i) answer.append(fabric.take(i));
+        return rc;
+    }
+    *out = fabric.take(0);
+    return 0;
 }
 
 }  // namespace
 
-ObjTypeGeneric* Session::MakeErrorRecord(OID_t const& failed, int code) {
-    OID_t inSession = failed;
-    inSession.sessionId = sessionId_.load();
-    return MakeErrorRecord(inSession.sessionId, inSession, code);
+// ---- one record ------------------------------------------------------------------
+
+int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    *out = nullptr;
+    std::string text = textOf(oid);
+    if (text.empty()) return ERR_INVALID_PARAMETER;
+    unsigned type = 0;
+    bool typed = readType(text, &type);
+    try {
+        if (typed && thresholdType(type)) {
+            KtManager* kt = KtManager::instance();
+            return kt == nullptr ? ERR_NOT_SUPPORTED : kt->getObject(this, oid, out);
+        }
+        std::lock_guard<CVstlMutex> hold(GetSessionMutex());
+        sdd* object = FindObject(text);
+        if (object == nullptr && typed && madeBySwitchBuild(type)) {
+            // The switch is named by the 16 characters after the type: an
+            // identifier too short to hold them names no switch.
+            if (text.size() < 20) return ERR_NOT_FOUND;
+            std::string switchText = "0002" + text.substr(4, 16);
+            sdd* sw = FindObject(switchText);
+            SanElement* element = sw == nullptr ? nullptr : sw->getVerObj();
+            if (element == nullptr) return ERR_NOT_FOUND;
+            OneSet switchId(nullptr);
+            std::memcpy(switchId.set[0].oid, switchText.data(), switchText.size());
+            switchId.set[0].sessionId = static_cast<uint32_t>(GetSessionID());
+            element->SetSession(this);
+            ObjTypeGeneric* record = nullptr;
+            element->BuildObject(switchId.set[0], &record);
+            if (record != nullptr) orvFreeObject(record);
+            object = FindObject(text);
+        } else if (object == nullptr && typed && zoningReferenceType(type)) {
+            ZoningUtil zoning(this);
+            return zoning.BuildSuperficialObject(oid, out);
+        }
+        if (object == nullptr) return ERR_NOT_FOUND;
+        SanElement* element = object->getVerObj();
+        if (element == nullptr) return ERR_NOT_FOUND;
+        element->SetSession(this);
+        int rc = 0;
+        for (int attempt = 1; attempt <= objmodel::BUSY_TRIES; ++attempt) {
+            rc = element->BuildObject(oid, out);
+            if (rc != objmodel::ERR_FABRIC_LOGICAL_BUSY && rc != objmodel::ERR_INVALID_LOGIN) break;
+            objmodel::busyPause();
+        }
+        if (rc != 0 && *out != nullptr) {
+            orvFreeObject(*out);
+            *out = nullptr;
+        }
+        return rc == ERR_RPC_FAILURE ? ERR_ACCESS_ERROR : rc;
+    } catch (APIException const& e) {
+        if (*out != nullptr) orvFreeObject(*out);
+        *out = nullptr;
+        return static_cast<int>(e.getCode());
+    } catch (std::bad_alloc const&) {
+        if (*out != nullptr) orvFreeObject(*out);
+        *out = nullptr;
+        return ERR_NO_MEMORY;
+    }
 }
 
-ObjTypeGeneric* Session::MakeErrorRecord(uint32_t id, OID_t const& failed, int code) {
-    auto* err = static_cast<ObjTypeError*>(orvLibMemAlloc(sizeof(ObjTypeError)));
-    if (err == nullptr) return nullptr;
-    // The key: the bytes of the next number of the process-wide counter, so
-    // no two error records share an identifier.
-    unsigned long n = CounterMgr::GetCounter();
-    unsigned char key[8];
-    for (int i = 0; i < 8; ++i, n >>= 8) key[i] = static_cast<unsigned char>(n & 0xFF);
-    OrvAPI_WWNtoOIDInSession(id, key, OBJTYPE_ERROR, &err->oid);
-    err->objType = OBJTYPE_ERROR;
-    setOID(err->failedObject, textOf(failed), failed.sessionId);
-    err->errorCode = code;
-    return reinterpret_cast<ObjTypeGeneric*>(err);
-}
+// ---- an identifier set ---------------------------------------------------------------
 
 int Session::GetObjectsInSession(OID_t const* set, std::vector<ObjTypeGeneric*>& records) {
-    if (set == nullptr || set[0].oid[0] == '\0') return ERR_INVALID_PARAMETER;
+    if (emptyOid(set)) return ERR_INVALID_PARAMETER;
     bool failed = false;
-    for (OID_t const* entry = set; entry->oid[0] != '\0'; ++entry) {
+    for (size_t i = 0; i < MAX_SET_ENTRIES && !emptyOid(&set[i]); ++i) {
         ObjTypeGeneric* record = nullptr;
-        int rc = GetSingleObjectInSession(*entry, &record);
+        int rc = GetSingleObjectInSession(set[i], &record);
         if (rc == 0 && record != nullptr) {
-            records.push_back(record);
+            pushOwned(records, record);
             continue;
         }
-        ObjTypeGeneric* error = MakeErrorRecord(*entry, rc == 0 ? ERR_NOT_FOUND : rc);
+        if (record != nullptr) orvFreeObject(record);
+        ObjTypeGeneric* error = MakeErrorRecord(set[i], rc == 0 ? ERR_NOT_FOUND : rc);
         if (error == nullptr) return ERR_NO_MEMORY;
-        records.push_back(error);
+        pushOwned(records, error);
         failed = true;
     }
     return failed ? ERR_CHECK_OBJECTS : 0;
 }
 
-int Session::GetAllObjects(std::vector<ObjTypeGeneric*>& records) {
-    LockSession();
-    SetGettingAllObjects(true);
-    struct Finish {
-        Session* s;
-        ~Finish() {
-            s->cleanEnclosureCache();
-            s->CleanNameServerTable();
-            s->SetGettingAllObjects(false);
-            s->UnlockSession();
-        }
-    } finish{this};
-    // One name-server read serves every N-port, node and device of the walk.
-    BuildNameServerTable();
+// ---- the whole fabric ------------------------------------------------------------------
 
-    sdd* fabric = FindFabricObject();
-    void* handle = nullptr;
-    if (fabric == nullptr || !fabric->get("HDL", &handle)) return ERR_NO_FABRIC;
-    OID_t fabricOID;
-    setOID(fabricOID, GetFabricOIDText(), sessionId_.load());
-    std::vector<ObjTypeGeneric*> top;
-    int rc = GetObjectsInSession(OneSet(fabricOID).set, top);
-    if (rc != 0) {
-        if (rc == ERR_CHECK_OBJECTS) records.insert(records.end(), top.begin(), top.end());
-        else freeAll(top);
-        return rc;
+namespace {
+
+// The end of a walk, on every path: the adapter cache, the enclosure cache,
+// the name-server table and the flag emptied, the lock released (in that
+// order: the lock is released last).
+class WalkWindow {
+public:
+    explicit WalkWindow(Session* session) : session_(session), lock_(session, true), names_(session, true) {}
+    ~WalkWindow() {
+        session_->CleanHbaCache();
+        session_->cleanEnclosureCache();
     }
-    Walk walk(records);
-    ObjTypeGeneric* fabricRecord = top.front();
-    walk.append(fabricRecord);
-    if (fabricRecord->objType != TYPE_FABRIC) return 0;
-    std::vector<ObjTypeGeneric*> switches;
-    if (!buildSet(this, reinterpret_cast<ObjTypeFabric const*>(fabricRecord)->Switch, switches)) return 0;
-    for (size_t i = 0; i < switches.size(); ++i) {
-        ObjTypeGeneric* sw = switches[i];
-        switches[i] = nullptr;
-        if (!walkSwitch(this, sw, walk)) {
-            for (size_t j = i + 1; j < switches.size(); ++j) orvFreeObject(switches[j]);
-            return ERR_NO_MEMORY;
+    WalkWindow(WalkWindow const&) = delete;
+    WalkWindow& operator=(WalkWindow const&) = delete;
+
+private:
+    Session* session_;
+    HeldLock lock_;
+    NameServerWindow names_;
+};
+
+}  // namespace
+
+int Session::GetAllObjects(std::vector<ObjTypeGeneric*>& records) {
+    WalkWindow window(this);
+    if (!fabricReady(this)) return ERR_NO_FABRIC;
+    Answer answer(records);
+
+    ObjTypeGeneric* fabricRecord = nullptr;
+    int rc = buildFabricRecord(this, answer, &fabricRecord);
+    if (rc != 0) return rc;
+    answer.append(fabricRecord);
+
+    CleanHbaCache();
+    try {
+        FDMIManager::instance()->getAllHBAObjects(this, &hbaCache_);
+    } catch (APIException const&) {
+        // No adapter records: each named adapter shows as an error record.
+    }
+
+    Built switches;
+    if (!setBuilt(GetObjectsInSession(objwalk::linksOf(fabricRecord).switches, switches.records))) return 0;
+    for (size_t s = 0; s < switches.records.size(); ++s) {
+        ObjTypeGeneric* sw = switches.take(s);
+        answer.append(sw);
+        if (isError(sw)) continue;
+        ObjectWalkLinks swLinks = objwalk::linksOf(sw);
+
+        setEnclosureCacheOn(true);
+        Built enclosure;
+        if (setBuilt(GetObjectsInSession(OneSet(swLinks.enclosure).set, enclosure.records))) {
+            ObjTypeGeneric* enc = enclosure.take(0);
+            answer.appendOrReplace(enc);
+            if (!isError(enc)) {
+                ObjectWalkLinks encLinks = objwalk::linksOf(enc);
+                for (OID_t const* set : {encLinks.cps, encLinks.wwnCards, encLinks.blades}) {
+                    Built children;
+                    if (!setBuilt(GetObjectsInSession(set, children.records))) continue;
+                    for (size_t c = 0; c < children.records.size(); ++c) answer.appendOrReplace(children.take(c));
+                }
+            }
+        }
+        cleanEnclosureCache();
+
+        Built modules;
+        if (!setBuilt(GetObjectsInSession(swLinks.portModules, modules.records))) continue;
+        for (size_t m = 0; m < modules.records.size(); ++m) {
+            ObjTypeGeneric* module = modules.take(m);
+            answer.append(module);
+            if (isError(module)) continue;
+            Built ports;
+            if (!setBuilt(GetObjectsInSession(objwalk::linksOf(module).ports, ports.records))) continue;
+            for (size_t p = 0; p < ports.records.size(); ++p) {
+                ObjTypeGeneric* port = ports.take(p);
+                answer.append(port);
+                if (isError(port)) continue;
+                ObjectWalkLinks portLinks = objwalk::linksOf(port);
+                if (!walkAttached(this, portLinks)) continue;
+                Built nports;
+                if (!setBuilt(GetObjectsInSession(portLinks.attachedPorts, nports.records))) continue;
+                for (size_t n = 0; n < nports.records.size(); ++n) {
+                    ObjTypeGeneric* nport = nports.take(n);
+                    answer.append(nport);
+                    if (isError(nport)) continue;
+                    ObjectWalkLinks nportLinks = objwalk::linksOf(nport);
+                    if (!emptyOid(nportLinks.hba)) {
+                        ObjTypeHBA* copy = nullptr;
+                        int hrc = GetHbaObject(*nportLinks.hba, &copy);
+                        if (hrc == 0) {
+                            answer.append(reinterpret_cast<ObjTypeGeneric*>(copy));
+                        } else {
+                            ObjTypeGeneric* error = MakeErrorRecord(nportLinks.hba->sessionId, *nportLinks.hba, hrc);
+                            if (error == nullptr) return ERR_NO_MEMORY;
+                            answer.append(error);
+                        }
+                    }
+                    Built node;
+                    if (!setBuilt(GetObjectsInSession(OneSet(nportLinks.owner).set, node.records))) continue;
+                    ObjTypeGeneric* nodeRecord = node.take(0);
+                    answer.appendOrReplace(nodeRecord);
+                    if (isError(nodeRecord)) continue;
+                    Built device;
+                    if (!setBuilt(GetObjectsInSession(OneSet(objwalk::linksOf(nodeRecord).device).set, device.records)))
+                        continue;
+                    answer.appendOrReplace(device.take(0));
+                }
+            }
         }
     }
     return 0;
 }
 
-int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& records) {
+// ---- objects of one type ----------------------------------------------------------------
+
+namespace {
+
+bool servedType(unsigned short type) {
     switch (type) {
-    case 0xFFFF:
-        return GetAllObjects(records);
-    case TYPE_HBA: {
-        LockSession();
-        int rc = FDMIManager::instance()->getAllHBAObjects(this, records);
-        UnlockSession();
-        return rc;
-    }
-    case 81: case 82: case 83: case 84: {
-        std::vector<void*> found;
-        LockSession();
-        FICONManager* ficon = FICONManager::instance();
-        int rc = type == 81 ? ficon->getAllRNIDObjects(this, found)
-                 : type == 82 ? ficon->getAllLIRRObjects(this, found)
-                 : type == 83 ? ficon->getAllRLIRObjects(this, found)
-                              : ficon->getAllSwitchRNIDObjects(this, found);
-        UnlockSession();
-        for (void* record : found) records.push_back(static_cast<ObjTypeGeneric*>(record));
-        return rc;
-    }
-    case 129:
-        return 0;  // monitor matrices: through the fabric's capabilities object, not yet
-    case TYPE_PORT: case TYPE_SWITCH: case TYPE_NODE: case TYPE_DEVICE:
-    case TYPE_FABRIC: case TYPE_PORT_MODULE: case TYPE_NPORT: case 38: case 51: case 52:
-    case 53:
-        break;
+    case TYPE_PORT: case TYPE_SWITCH: case TYPE_NODE: case TYPE_DEVICE: case TYPE_HBA: case TYPE_FABRIC:
+    case TYPE_PORT_MODULE: case TYPE_NPORT: case TYPE_ENCLOSURE: case TYPE_CP: case TYPE_WWN_CARD: case TYPE_BLADE:
+    case 81: case 82: case 83: case 84: case TYPE_KVR_MATRIX: case TYPE_ANY:
+        return true;
     default:
-        return ERR_INVALID_PARAMETER;
+        return false;
     }
-    std::vector<ObjTypeGeneric*> all;
-    int rc = GetAllObjects(all);
-    for (ObjTypeGeneric* record : all) {
-        if (record->objType == type || isError(record)) records.push_back(record);
-        else orvFreeObject(record);
+}
+
+void appendFicon(std::vector<void*>& got, std::vector<ObjTypeGeneric*>& records) {
+    size_t i = 0;
+    try {
+        for (; i < got.size(); ++i) records.push_back(static_cast<ObjTypeGeneric*>(got[i]));
+    } catch (...) {
+        for (; i < got.size(); ++i) orvFreeObject(got[i]);
+        throw;
     }
-    return rc == ERR_CHECK_OBJECTS || rc == ERR_NO_FABRIC ? rc : 0;
+}
+
+// The walk of one type below the fabric record.
+class TypeWalk {
+public:
+    TypeWalk(Session* session, uint16_t type, Answer& answer) : s_(session), type_(type), answer_(answer) {}
+
+    // Builds a set; false when the build failed (its code kept).
+    bool build(OID_t const* set, Built& into) {
+        last_ = s_->GetObjectsInSession(set, into.records);
+        return setBuilt(last_);
+    }
+    int last() const { return last_; }
+
+    // Keeps a record of the walk's level or an error record; discards the
+    // others and answers them for the walk below.
+    ObjTypeGeneric* keepOrDiscard(ObjTypeGeneric* record, uint16_t level) {
+        if (type_ == level || isError(record)) {
+            answer_.append(record);
+            return nullptr;
+        }
+        answer_.discard(record);
+        return record;
+    }
+    // Shared records of the walk's level (and error records) are kept once.
+    ObjTypeGeneric* keepShared(ObjTypeGeneric* record, uint16_t level) {
+        if (answer_.replace(record)) return nullptr;
+        if (type_ == level || isError(record)) {
+            answer_.appendIndexed(record);
+            return nullptr;
+        }
+        answer_.discard(record);
+        return record;
+    }
+
+    void enclosureBranch(ObjectWalkLinks const& sw) {
+        Built enclosure;
+        if (!build(OneSet(sw.enclosure).set, enclosure)) return;
+        ObjTypeGeneric* enc = enclosure.take(0);
+        if (answer_.replace(enc)) {
+            if (type_ == TYPE_ENCLOSURE) return;
+        } else if (type_ == TYPE_ENCLOSURE || isError(enc)) {
+            answer_.appendIndexed(enc);
+            return;
+        } else {
+            answer_.discard(enc);
+        }
+        ObjectWalkLinks links = objwalk::linksOf(enc);
+        OID_t const* set = type_ == TYPE_CP ? links.cps : type_ == TYPE_WWN_CARD ? links.wwnCards : links.blades;
+        Built children;
+        if (!build(set, children)) return;
+        for (size_t i = 0; i < children.records.size(); ++i) answer_.appendOrReplace(children.take(i));
+    }
+
+    void portModuleBranch(ObjectWalkLinks const& sw) {
+        Built modules;
+        if (!build(sw.portModules, modules)) return;
+        for (size_t m = 0; m < modules.records.size(); ++m) {
+            ObjTypeGeneric* module = keepOrDiscard(modules.take(m), TYPE_PORT_MODULE);
+            if (module == nullptr) continue;
+            Built ports;
+            if (!build(objwalk::linksOf(module).ports, ports)) continue;
+            for (size_t p = 0; p < ports.records.size(); ++p) {
+                ObjTypeGeneric* port = keepOrDiscard(ports.take(p), TYPE_PORT);
+                if (port == nullptr) continue;
+                ObjectWalkLinks portLinks = objwalk::linksOf(port);
+                if (!walkAttached(s_, portLinks)) continue;
+                Built nports;
+                if (!build(portLinks.attachedPorts, nports)) continue;
+                for (size_t n = 0; n < nports.records.size(); ++n) {
+                    ObjTypeGeneric* nport = keepOrDiscard(nports.take(n), TYPE_NPORT);
+                    if (nport != nullptr) nodeBranch(objwalk::linksOf(nport));
+                }
+            }
+        }
+    }
+
+    void nodeBranch(ObjectWalkLinks const& nport) {
+        Built node;
+        if (!build(OneSet(nport.owner).set, node)) return;
+        ObjTypeGeneric* nodeRecord = node.take(0);
+        bool error = isError(nodeRecord);
+        ObjTypeGeneric* below = keepShared(nodeRecord, TYPE_NODE);
+        if (type_ != TYPE_DEVICE || error || below == nullptr) return;
+        Built device;
+        if (!build(OneSet(objwalk::linksOf(below).device).set, device)) return;
+        answer_.appendOrReplace(device.take(0));
+    }
+
+private:
+    Session* s_;
+    uint16_t type_;
+    Answer& answer_;
+    int last_ = 0;
+};
+
+}  // namespace
+
+int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& records, bool lock) {
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "type = 0x%x", static_cast<unsigned>(type));
+    zelt::apiTrace(zelt::CAT_SESSION, "Entering ", "Session::GetObjectsByType", "zelt/session", __LINE__, detail);
+    if (!servedType(type)) return ERR_INVALID_PARAMETER;
+    if (type == TYPE_ANY) return GetAllObjects(records);
+    HeldLock held(this, lock);
+    if (!fabricReady(this)) return ERR_NO_FABRIC;
+
+    if (type == TYPE_HBA) return FDMIManager::instance()->getAllHBAObjects(this, records);
+    if (type >= 81 && type <= 84) {
+        std::vector<void*> got;
+        FICONManager* ficon = FICONManager::instance();
+        int rc = type == 81   ? ficon->getAllRNIDObjects(this, got)
+                 : type == 82 ? ficon->getAllLIRRObjects(this, got)
+                 : type == 83 ? ficon->getAllRLIRObjects(this, got)
+                              : ficon->getAllSwitchRNIDObjects(this, got);
+        appendFicon(got, records);
+        return rc;
+    }
+
+    Answer answer(records);
+    std::string fabricText = GetFabricOIDText();
+    ObjTypeGeneric* fabricRecord = nullptr;
+    int rc = buildFabricRecord(this, answer, &fabricRecord);
+    if (rc != 0) return rc;
+    if (type == TYPE_FABRIC) {
+        answer.append(fabricRecord);
+        return 0;
+    }
+    answer.discard(fabricRecord);
+
+    if (type == TYPE_KVR_MATRIX) {
+        sdd* fabricObject = FindObject(fabricText);
+        std::string capsText;
+        if (fabricObject == nullptr || !fabricObject->setNext("setKVRCapabilities", capsText)) return ERR_NOT_FOUND;
+        sdd* caps = FindObject(capsText);
+        if (caps == nullptr) return ERR_NOT_FOUND;
+        std::vector<std::string> members;
+        caps->setGetAll("setKVRMatrix", members);
+        std::vector<OID_t> set;
+        try {
+            set.resize(members.size() + 1);
+        } catch (std::bad_alloc const&) {
+            return ERR_NO_MEMORY;
+        }
+        std::memset(set.data(), 0, set.size() * sizeof(OID_t));
+        for (size_t i = 0; i < members.size(); ++i) {
+            std::memcpy(set[i].oid, members[i].data(), std::min(members[i].size(), sizeof set[i].oid - 1));
+            set[i].sessionId = static_cast<uint32_t>(GetSessionID());
+        }
+        Built matrices;
+        rc = GetObjectsInSession(set.data(), matrices.records);
+        if (setBuilt(rc))
+            for (size_t i = 0; i < matrices.records.size(); ++i) answer.append(matrices.take(i));
+        return rc;
+    }
+
+    NameServerWindow names(this, type == TYPE_NPORT || type == TYPE_NODE || type == TYPE_DEVICE);
+    TypeWalk walk(this, type, answer);
+    Built switches;
+    if (!walk.build(objwalk::linksOf(fabricRecord).switches, switches)) return walk.last();
+    for (size_t s = 0; s < switches.records.size(); ++s) {
+        ObjTypeGeneric* sw = walk.keepOrDiscard(switches.take(s), TYPE_SWITCH);
+        if (sw == nullptr) continue;
+        ObjectWalkLinks links = objwalk::linksOf(sw);
+        if (type == TYPE_ENCLOSURE || type == TYPE_CP || type == TYPE_WWN_CARD || type == TYPE_BLADE)
+            walk.enclosureBranch(links);
+        else
+            walk.portModuleBranch(links);
+    }
+    return answer.appendedAny() ? 0 : walk.last();
+}
+
+// ---- the by-type entry of its own ---------------------------------------------------------
+
+int Session::GetObjectsByTypeEx(unsigned short type, std::vector<ObjTypeGeneric*>& records) {
+    switch (type) {
+    case TYPE_FABRIC: return GetFabricObjects(records);
+    case TYPE_SWITCH: return GetSwitchObjects(records);
+    case TYPE_PORT_MODULE: return GetPortModuleObjects(records);
+    case TYPE_PORT: return GetPortObjects(records);
+    case TYPE_NODE: return GetNodeObjects(records);
+    case TYPE_DEVICE: return GetDeviceObjects(records);
+    case TYPE_NPORT: return 0;
+    case TYPE_ANY: return GetAllObjects(records);
+    default: return ERR_INVALID_PARAMETER;
+    }
+}
+
+int Session::GetFabricObjects(std::vector<ObjTypeGeneric*>&) { return ERR_NOT_SUPPORTED; }
+int Session::GetSwitchObjects(std::vector<ObjTypeGeneric*>&) { return ERR_NOT_SUPPORTED; }
+int Session::GetPortModuleObjects(std::vector<ObjTypeGeneric*>&) { return ERR_NOT_SUPPORTED; }
+int Session::GetPortObjects(std::vector<ObjTypeGeneric*>&) { return ERR_NOT_SUPPORTED; }
+int Session::GetNodeObjects(std::vector<ObjTypeGeneric*>&) { return ERR_NOT_SUPPORTED; }
+int Session::GetDeviceObjects(std::vector<ObjTypeGeneric*>&) { return ERR_NOT_SUPPORTED; }
+
+// ---- adapter cache -------------------------------------------------------------------------
+
+void Session::assignAttr(String_t& target, String_t const& source) {
+    objmodel::copyText(target, source.text, sizeof source.text);
+}
+
+void Session::CleanHbaCache() {
+    if (hbaCache_ == nullptr) return;
+    for (ObjTypeHBA** r = hbaCache_; *r != nullptr; ++r) orvFreeObject(*r);
+    orvFreeObject(hbaCache_);
+    hbaCache_ = nullptr;
+}
+
+void Session::SetHbaCache(ObjTypeHBA** cache) {
+    CleanHbaCache();
+    hbaCache_ = cache;
+}
+
+int Session::GetHbaObject(OID_t oid, ObjTypeHBA** out) {
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    *out = nullptr;
+    if (hbaCache_ == nullptr) return ERR_NOT_FOUND;
+    std::string wanted = textOf(oid);
+    ObjTypeHBA const* cached = nullptr;
+    for (ObjTypeHBA** r = hbaCache_; *r != nullptr; ++r)
+        if (textOf((*r)->oid) == wanted) {
+            cached = *r;
+            break;
+        }
+    if (cached == nullptr || wanted.empty()) return ERR_NOT_FOUND;
+    size_t ports = 0;
+    while (cached->Port != nullptr && ports < MAX_SET_ENTRIES && !emptyOid(&cached->Port[ports])) ++ports;
+    size_t bytes = sizeof(ObjTypeHBA) + (ports + 1) * sizeof(OID_t);
+    auto* copy = static_cast<ObjTypeHBA*>(orvLibMemAlloc(static_cast<int>(bytes)));
+    if (copy == nullptr) return ERR_NO_MEMORY;
+    uint32_t id = static_cast<uint32_t>(GetSessionID());
+    copy->objType = cached->objType;
+    copy->oid = cached->oid;
+    copy->oid.sessionId = id;
+    std::memcpy(copy->WWN, cached->WWN, sizeof copy->WWN);
+    copy->Node = cached->Node;
+    copy->Node.sessionId = id;
+    assignAttr(copy->Manufacturer, cached->Manufacturer);
+    assignAttr(copy->SerialNumber, cached->SerialNumber);
+    assignAttr(copy->Model, cached->Model);
+    assignAttr(copy->ModelDescription, cached->ModelDescription);
+    assignAttr(copy->HardwareVersion, cached->HardwareVersion);
+    assignAttr(copy->DriverVersion, cached->DriverVersion);
+    assignAttr(copy->ROMVersion, cached->ROMVersion);
+    assignAttr(copy->FirmwareVersion, cached->FirmwareVersion);
+    assignAttr(copy->OSNameAndVersion, cached->OSNameAndVersion);
+    copy->MaxCTPayload = cached->MaxCTPayload;
+    copy->VendorSpecificData = nullptr;
+    auto* set = reinterpret_cast<OID_t*>(reinterpret_cast<char*>(copy) + sizeof(ObjTypeHBA));
+    for (size_t i = 0; i < ports; ++i) {
+        set[i] = cached->Port[i];
+        set[i].sessionId = id;
+    }
+    copy->Port = set;  // set[ports] stays zeroed: it ends the list
+    *out = copy;
+    return 0;
 }

@@ -17,3 +17,8 @@ void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
 }
 
 int ZoningUtil::getZoningObjectsByType(unsigned short, std::vector<ObjTypeGeneric*>&) { return 0; }
+
+int ZoningUtil::BuildSuperficialObject(OID_t, ObjTypeGeneric** out) {
+    if (out != nullptr) *out = nullptr;
+    return -36;
+}

@@ -24,6 +24,10 @@ public:
     // Appends the records of the zoning objects of a type (65524: the members
     // of the active zone configuration), each freed with orvFreeObject. Least
     // form: the zone database is not read yet, so nothing is appended.
+    // The record of a zoning reference that stands for no stored object
+    // (domain and port 0xF000, untyped WWN 0xFFF7, unknown WWN 0xFFF9), built
+    // from its identifier alone. Least form: -36 (not built yet).
+    int BuildSuperficialObject(OID_t oid, ObjTypeGeneric** out);
     int getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out);
 
 private:
