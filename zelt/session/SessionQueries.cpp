@@ -24,6 +24,7 @@
 #include "zelt/admin/KtManager.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/session/ObjectWalkLinks.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/zoning/ZoningUtil.h"
@@ -67,20 +68,6 @@ std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.o
 bool emptyOid(OID_t const* oid) { return oid == nullptr || oid->oid[0] == '\0'; }
 
 bool isError(ObjTypeGeneric const* record) { return record != nullptr && record->objType == ORV_OBJTYPE_ERROR; }
-
-// The type in the first four characters of an identifier text.
-bool readType(std::string const& text, unsigned* type) {
-    if (text.size() < 4) return false;
-    unsigned value = 0;
-    for (int i = 0; i < 4; ++i) {
-        char c = text[static_cast<size_t>(i)];
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                            : std::tolower(c) - 'a' + 10);
-    }
-    *type = value;
-    return true;
-}
 
 // Types whose objects come into the store with their switch's record build.
 bool madeBySwitchBuild(unsigned type) {
@@ -272,8 +259,9 @@ int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
     *out = nullptr;
     std::string text = textOf(oid);
     if (text.empty()) return ERR_INVALID_PARAMETER;
-    unsigned type = 0;
-    bool typed = readType(text, &type);
+    int const read = oidTypeOf(text.c_str());
+    bool const typed = read >= 0;
+    unsigned const type = typed ? static_cast<unsigned>(read) : 0;
     try {
         if (typed && thresholdType(type)) {
             KtManager* kt = KtManager::instance();
