@@ -13,7 +13,6 @@
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
 #include "foundation/APIException.h"
-#include "zelt/admin/KtManager.h"
 #include "zelt/session/ExportedCall.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/OrvApiUtil.h"
@@ -120,12 +119,7 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     }
     case 81: case 82: case 83: case 84:
         return ficonRecord(session, type, *oid, out);
-    // Threshold-monitoring records come from their manager.
-    case 36: case 37: case 55: case 70: {
-        KtManager* kt = KtManager::instance();
-        return kt == nullptr ? ERR_NOT_FOUND : kt->getObject(session, copy, out);
-    }
-    default:
+    default:  // threshold-monitoring records go on to their manager from there
         return session->GetSingleObjectInSession(copy, out);
     }
 }

@@ -15,6 +15,7 @@
 #include "foundation/sdd.h"
 #include "rpc/ConnectionException.h"
 #include "zelt/objects/ObjectModelUtil.h"
+#include "zelt/session/InitializationMgr.h"
 #include "zelt/session/ObjectWalkLinks.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
@@ -286,6 +287,30 @@ TEST_F(SessionQueries, SingleRecordArgumentsAndSourcesWithoutStore) {
     EXPECT_EQ(-222, session->GetSingleObjectInSession(oid(M1), &record));
     EXPECT_EQ(nullptr, record);
     EXPECT_FALSE(session->IsSessionLocked());
+}
+
+// The exported single-object call chooses who builds: the zoning engine for
+// references (no session needed for id 0, an unknown session is -21), the
+// threshold manager for its records, the session for the rest.
+TEST_F(SessionQueries, ExportedSingleObjectChoosesItsBuilder) {
+    int32_t saved = InitializationMgr::state();
+    InitializationMgr::setInitialized(2);
+    buildFabric();
+    ObjTypeGeneric* record = nullptr;
+    OID_t ref = oid("f000" + S1.substr(4));
+    ref.sessionId = 0;
+    EXPECT_EQ(-36, GetSingleObject(&ref, &record));
+    ref.sessionId = static_cast<uint32_t>(session->GetSessionID()) + 1000;
+    EXPECT_EQ(-21, GetSingleObject(&ref, &record));
+    OID_t kt = oid("0024" + S1.substr(4));
+    EXPECT_EQ(-36, GetSingleObject(&kt, &record));
+    OID_t module = oid(M1);
+    ASSERT_EQ(0, GetSingleObject(&module, &record));
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(M1, std::string(record->oid.oid));
+    orvFreeObject(record);
+    EXPECT_FALSE(session->IsSessionLocked());
+    InitializationMgr::setInitialized(saved);
 }
 
 TEST_F(SessionQueries, MissingCpIsFoundAfterItsSwitchsBuild) {
