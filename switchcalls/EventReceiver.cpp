@@ -93,8 +93,8 @@ bool decodeExtendedRscn(Cursor& c, API_eventInfoType* r) {
     uint32_t count = 0;
     if (!c.number(count))
         return false;
-    r->extRscn.count = count;
-    r->extRscn.wwns = nullptr;
+    r->wwnCount = count;
+    r->wwnList = nullptr;
     if (count == 0)
         return true;
     if (!c.skipSeparators(1))
@@ -121,7 +121,7 @@ bool decodeExtendedRscn(Cursor& c, API_eventInfoType* r) {
         }
         entry = c.rest();
     }
-    r->extRscn.wwns = list;
+    r->wwnList = list;
     return true;
 }
 
@@ -158,96 +158,95 @@ int decodeEventLine(char const* line, API_eventInfoType* r) {
     uint32_t h[11];
     if (!c.numbers(11, h))
         return EVENT_LINE_UNDECODABLE;
-    r->type = s(h[0]);
-    r->time = h[2] - h[1];
-    putWWN(r->switchWWN, h + 3);
+    r->eventType = s(h[0]);
+    r->eventTime = h[2] - h[1];
+    putWWN(r->reporterWwn, h + 3);
     c.reset(line);
     if (!c.skipSeparators(11))
         return EVENT_LINE_UNDECODABLE;
     uint32_t v[34];
-    int32_t type = r->type;
+    int32_t type = r->eventType;
     if (type >= 0 && type <= 31) {
         if (!c.numbers(17, v))
             return EVENT_LINE_UNDECODABLE;
-        auto& t = r->threshold;
-        t.values[0] = v[0];
-        t.values[1] = v[1];
-        t.values[2] = v[2];
-        t.values[3] = v[4];
-        t.values[4] = v[3];
-        putWWN(t.wwn, v + 5);
-        t.a6 = v[13];
-        t.s1 = s(v[14]);
-        t.s2 = s(v[15]);
-        t.s3 = s(v[16]);
+        r->ktClass = v[0];
+        r->ktArea = v[1];
+        r->ktIndex = v[2];
+        r->ktWord4 = v[4];
+        r->ktWord5 = v[3];
+        putWWN(r->ktSwitchWwn, v + 5);
+        r->ktState = v[13];
+        r->ktValue = s(v[14]);
+        r->ktValue2 = s(v[15]);
+        r->ktValue3 = s(v[16]);
     } else if (type >= 32 && type <= 63) {
         char const* body = c.rest();
         if (!c.numbers(8, v))
             return EVENT_LINE_UNDECODABLE;
-        putWWN(r->stateChange.wwn, v);
+        putWWN(r->scSwitchWwn, v);
         c.reset(body);
         if (!c.skipSeparators(8))
             return EVENT_LINE_UNDECODABLE;
-        takeText(c.rest(), r->stateChange.text, sizeof r->stateChange.text);
+        takeText(c.rest(), r->scText, sizeof r->scText);
     } else if (type >= 64 && type <= 95) {
         if (!c.numbers(10, v))
             return EVENT_LINE_UNDECODABLE;
-        r->rscn.a1 = v[0];
-        r->rscn.a2 = v[1];
-        putWWN(r->rscn.wwn, v + 2);
+        r->rscnPort = v[0];
+        r->rscnWord2 = v[1];
+        putWWN(r->rscnSwitchWwn, v + 2);
     } else if (type >= 96 && type <= 127) {
         if (!decodeExtendedRscn(c, r)) {
-            r->extRscn.count = 0;
-            r->extRscn.wwns = nullptr;
+            r->wwnCount = 0;
+            r->wwnList = nullptr;
             return EVENT_LINE_UNDECODABLE;
         }
     } else if (type >= 128 && type <= 159) {
         if (!c.numbers(9, v))
             return EVENT_LINE_UNDECODABLE;
-        putWWN(r->library.wwn, v);
-        r->library.s1 = s(v[8]);
+        putWWN(r->apiSwitchWwn, v);
+        r->apiStatus = s(v[8]);
     } else if (type == API_EVENT_ZONE || type == API_EVENT_HA) {
         if (!c.numbers(10, v))
             return EVENT_LINE_UNDECODABLE;
         if (type == API_EVENT_ZONE) {
-            putWWN(r->zone.wwn, v);
-            r->zone.s1 = s(v[8]);
-            r->zone.s2 = s(v[9]);
+            putWWN(r->zoneSwitchWwn, v);
+            r->zoneKind = s(v[8]);
+            r->zoneSubkind = s(v[9]);
         } else {
-            putWWN(r->ha.wwn, v);
-            r->ha.s1 = s(v[8]);
-            r->ha.zero = 0;
-            r->ha.s2 = s(v[9]);
+            putWWN(r->haSwitchWwn, v);
+            r->haKind = s(v[8]);
+            r->haZero = 0;
+            r->haCpId = s(v[9]);
         }
     } else if (type == API_EVENT_HBA) {
         if (!c.numbers(30, v))
             return EVENT_LINE_UNDECODABLE;
-        putWWN(r->hba.wwnA, v);
-        putWWN(r->hba.wwnB, v + 13);
-        putWWN(r->hba.wwnC, v + 21);
-        r->hba.z = v[29];
+        putWWN(r->fdmiSwitchWwn, v);
+        putWWN(r->fdmiHbaWwn, v + 13);
+        putWWN(r->fdmiPortWwn, v + 21);
+        r->fdmiKind = v[29];
     } else if (type == API_EVENT_FICON_REGISTRATION) {
         if (!c.numbers(26, v))
             return EVENT_LINE_UNDECODABLE;
-        putWWN(r->ficonRegistration.wwnA, v);
-        r->ficonRegistration.z = v[8];
-        putWWN(r->ficonRegistration.wwnB, v + 9);
-        putWWN(r->ficonRegistration.wwnC, v + 17);
+        putWWN(r->elsSwitchWwn, v);
+        r->elsKind = v[8];
+        putWWN(r->elsPortWwn, v + 9);
+        putWWN(r->elsNportWwn, v + 17);
     } else if (type == API_EVENT_FICON_RLIR) {
         if (!c.numbers(34, v))
             return EVENT_LINE_UNDECODABLE;
-        putWWN(r->ficonRlir.wwnA, v);
-        r->ficonRlir.z = v[8];
-        putWWN(r->ficonRlir.wwnB, v + 9);
-        putWWN(r->ficonRlir.wwnC, v + 17);
-        putWWN(r->ficonRlir.wwnD, v + 25);
+        putWWN(r->rlirSwitchWwn, v);
+        r->rlirKind = v[8];
+        putWWN(r->rlirPortWwn, v + 9);
+        putWWN(r->rlirNportWwn, v + 17);
+        putWWN(r->rlirAttachedPortWwn, v + 25);
     } else if (type == API_EVENT_DIAGNOSTICS) {
         size_t n = std::strlen(c.rest());
-        size_t room = sizeof r->diagnostics.payload;
+        size_t room = sizeof r->diagPayload;
         if (n > room - 1)
             n = room - 1;
-        std::memcpy(r->diagnostics.payload, c.rest(), n);
-        r->diagnostics.payload[n] = '\0';
+        std::memcpy(r->diagPayload, c.rest(), n);
+        r->diagPayload[n] = '\0';
     }
     return 0;
 }
@@ -414,8 +413,8 @@ void EventServer::deliver(Client& c) {
     g_counts.delivered.fetch_add(1);
     callback_(&record_);
     // The list belongs to the receiver of the record now.
-    record_.extRscn.wwns = nullptr;
-    record_.extRscn.count = 0;
+    record_.wwnList = nullptr;
+    record_.wwnCount = 0;
 }
 
 void EventServer::serve(Client& c) {

@@ -22,13 +22,13 @@
 #include <cstdint>
 
 #include "rpc/RPCConnectionSettings.h"  // API_socketAddrType
+#include "switchcalls/RawEventInfo.h"     // API_eventInfoType, the decoded record
 
 extern "C" {
 
 // Event types (the first field of a line): 0-31 threshold, 32-63 state
 // change, 64-95 RSCN, 96-127 extended RSCN, 128-159 library events, then
 // single types.
-typedef int API_eventTypeEnum;
 enum {
     API_EVENT_THRESHOLD_FIRST = 0,
     API_EVENT_STATE_CHANGE_FIRST = 32,
@@ -42,66 +42,6 @@ enum {
     API_EVENT_FICON_REGISTRATION = 196,
     API_EVENT_FICON_RLIR = 197,
     API_EVENT_DIAGNOSTICS = 199,
-};
-
-// The decoded record: a common head and one area per family. A line fills
-// the head and its own family's area and leaves the others as they were.
-struct API_eventInfoType {
-    int32_t type;
-    uint32_t time;                  // second time value minus the first
-    unsigned char switchWWN[8];
-    struct {                        // 0-31
-        uint32_t values[5];         // a1, a2, a3, a5, a4
-        unsigned char wwn[8];
-        uint32_t a6;
-        int32_t s1, s2, s3;
-    } threshold;
-    struct {                        // 64-95
-        unsigned char wwn[8];
-        uint32_t a1, a2;
-    } rscn;
-    struct {                        // 96-127
-        uint32_t count;
-        unsigned char (*wwns)[8];   // malloc'd, the receiver of the record frees it; null for 0
-    } extRscn;
-    struct {                        // 128-159
-        unsigned char wwn[8];
-        int32_t s1;
-    } library;
-    struct {                        // 32-63
-        unsigned char wwn[8];
-        char text[1024];
-    } stateChange;
-    struct {                        // 194
-        int32_t s1;
-        unsigned char wwn[8];
-        int32_t zero;
-        int32_t s2;
-    } ha;
-    struct {                        // 162
-        int32_t s1;
-        unsigned char wwn[8];
-        int32_t s2;
-    } zone;
-    unsigned char reserved[256];
-    struct {                        // 195
-        uint32_t z;
-        unsigned char wwnA[8], wwnB[8], wwnC[8];
-        unsigned char reserved[8];
-    } hba;
-    struct {                        // 196
-        uint32_t z;
-        unsigned char wwnA[8], wwnB[8], wwnC[8];
-        unsigned char reserved[4];
-    } ficonRegistration;
-    struct {                        // 197
-        uint32_t z;
-        unsigned char wwnA[8], wwnB[8], wwnC[8], wwnD[8];
-        unsigned char reserved[4];
-    } ficonRlir;
-    struct {                        // 199
-        char payload[1024];         // the rest of the line, always NUL-terminated
-    } diagnostics;
 };
 
 typedef void (*API_eventCallback)(API_eventInfoType*);

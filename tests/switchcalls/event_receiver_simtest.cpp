@@ -44,16 +44,16 @@ std::vector<Received> g_events;
 void collect(API_eventInfoType* r) {
     Received copy;
     copy.record = *r;
-    for (uint32_t i = 0; r->extRscn.wwns != nullptr && i < r->extRscn.count; ++i) {
+    for (uint32_t i = 0; r->wwnList != nullptr && i < r->wwnCount; ++i) {
         char t[24];
-        unsigned char const* b = r->extRscn.wwns[i];
+        unsigned char const* b = r->wwnList[i];
         std::snprintf(t, sizeof t, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", b[0], b[1], b[2], b[3], b[4], b[5], b[6],
                       b[7]);
         copy.extended.push_back(t);
     }
     // The list belongs to the receiver of the record.
-    if (r->type >= 96 && r->type <= 127) std::free(r->extRscn.wwns);
-    copy.record.extRscn.wwns = nullptr;
+    if (r->eventType >= 96 && r->eventType <= 127) std::free(r->wwnList);
+    copy.record.wwnList = nullptr;
     std::lock_guard<std::mutex> hold(g_lock);
     g_events.push_back(copy);
 }
@@ -171,19 +171,19 @@ TEST_F(EventReceiver, EachFamilyReachesTheCallbackWholeSplitOrByteByByte) {
         ASSERT_TRUE(orvtest::eventually([] { return eventCount() >= 10; })) << mode << ": " << eventCount();
         auto got = events();
         ASSERT_EQ(10u, got.size()) << mode;
-        EXPECT_EQ(161, got[0].record.type);
-        EXPECT_EQ(5u, got[0].record.time);
-        EXPECT_EQ(0, std::memcmp(kOne.b, got[0].record.switchWWN, 8));
-        EXPECT_EQ(5u, got[1].record.threshold.values[3]);
-        EXPECT_EQ(0, std::memcmp(kTwo.b, got[1].record.threshold.wwn, 8));
-        EXPECT_STREQ("Port offline", got[2].record.stateChange.text);
-        EXPECT_EQ(12u, got[3].record.rscn.a2);
+        EXPECT_EQ(161, got[0].record.eventType);
+        EXPECT_EQ(5u, got[0].record.eventTime);
+        EXPECT_EQ(0, std::memcmp(kOne.b, got[0].record.reporterWwn, 8));
+        EXPECT_EQ(5u, got[1].record.ktWord4);
+        EXPECT_EQ(0, std::memcmp(kTwo.b, got[1].record.ktSwitchWwn, 8));
+        EXPECT_STREQ("Port offline", got[2].record.scText);
+        EXPECT_EQ(12u, got[3].record.rscnWord2);
         EXPECT_EQ(std::vector<std::string>({kTwo.text(), kThree.text()}), got[4].extended);
-        EXPECT_EQ(-9, got[5].record.library.s1);
-        EXPECT_EQ(-7, got[6].record.zone.s1);
-        EXPECT_EQ(4, got[7].record.ha.s2);
-        EXPECT_EQ(77u, got[8].record.hba.z);
-        EXPECT_STREQ("raw text\n", got[9].record.diagnostics.payload);
+        EXPECT_EQ(-9, got[5].record.apiStatus);
+        EXPECT_EQ(-7, got[6].record.zoneKind);
+        EXPECT_EQ(4, got[7].record.haCpId);
+        EXPECT_EQ(77u, got[8].record.fdmiKind);
+        EXPECT_STREQ("raw text\n", got[9].record.diagPayload);
     }
 }
 
@@ -199,7 +199,7 @@ TEST_F(EventReceiver, UnknownSendersAreDroppedAndLogged) {
     ASSERT_TRUE(orvtest::eventually([] { return eventCount() >= 1; }));
     auto got = events();
     ASSERT_EQ(1u, got.size());
-    EXPECT_EQ(162, got[0].record.type);
+    EXPECT_EQ(162, got[0].record.eventType);
     OrvAPI_StopTracing(&id);
     EXPECT_NE(std::string::npos, orvtest::readFile(log.path()).find("127.0.0.1 dropped"));
 }
@@ -226,7 +226,7 @@ TEST_F(EventReceiver, AStalledSwitchDelaysNoOther) {
     send("", line(194, std::string(kWwnText) + ":5:6"));
     ASSERT_TRUE(orvtest::eventually([] { return eventCount() >= 1; }, 2000));
     auto got = events();
-    EXPECT_EQ(194, got[0].record.type);
+    EXPECT_EQ(194, got[0].record.eventType);
 }
 
 TEST_F(EventReceiver, TheRestOfAnOverLongLineIsSkipped) {
@@ -238,7 +238,7 @@ TEST_F(EventReceiver, TheRestOfAnOverLongLineIsSkipped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     auto got = events();
     ASSERT_EQ(1u, got.size());
-    EXPECT_EQ(162, got[0].record.type);
+    EXPECT_EQ(162, got[0].record.eventType);
     EXPECT_EQ(cut + 1, eventReceiverCounts().cut);
 }
 

@@ -44,11 +44,11 @@ struct Filled : API_eventInfoType {
 TEST(EventLine, AHeaderAloneFillsTheHeadAndNothingElse) {
     Filled r;
     ASSERT_EQ(0, decodeEventLine("161:0:1000:16:0:0:5:30:0:1:2:\n", &r));
-    EXPECT_EQ(161, r.type);
-    EXPECT_EQ(1000u, r.time);
-    EXPECT_TRUE(isWwn(r.switchWWN, 2));
-    EXPECT_EQ(0xeeu, r.threshold.wwn[0]);
-    EXPECT_EQ(0xeeu, static_cast<unsigned char>(r.stateChange.text[0]));
+    EXPECT_EQ(161, r.eventType);
+    EXPECT_EQ(1000u, r.eventTime);
+    EXPECT_TRUE(isWwn(r.reporterWwn, 2));
+    EXPECT_EQ(0xeeu, r.ktSwitchWwn[0]);
+    EXPECT_EQ(0xeeu, static_cast<unsigned char>(r.scText[0]));
     EXPECT_EQ(0xeeu, r.reserved[0]);
 }
 
@@ -62,88 +62,88 @@ TEST(EventLine, EachFamilyFillsItsOwnArea) {
          join(header(5) + std::vector<long long>{1, 2, 3, 4, 5} + wwn(9) + std::vector<long long>{6, -1, -2, -3}, false) +
              "\n",
          [](API_eventInfoType const& r) {
-             EXPECT_EQ(1u, r.threshold.values[0]);
-             EXPECT_EQ(3u, r.threshold.values[2]);
-             EXPECT_EQ(5u, r.threshold.values[3]);
-             EXPECT_EQ(4u, r.threshold.values[4]);
-             EXPECT_TRUE(isWwn(r.threshold.wwn, 9));
-             EXPECT_EQ(6u, r.threshold.a6);
-             EXPECT_EQ(-1, r.threshold.s1);
-             EXPECT_EQ(-3, r.threshold.s3);
+             EXPECT_EQ(1u, r.ktClass);
+             EXPECT_EQ(3u, r.ktIndex);
+             EXPECT_EQ(5u, r.ktWord4);
+             EXPECT_EQ(4u, r.ktWord5);
+             EXPECT_TRUE(isWwn(r.ktSwitchWwn, 9));
+             EXPECT_EQ(6u, r.ktState);
+             EXPECT_EQ(-1, r.ktValue);
+             EXPECT_EQ(-3, r.ktValue3);
          }},
         {"state change: the text without the newline", join(header(33) + wwn(7)) + "Port offline\n",
          [](API_eventInfoType const& r) {
-             EXPECT_TRUE(isWwn(r.stateChange.wwn, 7));
-             EXPECT_STREQ("Port offline", r.stateChange.text);
+             EXPECT_TRUE(isWwn(r.scSwitchWwn, 7));
+             EXPECT_STREQ("Port offline", r.scText);
          }},
         {"state change: an empty text", join(header(40) + wwn(7)) + "\n",
-         [](API_eventInfoType const& r) { EXPECT_STREQ("", r.stateChange.text); }},
+         [](API_eventInfoType const& r) { EXPECT_STREQ("", r.scText); }},
         {"RSCN", join(header(70) + std::vector<long long>{11, 12} + wwn(3), false) + "\n",
          [](API_eventInfoType const& r) {
-             EXPECT_EQ(11u, r.rscn.a1);
-             EXPECT_EQ(12u, r.rscn.a2);
-             EXPECT_TRUE(isWwn(r.rscn.wwn, 3));
+             EXPECT_EQ(11u, r.rscnPort);
+             EXPECT_EQ(12u, r.rscnWord2);
+             EXPECT_TRUE(isWwn(r.rscnSwitchWwn, 3));
          }},
         {"extended RSCN of two", join(header(100) + std::vector<long long>{2} + wwn(4) + wwn(5), false) + "\n",
          [](API_eventInfoType const& r) {
-             ASSERT_EQ(2u, r.extRscn.count);
-             ASSERT_NE(nullptr, r.extRscn.wwns);
-             EXPECT_TRUE(isWwn(r.extRscn.wwns[0], 4));
-             EXPECT_TRUE(isWwn(r.extRscn.wwns[1], 5));
-             std::free(r.extRscn.wwns);
+             ASSERT_EQ(2u, r.wwnCount);
+             ASSERT_NE(nullptr, r.wwnList);
+             EXPECT_TRUE(isWwn(r.wwnList[0], 4));
+             EXPECT_TRUE(isWwn(r.wwnList[1], 5));
+             std::free(r.wwnList);
          }},
         {"extended RSCN of none", join(header(100) + std::vector<long long>{0}) + "\n",
          [](API_eventInfoType const& r) {
-             EXPECT_EQ(0u, r.extRscn.count);
-             EXPECT_EQ(nullptr, r.extRscn.wwns);
+             EXPECT_EQ(0u, r.wwnCount);
+             EXPECT_EQ(nullptr, r.wwnList);
          }},
         {"library event", join(header(130) + wwn(6) + std::vector<long long>{-9}, false) + "\n",
          [](API_eventInfoType const& r) {
-             EXPECT_TRUE(isWwn(r.library.wwn, 6));
-             EXPECT_EQ(-9, r.library.s1);
+             EXPECT_TRUE(isWwn(r.apiSwitchWwn, 6));
+             EXPECT_EQ(-9, r.apiStatus);
          }},
         {"zone: s1 before and s2 after the WWN", join(header(162) + wwn(8) + std::vector<long long>{-7, 9}, false),
          [](API_eventInfoType const& r) {
-             EXPECT_EQ(-7, r.zone.s1);
-             EXPECT_TRUE(isWwn(r.zone.wwn, 8));
-             EXPECT_EQ(9, r.zone.s2);
+             EXPECT_EQ(-7, r.zoneKind);
+             EXPECT_TRUE(isWwn(r.zoneSwitchWwn, 8));
+             EXPECT_EQ(9, r.zoneSubkind);
          }},
         {"HA", join(header(194) + wwn(8) + std::vector<long long>{3, 4}, false),
          [](API_eventInfoType const& r) {
-             EXPECT_EQ(3, r.ha.s1);
-             EXPECT_EQ(0, r.ha.zero);
-             EXPECT_EQ(4, r.ha.s2);
+             EXPECT_EQ(3, r.haKind);
+             EXPECT_EQ(0, r.haZero);
+             EXPECT_EQ(4, r.haCpId);
          }},
         {"HBA", join(header(195) + wwn(1) + std::vector<long long>{9, 9, 9, 9, 9} + wwn(2) + wwn(3) +
                      std::vector<long long>{77}, false),
          [](API_eventInfoType const& r) {
-             EXPECT_TRUE(isWwn(r.hba.wwnA, 1));
-             EXPECT_TRUE(isWwn(r.hba.wwnB, 2));
-             EXPECT_TRUE(isWwn(r.hba.wwnC, 3));
-             EXPECT_EQ(77u, r.hba.z);
+             EXPECT_TRUE(isWwn(r.fdmiSwitchWwn, 1));
+             EXPECT_TRUE(isWwn(r.fdmiHbaWwn, 2));
+             EXPECT_TRUE(isWwn(r.fdmiPortWwn, 3));
+             EXPECT_EQ(77u, r.fdmiKind);
          }},
         {"FICON registration", join(header(196) + wwn(1) + std::vector<long long>{55} + wwn(2) + wwn(3) +
                                     std::vector<long long>{0}, false),
          [](API_eventInfoType const& r) {
-             EXPECT_EQ(55u, r.ficonRegistration.z);
-             EXPECT_TRUE(isWwn(r.ficonRegistration.wwnC, 3));
+             EXPECT_EQ(55u, r.elsKind);
+             EXPECT_TRUE(isWwn(r.elsNportWwn, 3));
          }},
         {"FICON RLIR", join(header(197) + wwn(1) + std::vector<long long>{66} + wwn(2) + wwn(3) + wwn(4) +
                             std::vector<long long>{0}, false),
          [](API_eventInfoType const& r) {
-             EXPECT_EQ(66u, r.ficonRlir.z);
-             EXPECT_TRUE(isWwn(r.ficonRlir.wwnD, 4));
+             EXPECT_EQ(66u, r.rlirKind);
+             EXPECT_TRUE(isWwn(r.rlirAttachedPortWwn, 4));
          }},
         {"diagnostics: the raw rest", join(header(199)) + "a:b c\n",
-         [](API_eventInfoType const& r) { EXPECT_STREQ("a:b c\n", r.diagnostics.payload); }},
+         [](API_eventInfoType const& r) { EXPECT_STREQ("a:b c\n", r.diagPayload); }},
         {"other types read nothing more", join(header(170)) + "junk",
-         [](API_eventInfoType const& r) { EXPECT_EQ(170, r.type); }},
+         [](API_eventInfoType const& r) { EXPECT_EQ(170, r.eventType); }},
     };
     for (Case const& c : cases) {
         Filled r;
         ASSERT_EQ(0, decodeEventLine(c.line.c_str(), &r)) << c.name << ": " << c.line;
-        EXPECT_EQ(60u, r.time) << c.name;
-        EXPECT_TRUE(isWwn(r.switchWWN, 2)) << c.name;
+        EXPECT_EQ(60u, r.eventTime) << c.name;
+        EXPECT_TRUE(isWwn(r.reporterWwn, 2)) << c.name;
         c.check(r);
     }
 }
@@ -177,12 +177,12 @@ TEST(EventLine, ExtendedRscnCountsAreCheckedAndFailuresFreeTheirList) {
     // A count the line cannot hold is refused before any list is allocated.
     std::string huge = join(header(100) + std::vector<long long>{4000000000LL} + wwn(1), false) + "\n";
     EXPECT_EQ(-60510, decodeEventLine(huge.c_str(), &r));
-    EXPECT_EQ(nullptr, r.extRscn.wwns);
+    EXPECT_EQ(nullptr, r.wwnList);
     // Three announced, two sent: the list allocated for them is freed (the
     // leak checker would report it otherwise).
     std::string two = join(header(100) + std::vector<long long>{2} + wwn(1) + std::vector<long long>{1, 2, 3}, false);
     EXPECT_EQ(-60510, decodeEventLine(two.c_str(), &r));
-    EXPECT_EQ(nullptr, r.extRscn.wwns);
+    EXPECT_EQ(nullptr, r.wwnList);
     std::string missingSeparator = join(header(100) + std::vector<long long>{2} + wwn(1), false) + "\n";
     EXPECT_EQ(-60510, decodeEventLine(missingSeparator.c_str(), &r));
 }
@@ -191,9 +191,9 @@ TEST(EventLine, LongTextsAreCutAndTerminated) {
     std::string text(1500, 't');
     Filled r;
     ASSERT_EQ(0, decodeEventLine((join(header(33) + wwn(1)) + text + "\n").c_str(), &r));
-    EXPECT_EQ(1023u, std::strlen(r.stateChange.text));
+    EXPECT_EQ(1023u, std::strlen(r.scText));
     ASSERT_EQ(0, decodeEventLine((join(header(199)) + text).c_str(), &r));
-    EXPECT_EQ(1023u, std::strlen(r.diagnostics.payload));
+    EXPECT_EQ(1023u, std::strlen(r.diagPayload));
 }
 
 TEST(EventLine, NumbersAreTakenModulo32Bits) {
@@ -201,9 +201,9 @@ TEST(EventLine, NumbersAreTakenModulo32Bits) {
     std::string line = join(std::vector<long long>{130, 0, 4294967296LL + 5} + wwn(300) + wwn(1) +
                             std::vector<long long>{-2147483648LL}, false);
     ASSERT_EQ(0, decodeEventLine(line.c_str(), &r));
-    EXPECT_EQ(5u, r.time);
-    EXPECT_EQ(44, r.switchWWN[7]) << "a WWN byte is the number's low eight bits";
-    EXPECT_EQ(INT32_MIN, r.library.s1);
+    EXPECT_EQ(5u, r.eventTime);
+    EXPECT_EQ(44, r.reporterWwn[7]) << "a WWN byte is the number's low eight bits";
+    EXPECT_EQ(INT32_MIN, r.apiStatus);
 }
 
 }  // namespace

@@ -94,7 +94,8 @@ void RPCConnectionListenerImpl::update(Fabric_Connection_Impl_RPC const* connect
     }
     if (--it->second == 0) {
         OID_t fabric = fabricOID(session);
-        if (session->eventTurnedOn()) EventManager::instance()->connectionLost(fabric, session);
+        EventManager* events = EventManager::instance();
+        if (events != nullptr && session->eventTurnedOn()) events->connectionLost(fabric, session);
         FICONManager::instance()->connectionLost(fabric);
         FDMIManager::instance()->connectionLost(fabric);
     }
@@ -102,7 +103,8 @@ void RPCConnectionListenerImpl::update(Fabric_Connection_Impl_RPC const* connect
 
 void RPCConnectionListenerImpl::startEventServer(Fabric_Connection_Impl_RPC const* connection, Session* session) {
     OID_t fabric = fabricOID(session);
-    EventManager::instance()->startEventServer(session, fabric, connection);
+    EventManager* events = EventManager::instance();
+    if (events != nullptr) events->startEventServer(session, fabric, connection);
 }
 
 void RPCConnectionListenerImpl::eventServerStarted(OID_t const& fabric) {
