@@ -53,10 +53,10 @@ std::string wwnNumbers(const Wwn& w) {
 }
 
 // One event line: type, two times (their difference is the event time), the
-// reporting WWN, then the rest.
+// reporting WWN, then the rest (a line always has a field after the WWN).
 std::string line(int type, const Wwn& reporter, const std::string& rest) {
     return std::to_string(type) + ":0:" + std::to_string(static_cast<long>(std::time(nullptr))) + wwnNumbers(reporter) +
-           rest + "\n";
+           ":" + rest + "\n";
 }
 
 int connectFrom(const std::string& from, const std::string& host, uint16_t port) {
@@ -132,7 +132,7 @@ void beat(Sim* sim, std::string sw, long periodMs, unsigned generation) {
                 fd = connectFrom(t.from, t.host, t.port);
                 connectedTo = to;
             }
-            if (fd >= 0 && !sendAll(fd, line(129, t.fabric, wwnNumbers(t.sw) + ":0"))) {
+            if (fd >= 0 && !sendAll(fd, line(129, t.fabric, wwnNumbers(t.sw).substr(1) + ":0"))) {
                 ::close(fd);
                 fd = -1;
             }

@@ -453,7 +453,9 @@ TEST_F(EventsE2E, AMergedFabricLeavesOneHandlerAndNewSwitchesGetTcEvents) {
     EXPECT_EQ(2u, events()->handlerCount());
     sim.clearJournal(addr(0));
     EXPECT_EQ("ok 1 sent=1", sim.command("fabric-merge " + addr(0) + " " + addr(1)));
-    ASSERT_TRUE(orvtest::eventually([&] { return events()->handlerCount() == 1; }));
+    ASSERT_TRUE(orvtest::eventually([&] { return events()->handlerCount() == 1; }))
+        << eventReceiverCounts().accepted << " " << eventReceiverCounts().strangers << " "
+        << eventReceiverCounts().delivered << " " << eventReceiverCounts().undecodable;
     std::vector<std::string> tc;
     for (auto& c : sim.journalOf(addr(0), 40))
         if (c.num("arg.code") == 0x730) tc.push_back(c.get("arg.kt_event.wwn"));
