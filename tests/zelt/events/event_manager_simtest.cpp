@@ -25,6 +25,7 @@
 #include "switchcalls/EventReceiver.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/events/EventSettings.h"
+#include "zelt/events/RPCConnectionListenerImpl.h"
 
 namespace {
 
@@ -461,6 +462,29 @@ TEST_F(EventsE2E, AMergedFabricLeavesOneHandlerAndNewSwitchesGetTcEvents) {
         if (c.num("arg.code") == 0x730) tc.push_back(c.get("arg.kt_event.wwn"));
     EXPECT_EQ(std::vector<std::string>{"10:00:00:05:1e:0e:00:07"}, tc);
     EXPECT_EQ(0, events()->eventServerStarted(otherFabric));
+}
+
+TEST_F(EventsE2E, ALostConnectionWithATransactionOpenPostsTheAbort) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    _CONX_DESCRIPTOR* handle = session->GetConxHandle();
+    Fabric_Connection_Impl_RPC* conn = ConxUtil::getPrimaryRPCConn(handle);
+    ASSERT_NE(nullptr, conn);
+    RPCConnectionListenerImpl listener;
+    listener.connectionLost(conn);  // no transaction: no event
+    session->SetTransactionLock(Session::TRANSACTION_ZONING);
+    listener.connectionLost(conn);
+    ConxUtil::returnRPCConn(conn, handle);
+    ASSERT_TRUE(orvtest::eventually([] { return countDetails("API: transaction aborted") == 1; }));
+    auto r = records().back();
+    EXPECT_EQ(19, r.code);
+    EXPECT_EQ(192, r.subtype);
+    EXPECT_EQ(fabric.sessionId, r.fabricOID.sessionId);
+    EXPECT_EQ(1u, records().size());
+    EXPECT_EQ(0, session->GetTransactionLock());
+    EXPECT_EQ(1u, takeAll().size());
+    EXPECT_EQ(0, UnRegisterForEvents());
 }
 
 TEST_F(EventsE2E, ShutdownLeavesNoThreadAndCallsNeedTheLibrary) {
