@@ -5,6 +5,7 @@
 
 #include "connection/InstanceHolder.h"
 #include "fdmi/ZIRE_FDMI_Impl.h"
+#include "foundation/ApiErrorCodes.h"
 #include "foundation/CVstlSingleLock.h"
 #include "foundation/LogManager.h"
 #include "foundation/ObjID.h"
@@ -21,11 +22,7 @@
 
 namespace {
 
-const int ERR_NO_MEMORY = -2;
-const int ERR_INVALID_PARAMETER = -3;
-const int ERR_CONX_FAILED = -4;
-const int ERR_NOT_FOUND = -21;
-const int ERR_NOT_SUPPORTED = -36;
+using namespace apicode;
 const unsigned short TYPE_NODE = 4;
 const unsigned short TYPE_FABRIC = 9;
 

@@ -6,5 +6,8 @@
 
 // The host's first IPv4 address (network byte order), or 0.
 uint32_t getLocalHost();
+// The same; *several (when not null) is set to 1 when the host's name has
+// more than one IPv4 address, else 0.
+uint32_t getLocalHost(int* several);
 
 #endif

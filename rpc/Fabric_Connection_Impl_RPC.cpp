@@ -203,6 +203,11 @@ bool Fabric_Connection_Impl_RPC::canLogin() const {
     return !e.getUser().empty() && !e.getPassword().empty();
 }
 
+void Fabric_Connection_Impl_RPC::setFabricSecurityMode(int mode) {
+    CVstlSingleLock hold(lock_.get(), true);
+    descriptor_ = ConnectionDescriptor(descriptor_.getProtocolDescriptor(), descriptor_.getProxyEntry(), mode);
+}
+
 bool Fabric_Connection_Impl_RPC::getRpcTimeout(timeval* out) const {
     if (out == nullptr) return true;
     out->tv_sec = 25;

@@ -86,6 +86,10 @@ public:
     virtual RPCSecureSig loginRPC_const() const;
     virtual RPCSecureSig loginRPCSecure_const() const;
     virtual bool canLogin() const;
+    // The security mode the connection stands for from now on, for a
+    // connection made without a login and logged in by its user afterwards:
+    // reconnections log in by it.
+    virtual void setFabricSecurityMode(int mode);
 
     // The logins (both hold the connection's lock and throw ConnectionException).
     RPCSecureSig loginRPC();

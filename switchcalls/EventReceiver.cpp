@@ -172,7 +172,7 @@ int decodeEventLine(char const* line, API_eventInfoType* r) {
         r->ktClass = v[0];
         r->ktArea = v[1];
         r->ktIndex = v[2];
-        r->ktWord4 = v[4];
+        r->ktWord4 = v[4];  // the fourth and fifth values change places
         r->ktWord5 = v[3];
         putWWN(r->ktSwitchWwn, v + 5);
         r->ktState = v[13];

@@ -26,7 +26,7 @@
 
 extern "C" {
 
-// Event types (the first field of a line): 0-31 threshold, 32-63 state
+// Event types (the first field of a line, API_eventTypeEnum): 0-31 threshold, 32-63 state
 // change, 64-95 RSCN, 96-127 extended RSCN, 128-159 library events, then
 // single types.
 enum {

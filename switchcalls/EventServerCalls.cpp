@@ -1,5 +1,8 @@
 #include "switchcalls/EventServerCalls.h"
 
+#include <arpa/inet.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "rpc/Fabric_Connection_Impl_RPC.h"
@@ -38,10 +41,11 @@ extern "C" int createEventServer(_CONX_DESCRIPTOR* handle, API_socketAddrType co
                                  Fabric_Connection_Impl_RPC* connection) {
     if (handle == nullptr || server == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
-    unsigned int host = 0;
-    int rc = getHostAddress(handle, &host);
+    uint32_t facing = 0;
+    int rc = getHostAddress(handle, &facing);
     if (rc != 0)
         return rc;
+    uint32_t host = ntohl(facing);  // the first dotted number in the top byte
     setEventServerAddr(host);
     socketAddrStruct where;
     std::memset(&where, 0, sizeof where);

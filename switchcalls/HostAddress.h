@@ -1,26 +1,34 @@
-// The host address that switches are to call back (the event receiver's
-// registration): the local host's address, or the address of the interface
+// The host address that switches are told to call back: the host's own IPv4
+// address when it has exactly one, otherwise the address of the interface
 // through which the proxy switch is reached.
 #ifndef SWITCHCALLS_HOSTADDRESS_H
 #define SWITCHCALLS_HOSTADDRESS_H
 
-#include "switchcalls/ConxUtil.h"
+#include <cstdint>
+
+struct _CONX_DESCRIPTOR;
 
 extern "C" {
 
-// The first IPv4 address the local host name resolves to, as a number whose
-// most significant byte is the first dotted number; 0 when there is none.
-// *several is 1 when the name has more than one IPv4 address, else 0.
-unsigned int getHostInfo(int* several);
+// The first IPv4 address of the local host's name (network byte order), or
+// 0; *several is set to 1 when the name has more than one IPv4 address,
+// else 0 (a null flag is allowed).
+uint32_t getHostInfo(int* several);
 
-// The address to register with the handle's proxy switch, in the form of
-// getHostInfo: 0, -10023 (no client session, or port 111 of the proxy cannot
-// be reached), -60504 (the local address of that connection cannot be read).
-// When the host name gives no address, several addresses or a loopback
-// address (which no switch can call back), it is the local address of a TCP
-// connection to port 111 of the proxy switch.
-int getHostAddress(_CONX_DESCRIPTOR* handle, unsigned int* address);
+// The address (network byte order) the proxy switch of the handle is to call
+// back: getHostInfo's address when the host has exactly one that is not a
+// loopback address, otherwise the local address of a short TCP connection to
+// port 111 of the proxy switch.
+// 0; -10021 without an output; -10023 when the handle holds no client
+// session or the proxy switch cannot be reached; -60504 when the local
+// address of that connection cannot be read. Computed anew on every call.
+int getHostAddress(_CONX_DESCRIPTOR* handle, uint32_t* address);
 
 }  // extern "C"
+
+// Replaces the host-name lookup behind getHostInfo (tests: a host with
+// several addresses); null restores it.
+typedef uint32_t (*HostInfoQuery)(int* several);
+void setHostInfoQuery(HostInfoQuery query);
 
 #endif

@@ -1,6 +1,7 @@
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/ConxUtil.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <unordered_set>
@@ -33,6 +34,8 @@ bool isListKind(uint32_t kind) {
     }
 }
 
+std::atomic<TnxAllocFailureHook> g_failureHook{nullptr};
+
 Header* headerOf(void* body) { return reinterpret_cast<Header*>(static_cast<char*>(body) - sizeof(Header)); }
 
 }  // namespace
@@ -57,8 +60,12 @@ size_t tnxBodySize(int kind, unsigned n) {
     }
 }
 
+void tnxSetAllocFailureHook(TnxAllocFailureHook hook) { g_failureHook.store(hook); }
+
 void* tnxlibMemAlloc(int kind, unsigned count) {
     if (count == 0) return nullptr;
+    TnxAllocFailureHook hook = g_failureHook.load();
+    if (hook != nullptr && hook(kind, count)) return nullptr;
     if (kind <= 0 || kind == 20 || kind == 21 || kind > 35) kind = 1;
     size_t size = tnxBodySize(kind, count);
     auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));

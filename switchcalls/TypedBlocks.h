@@ -60,4 +60,10 @@ int freeMemoryObject(void* body);
 // Kind and count of a live block; false for anything else.
 bool tnxBlockInfo(void const* body, int* kind, unsigned* count);
 
+// Tests of the memory-exhaustion paths: while a hook is set, it is asked
+// before each allocation and a true answer makes tnxlibMemAlloc give null as
+// if memory had run out. Null removes the hook.
+typedef bool (*TnxAllocFailureHook)(int kind, unsigned count);
+void tnxSetAllocFailureHook(TnxAllocFailureHook hook);
+
 #endif

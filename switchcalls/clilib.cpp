@@ -24,9 +24,14 @@ const size_t LAST_ERROR_SIZE = 512;
 // the message of its own failure and never another thread's.
 thread_local char t_lastError[LAST_ERROR_SIZE] = "";
 
-void setLastError(char const* text) { setLastErrorString(text); }
+void setLastError(char const* text) {
+    if (text == nullptr)
+        text = "";
+    std::strncpy(t_lastError, text, LAST_ERROR_SIZE - 1);
+    t_lastError[LAST_ERROR_SIZE - 1] = '\0';
+}
 
-void setLastError(std::string const& text) { setLastErrorString(text.c_str()); }
+void setLastError(std::string const& text) { setLastError(text.c_str()); }
 
 void trace(char const* prefix, char const* method) { switchCallTrace(prefix, method); }
 
@@ -67,12 +72,7 @@ int coreCall(_CONX_DESCRIPTOR* handle, bool primary, Req* request, Res* result, 
 
 extern "C" char const* get_last_error_string(void) { return t_lastError; }
 
-void setLastErrorString(char const* text) {
-    if (text == nullptr)
-        text = "";
-    std::strncpy(t_lastError, text, LAST_ERROR_SIZE - 1);
-    t_lastError[LAST_ERROR_SIZE - 1] = '\0';
-}
+void setLastErrorString(char const* text) { setLastError(text); }
 
 void switchCallTrace(char const* prefix, char const* method) {
     LogManager::trace(VestrelString(Vstl_Discovery), prefix, VestrelString(method), "", VestrelString(__FILE__),

@@ -128,8 +128,8 @@ int dscSetIELogicalName(_CONX_DESCRIPTOR* handle, unsigned char* element, char* 
 
 }  // extern "C"
 
-// Sets the calling thread's last-error text (cut to 511 characters; null
-// empties it).
+// Replaces the calling thread's last-error text (what get_last_error_string
+// answers); at most 511 characters are kept.
 void setLastErrorString(char const* text);
 // The "Entering " and "Exiting " lines of a switch call (category
 // Vstl_Discovery), written only while that category is traced.

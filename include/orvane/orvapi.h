@@ -499,6 +499,78 @@ typedef struct ObjTypeKVROpResults {
     char *retCodeMatrix;
 } ObjTypeKVROpResults;
 
+/* ---- FICON records ------------------------------------------------------- */
+/* Extended-link-service data of FICON fabrics, one record per cache entry.
+ * Both identifiers of a record (oid and Owner) carry the asking session's id.
+ * A fixed-width text of the switch (Type, Model ...) always has length equal
+ * to its width, whatever it holds. */
+
+#define ORV_OBJTYPE_ELS_NODE_RNID 81
+#define ORV_OBJTYPE_ELS_LIRR 82
+#define ORV_OBJTYPE_ELS_RLIR 83
+#define ORV_OBJTYPE_ELS_SWITCH_RNID 84
+
+/* Node identification of a FICON channel or control unit (object type 81):
+ * identifier "0051", the N-port's WWN and a second WWN of the node (36
+ * characters); Owner is the N-port (type 26). Tag is the two tag bytes as
+ * four hexadecimal digits. */
+typedef struct ObjTypeELSNodeRNID {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t Options;
+    int32_t Protocol;
+    int32_t Class;
+    int32_t Flag;
+    String_t Type;              /* width 6 */
+    String_t Model;             /* width 3 */
+    String_t Manufacturer;      /* width 3 */
+    String_t ManufacturerPlant; /* width 2 */
+    String_t Sequence;          /* width 12 */
+    String_t Tag;               /* width 4 */
+} ObjTypeELSNodeRNID;
+
+/* A link-incident-record registration (object type 82): identifier "0052"
+ * and the N-port's WWN; Owner is the N-port. Conditional is 0 or 1. */
+typedef struct ObjTypeELSLIRR {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t Conditional;
+} ObjTypeELSLIRR;
+
+/* A link-incident record (object type 83): identifier "0053", the N-port's
+ * WWN, then the time stamp and the transaction id as eight hexadecimal
+ * digits each (36 characters); Owner is the N-port. TimeStamp reads
+ * "hh:mm:ss MM/DD/YYYY" in UTC. */
+typedef struct ObjTypeELSRLIR {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    int32_t Format;
+    int32_t LinkFailureType;
+    uint32_t TransactionID;
+    String_t TimeStamp;
+    uint32_t VendorSpecificPortNumber;
+} ObjTypeELSRLIR;
+
+/* A switch's own node identification (object type 84): identifier "0054"
+ * and the switch's WWN; Owner is the switch (type 2). NodeParameters is the
+ * three parameter bytes as six hexadecimal digits. */
+typedef struct ObjTypeELSSwitchRNID {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    int32_t Flag;
+    String_t NodeParameters;    /* width 6 */
+    String_t Type;              /* width 6 */
+    String_t Model;             /* width 3 */
+    String_t Manufacturer;      /* width 3 */
+    String_t ManufacturerPlant; /* width 2 */
+    String_t Sequence;          /* width 12 */
+    String_t Tag;               /* width 4 */
+} ObjTypeELSSwitchRNID;
+
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
 
@@ -532,6 +604,50 @@ int OrvAPI_GetFabricSignature(OID_t *pFabricOID, OrvAPI_FabricSignature **ppSign
  * switches, -1 those of a are a proper part of those of b, 1 the reverse, -2
  * neither holds all of the other's. 0, or -3 for a null or malformed record. */
 int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSignature *b, int32_t *pResult);
+
+/* ---- Sessions -------------------------------------------------------------- */
+/* A session is one client's view of one fabric, reached through one proxy
+ * switch. Session identifiers have object type 68 (the session) or 9 (its
+ * fabric), the fabric's WWN and the session id. A session whose login user is
+ * the read-only account ("user", the setting ORV_READONLY_USER) has access
+ * permission 1, any other 3. Opening returns 500 when the fabric's
+ * inter-switch links could not be built (the session is usable). */
+
+/* Opens a session on a fabric of the last discovery, logging in with the user
+ * and password of its proxy entries (the secure login first): 0 or 500 with
+ * the session identifier written and the session id in the identity's fabric
+ * identifier; -98, -3, -93 (not discovered), -4 (no proxy reached), -14
+ * (login refused), -89, -219 (the proxy now serves another fabric), -2, or
+ * the code of a failed discovery of the fabric. */
+int OrvAPI_EstablishSession(OrvAPI_FabricIdentity *pIdentity, OID_t *pSessionOID);
+/* The same by fabric identifier (object type 9), storing user and password in
+ * the discovered fabric's proxy entries first: 0 (also where the other gives
+ * 500) with the session id written into the fabric identifier. */
+int EstablishFabricSession(OID_t *pFabricOID, const char *pcUser, const char *pcPassword);
+/* Opens a session through one switch without discovery, initialising the
+ * library when needed: 0 or 500 with both identifiers written; -216, -230,
+ * -3, -4 (switch not reached), -89, -14, -2 or a translated code. */
+int OrvAPI_EstablishFabricSessionEx(const char *pcHost, const char *pcUser, const char *pcPassword,
+                                    OID_t *pSessionOID, OID_t *pFabricOID);
+/* Closes a session by its session or fabric identifier: 0, -98, -3 (another
+ * type or another fabric), -222 (no such session; -222 also for null here),
+ * -43 (a firmware download runs), -2. The fabric's last session stops the
+ * fabric's eventing. */
+int OrvAPI_CloseSession(OID_t *pSessionOID);
+int CloseFabricSession(OID_t *pSessionOID);
+/* Closes every session (-43, nothing closed, while any downloads firmware);
+ * CloseFabricSessions then shuts the library down, keeping the proxy entries. */
+int OrvAPI_CloseSessions(void);
+int CloseFabricSessions(void);
+/* The open sessions (of one fabric identifier, or all for null) as an array
+ * of session identifiers ended by an empty one, released with orvFreeObject:
+ * 0, -98, -3, -2. */
+int OrvAPI_ListSessions(OID_t *pFabricOID, OID_t **ppList);
+/* Brings a session up to date with its fabric and hands out the fabric's
+ * signature (released with orvFreeObject): 0, 501 (secure fabric, proxy not
+ * its primary configuration server), -98, -3, -222, -209 (fabric busy or
+ * unstable), -96 (the fabric can no longer be followed), -2. */
+int OrvAPI_SyncSession(OID_t *pSessionOID, OrvAPI_FabricSignature **ppSignature);
 
 /* ---- Host bus adapters ------------------------------------------------------ */
 

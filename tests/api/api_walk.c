@@ -8,8 +8,8 @@
  *   api_walk <fabricsim control socket> <scenario folder> <release> <work folder>
  *
  * Each phase builds on the ones before it; the walk stops at the first phase
- * that fails. Later phases of the interface (sessions, objects, events,
- * zoning, the XML entry) go between discovery and shutdown.
+ * that fails. Later phases of the interface (objects, events, zoning, the
+ * XML entry) go between sessions and shutdown.
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -255,6 +255,57 @@ static void phaseDiscovery(Walk *w) {
     CHECK_RC(0, orvFreeObject(ids));
 }
 
+/* The entries of a session list, up to the one with an empty identifier. */
+static int listed(const OID_t *list) {
+    int n = 0;
+    while (list != NULL && list[n].oid[0] != '\0')
+        ++n;
+    return n;
+}
+
+/* ---- sessions: one per fabric, listed, brought up to date and closed ----- */
+static void phaseSessions(Walk *w) {
+    OrvAPI_FabricDiscoveryInfo *info = NULL;
+    OrvAPI_FabricSignature *now = NULL;
+    OID_t red, blue, *list = NULL;
+    (void)w;
+
+    CHECK_RC(0, OrvAPI_DiscoverFabrics(&info));
+    CHECK(info != NULL && info->structFabIdentities.iNumIdentities == 2);
+    if (info == NULL || info->structFabIdentities.iNumIdentities != 2) {
+        if (info != NULL)
+            orvFreeObject(info);
+        return;
+    }
+    /* The red fabric through its proxy entries' login: its links are not
+     * built (500), the session is usable. */
+    CHECK_RC(500, OrvAPI_EstablishSession(&info->structFabIdentities.pIdentities[0], &red));
+    CHECK(strcmp(red.oid, "0044100000051e000a00") == 0 && red.sessionId != 0);
+    /* The blue fabric by its identifier, with a login given here. */
+    blue = info->structFabIdentities.pIdentities[1].structFabSig.structFabricOID;
+    CHECK_RC(0, EstablishFabricSession(&blue, USER, PASSWORD));
+    CHECK(blue.sessionId != 0 && blue.sessionId != red.sessionId);
+    CHECK_RC(0, orvFreeObject(info));
+
+    CHECK_RC(0, OrvAPI_ListSessions(NULL, &list));
+    CHECK(listed(list) == 2);
+    if (list != NULL)
+        CHECK_RC(0, orvFreeObject(list));
+
+    CHECK_RC(0, OrvAPI_SyncSession(&red, &now));
+    CHECK(now != NULL && strcmp(now->structFabricOID.oid, RED_FABRIC) == 0 && now->structSwitchOIDs.iNumOIDs == 3);
+    if (now != NULL)
+        CHECK_RC(0, orvFreeObject(now));
+
+    CHECK_RC(0, OrvAPI_CloseSession(&red));
+    CHECK_RC(-222, OrvAPI_CloseSession(&red));
+    CHECK_RC(0, CloseFabricSession(&blue));
+    CHECK_RC(0, OrvAPI_ListSessions(NULL, &list));
+    CHECK(list != NULL && listed(list) == 0);
+    if (list != NULL)
+        CHECK_RC(0, orvFreeObject(list));
+}
+
 /* ---- adapters: the firmware download refuses what it cannot start ------- */
 static void phaseAdapters(Walk *w) {
     unsigned char wwn[8] = {0x21, 0x00, 0x00, 0x00, 0xc9, 0x00, 0x00, 0x01};
@@ -302,6 +353,7 @@ static const struct {
     {"identifiers", phaseIdentifiers},
     {"proxies", phaseProxies},
     {"discovery", phaseDiscovery},
+    {"sessions", phaseSessions},
     {"adapters", phaseAdapters},
     {"shutdown", phaseShutdown},
 };

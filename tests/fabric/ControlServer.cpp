@@ -221,21 +221,24 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
                                     [&](const std::shared_ptr<SwitchState>& st) { st->overrides[static_cast<uint32_t>(proc)] = o; })};
     }
     if (cmd == "fault") {
-        // fault <target> drop|garble|delay <ms> [after <n>] [proc <p>] [times <k>]
-        if (w.size() < 3) return {err("usage: fault <target> drop|garble|delay <ms> [after <n>] [proc <p>] [times <k>]")};
+        // fault <target> drop|garble|unavail|delay <ms> [after <n>] [proc <p>] [times <k>]
+        if (w.size() < 3)
+            return {err("usage: fault <target> drop|garble|unavail|delay <ms> [after <n>] [proc <p>] [times <k>]")};
         Fault f;
         size_t i = 3;
         if (w[2] == "drop") {
             f.action = Fault::Drop;
         } else if (w[2] == "garble") {
             f.action = Fault::Garble;
+        } else if (w[2] == "unavail") {
+            f.action = Fault::Unavail;
         } else if (w[2] == "delay") {
             if (w.size() < 4 || !parseInt(w[3], 0, 600000, v)) return {err("usage: fault <target> delay <ms> ...")};
             f.action = Fault::Delay;
             f.delayMs = static_cast<int>(v);
             i = 4;
         } else {
-            return {err("fault action must be drop, delay or garble")};
+            return {err("fault action must be drop, delay, garble or unavail")};
         }
         for (; i < w.size(); i += 2) {
             if (i + 1 >= w.size()) return {err("option without value: " + w[i])};

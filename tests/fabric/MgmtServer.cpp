@@ -119,11 +119,10 @@ void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
         return;
     }
 
-    auto handler = mgmtCodeHandlers().find(code);
-    if (handler != mgmtCodeHandlers().end()) {
-        orvx::fill_ms_resp_res_as(&r->resp, code);
-        handler->second(ctx, arg, res);
-        return;
+    auto more = mgmtCommandHandlers().find(code);
+    if (more != mgmtCommandHandlers().end()) {
+        orvx::fill_ms_resp_res_as(&r->resp, code);  // the answer on the request's arm, encodable
+        return more->second(ctx, a, r);
     }
 
     std::shared_ptr<Switch> sw;
@@ -254,8 +253,15 @@ void answerMgmtPassThrough(CallCtx& ctx, const void* arg, void* res) {
     fc_ng2_res_arg ans;
     std::memset(&ans, 0, sizeof ans);
     ans.code = req.code;
+    int32_t status = 0;
+    auto more = passThroughHandlers().find(static_cast<int32_t>(req.code));
+    if (more != passThroughHandlers().end()) more->second(ctx, a, &req, &ans, status);
     xdr_free(reinterpret_cast<xdrproc_t>(xdr_fc_ng2_req_arg), reinterpret_cast<char*>(&req));
-    const size_t room = 8192;
+    if (status != 0) {
+        r->status = status;
+        return;
+    }
+    const size_t room = 65536;
     char* buf = keep<char>(ctx, room);
     xdrmem_create(&x, buf, room, XDR_ENCODE);
     ok = xdr_fc_ng2_res_arg(&x, &ans);

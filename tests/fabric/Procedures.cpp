@@ -9,6 +9,7 @@
 #include "MgmtServer.h"
 #include "remapi_walk.h"
 #include "SecureProcedures.h"
+#include "SimExtensions.h"
 
 namespace fabricsim {
 
@@ -179,6 +180,10 @@ AuthCheck checkCredentials(CallCtx& ctx) {
 }
 
 void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
+    auto filters = procedureFilters().find(p.num);
+    if (filters != procedureFilters().end())
+        for (const auto& filter : filters->second)
+            if (filter(ctx, arg, res)) return;
     switch (p.num) {
         case 1:
             login(ctx, arg, res);

@@ -285,6 +285,15 @@ void RpcServer::serve(int fd, int connId) {
             xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
             break;
         }
+        if (fire && fired.action == Fault::Unavail) {
+            std::string text;
+            p->printArg(text, "arg", arg.get());
+            journal(text + " reply=proc-unavail");
+            xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
+            rep.acpted_rply.ar_stat = PROC_UNAVAIL;
+            if (!sendReply()) break;
+            continue;
+        }
         if (fire && fired.action == Fault::Delay) {
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fired.delayMs);
             while (!stopping_ && !st->gone && std::chrono::steady_clock::now() < until)

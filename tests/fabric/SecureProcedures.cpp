@@ -22,35 +22,15 @@ constexpr int kCertRequest = 0x125;
 constexpr int kAuthRequest = 1;
 constexpr size_t kMaxPending = 256;
 
-// What this extension keeps per switch. Tied to the switch's state object,
-// so a scenario loaded later at the same address starts afresh.
+// What this extension keeps per switch.
 struct SecureState {
-    std::weak_ptr<SwitchState> owner;
     std::string certPem;
     std::shared_ptr<EVP_PKEY> key;
     std::set<int32_t> pendingNumbers;  // handed out with the certificate, not yet used
     int32_t nextNumber = 7001;
 };
 
-std::map<const SwitchState*, SecureState>& states() {
-    static std::map<const SwitchState*, SecureState> m;
-    return m;
-}
-
-// Under Sim::mu.
-SecureState& stateOf(const std::shared_ptr<SwitchState>& st) {
-    auto& m = states();
-    for (auto it = m.begin(); it != m.end();) {
-        if (it->second.owner.expired()) it = m.erase(it);
-        else ++it;
-    }
-    SecureState& s = m[st.get()];
-    if (s.owner.lock() != st) {
-        s = SecureState();
-        s.owner = st;
-    }
-    return s;
-}
+SecureState& stateOf(const std::shared_ptr<SwitchState>& st) { return perSwitch<SecureState>(st); }
 
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream f(path);
@@ -88,64 +68,45 @@ bool rsaDecrypt(EVP_PKEY* key, const std::string& in, std::string& out) {
 }
 
 void secureLogin(CallCtx& ctx, const mps_req_arg* req, mps_result* r) {
-    SecureState& s = stateOf(ctx.st);
     r->resp.code = req->code;
     switch (static_cast<int>(req->code)) {
         case kCertRequest: {
-            if (s.certPem.empty()) {
+            std::string pem;
+            int32_t number = 0;
+            if (!handOutCertificate(ctx, pem, number)) {
                 r->status = -1;
                 r->msg = ctx.text("secure login not offered");
                 ctx.notes = "seclogin=no-cert";
                 return;
             }
-            int32_t number = s.nextNumber++;
-            s.pendingNumbers.insert(number);
-            while (s.pendingNumbers.size() > kMaxPending) s.pendingNumbers.erase(s.pendingNumbers.begin());
-            char* pem = ctx.text(s.certPem);
-            r->resp.mps_resp_arg_u.cert.cert.pki_cert_t_val = pem;
-            r->resp.mps_resp_arg_u.cert.cert.pki_cert_t_len = static_cast<u_int>(s.certPem.size());
+            char* text = ctx.text(pem);
+            r->resp.mps_resp_arg_u.cert.cert.pki_cert_t_val = text;
+            r->resp.mps_resp_arg_u.cert.cert.pki_cert_t_len = static_cast<u_int>(pem.size());
             r->resp.mps_resp_arg_u.cert.number = number;
             ctx.notes = "seclogin=cert number=" + std::to_string(number);
             return;
         }
         case kAuthRequest: {
             const sec_api_auth_t& a = req->mps_req_arg_u.auth;
-            if (!s.key || a.len < 0 || a.len > static_cast<int>(sizeof a.creds)) {
+            if (a.len < 0 || a.len > static_cast<int>(sizeof a.creds)) {
                 r->status = -2;
                 ctx.notes = "seclogin=bad-request";
                 return;
             }
-            std::string b64(reinterpret_cast<const char*>(a.creds), static_cast<size_t>(a.len));
-            std::string plain;
-            if (!rsaDecrypt(s.key.get(), base64Decode(b64), plain)) {
-                r->status = -2;
-                ctx.notes = "seclogin=undecryptable";
-                return;
-            }
-            while (!plain.empty() && plain.back() == '\0') plain.pop_back();
-            size_t c1 = plain.find(':');
-            size_t c2 = c1 == std::string::npos ? std::string::npos : plain.find(':', c1 + 1);
-            if (c2 == std::string::npos) {
-                r->status = -2;
-                ctx.notes = "seclogin=malformed";
-                return;
-            }
-            std::string user = plain.substr(c1 + 1, c2 - c1 - 1);
+            std::string rest;
+            Unsealed how = unseal(ctx, std::string(reinterpret_cast<const char*>(a.creds), static_cast<size_t>(a.len)), rest);
+            size_t colon = rest.find(':');
+            if (how == Unsealed::Ok && colon == std::string::npos) how = Unsealed::Malformed;
+            std::string user = how == Unsealed::Ok ? rest.substr(0, colon) : std::string();
             std::string userNote;
             orvx::put_text(userNote, "user", user.c_str());
-            int32_t number = 0;
-            try {
-                number = static_cast<int32_t>(std::stol(plain.substr(0, c1)));
-            } catch (...) {
-                number = -1;
-            }
-            if (s.pendingNumbers.erase(number) == 0) {
-                r->status = -3;
-                ctx.notes = "seclogin=stale-number " + userNote;
+            if (how != Unsealed::Ok) {
+                r->status = how == Unsealed::StaleNumber ? -3 : -2;
+                ctx.notes = std::string("seclogin=") + unsealedName(how) + (how == Unsealed::StaleNumber ? " " + userNote : "");
                 return;
             }
             const User* u = ctx.sw().findUser(user);
-            if (!u || u->password != plain.substr(c2 + 1) || u->level < 0) {
+            if (!u || u->password != rest.substr(colon + 1) || u->level < 0) {
                 r->resp.mps_resp_arg_u.auth.access_level = -1;
                 ctx.notes = "seclogin=refused " + userNote;
                 return;
@@ -167,6 +128,46 @@ void secureLogin(CallCtx& ctx, const mps_req_arg* req, mps_result* r) {
 }
 
 }  // namespace
+
+bool handOutCertificate(CallCtx& ctx, std::string& pem, int32_t& number) {
+    SecureState& s = stateOf(ctx.st);
+    if (s.certPem.empty()) return false;
+    number = s.nextNumber++;
+    s.pendingNumbers.insert(number);
+    while (s.pendingNumbers.size() > kMaxPending) s.pendingNumbers.erase(s.pendingNumbers.begin());
+    pem = s.certPem;
+    return true;
+}
+
+Unsealed unseal(CallCtx& ctx, const std::string& base64, std::string& rest) {
+    SecureState& s = stateOf(ctx.st);
+    if (!s.key) return Unsealed::NoKey;
+    std::string plain;
+    if (!rsaDecrypt(s.key.get(), base64Decode(base64), plain)) return Unsealed::Undecryptable;
+    while (!plain.empty() && plain.back() == '\0') plain.pop_back();
+    size_t colon = plain.find(':');
+    if (colon == std::string::npos) return Unsealed::Malformed;
+    int32_t number = 0;
+    try {
+        number = static_cast<int32_t>(std::stol(plain.substr(0, colon)));
+    } catch (...) {
+        return Unsealed::Malformed;
+    }
+    rest = plain.substr(colon + 1);
+    if (s.pendingNumbers.erase(number) == 0) return Unsealed::StaleNumber;
+    return Unsealed::Ok;
+}
+
+const char* unsealedName(Unsealed how) {
+    switch (how) {
+        case Unsealed::Ok: return "ok";
+        case Unsealed::NoKey: return "no-cert";
+        case Unsealed::Undecryptable: return "undecryptable";
+        case Unsealed::Malformed: return "malformed";
+        case Unsealed::StaleNumber: return "stale-number";
+    }
+    return "?";
+}
 
 bool answerSecureLogin(CallCtx& ctx, const void* arg, void* res) {
     const mps_req_arg* req = static_cast<const mps_req_arg*>(arg);

@@ -16,6 +16,9 @@
 //   seccert-clear <target>                    the switches no longer offer the secure login
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "Procedures.h"
 
 namespace fabricsim {
@@ -24,5 +27,18 @@ namespace fabricsim {
 // certificate: true. False leaves the request to the security server.
 // Under Sim::mu.
 bool answerSecureLogin(CallCtx& ctx, const void* arg, void* res);
+
+// The switch's certificate (PEM) with a fresh number that the switch takes
+// back once (the secure login's certificate request and the security
+// server's certificate query hand it out alike); false without a certificate.
+bool handOutCertificate(CallCtx& ctx, std::string& pem, int32_t& number);
+
+// Opens what the library sealed with the switch's certificate: decrypts the
+// Base64 text of one RSA block with the switch's private key, takes back the
+// number the plain text starts with ("<number>:...") and leaves the text
+// after it in 'rest'.
+enum class Unsealed { Ok, NoKey, Undecryptable, Malformed, StaleNumber };
+Unsealed unseal(CallCtx& ctx, const std::string& base64, std::string& rest);
+const char* unsealedName(Unsealed how);  // "ok", "no-cert", "undecryptable", "malformed", "stale-number"
 
 }  // namespace fabricsim

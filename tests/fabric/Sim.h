@@ -28,7 +28,8 @@ struct StatusOverride {
 struct Fault {
     // Drop: close the connection without answering. Delay: answer late.
     // Garble: answer success with an empty result, which the client cannot decode.
-    enum Action { Drop, Delay, Garble } action = Drop;
+    // Unavail: answer that the switch does not offer the procedure (RPC status 10).
+    enum Action { Drop, Delay, Garble, Unavail } action = Drop;
     int delayMs = 0;
     int after = 0;      // applies once the connection has served this many calls
     uint32_t proc = 0;  // 0: any procedure

@@ -207,11 +207,11 @@ void fieldReplaceableUnit(CallCtx& ctx, const void*, void* res) {
         static_cast<u_int>(switchNumber(ctx, "fru-result", 0));
 }
 
-MgmtCodeRegistration discoveryCodes({0x501, 0x502}, discovery);
-MgmtCodeRegistration enclosureCodes({0x60d, 0x617}, enclosure);
-MgmtCodeRegistration moduleCodes({0x60f, 0x610}, portModules);
-MgmtCodeRegistration cpCode({0x615}, controlProcessor);
-MgmtCodeRegistration fruCode({0x616}, fieldReplaceableUnit);
+MgmtCommandRegistration discoveryCodes({0x501, 0x502}, discovery);
+MgmtCommandRegistration enclosureCodes({0x60d, 0x617}, enclosure);
+MgmtCommandRegistration moduleCodes({0x60f, 0x610}, portModules);
+MgmtCommandRegistration cpCode({0x615}, controlProcessor);
+MgmtCommandRegistration fruCode({0x616}, fieldReplaceableUnit);
 
 }  // namespace
 

@@ -26,6 +26,7 @@ namespace fabricsim {
 
 class Sim;
 struct CallCtx;
+struct SwitchState;
 
 class SimService {
 public:
@@ -62,32 +63,21 @@ struct ScenarioHookRegistration {
     explicit ScenarioHookRegistration(ScenarioHook h) { scenarioHooks().push_back(std::move(h)); }
 };
 
-struct CommandRegistration {
-    CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
-};
-
-// A switch procedure answered by a file of its own: called under Sim::mu
-// with the decoded argument (null for void) and the result record, already
-// made encodable with its defaults; a status override is applied after it.
-// The context keeps texts and arrays the result points to (CallCtx::text,
-// CallCtx::alloc in Procedures.h).
+// Answers of whole procedures (by number) that live in files of their own.
+// A handler runs under Sim::mu like the built-in ones (Procedures.h): 'arg'
+// is the decoded argument, 'res' the result made encodable with its defaults.
+// One answer per procedure (and per management-server or pass-through
+// command code below): a second registration of the same one stops the
+// program at its start with a message naming it.
 using ProcedureHandler = std::function<void(CallCtx& ctx, const void* arg, void* res)>;
 std::map<uint32_t, ProcedureHandler>& procedureHandlers();
 
 struct ProcedureRegistration {
-    ProcedureRegistration(uint32_t proc, ProcedureHandler h) { procedureHandlers()[proc] = std::move(h); }
+    ProcedureRegistration(uint32_t proc, ProcedureHandler h);
 };
 
-// Management-server command codes (procedure 40, by code) answered by a file
-// of its own, with a handler of the same form: the result's status is 0, its
-// message empty and its answer on the arm of the request's code when it is
-// called; a status set with "ms-status" answers before it.
-std::map<int32_t, ProcedureHandler>& mgmtCodeHandlers();
-
-struct MgmtCodeRegistration {
-    MgmtCodeRegistration(std::initializer_list<int32_t> codes, const ProcedureHandler& h) {
-        for (int32_t c : codes) mgmtCodeHandlers()[c] = h;
-    }
+struct CommandRegistration {
+    CommandRegistration(const std::string& name, ControlCommand c) { controlCommands()[name] = std::move(c); }
 };
 
 // A scenario keyword of a switch section that a file of its own reads: the
@@ -102,5 +92,56 @@ struct ScenarioKeywordRegistration {
         scenarioKeywords()[keyword] = std::move(c);
     }
 };
+
+// Further answers of procedures that have a built-in one, of
+// management-server commands (procedure 40) and of pass-through commands
+// (procedure 41), so that a file of its own can teach the switches more.
+// They run under Sim::mu like procedure handlers.
+//   - A procedure filter runs before the built-in answer of its procedure;
+//     true: it has answered (the built-in answer is skipped).
+//   - A management-server handler runs for its command code after the
+//     statuses set with ms-status: ms_req_arg* request, ms_result* result
+//     (status 0, empty message, the answer made encodable on the arm of the
+//     request's code).
+//   - A pass-through handler gets the procedure's ms2_req_arg*, the decoded
+//     fc_ng2_req_arg* and the fc_ng2_res_arg* to fill (its code already set),
+//     and may set the status the switch answers (0: the answer is sent).
+using ProcedureFilter = std::function<bool(CallCtx& ctx, const void* arg, void* res)>;
+using MgmtCommandHandler = std::function<void(CallCtx& ctx, const void* request, void* result)>;
+using PassThroughHandler =
+    std::function<void(CallCtx& ctx, const void* call, const void* request, void* answer, int32_t& status)>;
+
+std::map<uint32_t, std::vector<ProcedureFilter>>& procedureFilters();
+std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers();
+std::map<int32_t, PassThroughHandler>& passThroughHandlers();
+
+struct ProcedureFilterRegistration {
+    ProcedureFilterRegistration(uint32_t proc, ProcedureFilter f) { procedureFilters()[proc].push_back(std::move(f)); }
+};
+struct MgmtCommandRegistration {
+    MgmtCommandRegistration(std::initializer_list<int32_t> codes, MgmtCommandHandler h);
+};
+struct PassThroughRegistration {
+    PassThroughRegistration(std::initializer_list<int32_t> codes, PassThroughHandler h);
+};
+
+// State an extension keeps per switch, tied to the switch's state object so
+// that a scenario loaded later at the same address starts afresh. Under
+// Sim::mu.
+template <class T>
+T& perSwitch(const std::shared_ptr<SwitchState>& st) {
+    struct Entry {
+        std::weak_ptr<SwitchState> owner;
+        T value;
+    };
+    static std::map<const SwitchState*, Entry> states;
+    for (auto it = states.begin(); it != states.end();) it = it->second.owner.expired() ? states.erase(it) : std::next(it);
+    Entry& e = states[st.get()];
+    if (e.owner.lock() != st) {
+        e.value = T();
+        e.owner = st;
+    }
+    return e.value;
+}
 
 }  // namespace fabricsim

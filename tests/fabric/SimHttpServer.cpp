@@ -64,6 +64,11 @@ bool toSize(const std::string& s, size_t lo, size_t hi, size_t& out) {
 
 }  // namespace
 
+std::map<std::string, HttpPageMaker>& httpPageMakers() {
+    static std::map<std::string, HttpPageMaker> makers;
+    return makers;
+}
+
 SimHttpServer::SimHttpServer(uint16_t port) : port_(port) {}
 
 SimHttpServer::~SimHttpServer() { stop(); }
@@ -246,6 +251,8 @@ SimHttpServer::Answer SimHttpServer::answerFor(const std::string& address, const
     Answer a;
     std::shared_ptr<SwitchState> st;
     SwitchFacts facts;
+    bool made = false;
+    std::string madeBody;
     {
         std::lock_guard<std::mutex> g(sim_->mu);
         st = sim_->findLocked(address);
@@ -254,6 +261,11 @@ SimHttpServer::Answer SimHttpServer::answerFor(const std::string& address, const
         facts.wwn = st->sw->wwn.text();
         facts.firmware = st->sw->firmware;
         facts.domain = st->sw->domain;
+        auto maker = httpPageMakers().find(page);
+        if (maker != httpPageMakers().end()) {
+            made = true;
+            madeBody = maker->second(*st);
+        }
     }
     std::lock_guard<std::mutex> g(mu_);
     Settings& s = settingsLocked(address, st);
@@ -290,6 +302,7 @@ SimHttpServer::Answer SimHttpServer::answerFor(const std::string& address, const
     }
     auto it = s.pages.find(page);
     if (it != s.pages.end()) a.bytes = std::string(kOkHead) + it->second;
+    else if (made) a.bytes = std::string(kOkHead) + htmlPage(facts.name, madeBody);
     else if (page == "switch.html") a.bytes = std::string(kOkHead) + htmlPage(facts.name, switchLines(facts));
     else a.bytes = notFound();
     return a;

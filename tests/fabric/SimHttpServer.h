@@ -45,6 +45,16 @@
 
 namespace fabricsim {
 
+// Pages made from the model by files of their own: the maker gives the body
+// lines (each ended by "\r\n") of the page for the switch, under Sim::mu. A
+// page set with "http-page" is served in place of a made one.
+using HttpPageMaker = std::function<std::string(const SwitchState& st)>;
+std::map<std::string, HttpPageMaker>& httpPageMakers();
+
+struct HttpPageRegistration {
+    HttpPageRegistration(const std::string& page, HttpPageMaker m) { httpPageMakers()[page] = std::move(m); }
+};
+
 // Registered as a simulator service; its control commands are registered too.
 class SimHttpServer : public SimService {
 public:

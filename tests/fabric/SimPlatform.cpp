@@ -176,7 +176,7 @@ void trapServer(CallCtx& ctx, const void* arg, void* res) {
     r->resp.rtrap_resp_res_u.answer = static_cast<int>(traps.size());
 }
 
-MgmtCodeRegistration platformCodes({0x1a2, 0x194, 0x280, 0x380, 0x613, 0x614}, platforms);
+MgmtCommandRegistration platformCodes({0x1a2, 0x194, 0x280, 0x380, 0x613, 0x614}, platforms);
 ProcedureRegistration platformSetProc(127, platformSet);
 ProcedureRegistration trapProc(100, trapServer);
 

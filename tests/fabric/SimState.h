@@ -1,4 +1,4 @@
-// Helpers of the services that live in files of their own: state kept per
+// Helpers of the answers that live in files of their own: state kept per
 // switch (dropped with the switch when its scenario is unloaded), the lookup
 // of switches and ports by WWN, and scenario attributes read as numbers.
 #pragma once
@@ -17,27 +17,24 @@
 
 namespace fabricsim {
 
-// State of type T per switch address, guarded by Sim::mu like everything the
-// procedures touch. A switch's state is made by 'init' on first use.
+// State of type T per switch (perSwitch of SimExtensions.h), made by 'init'
+// on a switch's first use; also of the other switches of a call's fabric.
+// Under Sim::mu like everything the procedures touch.
 template <class T>
 class PerSwitch {
 public:
     using Init = std::function<void(CallCtx&, Switch&, T&)>;
-    explicit PerSwitch(Init init = nullptr) : init_(std::move(init)) {
-        scenarioHooks().push_back([this](Sim& sim) {
-            std::lock_guard<std::mutex> g(sim.mu);
-            for (auto it = states_.begin(); it != states_.end();)
-                it = sim.findLocked(it->first) ? std::next(it) : states_.erase(it);
-        });
-    }
+    explicit PerSwitch(Init init = nullptr) : init_(std::move(init)) {}
     // The state of the switch serving the call, or of another of its fabric.
     T& of(CallCtx& ctx) { return of(ctx, ctx.sw()); }
     T& of(CallCtx& ctx, Switch& sw) {
-        auto it = states_.find(sw.address);
-        if (it != states_.end()) return it->second;
-        T& fresh = states_[sw.address];
-        if (init_) init_(ctx, sw, fresh);
-        return fresh;
+        std::shared_ptr<SwitchState> st = &sw == ctx.st->sw.get() ? ctx.st : ctx.sim.findLocked(sw.address);
+        Slot& slot = perSwitch<Slot>(st ? st : ctx.st);
+        if (!slot.made) {
+            slot.made = true;
+            if (init_) init_(ctx, sw, slot.value);
+        }
+        return slot.value;
     }
     // The state of the switch's fabric, kept under its first switch.
     T& ofFabric(CallCtx& ctx) {
@@ -46,8 +43,11 @@ public:
     }
 
 private:
+    struct Slot {
+        bool made = false;
+        T value;
+    };
     Init init_;
-    std::map<std::string, T> states_;
 };
 
 inline long long propNumber(const std::string& text, long long dflt) {

@@ -525,12 +525,12 @@ void switchGroups(CallCtx& ctx, const void* arg, void* res) {
     }
 }
 
-MgmtCodeRegistration switchInfoCodes({0x505, 0x506, 0x507, 0x508, 0x50a, 0x50b}, switchInfo);
-MgmtCodeRegistration portInfoCodes({0x605, 0x606, 0x611, 0x612, 0x618, 0x619}, portInfo);
-MgmtCodeRegistration flportCode({0x60e}, flportInfo);
-MgmtCodeRegistration statisticsCodes({0x607, 0x608, 0x60b, 0x60c, 0x626}, statistics);
-MgmtCodeRegistration deviceCodes({0x609, 0x60a}, deviceInfo);
-MgmtCodeRegistration groupCodes({0x71b, 0x71c, 0x71d, 0x801, 0x802, 0x803, 0x804}, switchGroups);
+MgmtCommandRegistration switchInfoCodes({0x505, 0x506, 0x507, 0x508, 0x50a, 0x50b}, switchInfo);
+MgmtCommandRegistration portInfoCodes({0x605, 0x606, 0x611, 0x612, 0x618, 0x619}, portInfo);
+MgmtCommandRegistration flportCode({0x60e}, flportInfo);
+MgmtCommandRegistration statisticsCodes({0x607, 0x608, 0x60b, 0x60c, 0x626}, statistics);
+MgmtCommandRegistration deviceCodes({0x609, 0x60a}, deviceInfo);
+MgmtCommandRegistration groupCodes({0x71b, 0x71c, 0x71d, 0x801, 0x802, 0x803, 0x804}, switchGroups);
 
 }  // namespace
 

@@ -175,7 +175,7 @@ void transfer(CallCtx& ctx, const void* arg, void* res) {
     }
 }
 
-MgmtCodeRegistration transferCodes({0x728, 0x729, 0x72a, 0x72b, 0x72c, 0x72d, 0x72e, 0x72f, 0x732, 0x734}, transfer);
+MgmtCommandRegistration transferCodes({0x728, 0x729, 0x72a, 0x72b, 0x72c, 0x72d, 0x72e, 0x72f, 0x732, 0x734}, transfer);
 
 // transfers <address>: the last completed download as two payload lines,
 // "<kind> <length>" and its bytes as hexadecimal pairs ("ok none" without one).

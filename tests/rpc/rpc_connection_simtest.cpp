@@ -30,7 +30,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "support/fabricsim_client.h"
 #include "support/temp_files.h"
-#include "support/test_ca.h"
+#include "support/sim_certificates.h"
 #include "switchcalls/SwitchCallUtil.h"
 
 namespace {
@@ -93,25 +93,13 @@ protected:
         for (auto const& f : files) std::remove(f.c_str());
     }
 
-    static orvtest::TestCA const& ca() {
-        static orvtest::TestCA trusted("Orvane Test CA");
-        return trusted;
-    }
-    static orvtest::TestCA const& foreignCa() {
-        static orvtest::TestCA foreign("Somebody Else's CA");
-        return foreign;
-    }
+    static orvtest::TestCA const& ca() { return orvtest::trustedCA(); }
+    static orvtest::TestCA const& foreignCa() { return orvtest::foreignCA(); }
 
     // The switch offers the secure login with a certificate of that authority.
     void giveCertificate(std::string const& address, orvtest::TestCA const& issuer,
                          orvtest::IssueOptions const& options = orvtest::IssueOptions()) {
-        orvtest::TestCertificate cert = issuer.issue("switch " + address, options);
-        std::string certFile = orvtest::writeTempFile("swcert", cert.certPem());
-        std::string keyFile = orvtest::writeTempFile("swkey", cert.keyPem());
-        files.push_back(certFile);
-        files.push_back(keyFile);
-        std::string reply = sim.command("seccert " + address + " " + certFile + " " + keyFile);
-        ASSERT_EQ("ok 1", reply);
+        ASSERT_EQ("ok 1", orvtest::giveCertificate(sim, address, issuer, files, options));
     }
 
     ConnectionDescriptor descriptor(int mode, std::string const& address, char const* user = "admin",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,16 @@ struct Wwn8 {
         return t;
     }
 };
+
+// The switches and the first port of switch_details.scn, and a number passed
+// where a call takes a value pointer.
+namespace details {
+const Wwn8 kOne("10:00:00:05:1e:00:0c:01");
+const Wwn8 kTwo("10:00:00:05:1e:00:0c:02");
+const Wwn8 kThree("10:00:00:05:1e:00:0c:03");
+const Wwn8 kPort0("20:00:00:05:1e:0c:01:00");
+inline void* v(uintptr_t n) { return reinterpret_cast<void*>(n); }
+}  // namespace details
 
 }  // namespace orvtest
 

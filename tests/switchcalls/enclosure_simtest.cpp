@@ -18,13 +18,7 @@
 namespace {
 
 using orvtest::Wwn8;
-
-const Wwn8 kOne("10:00:00:05:1e:00:0c:01");
-const Wwn8 kTwo("10:00:00:05:1e:00:0c:02");
-const Wwn8 kThree("10:00:00:05:1e:00:0c:03");
-const Wwn8 kPort0("20:00:00:05:1e:0c:01:00");
-
-void* v(uintptr_t n) { return reinterpret_cast<void*>(n); }
+using namespace orvtest::details;
 
 class Enclosure : public orvtest::SwitchCallTest {
 protected:

@@ -5,6 +5,7 @@
 // a switch that stalls and without pause while the receiver is stopped.
 // Also the threshold-monitoring event switches and deleteEventServer, which
 // need the running receiver.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -134,8 +135,9 @@ protected:
 TEST_F(EventReceiver, RegistersTheHostAddressFacingTheProxyAndTheReceiversPort) {
     API_socketAddrType where;
     ASSERT_EQ(0, getEventServerAddr(&where));
-    unsigned int host = 0;
-    ASSERT_EQ(0, getHostAddress(handle, &host));
+    uint32_t facing = 0;
+    ASSERT_EQ(0, getHostAddress(handle, &facing));
+    uint32_t host = ntohl(facing);
     EXPECT_EQ(host, where.addr);
     auto regs = sim.journalOf(addr(0), 120);
     ASSERT_EQ(1u, regs.size());

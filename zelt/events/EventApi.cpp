@@ -2,33 +2,27 @@
 // RegisterForEventsCallback and UnRegisterForEvents.
 #include <orvane/orvapi.h>
 
-#include "foundation/ApiTrace.h"
 #include "foundation/ShutdownLock.h"
 #include "zelt/events/EventManager.h"
+#include "zelt/session/ExportedCall.h"
 #include "zelt/session/InitializationMgr.h"
 
 namespace {
 
 const char* const kSource = "zelt/events/EventApi.cpp";
-const int ERR_NO_MEMORY = -2;
 const int ERR_NO_EVENTSERVER = -44;
 const int ERR_API_NOT_INITIALIZED = -98;
 
-// The boundary of each call: the initialisation check, the shutdown guard,
-// entry and exit traces, and no exception leaving the library.
+// The boundary of each call: the initialisation check and the shutdown
+// guard inside the traced, exception-proof shape of the exported calls.
 template <class F>
 int eventCall(char const* name, F&& body) {
-    try {
+    return zelt::exportedCall(name, kSource, [&] {
         if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
         ShutdownLock guard;
-        zelt::apiTrace(zelt::CAT_EXT_API, "Entering ", name, kSource);
         EventManager* m = EventManager::instance();
-        int rc = m == nullptr ? ERR_NO_EVENTSERVER : body(*m);
-        zelt::apiTrace(zelt::CAT_EXT_API, "Exiting ", name, kSource);
-        return rc;
-    } catch (...) {
-        return ERR_NO_MEMORY;
-    }
+        return m == nullptr ? ERR_NO_EVENTSERVER : body(*m);
+    });
 }
 
 }  // namespace

@@ -152,6 +152,16 @@ std::vector<std::shared_ptr<EventManager::FabricHandler>> EventManager::handlers
     return handlers_;
 }
 
+std::string EventManager::lastStartedFabric() {
+    std::lock_guard<std::mutex> hold(lastLock_);
+    return lastStarted_;
+}
+
+std::string EventManager::lastStoppedFabric() {
+    std::lock_guard<std::mutex> hold(lastLock_);
+    return lastStopped_;
+}
+
 size_t EventManager::handlerCount() {
     std::lock_guard<std::mutex> hold(handlerLock_);
     return handlers_.size();
@@ -162,6 +172,10 @@ size_t EventManager::handlerCount() {
 int EventManager::startEventServer(Session* session, OID_t const& fabric, Fabric_Connection_Impl_RPC const* conn) {
     Traced t("EventManager::startEventServer");
     startCalls_.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> hold(lastLock_);
+        lastStarted_ = textOf(fabric);
+    }
     if (!libraryInitialized()) return -98;
     if (!support_.load()) return -36;
     {
@@ -246,6 +260,11 @@ int EventManager::startEventServer(Session* session, OID_t const& fabric, int in
 
 int EventManager::stopEventServer(Session* session, OID_t const& fabric) {
     Traced t("EventManager::stopEventServer");
+    stopCalls_.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> hold(lastLock_);
+        lastStopped_ = textOf(fabric);
+    }
     if (!libraryInitialized()) return -98;
     if (emptyText(fabric)) return -3;
     std::shared_ptr<FabricHandler> h = findHandler(fabric);

@@ -140,9 +140,14 @@ public:
     void beatInterval(OID_t const& fabric, int seconds);
     size_t handlerCount();
 
-    // Calls of the three-argument start and of connectionLost seen (diagnosis).
+    // Calls of the three-argument start, of stopEventServer and of
+    // connectionLost seen, and the fabrics of the last start and stop
+    // (diagnosis).
     int startedServers() const { return startCalls_.load(); }
+    int stoppedServers() const { return stopCalls_.load(); }
     int lostConnections() const { return lostCalls_.load(); }
+    std::string lastStartedFabric();
+    std::string lastStoppedFabric();
 
     class FabricHandler;
     class HeartbeatMonitor;
@@ -185,7 +190,10 @@ private:
     ReconnectionListenerImpl* reconnectionListener_ = nullptr;
     RPCConnectionListenerImpl* connectionListener_ = nullptr;
     std::atomic<int> startCalls_{0};
+    std::atomic<int> stopCalls_{0};
     std::atomic<int> lostCalls_{0};
+    std::mutex lastLock_;
+    std::string lastStarted_, lastStopped_;
 };
 
 // Hands a raw event to the manager's central handler (the receiver loop's

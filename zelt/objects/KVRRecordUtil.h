@@ -11,18 +11,17 @@
 
 #include <orvane/orvapi.h>
 
+#include "foundation/ApiErrorCodes.h"
+
 class sdd;
 
 namespace kvr {
 
-const int ERR_NO_MEMORY = -2;
-const int ERR_INVALID_PARAMETER = -3;
-const int ERR_CONX_FAILED = -4;
+using namespace apicode;
+
 const int ERR_INVALID_ATTR = -34;
-const int ERR_NOT_SUPPORTED = -36;
 const int ERR_ACCESS_ERROR = -56;
 const int ERR_NOT_MODIFIABLE = -77;
-const int ERR_INVALID_SESSION = -222;
 const int ERR_CROSS_SESSION = -225;
 const int ERR_INVALID_FABRIC_OPCODE = -2301;
 const int ERR_INVALID_MATRIX_OPCODE = -2302;

@@ -197,6 +197,21 @@ public:
     bool AttemptReconnect();
     bool RestartEventing();
 
+    // ---- fabric snapshot ---------------------------------------------------------
+    // Fills a new session from the fabric reached through the handle (the
+    // session keeps the handle from then on, in its fabric object's "HDL"):
+    // 0, 500 when the inter-switch links could not be built, or the fabric
+    // discovery's failure code (the zoning containers are then not made).
+    int GetFabricSnapshot(_CONX_DESCRIPTOR* handle, char* fabricWWN);
+    // Brings the session up to date with its fabric as it is now and stores
+    // the fabric's signature record through out (from the point the fabric
+    // was found followable): 0, 501 (secure fabric, proxy switch not the
+    // primary configuration server), -222, -209 (fabric unstable or busy) or
+    // -96 (cannot be followed, or discovery failed).
+    int SyncFabricSnapshot(OrvAPI_FabricSignature** out);
+    // Numbers the fabric object ("FabricCounter") when it has no number yet.
+    void initializeFabricCounter(sdd* fabric);
+
     // ---- session record -------------------------------------------------------------
     // Builds this session's ObjTypeSession (a block released with
     // orvFreeObject): 0, or -2 without memory. Without a connection handle it

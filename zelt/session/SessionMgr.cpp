@@ -142,6 +142,17 @@ bool SessionMgr::RemoveSession(Session* session) {
     return true;
 }
 
+bool SessionMgr::CloseSession(Session* session, int* fabricSessions) {
+    if (session == nullptr || fabricSessions == nullptr) return false;
+    std::lock_guard<std::mutex> closing(closeMutex_);
+    if (session->IsClosed()) return false;
+    OID_t fabric;
+    std::memset(&fabric, 0, sizeof fabric);
+    std::strncpy(fabric.oid, session->GetFabricOIDText().c_str(), sizeof fabric.oid - 1);
+    *fabricSessions = GetNumSessionsInFabric(&fabric);
+    return RemoveSession(session->GetSessionID());
+}
+
 void SessionMgr::CloseAllSessions() {
     RegistryTrace trace("SessionMgr::CloseAllSessions");
     std::map<uint32_t, Session*> all;

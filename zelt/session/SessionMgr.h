@@ -54,6 +54,12 @@ public:
     bool AddSession(Session* session);
     bool RemoveSession(unsigned long id);
     bool RemoveSession(Session* session);
+    // Removes one session as a client's close does: true when this call
+    // removed it, with *fabricSessions the number of open sessions of its
+    // fabric (by its current fabric identifier) just before, itself included.
+    // Closes run one at a time, so of two sessions of a fabric closed at once
+    // exactly one close sees itself as the fabric's last.
+    bool CloseSession(Session* session, int* fabricSessions);
     void CloseAllSessions();
 
     // Lookups. With lock, the session comes back locked (release it with
@@ -126,6 +132,7 @@ private:
     SessionRef searchByObject(OID_t const* oid);
 
     CVstlMutex mutex_;  // re-entrant
+    std::mutex closeMutex_;  // taken before mutex_, never while a session is locked
     std::map<uint32_t, Session*> sessions_;
 };
 

@@ -4,12 +4,18 @@
 #include <mutex>
 #include <string>
 
+#include <set>
+
+#include "connection/ClientSession.h"
+#include "connection/InstanceHolder.h"
 #include "foundation/FirmwareVersion.h"
+#include "foundation/LogManager.h"
 #include "foundation/ProtocolDescriptor.h"
 #include "rpc/ConnectionDescriptor.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
-#include "connection/InstanceHolder.h"
+#include "rpc/SecureLoginFallback.h"
+#include "zelt/session/FabricIdentity.h"
 
 ProxyConnectionInfo::ProxyConnectionInfo(Fabric_Connection_Impl_RPC* connection, FabricProxyEntry const& entry,
                                          long status)
@@ -34,7 +40,19 @@ InstanceHolder<SessionUtil>& holder() {
 
 void SessionUtil::initialize() { holder().create(); }
 
-void SessionUtil::shutdown() { holder().destroy(); }
+namespace {
+std::mutex g_secureLock;
+std::set<WWNAddress>& secureFabrics() {
+    static std::set<WWNAddress> fabrics;
+    return fabrics;
+}
+}  // namespace
+
+void SessionUtil::shutdown() {
+    holder().destroy();
+    std::lock_guard<std::mutex> hold(g_secureLock);
+    secureFabrics().clear();
+}
 
 SessionUtil* SessionUtil::getSessionUtil() { return holder().get(); }
 
@@ -147,4 +165,106 @@ ProxyConnectionInfo* SessionUtil::getOptimalNonsecureProxyConnection(std::vector
         }
     }
     return chosen.result(status);
+}
+
+// ---- opening a session -------------------------------------------------------------
+
+namespace {
+
+void traceSession(char const* method, std::string const& text) {
+    LogManager::trace(VestrelString(Vstl_Session), "", VestrelString(method), text.c_str(), VestrelString(__FILE__),
+                      __LINE__);
+}
+
+// Destroys a chosen connection unless it was handed on.
+struct ConnectionGuard {
+    Fabric_Connection_Impl_RPC* connection;
+    ~ConnectionGuard() { SessionUtil::destroyRPCConnection(connection); }
+    Fabric_Connection_Impl_RPC* release() {
+        Fabric_Connection_Impl_RPC* c = connection;
+        connection = nullptr;
+        return c;
+    }
+};
+
+}  // namespace
+
+void SessionUtil::markSecureFabric(WWNAddress const& fabric) {
+    if (fabric.isNullWWN()) return;
+    std::lock_guard<std::mutex> hold(g_secureLock);
+    secureFabrics().insert(fabric);
+}
+
+bool SessionUtil::isKnownSecureFabric(WWNAddress const& fabric) {
+    std::lock_guard<std::mutex> hold(g_secureLock);
+    return secureFabrics().count(fabric) != 0;
+}
+
+bool SessionUtil::mayFallBack(ConnectionException const& failure, std::string const& address,
+                              WWNAddress const* fabric) {
+    bool secureFabric = fabric != nullptr && isKnownSecureFabric(*fabric);
+    int mode = secureFabric ? ConnectionDescriptor::INT_SECURE_SAN_MODE : ConnectionDescriptor::INT_UNKNOWN_MODE;
+    if (SecureLoginFallback::mayFallBack(mode, failure)) {
+        SecureLoginFallback::traceFallback(Vstl_Session, "SessionUtil::openFabricSession", address, failure);
+        return true;
+    }
+    if (secureFabric && SecureLoginFallback::isDowngradeCode(failure.getCode()))
+        traceSession("SessionUtil::openFabricSession",
+                     "secure login to " + address + " failed (" + std::to_string(failure.getCode()) + ": " +
+                         failure.getMessage() + "); fabric " + fabric->toString() +
+                         " is in secure mode: no plain login");
+    return false;
+}
+
+void SessionUtil::removeProxyEntry(std::vector<FabricProxyEntry>& entries, FabricProxyEntry entry) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if (*it == entry) {
+            entries.erase(it);
+            return;
+        }
+    }
+}
+
+ClientSession* SessionUtil::openFabricSession(FabricIdentity& identity) {
+    try {
+        return openFabricSession(identity, true);
+    } catch (ConnectionException const& e) {
+        WWNAddress fabric = identity.getFabricAddress();
+        if (!mayFallBack(e, "fabric " + fabric.toString(), &fabric)) throw;
+    }
+    return openFabricSession(identity, false);
+}
+
+ClientSession* SessionUtil::openFabricSession(FabricIdentity& identity, bool secure) {
+    std::vector<FabricProxyEntry> entries = identity.getProxyEntryListClone();
+    for (;;) {
+        std::unique_ptr<ProxyConnectionInfo> info(secure ? getOptimalSecureProxyConnection(entries)
+                                                         : getOptimalNonsecureProxyConnection(entries));
+        if (info->getStatus() != 0) throw ConnectionException("Unable to establish session.", info->getStatus());
+        if (info->getConnection() == nullptr) throw ConnectionException("Unable to establish session.", -10023);
+        ConnectionGuard chosen{info->getConnection()};
+        FabricProxyEntry entry(*info->getProxyEntry());
+        try {
+            if (secure)
+                chosen.connection->loginRPCSecure_const();
+            else
+                chosen.connection->loginRPC_const();
+        } catch (ConnectionException const& e) {
+            size_t before = entries.size();
+            if (secure || e.getCode() != -14 || before < 2) throw;
+            // The switch refuses the user's access level: try the others.
+            removeProxyEntry(entries, entry);
+            if (entries.size() == before) throw;
+            traceSession("SessionUtil::openFabricSession",
+                         std::string("access level refused by ") + entry.getProxyAddress().c_str() +
+                             ", choosing among the other proxy switches");
+            continue;
+        }
+        // Reconnections log in the way this login went.
+        chosen.connection->setFabricSecurityMode(secure ? ConnectionDescriptor::INT_SECURE_SAN_MODE
+                                                        : ConnectionDescriptor::INT_NON_SECURE_SAN_MODE);
+        ClientSession* session = new ClientSession(entry, chosen.connection, secure);
+        chosen.release();
+        return session;
+    }
 }

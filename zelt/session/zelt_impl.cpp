@@ -18,6 +18,7 @@
 #include "foundation/ShutdownLock.h"
 #include "zelt/session/APIStructConvertUtil.h"
 #include "foundation/ApiTrace.h"
+#include "zelt/session/ExportedCall.h"
 #include "zelt/session/FabricProxyEntryList.h"
 #include "zelt/session/InitializationMgr.h"
 
@@ -36,18 +37,6 @@ const int ERR_LOGGER_ALREADY_STARTED = -210;
 const int ERR_TRACE_FAILURE = -212;
 const int ERR_API_SHUTTING_DOWN = -216;
 const int ERR_API_INITIALIZING = -230;
-
-template <class F>
-int exported(char const* name, F&& body) {
-    try {
-        zelt::apiTrace(zelt::CAT_EXT_API, "Entering ", name, kSource);
-        int rc = body();
-        zelt::apiTrace(zelt::CAT_EXT_API, "Exiting ", name, kSource);
-        return rc;
-    } catch (...) {
-        return ERR_NO_MEMORY;
-    }
-}
 
 std::set<VestrelString> allCategories() {
     return {VestrelString(Vstl_Discovery), VestrelString(Vstl_Zoning),   VestrelString(Vstl_ConnectionMgr),
@@ -172,39 +161,39 @@ int Int_OrvAPI_ListProxyEntries(OrvAPI_ProxyEntryList** out) {
 extern "C" {
 
 int OrvAPI_InitializeOrvaneAPI(OrvAPI_ConfigEntry* entries) {
-    return exported("OrvAPI_InitializeOrvaneAPI", [&] { return Int_OrvAPI_InitializeOrvaneAPI(entries); });
+    return zelt::exportedCall("OrvAPI_InitializeOrvaneAPI", kSource, [&] { return Int_OrvAPI_InitializeOrvaneAPI(entries); });
 }
 
 int OrvAPI_ShutdownOrvaneAPI(void) {
-    return exported("OrvAPI_ShutdownOrvaneAPI", [&] { return Int_OrvAPI_ShutdownOrvaneAPI(); });
+    return zelt::exportedCall("OrvAPI_ShutdownOrvaneAPI", kSource, [&] { return Int_OrvAPI_ShutdownOrvaneAPI(); });
 }
 
 int InitializeOrvane(char** hosts) {
-    return exported("InitializeOrvane", [&] { return Int_InitializeOrvane(hosts); });
+    return zelt::exportedCall("InitializeOrvane", kSource, [&] { return Int_InitializeOrvane(hosts); });
 }
 
 int OrvAPI_StartTracing(OrvAPI_TraceID* id, char* file) {
-    return exported("OrvAPI_StartTracing", [&] { return Int_OrvAPI_StartTracing(id, file); });
+    return zelt::exportedCall("OrvAPI_StartTracing", kSource, [&] { return Int_OrvAPI_StartTracing(id, file); });
 }
 
 int OrvAPI_StopTracing(OrvAPI_TraceID* id) {
-    return exported("OrvAPI_StopTracing", [&] { return Int_OrvAPI_StopTracing(id); });
+    return zelt::exportedCall("OrvAPI_StopTracing", kSource, [&] { return Int_OrvAPI_StopTracing(id); });
 }
 
 int OrvAPI_Trace(OrvAPI_TraceID* id, char* message) {
-    return exported("OrvAPI_Trace", [&] { return Int_OrvAPI_Trace(id, message); });
+    return zelt::exportedCall("OrvAPI_Trace", kSource, [&] { return Int_OrvAPI_Trace(id, message); });
 }
 
 int OrvAPI_AppendProxyEntry(OrvAPI_ProxyEntry* entry) {
-    return exported("OrvAPI_AppendProxyEntry", [&] { return Int_OrvAPI_AppendProxyEntry(entry); });
+    return zelt::exportedCall("OrvAPI_AppendProxyEntry", kSource, [&] { return Int_OrvAPI_AppendProxyEntry(entry); });
 }
 
 int OrvAPI_RemoveProxyEntry(OrvAPI_ProxyEntry* entry) {
-    return exported("OrvAPI_RemoveProxyEntry", [&] { return Int_OrvAPI_RemoveProxyEntry(entry); });
+    return zelt::exportedCall("OrvAPI_RemoveProxyEntry", kSource, [&] { return Int_OrvAPI_RemoveProxyEntry(entry); });
 }
 
 int OrvAPI_ListProxyEntries(OrvAPI_ProxyEntryList** list) {
-    return exported("OrvAPI_ListProxyEntries", [&] { return Int_OrvAPI_ListProxyEntries(list); });
+    return zelt::exportedCall("OrvAPI_ListProxyEntries", kSource, [&] { return Int_OrvAPI_ListProxyEntries(list); });
 }
 
 }  // extern "C"

@@ -1,0 +1,153 @@
+// Closing, listing and synchronising sessions.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include <orvane/orvapi.h>
+
+#include "foundation/ApiTrace.h"
+#include "zelt/session/ExportedCall.h"
+#include "zelt/events/EventManager.h"
+#include "zelt/session/InitializationMgr.h"
+#include "zelt/session/Session.h"
+#include "zelt/session/SessionMgr.h"
+
+namespace {
+
+char const* const kSource = "orvaneacc/zelt/zelt_internal";
+const int ERR_INVALID_PARAMETER = -3;
+const int ERR_DOWNLOAD = -43;
+const int ERR_API_NOT_INITIALIZED = -98;
+const int ERR_INVALID_SESSION = -222;
+const unsigned int OBJTYPE_FABRIC = 9;
+const unsigned int OBJTYPE_SESSION = 68;
+
+// The type in the first four characters; -1 when they are not four
+// hexadecimal digits.
+int typeOf(OID_t const& oid) {
+    unsigned int type = 0;
+    for (int i = 0; i < 4; ++i) {
+        unsigned char c = static_cast<unsigned char>(oid.oid[i]);
+        if (!std::isxdigit(c)) return -1;
+        type = type * 16 + static_cast<unsigned int>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
+    }
+    return static_cast<int>(type);
+}
+
+std::string afterType(std::string const& text) { return text.size() > 4 ? text.substr(4) : std::string(); }
+
+}  // namespace
+
+int Int_OrvAPI_CloseSession(OID_t* oid) {
+    zelt::RoutineTrace trace("Int_OrvAPI_CloseSession", kSource);
+    ApiCallGuard guard;
+    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    int type = typeOf(*oid);
+    if (type != static_cast<int>(OBJTYPE_FABRIC) && type != static_cast<int>(OBJTYPE_SESSION))
+        return ERR_INVALID_PARAMETER;
+    SessionMgr* mgr = SessionMgr::GetSessionMgr();
+    SessionRef ref = mgr->AcquireSession(oid);
+    if (!ref) return ERR_INVALID_SESSION;
+    Session* session = ref.get();
+    std::string given = afterType(std::string(oid->oid, strnlen(oid->oid, sizeof oid->oid)));
+    std::string fabricText;
+    {
+        session->LockSession();
+        bool closed = session->IsClosed();
+        fabricText = session->GetFabricOIDText();
+        // The fabric identifier may have been re-keyed by a re-synchronisation;
+        // the session identifier handed out at opening still names the session.
+        bool named = given == afterType(fabricText) || given == afterType(session->GetSessionOIDText());
+        bool downloading = session->IsDownloadInProgress();
+        session->UnlockSession();
+        if (closed) return ERR_INVALID_SESSION;
+        if (!named) return ERR_INVALID_PARAMETER;
+        if (downloading) return ERR_DOWNLOAD;
+    }
+    int fabricSessions = 0;
+    if (!mgr->CloseSession(session, &fabricSessions)) return ERR_INVALID_SESSION;
+    if (fabricSessions < 2 && EventManager::exists()) {
+        // The fabric's last session: the host's event server is stopped while
+        // the session, and with it its handle, still lives.
+        OID_t fabric;
+        std::memset(&fabric, 0, sizeof fabric);
+        std::strncpy(fabric.oid, fabricText.c_str(), sizeof fabric.oid - 1);
+        fabric.sessionId = oid->sessionId;
+        session->LockSession();
+        EventManager::instance()->stopEventServer(session, fabric);
+        session->UnlockSession();
+    }
+    return 0;
+}
+
+int Int_CloseFabricSession(OID_t* oid) {
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    if (oid == nullptr) return ERR_INVALID_PARAMETER;
+    zelt::RoutineTrace trace("Int_CloseFabricSession", kSource);
+    return Int_OrvAPI_CloseSession(oid);
+}
+
+int Int_OrvAPI_CloseSessions() {
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    zelt::RoutineTrace trace("Int_OrvAPI_CloseSessions", kSource);
+    SessionMgr* mgr = SessionMgr::PeekSessionMgr();
+    if (mgr == nullptr) return 0;
+    if (mgr->IsAnySessionDoingTheDownload()) return ERR_DOWNLOAD;
+    mgr->CloseAllSessions();
+    return 0;
+}
+
+int Int_CloseFabricSessions() {
+    zelt::RoutineTrace trace("Int_CloseFabricSessions", kSource);
+    int rc = Int_OrvAPI_CloseSessions();
+    // The proxy entries stay for the next start.
+    if (rc == 0) InitializationMgr::shutdownAPI(false);
+    return rc;
+}
+
+int Int_OrvAPI_ListSessions(OID_t* fabric, OID_t** list) {
+    ApiCallGuard guard;
+    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (list == nullptr) return ERR_INVALID_PARAMETER;
+    zelt::RoutineTrace trace("Int_OrvAPI_ListSessions", kSource);
+    return SessionMgr::GetSessionMgr()->ListSessions(fabric, list);
+}
+
+int Int_OrvAPI_SyncSession(OID_t* oid, OrvAPI_FabricSignature** signature) {
+    ApiCallGuard guard;
+    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (oid == nullptr || signature == nullptr) return ERR_INVALID_PARAMETER;
+    zelt::RoutineTrace trace("Int_OrvAPI_SyncSession", kSource);
+    SessionRef ref = SessionMgr::GetSessionMgr()->AcquireSession(oid);
+    if (!ref || ref->IsClosed()) return ERR_INVALID_SESSION;
+    return ref->SyncFabricSnapshot(signature);
+}
+
+extern "C" {
+
+int OrvAPI_CloseSession(OID_t* pSessionOID) {
+    if (pSessionOID == nullptr) return ERR_INVALID_SESSION;
+    return zelt::exportedCall("OrvAPI_CloseSession", kSource, [&] { return Int_OrvAPI_CloseSession(pSessionOID); });
+}
+
+int CloseFabricSession(OID_t* pSessionOID) {
+    return zelt::exportedCall("CloseFabricSession", kSource, [&] { return Int_CloseFabricSession(pSessionOID); });
+}
+
+int OrvAPI_CloseSessions(void) {
+    return zelt::exportedCall("OrvAPI_CloseSessions", kSource, [&] { return Int_OrvAPI_CloseSessions(); });
+}
+
+int CloseFabricSessions(void) {
+    return zelt::exportedCall("CloseFabricSessions", kSource, [&] { return Int_CloseFabricSessions(); });
+}
+
+int OrvAPI_ListSessions(OID_t* pFabricOID, OID_t** ppList) {
+    return zelt::exportedCall("OrvAPI_ListSessions", kSource, [&] { return Int_OrvAPI_ListSessions(pFabricOID, ppList); });
+}
+
+int OrvAPI_SyncSession(OID_t* pSessionOID, OrvAPI_FabricSignature** ppSignature) {
+    return zelt::exportedCall("OrvAPI_SyncSession", kSource, [&] { return Int_OrvAPI_SyncSession(pSessionOID, ppSignature); });
+}
+
+}  // extern "C"
