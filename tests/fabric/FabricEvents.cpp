@@ -1,6 +1,6 @@
 // Events the simulated switches send on their own: heartbeats on a timer,
 // and the fabric-change event that follows a switch joining a fabric or a
-// fabric merging into another.
+// fabric merging into another (FabricChanges.cpp).
 //
 //   heartbeat <switch> start [period <ms>]   the switch sends a heartbeat line
 //                                            (type 129) to the event receiver
@@ -9,15 +9,11 @@
 //                                            connection from its own address
 //                                            (made again when it breaks)
 //   heartbeat <switch> stop                  ends them ("start" resumes)
-//   fabric-join <switch> <member>            the switch leaves its fabric and
-//                                            joins the member's
-//   fabric-merge <member-a> <member-b>       every switch of b's fabric joins a's
 //
 // After a join or merge the first switch of the resulting fabric that has a
-// receiver registered sends it event 161 (answers "ok <switches moved>
-// sent=<0|1>"). Both switches must come from one scenario (one block).
-// Heartbeat and 161 lines carry the fabric's WWN as the reporting WWN and
-// the sending switch's WWN as the switch of the event.
+// receiver registered sends it event 161. Heartbeat and 161 lines carry the
+// fabric's WWN as the reporting WWN and the sending switch's WWN as the
+// switch of the event.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,6 +28,7 @@
 #include <string>
 #include <thread>
 
+#include "FabricEvents.h"
 #include "Sim.h"
 #include "SimExtensions.h"
 
@@ -192,19 +189,10 @@ ControlReply heartbeatCommand(Sim& sim, const std::vector<std::string>& w, int,
     return {"ok started"};
 }
 
-// Moves the switch of 'st' into 'to' (under sim.mu).
-void moveLocked(Sim& sim, const std::shared_ptr<SwitchState>& st, const std::shared_ptr<Fabric>& to) {
-    if (st->fabric == to) return;
-    auto& from = st->fabric->switches;
-    from.erase(std::remove(from.begin(), from.end(), st->sw), from.end());
-    to->switches.push_back(st->sw);
-    st->sw->fabric = to.get();
-    st->fabric = to;
-    (void)sim;
-}
+}  // namespace
 
-// Event 161 from the first switch of the fabric with a receiver: 1 sent, 0 not.
-int announceChange(Sim& sim, const std::shared_ptr<Fabric>& fabric) {
+// Event 161 from the first switch of the fabric with a receiver.
+void announceFabricChange(Sim& sim, const std::shared_ptr<Fabric>& fabric) {
     std::vector<std::string> members;
     {
         std::lock_guard<std::mutex> g(sim.mu);
@@ -215,53 +203,15 @@ int announceChange(Sim& sim, const std::shared_ptr<Fabric>& fabric) {
         if (!targetOf(sim, m, t)) continue;
         int fd = connectFrom(t.from, t.host, t.port);
         if (fd < 0) continue;
-        bool ok = sendAll(fd, line(161, t.fabric, ""));
+        sendAll(fd, line(161, t.fabric, ""));
         ::close(fd);
-        return ok ? 1 : 0;
+        return;
     }
-    return 0;
 }
 
-ControlReply fabricChangeCommand(Sim& sim, const std::vector<std::string>& w, int,
-                                 const std::function<bool(std::string&)>&) {
-    if (w.size() != 3) return {"err usage: " + w[0] + " <switch> <switch>"};
-    std::shared_ptr<Fabric> target;
-    int moved = 0;
-    {
-        std::lock_guard<std::mutex> g(sim.mu);
-        auto a = sim.findLocked(w[1]);
-        auto b = sim.findLocked(w[2]);
-        if (!a) return {"err no switch at " + w[1]};
-        if (!b) return {"err no switch at " + w[2]};
-        if (a->block != b->block) return {"err the switches come from different scenarios"};
-        if (w[0] == "fabric-join") {
-            target = b->fabric;
-            if (a->fabric != target) {
-                moveLocked(sim, a, target);
-                ++moved;
-            }
-        } else {
-            target = a->fabric;
-            auto source = b->fabric;
-            if (source != target) {
-                std::vector<std::string> addrs;
-                for (auto& sw : source->switches) addrs.push_back(sw->address);
-                for (auto& addr : addrs) {
-                    auto st = sim.findLocked(addr);
-                    if (!st) continue;
-                    moveLocked(sim, st, target);
-                    ++moved;
-                }
-            }
-        }
-    }
-    int sent = announceChange(sim, target);
-    return {"ok " + std::to_string(moved) + " sent=" + std::to_string(sent)};
-}
+namespace {
 
 CommandRegistration heartbeatCmd("heartbeat", &heartbeatCommand);
-CommandRegistration joinCmd("fabric-join", &fabricChangeCommand);
-CommandRegistration mergeCmd("fabric-merge", &fabricChangeCommand);
 
 // Heartbeats of switches that are gone end with them.
 ScenarioHookRegistration beatsFollowSwitches([](Sim& sim) {

@@ -88,7 +88,10 @@ void EventManager::EventDeliverThread::start() { thread_ = std::thread([this] { 
 
 void EventManager::EventDeliverThread::deliverEvent(EventMessage_t const* record) {
     EventMessage_t* copy = copyEventRecord(record, true, false);
-    if (copy == nullptr) return;
+    if (copy != nullptr) deliverCopy(copy);
+}
+
+void EventManager::EventDeliverThread::deliverCopy(EventMessage_t* copy) {
     {
         std::lock_guard<std::mutex> hold(mutex_);
         pending_.push_back({copy, nullptr});

@@ -103,6 +103,15 @@ EventManager::~EventManager() {
             connectionListener_ = nullptr;
         }
     }
+    // The fabric handlers go first, while the receiver still listens: each
+    // removes its registration from its proxy switch (which needs the
+    // receiver's address) and ends its heartbeat thread.
+    std::vector<std::shared_ptr<FabricHandler>> handlers;
+    {
+        std::lock_guard<std::mutex> hold(handlerLock_);
+        handlers.swap(handlers_);
+    }
+    handlers.clear();
     // The receiver ends at its next look at the stop request; one that had
     // not started listening yet when the first request came is asked again.
     if (waitingThread_.joinable()) {
@@ -114,17 +123,11 @@ EventManager::~EventManager() {
     }
     cleanUp();
     std::map<std::pair<std::string, int>, std::shared_ptr<LeaseTimeHandler>> sockets;
-    std::vector<std::shared_ptr<FabricHandler>> handlers;
     {
         std::lock_guard<std::mutex> hold(clientLock_);
         sockets.swap(socketClients_);
         clientFunctions_.clear();
     }
-    {
-        std::lock_guard<std::mutex> hold(handlerLock_);
-        handlers.swap(handlers_);
-    }
-    handlers.clear();  // each handler removes its registration and ends its heartbeat thread
     sockets.clear();
     std::lock_guard<std::mutex> hold(rawLock_);
     rawCallbacks_.clear();

@@ -230,6 +230,8 @@ public:
     void start();
     // A copy of the record is delivered (the caller keeps its record).
     void deliverEvent(EventMessage_t const* record);
+    // Delivers a copy made with copyEventRecord (heap) and frees it after.
+    void deliverCopy(EventMessage_t* copy);
     // A copy of the raw record (its WWN list not copied) is delivered.
     void deliverEvent(API_eventInfoType const* event);
     void dispose();

@@ -465,13 +465,15 @@ void EventManager::eventCallback(API_eventInfoType* e) {
 }
 
 void EventManager::queueAndDeliver(EventMessage_t* r) {
-    // The delivery thread takes its own copy first: the queue may hand the
-    // record to a poller (or drop it) at once.
-    if (recordThread_) recordThread_->deliverEvent(r);
+    // The delivery thread gets a copy of its own, made before the queue may
+    // hand the record to a poller (or drop it), and handed over once the
+    // record is queued: a client that hears of it finds it in the queue.
+    EventMessage_t* copy = recordThread_ ? copyEventRecord(r, true, false) : nullptr;
     if (queue_)
         queue_->addEvent(r);
     else
         orvFreeObject(r);
+    if (copy != nullptr) recordThread_->deliverCopy(copy);
 }
 
 void EventManager::eventCallback(EventMessage_t* record) {

@@ -20,6 +20,7 @@
 
 #include <orvane/orvapi.h>
 
+#include "support/arp_fabricsim.h"  // hex
 #include "support/sim_session_test.h"
 #include "support/test_wait.h"
 #include "switchcalls/EventReceiver.h"
@@ -62,16 +63,6 @@ std::string line(int type, std::string const& rest) {
     return std::to_string(type) + ":0:1000:" + numbers(kFabric) + (rest.empty() ? "" : ":" + rest) + "\n";
 }
 
-std::string hexOf(std::string const& s) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 // What reached the client callbacks and the raw listener.
 std::mutex g_lock;
 std::vector<EventMessage_t> g_records;  // copies of the fixed fields
@@ -85,6 +76,12 @@ void onRecord(EventMessage_t* r) {
     g_firstObjects.push_back(r->affectedObjects != nullptr ? r->affectedObjects[0].oid : "");
 }
 void onRaw(API_eventInfoType*) { ++g_raw; }
+// A client that removes every client, itself included, when called.
+std::atomic<int> g_leaving{0};
+void leaving(EventMessage_t*) {
+    ++g_leaving;
+    UnRegisterForEvents();
+}
 void onRaw195(API_eventInfoType*) { ++g_raw195; }
 
 std::vector<EventMessage_t> records() {
@@ -136,11 +133,17 @@ std::string readSome(int fd, size_t want) {
     return got;
 }
 
+// True when the library closes the connection (what it still sends before
+// is read and dropped).
 bool closedByPeer(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) != 1) return false;
-    char c;
-    return ::recv(fd, &c, 1, 0) == 0;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) return false;
+        ssize_t k = ::recv(fd, buffer, sizeof buffer, 0);
+        if (k == 0) return true;
+        if (k < 0) return false;
+    }
 }
 
 size_t threadCount() {
@@ -186,7 +189,7 @@ protected:
     EventManager* events() { return EventManager::instance(); }
     int startEventing() { return events()->startEventServer(session, fabric, nullptr); }
     std::string send(std::string const& lines, std::string const& options = "") {
-        return sim.command("event " + addr(0) + " " + options + (options.empty() ? "" : " ") + "hex " + hexOf(lines));
+        return sim.command("event " + addr(0) + " " + options + (options.empty() ? "" : " ") + "hex " + arptest::hex(lines));
     }
     // The records GetEvents hands out, each freed.
     std::vector<EventMessage_t> takeAll(std::vector<std::vector<std::string>>* objects = nullptr) {
@@ -303,18 +306,12 @@ TEST_F(EventsE2E, ThresholdRecordAndQueueOfTheLastHundred) {
     EXPECT_EQ(0, orvFreeObject(list[0]));
     EXPECT_EQ(0, orvFreeObject(list));
 
-    // 150 events not polled: the last 100 stay, in order.
-    g_raw = 0;
+    // 150 events not polled: the last 100 stay, in order. A client callback
+    // hears of each record once it is queued.
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
     EXPECT_EQ("ok sent=150 closed=0", send(line(65, "5:0:" + sw2), "repeat 150"));
-    ASSERT_TRUE(orvtest::eventually([] { return g_raw.load() == 150; }));
+    ASSERT_TRUE(orvtest::eventually([] { return records().size() == 150; }, 20000)) << records().size();
     std::vector<EventMessage_t> got;
-    ASSERT_TRUE(orvtest::eventually([&] {
-        // The delivery thread runs apart from the queue: wait for the last id.
-        EventMessage_t** l = nullptr;
-        bool ready = GetEvents(4294967295u, 0, 1, &l) == 0;
-        orvFreeObject(l);
-        return ready;
-    }));
     got = takeAll();
     ASSERT_EQ(100u, got.size());
     for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i - 1].eventId + 1, got[i].eventId);
@@ -370,6 +367,12 @@ TEST_F(EventsE2E, SocketClientsAndCallbacksReceiveEachEvent) {
     EXPECT_EQ(-3, RegisterForEvents(nullptr, port));
     EXPECT_EQ(-3, RegisterForEventsCallback(nullptr));
 
+    // A callback may remove clients while it runs: delivery goes on.
+    g_leaving = 0;
+    ASSERT_EQ(0, RegisterForEventsCallback(&leaving));
+    EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2) + line(65, "5:0:" + sw2)));
+    ASSERT_TRUE(orvtest::eventually([] { return g_leaving.load() == 1 && records().size() >= 2; }));
+    EXPECT_EQ(0u, events()->callbackCount());
     EXPECT_EQ(0, UnRegisterForEvents());
     EXPECT_TRUE(closedByPeer(second));
     ::close(second);
@@ -453,7 +456,7 @@ TEST_F(EventsE2E, AMergedFabricLeavesOneHandlerAndNewSwitchesGetTcEvents) {
     ASSERT_EQ(0, events()->startEventServer(session, fabric, nullptr)) << "again: the same handler";
     EXPECT_EQ(2u, events()->handlerCount());
     sim.clearJournal(addr(0));
-    EXPECT_EQ("ok 1 sent=1", sim.command("fabric-merge " + addr(0) + " " + addr(1)));
+    EXPECT_EQ("ok 1", sim.command("fabric-merge " + addr(0) + " " + addr(1)));
     ASSERT_TRUE(orvtest::eventually([&] { return events()->handlerCount() == 1; }))
         << eventReceiverCounts().accepted << " " << eventReceiverCounts().strangers << " "
         << eventReceiverCounts().delivered << " " << eventReceiverCounts().undecodable;
@@ -485,6 +488,35 @@ TEST_F(EventsE2E, ALostConnectionWithATransactionOpenPostsTheAbort) {
     EXPECT_EQ(0, session->GetTransactionLock());
     EXPECT_EQ(1u, takeAll().size());
     EXPECT_EQ(0, UnRegisterForEvents());
+}
+
+TEST_F(EventsE2E, StoppingOneFabricSwitchesOffTheThresholdEventsOfItsOwnSwitchesOnly) {
+    std::string text = std::string("fabric ") + kFabric + "\nuser admin password 4\n\nswitch .1 " + kSw1 +
+                       "\ndomain 1\nfirmware v6.1.0\n\n"
+                       "fabric 10:00:00:05:1e:0e:00:07\nuser admin password 4\n\n"
+                       "switch .2 10:00:00:05:1e:0e:00:07\ndomain 2\nfirmware v6.1.0\n";
+    ASSERT_NO_FATAL_FAILURE(begin(text));
+    Session* other = open(1);
+    ASSERT_NE(nullptr, other);
+    OID_t otherFabric{};
+    std::strncpy(otherFabric.oid, other->GetFabricOIDText().c_str(), sizeof otherFabric.oid - 1);
+    otherFabric.sessionId = static_cast<uint32_t>(other->GetSessionID());
+    ASSERT_NE(nullptr, session->CreateObject(ObjID(static_cast<uint32_t>(session->GetSessionID()), oidOf(2, kSw1))));
+    ASSERT_NE(nullptr, other->CreateObject(ObjID(otherFabric.sessionId, oidOf(2, "10:00:00:05:1e:0e:00:07"))));
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->startEventServer(other, otherFabric, nullptr));
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 3));
+    ASSERT_EQ(0, events()->enableEventNotification(other, otherFabric, 3));
+    sim.clearJournal(block());
+    ASSERT_EQ(0, events()->stopEventServer(session, fabric));
+    EXPECT_EQ(0, events()->eventServerStarted(fabric));
+    EXPECT_EQ(3, events()->eventServerStarted(otherFabric));
+    std::vector<std::string> off;
+    for (auto& c : sim.journalOf(block(), 40))
+        if (c.num("arg.code") == 0x71f) off.push_back(c.get("arg.kt_event.wwn"));
+    EXPECT_EQ(std::vector<std::string>{kSw1}, off);
+    EXPECT_EQ(1u, sim.journalOf(addr(0), 121).size());
+    EXPECT_TRUE(sim.journalOf(addr(1), 121).empty());
 }
 
 TEST_F(EventsE2E, ShutdownLeavesNoThreadAndCallsNeedTheLibrary) {
