@@ -363,6 +363,134 @@ typedef struct ObjTypeError {
     int32_t errorCode;
 } ObjTypeError;
 
+/* ---- Object model records: fabric, switch, switch picture ---------------- */
+
+#define ORV_OBJTYPE_PORT 1
+#define ORV_OBJTYPE_SWITCH 2
+#define ORV_OBJTYPE_NODE 4
+#define ORV_OBJTYPE_DEVICE 5
+#define ORV_OBJTYPE_FABRIC 9
+#define ORV_OBJTYPE_PORT_STATS 18
+#define ORV_OBJTYPE_PORT_ERRORS 19
+#define ORV_OBJTYPE_PORT_MODULE 23
+#define ORV_OBJTYPE_SWITCH_GIF 144
+
+/* Lists of 16-character address texts in records; each list ends with an
+ * entry whose first character is NUL. */
+typedef char OrvAddrText[16];
+
+/* A fabric (object type 9). The four identifier lists lie in the same block
+ * as the record, in the order Switch, Platform, ProxySwitch, ISL, each ended
+ * by an entry with an empty text. FabricType and SecurityCapabilities are
+ * filled when VersionMark has the bit of value 2. */
+typedef struct ObjTypeFabric {
+    uint16_t objType;
+    OID_t oid;
+    unsigned char WWN[8];
+    OID_t ZoningCapabilities;
+    OID_t *Switch;
+    OID_t *Platform;
+    OID_t *ProxySwitch;
+    OID_t *ISL;
+    OID_t Session;
+    uint16_t EnableEventNotifications;
+    OID_t KVRCapabilities;
+    uint32_t VersionMark;
+    uint16_t FabricType;
+    OID_t SecurityCapabilities;
+} ObjTypeFabric;
+
+/* A switch (object type 2). Every list and text the record points to lies in
+ * the same block behind it: PortModule (identifiers ended by an empty one),
+ * NameServerAddrSet, SysLogDIP, SecureBanner, SNTPAddress. VersionMark says
+ * which groups are filled: 0 (switches of firmware 2.2 to 3.0), 3 (the
+ * group from HWZoningCapabilities to QLAlpaBitmap), 7 (also the group from
+ * SecureBanner on). LoginPassword is always empty: the library never hands
+ * out the switch's password. */
+typedef struct ObjTypeSwitch {
+    uint16_t objType;
+    OID_t oid;
+    unsigned char WWN[8];
+    uint16_t DomainId;
+    uint16_t SwitchRole;        /* 566 principal, 567 other, 568 not online */
+    char InBandAddr[16];
+    char OutBandAddr[16];
+    char InBandNetMask[16];
+    char OutBandNetMask[16];
+    char IPGateway[16];
+    int32_t IsManageable;
+    uint16_t SwitchState;       /* 0, 560 to 563, 5, 6 */
+    uint16_t SwitchStatus;
+    uint32_t SwitchId;
+    int32_t SwitchTime;
+    int32_t SwitchTimeZone;
+    String_t VendorName;
+    String_t Model;
+    String_t MfgName;
+    String_t MfgModel;
+    String_t FirmwareVersion;
+    String_t SwitchName;
+    int32_t ZoningInstalled;
+    char LoginName[32];
+    char LoginPassword[32];
+    uint16_t MaxNumberOfModules;
+    OID_t *PortModule;
+    OID_t Owner;
+    int32_t APIVersion;         /* object-model level of FirmwareVersion */
+    OID_t SwitchGIF;
+    int32_t VersionMark;
+    OID_t EnclosureObject;
+    uint16_t HWZoningCapabilities;
+    uint16_t SWZoningCapabilities;
+    uint16_t CurrentZoningEnforcement;
+    int32_t TrunkingCapable;
+    int32_t KestruneEventsEnable;
+    OID_t SecurityStats;
+    int32_t ValidCertificateInstalled;
+    String_t MfgSerialNumber;
+    uint16_t QLSwitchEnabled;
+    OID_t QLPartner;
+    uint16_t QLPartnerEnabled;
+    unsigned char QLAlpaBitmap[16];
+    char *SecureBanner;
+    uint16_t BeaconEnable;
+    int32_t UpTime;
+    String_t BootUpReason;
+    int32_t LastConfigChangeTime;
+    uint16_t RLSServiceEnable;
+    uint16_t PortLogEnable;
+    OID_t SwitchSupportLog;
+    OID_t SwitchErrorLog;
+    int32_t FICONCapable;
+    uint16_t IDIDEnable;
+    OID_t SwitchRNIDOID;
+    uint32_t DomainConfirmed;
+    OrvAddrText *SNTPAddress;
+    uint32_t MSCapability;
+    String_t DomainName;
+    OrvAddrText *NameServerAddrSet;
+    OID_t SNMPCfg;
+    OrvAddrText *SysLogDIP;
+    int16_t SecFCSFailover;
+    OID_t SwitchFSPFInterface;
+    OID_t SwitchMemoryUsage;
+    OID_t SwitchStatusObject;
+    OID_t SwitchVoltageLevel;
+    OID_t SwitchCoreFiles;
+} ObjTypeSwitch;
+
+/* The picture of a switch (object type 144): GIFBufLen bytes of a GIF image
+ * at GIFBuf, in the same block as the record. */
+typedef struct ObjTypeSwitchGIF {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    unsigned char *GIFBuf;
+    uint32_t GIFBufLen;
+    int32_t GIFWidth;
+    int32_t GIFHeight;
+} ObjTypeSwitchGIF;
+
 /* ---- Object records of the fabric services -------------------------------- */
 
 #define ORV_OBJTYPE_HBA 7

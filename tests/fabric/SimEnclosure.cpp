@@ -10,6 +10,14 @@
 //                    units (defaults 2, 3, 2, 1, 2; 0 gives an empty list)
 //   modules=<n>      port modules (default 1); the ports are shared out in
 //                    index order; 0: none
+//   api-version=<n>  the version word of the switch's discovery record (also
+//                    what 0x509 answers); default: the firmware's generation
+//                    in the top byte and 'A'
+//   first-module=<n> number of the switch's first port module (default 0x1234)
+//   module-ports=<a-b,c-d,...>  the discovery record's modules as (first,
+//                    last) port numbers, in place of the shares of modules=
+//   discovery-short=1  the switch's 0x501 answer lists the fabric's switches
+//                    but the last
 //   cps=<n>          control processors (default 2); a larger index: -1
 //   fru-result=<n>   the result word of 0x616 (default 0)
 #include <cstring>
@@ -39,16 +47,41 @@ int generation(const std::string& firmware) {
     return static_cast<int>(propNumber(firmware.substr(i, firmware.find('.', i) - i), 0));
 }
 
+// "a-b,c-d,...": the (first, last) port numbers of each module.
+std::vector<pmodule_msg> portRanges(const std::string& text) {
+    std::vector<pmodule_msg> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t comma = text.find(',', at);
+        std::string range = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        size_t dash = range.find('-', 1);
+        pmodule_msg m{};
+        m.v1 = static_cast<int>(propNumber(range.substr(0, dash), 0));
+        m.v2 = dash == std::string::npos ? m.v1 : static_cast<int>(propNumber(range.substr(dash + 1), 0));
+        out.push_back(m);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return out;
+}
+
 void fillSwitch(CallCtx& ctx, const Switch& sw, ms_gsw_msg& out) {
     std::memcpy(out.wwn, sw.wwn.b, 8);
-    out.version_word = (generation(sw.firmware) << 24) | 'A';
-    out.word = 0x1234;
+    out.version_word = static_cast<int>(propNumber(sw.prop("api-version"), (generation(sw.firmware) << 24) | 'A'));
+    out.word = static_cast<u_int>(propNumber(sw.prop("first-module"), 0x1234));
     out.value = 99;  // not part of the library's copy
-    long long modules = propNumber(sw.prop("modules"), 1);
-    out.modules.modules_len = static_cast<u_int>(modules > 0 ? modules : 0);
-    out.modules.modules_val = keepArray<pmodule_msg>(ctx, out.modules.modules_len);
-    for (long long k = 0; k < modules; ++k)
-        out.modules.modules_val[k] = {static_cast<int>(k), static_cast<int>(modulePorts(sw, modules, k).size())};
+    if (!sw.prop("module-ports").empty()) {
+        std::vector<pmodule_msg> ranges = portRanges(sw.prop("module-ports"));
+        out.modules.modules_len = static_cast<u_int>(ranges.size());
+        out.modules.modules_val = keepArray<pmodule_msg>(ctx, ranges.size());
+        for (size_t k = 0; k < ranges.size(); ++k) out.modules.modules_val[k] = ranges[k];
+    } else {
+        long long modules = propNumber(sw.prop("modules"), 1);
+        out.modules.modules_len = static_cast<u_int>(modules > 0 ? modules : 0);
+        out.modules.modules_val = keepArray<pmodule_msg>(ctx, out.modules.modules_len);
+        for (long long k = 0; k < modules; ++k)
+            out.modules.modules_val[k] = {static_cast<int>(k), static_cast<int>(modulePorts(sw, modules, k).size())};
+    }
     out.wwns.wwns_len = static_cast<u_int>(sw.ports.size());
     out.wwns.wwns_val = keepArray<pwwn_t>(ctx, sw.ports.size());
     for (size_t i = 0; i < sw.ports.size(); ++i) std::memcpy(out.wwns.wwns_val[i], sw.ports[i].wwn.b, 8);
@@ -64,9 +97,13 @@ void discovery(CallCtx& ctx, const void* arg, void* res) {
         u.gfabric.v3 = 3;
         u.gfabric.v4 = 4;
         const auto& list = ctx.fabric().switches;
-        u.gfabric.switches.switches_len = static_cast<u_int>(list.size());
-        u.gfabric.switches.switches_val = keepArray<ms_gsw_msg>(ctx, list.size());
-        for (size_t i = 0; i < list.size(); ++i) fillSwitch(ctx, *list[i], u.gfabric.switches.switches_val[i]);
+        // "discovery-short 1" on the asked switch: a fabric still settling,
+        // whose answer lists one switch fewer than the fabric has.
+        size_t listed = list.size();
+        if (propNumber(ctx.sw().prop("discovery-short"), 0) != 0 && listed > 0) --listed;
+        u.gfabric.switches.switches_len = static_cast<u_int>(listed);
+        u.gfabric.switches.switches_val = keepArray<ms_gsw_msg>(ctx, listed);
+        for (size_t i = 0; i < listed; ++i) fillSwitch(ctx, *list[i], u.gfabric.switches.switches_val[i]);
         return;
     }
     auto sw = fabricSwitch(ctx, a->ms_req_arg_u.gsw.wwn);

@@ -9,12 +9,17 @@
 // each port likewise. Scenario words read:
 //   switch:  role=, vendor=, model=, outband=, modules=, aux-sets=<n1>,<n2>
 //            (entries of the two opaque lists of the second form),
-//            syslog=<a;b>, sntp=<text>, device-length=<n> (the fifth byte of
+//            syslog=<a;b>, sntp=<text>, dns=<a;b>, state=<n> (the switch
+//            state code, default 1), inband-mask=, outband-mask=, gateway=,
+//            serial=<text> ("\\n": one line feed), ql-partner=<wwn>,
+//            first-module=<n> (the word after the module count), modules=
+//            (read again for every answer), device-length=<n> (the fifth byte of
 //            the 0x60a answer, default 20),
 //            group=<name>:<type>:<wwn>,<wwn>... (a switch group of the
 //            fabric's; the groups are the fabric's, whichever switch is asked)
 //   port:    state=online|offline, type=F|FL|E|..., speed=, name=
 // A port or switch that is not in the fabric is answered with status -21.
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <type_traits>
@@ -56,8 +61,11 @@ void initSwitch(CallCtx&, Switch& sw, SwitchImage& img) {
     m.role = static_cast<u_int>(propNumber(sw.prop("role"), 1));
     putText(m.inband_addr, sizeof m.inband_addr, sw.address);
     putText(m.outband_addr, sizeof m.outband_addr, sw.prop("outband"));
+    putText(m.inband_netmask, sizeof m.inband_netmask, sw.prop("inband-mask"));
+    putText(m.outband_netmask, sizeof m.outband_netmask, sw.prop("outband-mask"));
+    putText(m.ip_gateway, sizeof m.ip_gateway, sw.prop("gateway"));
     m.manageable = 1;
-    m.state = 1;
+    m.state = static_cast<u_int>(propNumber(sw.prop("state"), 1));
     m.status = 1;
     m.switch_id = static_cast<u_int>(sw.domain);
     putText(m.vendor_name, sizeof m.vendor_name, sw.prop("vendor", "Orvane"));
@@ -66,6 +74,17 @@ void initSwitch(CallCtx&, Switch& sw, SwitchImage& img) {
     putText(m.switch_name, sizeof m.switch_name, sw.name);
     m.zoning_installed = 1;
     m.max_modules = static_cast<u_int>(propNumber(sw.prop("modules"), 1));
+    m.reserved3 = static_cast<u_int>(propNumber(sw.prop("first-module"), 0));
+    std::string serial = sw.prop("serial");
+    if (serial == "\\n") serial = "\n";  // one line feed, as some switches report no serial
+    putText(m.mfg_serial_number, sizeof m.mfg_serial_number, serial);
+    if (!sw.prop("ql-partner").empty()) {
+        Wwn partner;
+        if (Wwn::parse(sw.prop("ql-partner"), partner)) {
+            m.ql_switch_enabled = 1;
+            std::memcpy(m.ql_partner_wwn, partner.b, 8);
+        }
+    }
     m.hw_zoning_caps = 1;
     m.sw_zoning_caps = 1;
     std::vector<std::string> sets = split(sw.prop("aux-sets", "0,0"), ',');
@@ -77,6 +96,7 @@ void initSwitch(CallCtx&, Switch& sw, SwitchImage& img) {
     putText(img.rec.boot_reason, sizeof img.rec.boot_reason, "power-on");
     img.rec.domain_confirmed = 1;
     putText(img.rec.domain_name, sizeof img.rec.domain_name, sw.prop("domain-name", "sim.example"));
+    putText(img.rec.dns_servers, sizeof img.rec.dns_servers, sw.prop("dns"));
     img.syslog = split(sw.prop("syslog"), ';');
     img.sntp = sw.prop("sntp");
 }
@@ -176,6 +196,8 @@ void switchInfo(CallCtx& ctx, const void* arg, void* res) {
     auto sw = fabricSwitch(ctx, key);
     if (!sw) return refuse(ctx, res, -21, "no such switch");
     SwitchImage& img = g_switches.of(ctx, *sw);
+    // The module count follows the scenario ("modify <address> set modules <n>").
+    img.rec.sw.max_modules = static_cast<u_int>(propNumber(sw->prop("modules"), 1));
     switch (code) {
     case 0x505: copyCommon(u.gswitch, img.rec.sw); break;
     case 0x507: fillForm2(ctx, img, u.gswitch2); break;
@@ -202,13 +224,26 @@ void switchInfo(CallCtx& ctx, const void* arg, void* res) {
         case 10: img.rec.rls_enable = m.rls_enable; break;
         case 11: img.rec.port_log_enable = m.port_log_enable; break;
         case 12: case 13: img.sntp = m.sntp_address ? m.sntp_address : ""; break;
-        case 15:
-            img.syslog.clear();
+        case 15: {
+            std::vector<std::string> entries;
             for (u_int i = 0; i < m.syslog_ip.syslog_ip_len; ++i) {
                 const char* e = reinterpret_cast<const char*>(m.syslog_ip.syslog_ip_val[i]);
-                img.syslog.push_back(std::string(e, strnlen(e, sizeof(dotIP))));
+                entries.push_back(std::string(e, strnlen(e, sizeof(dotIP))));
+            }
+            // "ADD" or "REMOVE" and one address change the switch's list;
+            // anything else replaces it.
+            if (entries.size() == 2 && (entries[0] == "ADD" || entries[0] == "REMOVE")) {
+                auto at = std::find(img.syslog.begin(), img.syslog.end(), entries[1]);
+                if (entries[0] == "ADD" && at == img.syslog.end()) img.syslog.push_back(entries[1]);
+                if (entries[0] == "REMOVE") {
+                    if (at == img.syslog.end()) return refuse(ctx, res, -1, "no such address");
+                    img.syslog.erase(at);
+                }
+            } else {
+                img.syslog = entries;
             }
             break;
+        }
         case 17: break;
         default: return refuse(ctx, res, -1, "bad selector");
         }

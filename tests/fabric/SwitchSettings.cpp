@@ -11,7 +11,9 @@
 // The settings are kept per switch and change with the setters.
 //
 // Scenario settings of a switch ("set <key> <value>"):
-//   api-version <n>         0x509 answer (default 1)
+//   api-version <n>         0x509 answer (default 1; decimal or 0x...)
+//   banner <text>           the banner 0x816 hands out (default "Authorized use only")
+//   picture none            0x63c answers status -1 (no picture of its own)
 //   csr <text>              the CSR 0x810 hands out ("-" for none); csr-nul-at <i>
 //                           puts a NUL byte at index i
 //   tct-async 1             command output follows on the asynchronous channel
@@ -80,6 +82,7 @@ Settings& settingsOf(CallCtx& ctx) {
     Settings& s = perSwitch<Settings>(ctx.st);
     if (!s.loaded) {
         s.loaded = true;
+        s.banner = ctx.sw().prop("banner", s.banner);
         s.csr = ctx.sw().prop("csr", "-----BEGIN CERTIFICATE REQUEST----- " + ctx.sw().name);
         if (s.csr == "-") s.csr.clear();
         int nul = propInt(ctx, "csr-nul-at", -1);
@@ -342,7 +345,11 @@ void switchPassword(CallCtx&, const void*, const void*, void* answer, int32_t&) 
     static_cast<fc_ng2_res_arg*>(answer)->fc_ng2_res_arg_u.result = 0;
 }
 
-void picture(CallCtx& ctx, const void*, const void*, void* answer, int32_t&) {
+void picture(CallCtx& ctx, const void*, const void*, void* answer, int32_t& status) {
+    if (ctx.sw().prop("picture") == "none") {
+        status = -1;  // a switch without a picture of its own
+        return;
+    }
     switch_gif_t& out = static_cast<fc_ng2_res_arg*>(answer)->fc_ng2_res_arg_u.gif;
     std::string gif = "GIF89a" + ctx.sw().name;
     out.v1 = 640;

@@ -60,7 +60,7 @@ public:
     static bool exists();
     // Set when a fabric whose object-model level supports events is prepared.
     void eventSupported(bool on) { support_.store(on); }
-    bool eventSupported() const { return support_.load(); }
+    bool isEventSupported() const { return support_.load(); }
     // The machinery (queue and threads) runs.
     bool IsServerStarted() const { return started_.load(); }
 

@@ -1,61 +1,454 @@
+// Fabric discovery.
 #include "zelt/objects/Fabric.h"
 
-#include <cstdlib>
-#include <set>
+#include <cstring>
+#include <new>
 #include <string>
 
-#include "foundation/FabricVersionInfo.h"
+#include "fdmi/FDMIManager.h"
+#include "ficon/FICONManager.h"
 #include "foundation/VersionUtil.h"
 #include "foundation/WWNAddress.h"
+#include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "switchcalls/ConxUtil.h"
+#include "switchcalls/EnclosureCalls.h"
 #include "switchcalls/ErrTranslation.h"
+#include "switchcalls/NameServerCalls.h"
+#include "switchcalls/SettingsCalls.h"
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
+#include "zelt/events/EventManager.h"
+#include "zelt/objects/KVRRecordUtil.h"
+#include "zelt/objects/LevelBinding.h"
+#include "zelt/objects/NodeElements.h"
+#include "zelt/objects/ObjectModelUtil.h"
+#include "zelt/objects/Switch.h"
 #include "zelt/session/Session.h"
 
-namespace {
-const unsigned short OBJTYPE_SWITCH = 2;
-const uint32_t IE_TYPE_SWITCH = 1;
-}  // namespace
+using namespace objmodel;
 
-Fabric::Fabric(Session* session) : session_(session) {}
+namespace {
+
+const int32_t DISCOVERY_DEPTH = 256;
+const size_t VERSION_TEXT = 256;
+
+bool isLetterPrefix(char c) { return c == 'v' || c == 'V' || c == 'a' || c == 'A'; }
+
+void freeElementList(void* list) {
+    if (list != nullptr) freeMemoryObject(list);
+}
+
+// Reads the interconnect-element list, trying again while the fabric is
+// busy: 0 with the list, or an API code.
+int readElementList(_CONX_DESCRIPTOR* handle, void** list) {
+    for (int attempt = 1;; ++attempt) {
+        void* got = nullptr;
+        int rc = dscGetIEList(handle, &got);
+        if (rc == 0) {
+            if (got == nullptr) return ERR_CONX_FAILED;
+            *list = got;
+            return 0;
+        }
+        freeElementList(got);
+        if (rc != ERR_FABRIC_LOGICAL_BUSY) return errTranslation(rc);
+        busyPause();
+        if (attempt >= BUSY_TRIES) return ERR_FABRIC_LOGICAL_BUSY;
+    }
+}
+
+// The switch object of a WWN, with the fabric as its one parent and listed
+// in the fabric's "setSwitch".
+sdd* fabricSwitch(SanElement& self, sdd* fabric, __wwn wwn) {
+    sdd* sw = self.CreateObject(TYPE_SWITCH, wwn);
+    if (sw == nullptr) return nullptr;
+    std::string fabricOID;
+    fabric->get("OID", fabricOID);
+    sw->clearSet("setParent");  // a fabric that merged is kept under its new key
+    sw->addSet("setParent", fabricOID);
+    fabric->addSet("setSwitch", sw);
+    return sw;
+}
+
+// The switch level class of a level, bound to the switch (replacing the one
+// before), with its level field and, where the class keeps it, sub-level.
+Switch* bindSwitchLevel(Session* session, sdd* sw, int level, int subLevel) {
+    Switch* element = nullptr;
+    switch (level) {
+    case 12300:
+        element = new Switch_2_3(session);
+        element->SetLevel(12300);
+        element->SetSubLevel(subLevel);
+        break;
+    case 22600:
+        element = new Switch_2_0(session);
+        element->SetLevel(22600);
+        break;
+    case 33000:
+        element = new Switch_3_0(session);
+        element->SetLevel(33000);
+        element->SetSubLevel(subLevel);
+        break;
+    default:
+        element = new Switch_2_2(session);
+        element->SetLevel(12200);
+        break;
+    }
+    bindLevelObject(sw, element);
+    return element;
+}
+
+// A switch's level is never above the proxy's.
+int underProxy(int level, int proxyLevel) {
+    if (proxyLevel == 13020) return 13020;
+    return level > proxyLevel ? proxyLevel : level;
+}
+
+template <class Level22600, class Level33000, class Other>
+void replaceLevel(Session* session, sdd* object, int level) {
+    SanElement* element;
+    if (level == 22600)
+        element = new Level22600(session);
+    else if (level == 33000)
+        element = new Level33000(session);
+    else
+        element = new Other(session);
+    element->SetLevel(level);
+    bindLevelObject(object, element);
+}
+
+uint16_t nPortType(unsigned char code) {
+    switch (code) {
+    case 0x01: return 324;  // N_Port
+    case 0x02: return 325;  // NL_Port
+    case 0x81: return 321;  // F_Port
+    case 0x82: return 322;  // FL_Port
+    case 0x84: return 323;  // E_Port
+    case 0x85: return 326;  // B_Port
+    default: return 320;
+    }
+}
+
+}  // namespace
 
 Fabric::~Fabric() = default;
 
-int Fabric::DiscoverFabricHierarchy(void* handle, sdd* fabric) {
-    _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
-    if (h == nullptr || fabric == nullptr || session_ == nullptr) return -3;
-    // The element list also refreshes the switches the primary connection
-    // knows, against which later failures are judged for segmentation.
-    void* got = nullptr;
-    int rc = giel(h, nullptr, &got);
-    if (rc != 0) return errTranslation(rc);
-    MsWwnList* list = static_cast<MsWwnList*>(got);
-    std::set<WWNAddress> switches;
-    for (int32_t i = 0; i < list->count; ++i)
-        if ((list->entries[i].type & 0xff) == IE_TYPE_SWITCH) switches.insert(WWNAddress(list->entries[i].wwn));
-    freeMsWwnList(list);
+int Fabric::CreateZCapsObject(sdd*) { return ERR_NOT_SUPPORTED; }
 
-    char* version = nullptr;
-    rc = getSFVersion(h, h->switchWWN, &version);
-    if (rc != 0) return errTranslation(rc);
-    fabric->add("ProxySwitchVersion", version);
-    freeMemoryObject(version);
+int Fabric::CreateSCapsObject(sdd*) { return ERR_NOT_SUPPORTED; }
 
-    std::string fabricOID;
-    fabric->get("OID", fabricOID);
-    fabric->clearSet("setSwitch");
-    for (WWNAddress const& wwn : switches) {
-        unsigned char bytes[8];
-        wwn.copyDataArray(bytes);
-        sdd* sw = session_->CreateObject(OBJTYPE_SWITCH, bytes);
-        if (sw == nullptr) return -2;
-        sw->clearSet("setParent");  // the fabric may have been re-keyed
-        sw->addSet("setParent", fabricOID);
-        fabric->addSet("setSwitch", sw);
+void Fabric::ConvertSwitchVersion(int* level, int* subLevel, std::string const& firmware) {
+    if (level == nullptr || subLevel == nullptr) return;
+    *level = 0;
+    *subLevel = 0;
+    // Every 2.2 text, "v2.2.0" and "v2.2.1" as well, is the 2.2 generation:
+    // such a switch cannot answer quick discovery.
+    if (firmware == "v2.2" || firmware.compare(0, 5, "v2.2.") == 0) {
+        *level = 12200;
+        return;
     }
-    FabricVersionInfo levels = VersionUtil::getFabricVersionInfo(h, switches);
-    fabric->add("fabVersion", static_cast<unsigned short>(levels.getFabricVersion()));
+    if (firmware == "v2.3") {
+        *level = 12300;
+        return;
+    }
+    int compatible = VersionUtil::Is2_3CompatibleFirmware(firmware);
+    if (compatible > 0) {
+        *level = 12300;
+        if (compatible == 2) *subLevel = 13020;
+        return;
+    }
+    std::string four = firmware.substr(0, 4);
+    if (four.compare("v3.1") >= 0 && firmware.substr(0, 2).compare("v4") < 0) {
+        *level = 33000;
+        return;
+    }
+    if (four.compare("v4.1") >= 0) {
+        *level = 33000;
+        return;
+    }
+    *level = 22600;
+}
+
+int Fabric::FindSwitchVersion(void* handle, char* wwn, int* level, int* subLevel, char* text) {
+    _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
+    std::string firmware;
+    for (int attempt = 1;; ++attempt) {
+        char* reply = nullptr;
+        int rc = getSFVersion(h, reinterpret_cast<unsigned char*>(wwn), &reply);
+        if (rc == 0) {
+            if (reply == nullptr) {
+                firmware = "v2.3";
+            } else {
+                firmware.assign(reply, strnlen(reply, VERSION_TEXT - 1));
+                freeMemoryObject(reply);
+            }
+            break;
+        }
+        if (reply != nullptr) freeMemoryObject(reply);
+        if (rc != ERR_FABRIC_LOGICAL_BUSY) {
+            firmware = "v2.2";  // a switch that does not tell its firmware is of the oldest kind
+            break;
+        }
+        busyPause();
+        if (attempt >= BUSY_TRIES) return ERR_FABRIC_LOGICAL_BUSY;
+    }
+    ConvertSwitchVersion(level, subLevel, firmware);
+    if (text != nullptr) {
+        std::memcpy(text, firmware.c_str(), firmware.size() + 1);
+    }
     return 0;
+}
+
+int Fabric::DiscoverFabricHierarchy(void* handle, sdd* fabric) {
+    if (fabric == nullptr) return ERR_INVALID_PARAMETER;
+    try {
+        _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
+        if (h == nullptr) return ERR_INVALID_PARAMETER;
+        int fabricLevel = 22600;
+        void* list = nullptr;
+        int rc = readElementList(h, &list);
+        if (rc != 0) return rc;
+        TnxListHead* head = static_cast<TnxListHead*>(list);
+        int switchCount = head->count < 0 ? 0 : head->count;
+
+        int proxyLevel = 0, subLevel = 0;
+        char text[VERSION_TEXT] = {0};
+        rc = FindSwitchVersion(h, reinterpret_cast<char*>(h->switchWWN), &proxyLevel, &subLevel, text);
+        if (rc != 0) {
+            freeElementList(list);
+            return rc;
+        }
+        if (proxyLevel == 22600 && std::strncmp(text, "v2.6", 4) != 0 && std::strncmp(text, "v4.0", 4) != 0) {
+            int word = 0;
+            if (getAPIversion(h, h->switchWWN, &word) == 0 && ((static_cast<uint32_t>(word) >> 24) & 0xff) > 2)
+                proxyLevel = 33000;
+        }
+        fabric->add("ProxySwitchVersion", std::string(text));
+
+        if (proxyLevel == 33000 || proxyLevel == 22600)
+            rc = DiscoverFabricQuick(h, fabric, switchCount, proxyLevel, &fabricLevel);
+        else
+            rc = DiscoverFabricSlow(h, fabric, list, proxyLevel, &fabricLevel);
+        InitAdvancedSupport(proxyLevel, text);
+
+        if (rc == 0) {
+            Fabric* element;
+            unsigned short version;
+            switch (fabricLevel) {
+            case 12300: element = new Fabric_2_3(GetSession()); version = 12300; break;
+            case 22600: element = new Fabric_2_0(GetSession()); version = 22600; break;
+            case 33000: element = new Fabric_3_0(GetSession()); version = 33000; break;
+            default: element = new Fabric_2_2(GetSession()); version = 12200; break;
+            }
+            element->SetLevel(version);
+            element->SetProxyLevel(proxyLevel);
+            fabric->add("fabVersion", version);
+            bindLevelObject(fabric, element);
+        }
+        freeElementList(list);
+        BuildLogicalHierarchy(h, fabric);
+        return rc;
+    } catch (std::bad_alloc const&) {
+        return ERR_NO_MEMORY;
+    }
+}
+
+int Fabric::DiscoverFabricQuick(void* handle, sdd* fabric, int switchCount, int proxyLevel, int* fabricLevel) {
+    int rc = DiscoverSwitchHierarchyQuick(handle, fabric, switchCount, proxyLevel, fabricLevel);
+    if (rc != 0) return rc;
+    _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
+    for (int attempt = 1; attempt <= BUSY_TRIES; ++attempt) {
+        int32_t count = 0;
+        snsSimpleEntryStruct* entries = nullptr;
+        rc = snsGetNsAll(h, &count, &entries);
+        if (rc == ERR_FABRIC_LOGICAL_BUSY) {
+            if (attempt < BUSY_TRIES) busyPause();
+            continue;
+        }
+        if (rc != 0) return 0;  // a name server that cannot be read leaves the fabric without devices
+        if (count < 0 || (count > 0 && entries == nullptr)) {
+            if (entries != nullptr) freeMemoryObject(reinterpret_cast<char*>(entries) - 4);
+            return ERR_CONX_FAILED;
+        }
+        // An empty name server is a fabric without devices.
+        for (int32_t i = 0; i < count; ++i) BuildNSEntry(entries[i]);
+        if (entries != nullptr) freeMemoryObject(reinterpret_cast<char*>(entries) - 4);
+        return 0;
+    }
+    return 0;
+}
+
+int Fabric::DiscoverFabricSlow(void* handle, sdd* fabric, void* elementList, int proxyLevel, int* fabricLevel) {
+    return DiscoverSwitchHierarchySlow(handle, fabric, elementList, proxyLevel, fabricLevel);
+}
+
+int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCount, int proxyLevel,
+                                         int* fabricLevel) {
+    _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
+    *fabricLevel = 22600;
+    ms_gfabric_msg* reply = nullptr;
+    int rc = 0;
+    for (int attempt = 1;; ++attempt) {
+        reply = nullptr;
+        rc = discoverFabric(h, DISCOVERY_DEPTH, &reply);
+        if (rc == 0 && reply != nullptr) {
+            u_int listed = reply->switches.switches_val == nullptr ? 0 : reply->switches.switches_len;
+            // A fabric still settling lists fewer switches than it has.
+            if (listed >= static_cast<u_int>(switchCount)) break;
+            free_gfabric_msg(reply);
+            reply = nullptr;
+            rc = ERR_FABRIC_LOGICAL_BUSY;
+        } else if (rc == 0) {
+            rc = ERR_CONX_FAILED;
+        } else {
+            if (reply != nullptr) free_gfabric_msg(reply);
+            if (rc != ERR_FABRIC_LOGICAL_BUSY) return rc;
+        }
+        busyPause();
+        if (attempt >= BUSY_TRIES) return rc;
+    }
+    struct Release {
+        ms_gfabric_msg* r;
+        ~Release() { free_gfabric_msg(r); }
+    } release{reply};
+
+    fabric->clearSet("setSwitch");
+    for (u_int i = 0; i < reply->switches.switches_len; ++i) {
+        ms_gsw_msg* message = &reply->switches.switches_val[i];
+        __wwn wwn = toWWN(message->wwn);
+        sdd* sw = fabricSwitch(*this, fabric, wwn);
+        if (sw == nullptr) return ERR_NO_MEMORY;
+        uint32_t word = static_cast<uint32_t>(message->version_word);
+        uint32_t major = (word >> 24) & 0xff;
+        char model = static_cast<char>(word & 0xff);
+        int level = 0, subLevel = 0;
+        if (major > 1) {
+            subLevel = 22600;
+            level = major == 2 ? 22600 : 33000;
+            if (model == 'm' || model == 'M') subLevel = 30000;
+        } else if (major == 1) {
+            level = 12300;
+            subLevel = 13020;
+        } else {
+            rc = FindSwitchVersion(h, message->wwn, &level, &subLevel, nullptr);
+            if (rc != 0) return rc;
+        }
+        level = underProxy(level, proxyLevel);
+        Switch* element = bindSwitchLevel(GetSession(), sw, level, subLevel);
+        rc = element->BuildSwitchHierarchy(h, sw, message);
+        if (rc != 0) return rc;
+        if (level < *fabricLevel) *fabricLevel = level;
+    }
+    return 0;
+}
+
+int Fabric::DiscoverSwitchHierarchySlow(void* handle, sdd* fabric, void* elementList, int proxyLevel,
+                                        int* fabricLevel) {
+    _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
+    *fabricLevel = 12300;
+    fabric->clearSet("setSwitch");
+    TnxListHead* head = static_cast<TnxListHead*>(elementList);
+    if (head == nullptr) return ERR_INVALID_PARAMETER;
+    DscIEElement* entries = static_cast<DscIEElement*>(head->elements);
+    int count = entries == nullptr || head->count < 0 ? 0 : head->count;
+    for (int i = 0; i < count; ++i) {
+        __wwn wwn = toWWN(entries[i].name);
+        sdd* sw = fabricSwitch(*this, fabric, wwn);
+        if (sw == nullptr) return ERR_NO_MEMORY;
+        int level = 0, subLevel = 0;
+        int rc = FindSwitchVersion(h, reinterpret_cast<char*>(entries[i].name), &level, &subLevel, nullptr);
+        if (rc != 0) return rc;
+        level = underProxy(level, proxyLevel);
+        Switch* element;
+        if (level < 12300) {
+            element = new Switch_2_2(GetSession());
+            sw->add("SFVersion", std::string("2.2"));
+            *fabricLevel = 12200;
+        } else {
+            element = new Switch_2_3(GetSession());
+            sw->add("SFVersion", std::string("2.3"));
+        }
+        element->SetLevel(level);
+        element->SetSubLevel(subLevel);
+        bindLevelObject(sw, element);
+        rc = element->GetSwitchHierarchy(h, sw, reinterpret_cast<char*>(entries[i].name));
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int Fabric::BuildNSEntry(snsSimpleEntryStruct entry) {
+    OID_t portId;
+    WWNUtil::WWNtoOID(WWNAddress(entry.wwn3), &portId, TYPE_PORT);
+    std::string portText = kvr::oidText(portId);
+    sdd* port = FindObject(portText);
+    if (port == nullptr) return ERR_NOT_FOUND;
+    int level = 12300;
+    if (port->getVerObj() != nullptr) level = port->getVerObj()->GetLevel();
+
+    sdd* nport = CreateObject(TYPE_NPORT, toWWN(entry.wwn1));
+    if (nport == nullptr) return ERR_NO_MEMORY;
+    port->addSet("setAttchPort", nport);
+    nport->addSet("setAttchPort", port);
+    nport->add("PortType", nPortType(entry.port_type));
+    replaceLevel<NPort_2_0, NPort_3_0, NPort_2_3>(GetSession(), nport, level);
+
+    sdd* node = CreateObject(TYPE_NODE, toWWN(entry.wwn2));
+    if (node == nullptr) return ERR_NO_MEMORY;
+    node->addSet("setPorts", nport);
+    replaceLevel<Node_2_0, Node_3_0, Node_2_3>(GetSession(), node, level);
+
+    sdd* device = CreateObject(TYPE_DEVICE, toWWN(entry.wwn2));
+    if (device == nullptr) return ERR_NO_MEMORY;
+    device->addSet("setNode", node);
+    node->addSet("setDevice", device);
+    replaceLevel<Device_2_0, Device_2_0, Device_2_3>(GetSession(), device, level);
+    return 0;
+}
+
+void Fabric::InitAdvancedSupport(int proxyLevel, char const* firmware) {
+    if (proxyLevel >= 22600) EventManager::instance()->eventSupported(true);
+    if (proxyLevel != 33000) return;
+    FDMIManager::instance()->buildHierarchy(GetSession());
+    if (firmware == nullptr) return;
+    char const* f = isLetterPrefix(firmware[0]) ? firmware + 1 : firmware;
+    int order = std::strncmp(f, "4.1", 3);
+    if (order < 0) return;
+    if (order > 0 || (std::strlen(firmware) > 5 && std::strncmp(f, "4.1.2", 5) >= 0))
+        FICONManager::instance()->buildHierarchy(GetSession());
+}
+
+int Fabric::BuildLogicalHierarchy(void*, sdd* fabric) {
+    if (fabric == nullptr) return ERR_INVALID_PARAMETER;
+    Fabric* element = dynamic_cast<Fabric*>(fabric->getVerObj());
+    if (element == nullptr) return ERR_INVALID_OBJ;
+    element->CreateSCapsObject(fabric);
+    element->CreateZCapsObject(fabric);
+    return 0;
+}
+
+int Fabric::DiscoverSwitchHierarchy(void* handle, sdd* fabric) {
+    if (fabric == nullptr) return ERR_INVALID_PARAMETER;
+    try {
+        _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
+        if (h == nullptr) return ERR_INVALID_PARAMETER;
+        void* list = nullptr;
+        int rc = readElementList(h, &list);
+        if (rc != 0) return rc;
+        std::string firmware;
+        fabric->get("ProxySwitchVersion", firmware);
+        int proxyLevel = 0, subLevel = 0;
+        ConvertSwitchVersion(&proxyLevel, &subLevel, firmware);
+        int fabricLevel = 22600;
+        TnxListHead* head = static_cast<TnxListHead*>(list);
+        if (proxyLevel == 33000 || proxyLevel == 22600)
+            rc = DiscoverSwitchHierarchyQuick(h, fabric, head->count < 0 ? 0 : head->count, proxyLevel, &fabricLevel);
+        else
+            rc = DiscoverSwitchHierarchySlow(h, fabric, list, proxyLevel, &fabricLevel);
+        InitAdvancedSupport(proxyLevel, firmware.c_str());
+        freeElementList(list);
+        return rc;
+    } catch (std::bad_alloc const&) {
+        return ERR_NO_MEMORY;
+    }
 }

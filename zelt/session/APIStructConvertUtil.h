@@ -19,10 +19,6 @@
 #include "rpc/FabricProxyEntry.h"
 #include "zelt/session/FabricSignature.h"
 
-// Object types of the identifiers these records carry.
-const unsigned short ORV_OBJTYPE_SWITCH = 2;
-const unsigned short ORV_OBJTYPE_FABRIC = 9;
-
 // One fabric as GetFabricIdentities reports it: its index, WWN and the
 // address texts of its proxy entries. The host list has no fixed capacity: a
 // fabric reached through any number of entries keeps every host name.

@@ -223,6 +223,17 @@ public:
     // record could be allocated.
     int GetSessionObject(std::vector<ObjTypeGeneric*>& records);
 
+    // ---- object records -------------------------------------------------------------
+    // Builds the record of one object of the session through its level
+    // object (a block freed with orvFreeObject), holding the session lock:
+    // 0, -3 (null output or empty text), -21 (no such object or no level
+    // object), or the build's code. A build that answers -86 or -14 is tried
+    // again, 5 builds in all with the object model's busy pause after each;
+    // a final -10200 becomes -56. Objects that another object's build makes
+    // (enclosure 38, security statistics 50 and the like) are made by
+    // building their switch first.
+    int GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out);
+
     // Replaces the reading of the retry count and interval of the session's
     // primary connection (tests); false stands for no connection.
     typedef bool (*RetrySettingsQuery)(Session* session, uint32_t* count, uint32_t* interval);

@@ -60,9 +60,12 @@ using orvtest::text;
 
 class SessionSim : public ::testing::Test {
 protected:
+    // The fabrics loaded for each test.
+    virtual char const* scenario() const { return kScenario; }
+
     void SetUp() override {
         ASSERT_TRUE(sim.ok()) << sim.error();
-        fab = sim.loadText(kScenario);
+        fab = sim.loadText(scenario());
         ASSERT_TRUE(fab.ok()) << sim.error();
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
