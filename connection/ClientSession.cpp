@@ -46,7 +46,30 @@ FabricProxyEntry ClientSession::getProxyEntry() const { return entry_; }
 
 bool ClientSession::isSecureSANSession() const { return secure_; }
 
-Fabric_Connection_Impl_RPC* ClientSession::getPooledRPCConnection() { return getPrimaryConnection(); }
+Fabric_Connection_Impl_RPC* ClientSession::getPooledRPCConnection() {
+    {
+        std::lock_guard<std::mutex> hold(monitor_);
+        if (primary_ == nullptr)
+            return nullptr;  // a replacement failed: the session has no connection left
+        if (!primaryInUse_) {
+            primaryInUse_ = true;
+            return primary_;
+        }
+    }
+    if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager()) {
+        ProtocolDescriptor rpc = ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(),
+                                                                              ProtocolDescriptor::INT_TYPE_RPC());
+        Fabric_Connection_Ifc* pooled = nullptr;
+        try {
+            pooled = mgr->getConnection(ConnectionDescriptor(rpc, entry_, getSecureSANMode()));
+        } catch (ConnectionException const&) {
+            pooled = nullptr;  // the switch takes no further connection now: wait for the primary one
+        }
+        if (auto* c = dynamic_cast<Fabric_Connection_Impl_RPC*>(pooled)) return c;
+        if (pooled != nullptr) mgr->returnConnection(pooled);
+    }
+    return getPrimaryConnection();
+}
 
 Fabric_Connection_Impl_RPC* ClientSession::getPrimaryConnection() {
     std::unique_lock<std::mutex> hold(monitor_);

@@ -1,7 +1,9 @@
 // One client session's hold on its proxy switch: the proxy entry it was
 // opened with, its own logged-in RPC connection (the primary connection,
-// which one caller at a time may hold) and its security mode. Pooled (HTTP)
-// connections come from the connection manager.
+// which one caller at a time may hold) and its security mode. Pooled
+// connections come from the connection manager: the HTTP ones, and the RPC
+// connections of the session's switch calls while another caller holds the
+// primary connection.
 #ifndef ZELT_CLIENTSESSION_H
 #define ZELT_CLIENTSESSION_H
 
@@ -31,7 +33,13 @@ public:
     virtual int getAccessLevel();
     virtual FabricProxyEntry getProxyEntry() const;
     virtual bool isSecureSANSession() const;
-    // The primary connection (every RPC connection of a session is it).
+    // An RPC connection for one stateless switch call: the primary connection
+    // when no other caller holds it, else a connection of the connection
+    // manager's RPC pool for this session's entry and security mode (logged
+    // in as the primary one is), so that the session's callers do not queue
+    // on one connection. Without a manager, or when the pool cannot make a
+    // connection, it waits for the primary connection. Given back with
+    // returnConnection.
     virtual Fabric_Connection_Impl_RPC* getPooledRPCConnection();
     // Waits (without time-out) until no other caller holds the primary
     // connection, then holds it; null when the session has none left (a

@@ -4,12 +4,15 @@
 #include "connection/InstanceHolder.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "foundation/ApiTrace.h"
+#include "foundation/AtomicSetting.h"
 
 namespace {
 
 char const* const kSource = "connection/Connection_Mgr_Impl_Std";
 
 void trace(char const* prefix, char const* method) { zelt::apiTrace(zelt::CAT_CONNECTION, prefix, method, kSource); }
+
+AtomicSetting<int> g_poolLimit{16, 1, 1024};
 
 InstanceHolder<Connection_Mgr_Impl_Std>& managerHolder() {
     static InstanceHolder<Connection_Mgr_Impl_Std> h;
@@ -189,6 +192,10 @@ void Connection_Mgr_Impl_Std::initialize(int limit) {
 }
 
 void Connection_Mgr_Impl_Std::shutdown() { managerHolder().destroy(); }
+
+int Connection_Mgr_Impl_Std::poolLimit() { return g_poolLimit.get(); }
+void Connection_Mgr_Impl_Std::setPoolLimit(int limit) { g_poolLimit.set(limit); }
+void Connection_Mgr_Impl_Std::resetPoolLimit() { g_poolLimit.reset(); }
 
 Connection_Mgr_Impl_Std* Connection_Mgr_Impl_Std::getConnectionManager() { return managerHolder().get(); }
 

@@ -90,6 +90,13 @@ public:
     // Creates the manager and registers the RPC factory under (1, 100) and
     // the HTTP factory under (2, 101).
     static void initialize(int limit);
+    // The limit of each pool (free and lent connections together) that the
+    // library starts the manager with: 16 unless set, so that as many threads
+    // of a caller each have a connection of their own to a switch. Set before
+    // the library starts; values are kept within 1 to 1024.
+    static int poolLimit();
+    static void setPoolLimit(int limit);
+    static void resetPoolLimit();
     static void shutdown();
     static Connection_Mgr_Impl_Std* getConnectionManager();
 

@@ -27,8 +27,7 @@ const unsigned short TYPE_NODE = 4;
 const unsigned short TYPE_FABRIC = 9;
 
 void trace(char const* method, char const* text) {
-    LogManager::trace(VestrelString("ZIRE_FDMI.log"), text, VestrelString(method), "",
-                      VestrelString("fdmi/FDMIManager"), 0);
+    LogManager::trace("ZIRE_FDMI.log", text, method, "", "fdmi/FDMIManager", 0);
 }
 
 std::string oidText(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }

@@ -29,7 +29,7 @@ char const* const kLogger = "ZIRE_FDMI.log";
 char const* const kSource = "fdmi/ZIRE_FDMI_Impl";
 
 void trace(char const* prefix, char const* method, int line) {
-    LogManager::trace(VestrelString(kLogger), prefix, VestrelString(method), "", VestrelString(kSource), line);
+    LogManager::trace(kLogger, prefix, method, "", kSource, line);
 }
 
 // Releases a typed block when there is one.

@@ -14,7 +14,7 @@ void apiTrace(char const* category, char const* prefix, char const* method, char
               char const* detail) noexcept {
     // Tracing never fails the call it traces.
     try {
-        LogManager::trace(VestrelString(category), prefix, VestrelString(method), detail, VestrelString(source), line);
+        LogManager::trace(category, prefix, method, detail, source, line);
     } catch (...) {
     }
 }

@@ -1,12 +1,50 @@
 #include "foundation/LogManager.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
-
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "foundation/CVstlSingleLock.h"
+
+namespace {
+
+// One bit per category of the library that has a logger, and one for any
+// other name; read without a lock by mayTrace.
+std::atomic<uint32_t> g_traced{0};
+constexpr uint32_t OTHER_CATEGORY = 1u << 31;
+char const *const KNOWN_CATEGORIES[] = {Vstl_Discovery, Vstl_Zoning,   Vstl_ConnectionMgr, Vstl_Session,
+                                        Vstl_API_State, Vstl_API_XML, Vstl_Eventing,      Vstl_Ext_API};
+
+uint32_t categoryBit(char const *name)
+{
+    for (uint32_t i = 0; i < sizeof KNOWN_CATEGORIES / sizeof KNOWN_CATEGORIES[0]; ++i)
+        if (name == KNOWN_CATEGORIES[i] || std::strcmp(name, KNOWN_CATEGORIES[i]) == 0)
+            return 1u << i;
+    return OTHER_CATEGORY;
+}
+
+} // namespace
+
+bool LogManager::mayTrace(char const *category)
+{
+    uint32_t traced = g_traced.load(std::memory_order_relaxed);
+    if (traced == 0)
+        return false;
+    if (traced & OTHER_CATEGORY)
+        return true;
+    return category != nullptr && (traced & categoryBit(category)) != 0;
+}
+
+void LogManager::updateTracedLocked()
+{
+    uint32_t traced = 0;
+    for (auto &entry : m_loggers)
+        traced |= categoryBit(entry.first.c_str());
+    g_traced.store(traced, std::memory_order_relaxed);
+}
 
 CVstlWaitMutex &LogManager::m_objStaticMutex()
 {
@@ -32,9 +70,19 @@ LogManager::~LogManager()
 
 // ---------------------------------------------------------------- trace
 
+int LogManager::trace(char const *category, char const *prefix, char const *method, char const *text,
+                      char const *sourceFile, int line)
+{
+    if (!mayTrace(category))
+        return INT_NO_LOGGER;
+    return trace(VestrelString(category), prefix, VestrelString(method), text, VestrelString(sourceFile), line);
+}
+
 int LogManager::trace(VestrelString const &category, char const *prefix, VestrelString const &method,
                       char const *text, VestrelString const &sourceFile, int line)
 {
+    if (!mayTrace(category.c_str()))
+        return INT_NO_LOGGER;
     CVstlSingleLock guard(&m_objStaticMutex().mutex(), true);
     // Nothing is copied while the category is not traced.
     if (!instance().getLogger(category))
@@ -47,6 +95,8 @@ int LogManager::trace(VestrelString const &category, VestrelString const &prefix
                       VestrelString const &method, VestrelString const &text,
                       VestrelString const &sourceFile, int line)
 {
+    if (!mayTrace(category.c_str()))
+        return INT_NO_LOGGER;
     CVstlSingleLock guard(&m_objStaticMutex().mutex(), true);
     Logger *logger = instance().getLogger(category);
     if (!logger)
@@ -58,6 +108,8 @@ int LogManager::trace(VestrelString const &category, VestrelString const &prefix
 
 int LogManager::trace(VestrelString const &category, VestrelString const &message)
 {
+    if (!mayTrace(category.c_str()))
+        return INT_NO_LOGGER;
     CVstlSingleLock guard(&m_objStaticMutex().mutex(), true);
     Logger *logger = instance().getLogger(category);
     if (!logger)
@@ -75,6 +127,8 @@ void LogManager::tracef(char const *category, char const *format, ...)
 
 void LogManager::vtracef(char const *category, char const *format, va_list args)
 {
+    if (!mayTrace(category))
+        return;  // nothing is formatted while the category is not traced
     char text[512];
     vsnprintf(text, sizeof text, format, args);
     try {
@@ -156,6 +210,7 @@ void LogManager::addLogger(Logger *logger)
         delete slot;
         slot = logger;
     }
+    updateTracedLocked();
 }
 
 bool LogManager::removeLogger(VestrelString const &name)
@@ -168,6 +223,7 @@ bool LogManager::removeLogger(VestrelString const &name)
             return false;
         logger = it->second;
         m_loggers.erase(it);
+        updateTracedLocked();
     }
     delete logger;
     return true;
@@ -179,6 +235,7 @@ void LogManager::removeAllLoggers()
     {
         CVstlSingleLock guard(&m_instanceLock.mutex(), true);
         loggers.swap(m_loggers);
+        updateTracedLocked();
     }
     for (auto &entry : loggers)
         delete entry.second;

@@ -45,6 +45,17 @@ public:
                      VestrelString const &sourceFile, int line);
     // A free message, written at FINE.
     static int trace(VestrelString const &category, VestrelString const &message);
+    // The helper for callers holding plain texts: while the category is not
+    // traced it answers INT_NO_LOGGER at once, without a lock and without
+    // building a text.
+    static int trace(char const *category, char const *prefix, char const *method, char const *text,
+                     char const *sourceFile, int line);
+
+    // False while no logger of that name can exist, read without a lock: the
+    // trace calls of categories not traced (all of them, while tracing is off)
+    // end here. True may still find no logger (the category may be turned off
+    // meanwhile).
+    static bool mayTrace(char const *category);
     // A printf-style message (cut to 511 characters) of the category, written
     // at FINE; never throws, so that tracing never disturbs its caller.
     static void tracef(char const *category, char const *format, ...) __attribute__((format(printf, 2, 3)));
@@ -85,6 +96,9 @@ private:
     LogManager() = default;
     LogManager(LogManager const &) = delete;
     LogManager &operator=(LogManager const &) = delete;
+
+    // Recomputes the traced-category bits from the map (under the instance lock).
+    void updateTracedLocked();
 
     std::map<VestrelString, Logger *> m_loggers;
     CVstlWaitMutex m_instanceLock;

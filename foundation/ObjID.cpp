@@ -1,6 +1,5 @@
 #include "foundation/ObjID.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/StringUtil.h"
@@ -26,9 +25,7 @@ int readHex(char const *text, size_t limit, size_t &pos, int maxDigits, unsigned
 
 // Writes the type as four lower-case hexadecimal digits without a NUL.
 void putType(char *field, unsigned short type) {
-    char digits[5];
-    std::snprintf(digits, sizeof digits, "%04x", static_cast<unsigned int>(type));
-    std::memcpy(field, digits, 4);
+    OIDUtil::writeHex(field, type, 4);
 }
 
 }  // namespace
@@ -59,11 +56,9 @@ ObjID::ObjID(ObjID const &other, std::string const &text) : ObjID(other.getSessi
 
 ObjID::ObjID(uint32_t session, unsigned short type, WWNAddress const &wwn) : m_session(session) {
     std::memset(m_text, 0, sizeof m_text);
-    char text[21];
-    std::snprintf(text, sizeof text, "%04x%02x%02x%02x%02x%02x%02x%02x%02x",
-                  static_cast<unsigned int>(type), wwn[0], wwn[1], wwn[2], wwn[3], wwn[4], wwn[5],
-                  wwn[6], wwn[7]);
-    std::memcpy(m_text, text, 20);
+    unsigned char bytes[WWNAddress::INT_WWN_LEN];
+    wwn.copyDataArray(bytes);
+    OIDUtil::writeTypeAndWWN(m_text, type, bytes);
 }
 
 ObjID::~ObjID() = default;
@@ -178,4 +173,20 @@ int OIDUtil::scanTypeAndWWN(char const *text, size_t maxChars, unsigned int *typ
             break;
     }
     return fields;
+}
+
+char *OIDUtil::writeHex(char *out, unsigned int value, int digits) {
+    static char const hex[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = hex[value & 0xf];
+        value >>= 4;
+    }
+    return out + digits;
+}
+
+char *OIDUtil::writeTypeAndWWN(char *out, unsigned short type, unsigned char const wwn[8]) {
+    out = writeHex(out, type, 4);
+    for (int i = 0; i < 8; ++i)
+        out = writeHex(out, wwn[i], 2);
+    return out;
 }

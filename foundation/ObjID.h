@@ -85,6 +85,15 @@ public:
     // number of fields read (0 to 9).
     static int scanTypeAndWWN(char const *text, size_t maxChars, unsigned int *type,
                               unsigned char wwn[8]);
+
+    // Writes the low `digits` hexadecimal digits of the value, lower case and
+    // zero-padded as "%0<digits>x" writes them when the value fits, without a
+    // NUL; answers the place after them.
+    static char *writeHex(char *out, unsigned int value, int digits);
+    // The identifier text of an object named by a WWN: the type as "%04x"
+    // and each WWN byte as "%02x" (20 characters, no NUL); answers the place
+    // after them.
+    static char *writeTypeAndWWN(char *out, unsigned short type, unsigned char const wwn[8]);
 };
 
 // Ordering of OID_t by text alone, for ordered sets of identifiers: two

@@ -3,7 +3,6 @@
 #ifndef FOUNDATION_WWNADDRESS_H
 #define FOUNDATION_WWNADDRESS_H
 
-#include <memory>
 #include <string>
 
 #include <orvane/orvapi.h>
@@ -40,7 +39,9 @@ public:
     virtual bool isNullWWN() const;
 
 private:
-    std::unique_ptr<unsigned char[]> m_bytes;
+    // Held in the object itself: sets and maps of WWNs copy them without
+    // a heap block per WWN.
+    unsigned char m_bytes[INT_WWN_LEN];
 };
 
 #endif

@@ -1,6 +1,5 @@
 #include "foundation/WWNUtil.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/ObjID.h"
@@ -10,13 +9,16 @@ namespace {
 
 void appendTypeAndWWN(std::string &key, unsigned short type, unsigned char const *bytes)
 {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(type));
-    key += buf;
-    for (int i = 0; i < 8; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned>(bytes[i]));
-        key += buf;
-    }
+    char text[20];
+    OIDUtil::writeTypeAndWWN(text, type, bytes);
+    key.append(text, sizeof text);
+}
+
+void appendHex(std::string &key, unsigned int value, int digits)
+{
+    char text[8];
+    OIDUtil::writeHex(text, value, digits);
+    key.append(text, static_cast<size_t>(digits));
 }
 
 } // namespace
@@ -30,24 +32,17 @@ void WWNUtil::keyFromTypeWWN(unsigned short type, __wwn wwn, std::string &key)
 void WWNUtil::keyFromTypeWWNLong(unsigned short type, __wwn wwn, uint32_t index, std::string &key)
 {
     keyFromTypeWWN(type, wwn, key);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(index));
-    key += buf;
+    appendHex(key, index, 8);
 }
 
 void WWNUtil::keyFromTypeWWN2(unsigned short type, __wwn first, unsigned short firstPort,
                               __wwn second, unsigned short secondPort, std::string &key)
 {
     keyFromTypeWWN(type, first, key);
-    char buf[8];
-    for (int i = 0; i < 8; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned>(second.bytes[i]));
-        key += buf;
-    }
-    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(firstPort));
-    key += buf;
-    std::snprintf(buf, sizeof buf, "%04x", static_cast<unsigned>(secondPort));
-    key += buf;
+    for (int i = 0; i < 8; ++i)
+        appendHex(key, second.bytes[i], 2);
+    appendHex(key, firstPort, 4);
+    appendHex(key, secondPort, 4);
 }
 
 void WWNUtil::WWNtoOID(WWNAddress const &wwn, OID_t *oid, unsigned short type)
@@ -55,12 +50,9 @@ void WWNUtil::WWNtoOID(WWNAddress const &wwn, OID_t *oid, unsigned short type)
     if (oid == nullptr)
         return;
     unsigned char bytes[8];
-    for (unsigned int i = 0; i < 8; ++i)
-        bytes[i] = wwn[i];
-    std::string key;
-    appendTypeAndWWN(key, type, bytes);
+    wwn.copyDataArray(bytes);
     std::memset(oid->oid, 0, sizeof oid->oid);
-    std::memcpy(oid->oid, key.data(), key.size());   // 20 characters and NULs
+    OIDUtil::writeTypeAndWWN(oid->oid, type, bytes);   // 20 characters and NULs
     oid->sessionId = 0;
 }
 

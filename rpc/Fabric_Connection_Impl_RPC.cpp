@@ -15,6 +15,7 @@
 #include "foundation/SecurityMgr.h"
 #include "foundation/SecurityUtil.h"
 #include "rpc/ARPMngr.h"
+#include "rpc/RPCClientMaker.h"
 #include "rpc/RPCConnectionNotifier.h"
 #include "rpc/SecureLoginFallback.h"
 
@@ -22,10 +23,13 @@ namespace {
 
 char const kClass[] = "Fabric_Connection_Impl_RPC";
 
-// Traces one line under the connection category. Callers never pass secrets.
-void trace(char const* method, std::string const& text) {
-    LogManager::trace(VestrelString(Vstl_ConnectionMgr), kClass, VestrelString(method), text.c_str(),
-                      VestrelString(__FILE__), __LINE__);
+// Traces one line under the connection category; the text is made only while
+// the category is traced. Callers never pass secrets.
+template <class MakeText>
+void trace(char const* method, MakeText makeText) {
+    if (!LogManager::mayTrace(Vstl_ConnectionMgr)) return;
+    std::string text = makeText();
+    LogManager::trace(Vstl_ConnectionMgr, kClass, method, text.c_str(), __FILE__, __LINE__);
 }
 
 std::string statusText(clnt_stat status) {
@@ -116,12 +120,7 @@ Fabric_Connection_Impl_RPC::~Fabric_Connection_Impl_RPC() {
 }
 
 CLIENT* Fabric_Connection_Impl_RPC::createClient(char const* host) {
-    if (host == nullptr || *host == '\0') return nullptr;
-    CLIENT* c = clnt_create(host, RPCConstants::REMAPI_PROGRAM, RPCConstants::REMAPI_VERSION, "tcp");
-    if (c == nullptr) return nullptr;
-    timeval t = msToTimeval(RPCConnectionSettings::callTimeoutMs());
-    clnt_control(c, CLSET_TIMEOUT, reinterpret_cast<char*>(&t));
-    return c;
+    return RPCClientMaker::create(host, RPCConnectionSettings::callTimeoutMs());
 }
 
 void Fabric_Connection_Impl_RPC::destroyRPCResources() const {
@@ -282,8 +281,10 @@ clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, x
     clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
     while (shouldRetry(status) && done < retries) {
         ++done;
-        trace(name, "call failed with status " + statusText(status) + ", retry " + std::to_string(done) + " of " +
-                        std::to_string(retries));
+        trace(name, [&] {
+            return "call failed with status " + statusText(status) + ", retry " + std::to_string(done) + " of " +
+                   std::to_string(retries);
+        });
         if (done >= 2) waitToRetry();
         lostConnection(status);
         if (!reconnect()) continue;
@@ -326,7 +327,7 @@ bool Fabric_Connection_Impl_RPC::reconnect() const {
     IPAddress address = descriptor_.getProxyEntry().getProxyAddress();
     CLIENT* c = createClient(address.c_str());
     if (c == nullptr) {
-        trace("reconnect", std::string("no RPC client for ") + address.c_str());
+        trace("reconnect", [&] { return std::string("no RPC client for ") + address.c_str(); });
         return false;
     }
     handle_ = c;
@@ -335,12 +336,12 @@ bool Fabric_Connection_Impl_RPC::reconnect() const {
         // allows it (never for a connection made for a secure fabric).
         SecureLoginFallback::login(*this, Vstl_ConnectionMgr, "Fabric_Connection_Impl_RPC::reconnect");
     } catch (APIException const& e) {
-        trace("reconnect", std::string("login failed: ") + e.getMessage());
+        trace("reconnect", [&] { return std::string("login failed: ") + e.getMessage(); });
         destroyRPCResources();
         return false;
     }
     enableArr();
-    trace("reconnect", std::string("reconnected to ") + address.c_str());
+    trace("reconnect", [&] { return std::string("reconnected to ") + address.c_str(); });
     notifySafely([this] { RPCConnectionNotifier::instance()->notifyReconnected(this); });
     return true;
 }
@@ -356,7 +357,7 @@ void Fabric_Connection_Impl_RPC::enableArr() const {
     // Once, without retry: a failure leaves the reconnection successful.
     clnt_stat s = callOnce([&](CLIENT* c) { return ::renable_arr_1(&arg, &answer, c); }, (xdrproc_t)xdr_int,
                            &answer, sizeof answer);
-    if (s != RPC_SUCCESS) trace("reconnect", "enabling asynchronous responses failed: " + statusText(s));
+    if (s != RPC_SUCCESS) trace("reconnect", [&] { return "enabling asynchronous responses failed: " + statusText(s); });
 }
 
 // ---------------------------------------------------------------------------
@@ -385,10 +386,18 @@ WWNAddress Fabric_Connection_Impl_RPC::getProxyWWNAddress() const {
     return takeWWN(wwn);
 }
 
+bool Fabric_Connection_Impl_RPC::loginWWN(unsigned char* out) const {
+    CVstlSingleLock hold(lock_.get(), true);
+    if (!signature_) return false;
+    std::memcpy(out, loginWWN_, sizeof loginWWN_);
+    return true;
+}
+
 FirmwareVersion Fabric_Connection_Impl_RPC::getProxyVersion() const {
-    WWNAddress proxy = getProxyWWNAddress();
+    // The switch told its WWN when this connection logged in; a connection
+    // that has not logged in asks for it first.
     pwwn_t wwn;
-    proxy.copyDataArray(wwn);
+    if (!loginWWN(wwn)) getProxyWWNAddress().copyDataArray(wwn);
     sfversion_res res;
     clnt_stat s = rswitch_sfversion_1(wwn, &res);
     if (s != RPC_SUCCESS) throw ConnectionException("Switch firmware version get call failed.", -10200);
@@ -423,6 +432,7 @@ RPCSecureSig Fabric_Connection_Impl_RPC::installSignature(auth_res const& grante
     RPCSecureSig sig(text, granted.access_level);
     setRPCAuthorization(sig);
     signature_.reset(new RPCSecureSig(sig));
+    std::memcpy(loginWWN_, granted.wwn, sizeof loginWWN_);
     return sig;
 }
 
@@ -457,7 +467,7 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCLocked() const {
     FabricProxyEntry entry = descriptor_.getProxyEntry();
     std::string user = entry.getUser();
     if (user.empty()) throw ConnectionException("User Entry NULL.", -14);
-    trace("loginRPC", "plain login of user " + user + " to " + entry.getProxyAddress().c_str());
+    trace("loginRPC", [&] { return "plain login of user " + user + " to " + entry.getProxyAddress().c_str(); });
     std::string password = entry.getPassword();
     size_t credLen = user.size() + password.size() + 1;  // "user:password"
     SecretBuffer cred(credLen + 1);
@@ -481,7 +491,8 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCLocked() const {
 RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
     CVstlSingleLock hold(lock_.get(), true);
     FabricProxyEntry entry = descriptor_.getProxyEntry();
-    trace("loginRPCSecure", "secure login of user " + entry.getUser() + " to " + entry.getProxyAddress().c_str());
+    trace("loginRPCSecure",
+          [&] { return "secure login of user " + entry.getUser() + " to " + entry.getProxyAddress().c_str(); });
 
     mps_req_arg request;
     std::memset(&request, 0, sizeof request);
@@ -528,7 +539,7 @@ RPCSecureSig Fabric_Connection_Impl_RPC::loginRPCSecureLocked() const {
     if (rc != SecurityConstants::INT_CERT_ENCRYPT_SUCCESS) {
         // Unusable or not verified against the trust anchor (none set counts
         // as not verified): no credentials are sent.
-        trace("loginRPCSecure", "switch certificate refused");
+        trace("loginRPCSecure", [] { return std::string("switch certificate refused"); });
         throw ConnectionException("Signature encryption failure.", rc);
     }
     if (encLen < 0 || encLen > static_cast<int>(sizeof encrypted))

@@ -49,6 +49,8 @@ public:
     // Fabric_Connection_Ifc
     uint32_t hashCode() const override;
     WWNAddress getFabricWWNAddress() const override;
+    // Procedure 4 for the switch's WWN as its login told it; a connection
+    // that has not logged in asks for the WWN first (procedure 3).
     FirmwareVersion getProxyVersion() const override;
     WWNAddress getProxyWWNAddress() const override;
     IPAddress getProxyIPAddress() const override;
@@ -127,7 +129,7 @@ public:
     clnt_stat rmps_svr_request_1(mps_req_arg* arg, mps_result* result) const;
 
     // Makes an RPC client for the host (name or dotted address) with the
-    // configured call time-out; null when that fails.
+    // configured call time-out (RPCClientMaker); null when that fails.
     static CLIENT* createClient(char const* host);
 
 private:
@@ -141,6 +143,8 @@ private:
     // authorization and keeps it as the connection's signature.
     RPCSecureSig installSignature(auth_res const& granted) const;
     void enableArr() const;
+    // The switch WWN of the held signature's login: false while none is held.
+    bool loginWWN(unsigned char* out) const;
     // Dotted IPv4 address of the switch (the client's server address, else
     // the proxy address when it is one); empty when unknown.
     std::string peerAddress() const;
@@ -149,6 +153,7 @@ private:
     mutable CLIENT* handle_;
     ConnectionDescriptor descriptor_;
     mutable std::unique_ptr<RPCSecureSig> signature_;
+    mutable unsigned char loginWWN_[8] = {0};  // the switch's WWN as its login told it; valid with signature_
     std::atomic<unsigned int> retryCount_;
     std::atomic<unsigned int> retryWait_;
     mutable std::atomic<bool> eventing_{false};

@@ -28,8 +28,8 @@ std::string SecureLoginFallback::reason(std::string const& address, ConnectionEx
 
 void SecureLoginFallback::traceFallback(char const* category, char const* method, std::string const& address,
                                         ConnectionException const& failure) {
-    LogManager::trace(VestrelString(category), "", VestrelString(method), reason(address, failure).c_str(),
-                      VestrelString(__FILE__), __LINE__);
+    if (!LogManager::mayTrace(category)) return;  // no reason text while the category is not traced
+    LogManager::trace(category, "", method, reason(address, failure).c_str(), __FILE__, __LINE__);
 }
 
 RPCSecureSig SecureLoginFallback::login(Fabric_Connection_Impl_RPC const& connection, char const* category,

@@ -75,8 +75,7 @@ extern "C" char const* get_last_error_string(void) { return t_lastError; }
 void setLastErrorString(char const* text) { setLastError(text); }
 
 void switchCallTrace(char const* prefix, char const* method) {
-    LogManager::trace(VestrelString(Vstl_Discovery), prefix, VestrelString(method), "", VestrelString(__FILE__),
-                      __LINE__);
+    LogManager::trace(Vstl_Discovery, prefix, method, "", __FILE__, __LINE__);
 }
 
 extern "C" int MSSvrRequest(_CONX_DESCRIPTOR* handle, ms_req_arg* request, ms_result* result) {

@@ -300,7 +300,7 @@ bool runCommand(CommandRow const &row, DOMElement *root, std::string &out, bool 
 bool answerRequest(std::string const &request, std::string &out)
 {
     zelt::apiTrace(Vstl_API_XML, "Entering ", "processCommand", kEntrySource);
-    if (LogManager::tracingOn(VestrelString(Vstl_API_XML))) {
+    if (LogManager::mayTrace(Vstl_API_XML) && LogManager::tracingOn(VestrelString(Vstl_API_XML))) {
         std::string const masked = teq::maskSecrets(request);
         LogManager::trace(VestrelString(Vstl_API_XML), "input string :", VestrelString("processCommand"),
                           masked.c_str(), VestrelString(kEntrySource), __LINE__);

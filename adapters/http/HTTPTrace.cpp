@@ -4,8 +4,7 @@
 
 void HTTPTrace::trace(char const *prefix, char const *method, char const *file, int line)
 {
-    LogManager::trace(VestrelString(HTTP_LOG_CATEGORY), prefix, VestrelString(method), "",
-                      VestrelString(file), line);
+    LogManager::trace(HTTP_LOG_CATEGORY, prefix, method, "", file, line);
 }
 
 void HTTPTrace::message(std::string const &text)

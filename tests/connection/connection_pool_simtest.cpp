@@ -1,10 +1,16 @@
 // The connection manager against the simulated fabric: pooled RPC
 // connections are made through the registered factory over real sockets,
 // logged in according to their descriptor's security mode, and lent only to
-// requests of the same descriptor.
+// requests of the same descriptor; the pools' limit setting; a session's
+// switch calls on pooled connections while its primary one is held.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <orvane/orvapi.h>
 
@@ -12,6 +18,7 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
 #include "support/scenario_test.h"
+#include "support/sim_session.h"
 
 namespace {
 
@@ -31,6 +38,7 @@ protected:
     void TearDown() override {
         OrvAPI_ShutdownOrvaneAPI();
         RPCConnectionSettings::resetDefaults();
+        Connection_Mgr_Impl_Std::resetPoolLimit();
     }
 
     ConnectionDescriptor rpc(char const* user, char const* password, int mode) {
@@ -79,4 +87,81 @@ TEST_F(PoolSimTest, LoggedInConnectionsAreReusedAndKeptApartByMode) {
     ASSERT_NE(nullptr, fresh);
     EXPECT_EQ(3u, sim.journalOf(proxy, PROC_LOGIN).size());  // the first, the refused one, the fresh one
     mgr->returnConnection(fresh);
+}
+
+TEST_F(PoolSimTest, TheLibraryStartsItsPoolsWithTheLimitSetting) {
+    // Default: a pool lends to sixteen borrowers at once.
+    EXPECT_EQ(16, Connection_Mgr_Impl_Std::poolLimit());
+    ConnectionDescriptor plain = rpc("admin", "password", ConnectionDescriptor::INT_NON_SECURE_SAN_MODE);
+    std::vector<Fabric_Connection_Ifc*> lent;
+    for (int i = 0; i < 16; ++i) lent.push_back(mgr->getConnection(plain));
+    EXPECT_EQ(16u, std::set<Fabric_Connection_Ifc*>(lent.begin(), lent.end()).size());
+    for (auto* c : lent) mgr->returnConnection(c);
+
+    // A limit set before the start: the next borrower waits for a return.
+    OrvAPI_ShutdownOrvaneAPI();
+    Connection_Mgr_Impl_Std::setPoolLimit(2);
+    ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    mgr = Connection_Mgr_Impl_Std::getConnectionManager();
+    Fabric_Connection_Ifc* a = mgr->getConnection(plain);
+    Fabric_Connection_Ifc* b = mgr->getConnection(plain);
+    std::atomic<Fabric_Connection_Ifc*> third{nullptr};
+    std::thread waiter([&] { third = mgr->getConnection(plain); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(nullptr, third.load());
+    mgr->returnConnection(a);
+    waiter.join();
+    EXPECT_EQ(a, third.load());
+    mgr->returnConnection(third.load());
+    mgr->returnConnection(b);
+    Connection_Mgr_Impl_Std::setPoolLimit(0);  // kept within 1 to 1024
+    EXPECT_EQ(1, Connection_Mgr_Impl_Std::poolLimit());
+    Connection_Mgr_Impl_Std::resetPoolLimit();
+    EXPECT_EQ(16, Connection_Mgr_Impl_Std::poolLimit());
+}
+
+TEST_F(PoolSimTest, SwitchCallsOfASessionUseAPooledConnectionWhileThePrimaryIsHeld) {
+    _CONX_DESCRIPTOR* handle = orvtest::openPlainHandle(proxy);
+    ASSERT_NE(nullptr, handle);
+    EXPECT_EQ(1u, sim.journalOf(proxy, PROC_LOGIN).size());
+
+    // Nobody holds the primary connection: a switch call takes it.
+    pwwn_t wwn;
+    clnt_stat st = RPC_FAILED;
+    ASSERT_TRUE(callOnBorrowed(handle, false, &st,
+                               [&](Fabric_Connection_Impl_RPC* c) { return c->rswitch_name_1(nullptr, wwn); }));
+    EXPECT_EQ(RPC_SUCCESS, st);
+    EXPECT_EQ(1u, sim.journalOf(proxy, PROC_LOGIN).size());
+
+    // While a caller holds it (a zoning transaction, say), the session's other
+    // switch calls go through a pooled connection logged in as the session is,
+    // instead of waiting.
+    Fabric_Connection_Impl_RPC* primary = ConxUtil::getPrimaryRPCConn(handle);
+    std::atomic<int> done{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back([&] {
+            pwwn_t w;
+            clnt_stat s = RPC_FAILED;
+            BorrowedRPCConn c(handle, false);
+            if (c.get() != nullptr && c.get() != primary) s = c.get()->rswitch_name_1(nullptr, w);
+            if (s == RPC_SUCCESS) ++done;
+        });
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(4, done.load());
+    auto logins = sim.journalOf(proxy, PROC_LOGIN);
+    EXPECT_GE(logins.size(), 2u);
+    EXPECT_LE(logins.size(), 5u);
+    for (auto const& l : logins) EXPECT_EQ("admin", l.get("user")) << l.line;
+    for (auto const& call : sim.journalOf(proxy, 3)) EXPECT_EQ("ok", call.get("auth")) << call.line;
+    ConxUtil::returnRPCConn(primary, handle);
+
+    // Returned, the primary connection is taken first again.
+    size_t before = logins.size();
+    {
+        BorrowedRPCConn c(handle, false);
+        EXPECT_EQ(primary, c.get());
+    }
+    EXPECT_EQ(before, sim.journalOf(proxy, PROC_LOGIN).size());
+    ConxUtil::destroyConxDescriptor(handle);
 }

@@ -102,7 +102,8 @@ bool RpcServer::start(uint16_t port, std::string& error) {
     socklen_t len = sizeof a;
     getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
-    acceptThread_ = std::thread([this] { acceptLoop(); });
+    std::lock_guard<std::mutex> g(mu_);
+    startAcceptorLocked();
     return true;
 }
 
@@ -124,35 +125,51 @@ void RpcServer::unregister() {
 void RpcServer::stop() {
     if (stopping_.exchange(true)) return;
     unregister();
+    // Wakes every thread waiting in accept(); those serving see their
+    // connections shut down.
     if (listenFd_ >= 0) shutdown(listenFd_, SHUT_RDWR);
-    if (acceptThread_.joinable()) acceptThread_.join();
-    if (listenFd_ >= 0) close(listenFd_);
-    listenFd_ = -1;
     {
         std::lock_guard<std::mutex> g(sim_.mu);
         for (const auto& st : sim_.selectLocked("*"))
             for (int fd : st->connections) shutdown(fd, SHUT_RDWR);
     }
     std::unique_lock<std::mutex> lk(mu_);
-    idle_.wait_for(lk, std::chrono::seconds(10), [this] { return active_ == 0; });
+    bool gone = idle_.wait_for(lk, std::chrono::seconds(10), [this] { return threads_ == 0; });
+    if (gone && listenFd_ >= 0) close(listenFd_);
+    listenFd_ = -1;
 }
 
-void RpcServer::acceptLoop() {
+void RpcServer::startAcceptorLocked() {
+    ++threads_;
+    ++waiting_;
+    std::thread([this] { acceptor(); }).detach();
+}
+
+void RpcServer::acceptor() {
+    constexpr int kSpareThreads = 4;
     for (;;) {
         int fd = acceptNext(listenFd_, stopping_);
-        if (fd < 0) break;
-        int one = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         {
             std::lock_guard<std::mutex> g(mu_);
+            --waiting_;
+            if (fd < 0) {
+                if (--threads_ == 0) idle_.notify_all();
+                return;
+            }
             ++active_;
+            // One thread always waits for the next connection.
+            if (waiting_ == 0 && !stopping_) startAcceptorLocked();
         }
-        int id = nextConn_++;
-        std::thread([this, fd, id] {
-            serve(fd, id);
-            std::lock_guard<std::mutex> g(mu_);
-            if (--active_ == 0) idle_.notify_all();
-        }).detach();
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        serve(fd, nextConn_++);
+        std::lock_guard<std::mutex> g(mu_);
+        --active_;
+        if (stopping_ || waiting_ >= kSpareThreads) {
+            if (--threads_ == 0) idle_.notify_all();
+            return;
+        }
+        ++waiting_;
     }
 }
 

@@ -1,7 +1,9 @@
 // The switch RPC program over TCP: one listening socket on every address,
 // registered once with rpcbind; each accepted connection is served by the
 // switch whose address it was made to (the connection's local address), on
-// a thread of its own. Calls are read and answered as ONC RPC records
+// a thread of its own: threads wait in accept() and each serves the
+// connection it took, so a new connection is served by a thread that is
+// already running (one always waits; a few spare ones stay). Calls are read and answered as ONC RPC records
 // (record marking, call header, AUTH_UNIX credentials, XDR argument and
 // result through the routines rpcgen made from the interface file).
 #pragma once
@@ -31,7 +33,10 @@ public:
     uint16_t port() const { return port_; }
 
 private:
-    void acceptLoop();
+    // Takes connections and serves them until the server stops or enough
+    // other threads wait.
+    void acceptor();
+    void startAcceptorLocked();
     void serve(int fd, int connId);
 
     Sim& sim_;
@@ -39,10 +44,11 @@ private:
     uint16_t port_ = 0;
     bool registered_ = false;
     std::atomic<bool> stopping_{false};
-    std::thread acceptThread_;
     std::mutex mu_;
     std::condition_variable idle_;
-    int active_ = 0;
+    int active_ = 0;     // connections being served
+    int waiting_ = 0;    // threads waiting in accept()
+    int threads_ = 0;    // acceptor threads alive
     std::atomic<int> nextConn_{1};
 };
 

@@ -1,5 +1,7 @@
 // Loggers, the log manager and the trace helper every module calls.
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 #include <sstream>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/CVstlSingleLock.h"
 #include "foundation/LogManager.h"
 #include "log_test_support.h"
 
@@ -300,3 +303,41 @@ TEST_F(TraceTest, EightThreadsTwoCategoriesOneFile)
 }
 
 }  // namespace
+
+TEST_F(TraceTest, CategoriesNotTracedNeitherLockNorWrite)
+{
+    std::string const path = m_dir.file("trace.log");
+    EXPECT_FALSE(LogManager::mayTrace(Vstl_Zoning));
+    ASSERT_TRUE(LogManager::turnOnTracing(v(Vstl_Zoning), v(path)));
+    m_categories.push_back(Vstl_Zoning);
+    EXPECT_TRUE(LogManager::mayTrace(Vstl_Zoning));
+    EXPECT_TRUE(LogManager::mayTrace(std::string("Vstl_Zoning").c_str()));  // by text, not by address
+    EXPECT_FALSE(LogManager::mayTrace(Vstl_Session));
+
+    // While another thread holds the process-wide tracing lock, traces of a
+    // category that is not traced still come back at once.
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+        CVstlSingleLock guard(&LogManager::m_objStaticMutex().mutex(), true);
+        held = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    auto untraced = std::async(std::launch::async, [] {
+        LogManager::tracef(Vstl_Session, "formatted %d", 1);
+        return LogManager::trace(Vstl_Session, "Entering ", "m", "", __FILE__, __LINE__) +
+               LogManager::trace(v(Vstl_Session), v("free message"));
+    });
+    bool returned = untraced.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release = true;
+    holder.join();
+    ASSERT_TRUE(returned) << "a trace of a category not traced waited for the tracing lock";
+    EXPECT_EQ(2 * LogManager::INT_NO_LOGGER, untraced.get());
+
+    EXPECT_EQ(LogManager::trace(Vstl_Zoning, "Entering ", "m", "", __FILE__, __LINE__), LogManager::INT_LOG_SUCCESS);
+    EXPECT_EQ(logtest::parseFile(logtest::readFile(path)).size(), 1u);
+    EXPECT_TRUE(LogManager::turnOffTracing(v(Vstl_Zoning)));
+    EXPECT_FALSE(LogManager::mayTrace(Vstl_Zoning));
+}

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "foundation/ObjID.h"
 #include "foundation/WWNAddress.h"
+#include "foundation/WWNUtil.h"
 
 namespace {
 
@@ -164,3 +166,41 @@ TEST(OIDUtil, SetOrderIgnoresSession) {
 }
 
 }  // namespace
+
+// The identifier and key texts are written without printf; they must read as
+// the printf formats they stand for, for every digit.
+TEST(OIDUtil, TextsMatchTheirPrintfFormats) {
+    const unsigned char wwns[][8] = {{0, 0, 0, 0, 0, 0, 0, 0},
+                                     {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+                                     {0x10, 0x00, 0x02, 0xa5, 0x3c, 0x80, 0x0a, 0x1c},
+                                     {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef}};
+    for (unsigned short type : {0, 2, 9, 0x15, 0xabcd, 0xffff}) {
+        for (auto const &bytes : wwns) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%04x%02x%02x%02x%02x%02x%02x%02x%02x", type, bytes[0],
+                          bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
+            WWNAddress wwn(bytes);
+            EXPECT_EQ(expected, ObjID(3, type, wwn).toString());
+            OID_t oid = record("stale text that is longer than twenty", 9);
+            WWNUtil::WWNtoOID(wwn, &oid, type);
+            EXPECT_STREQ(expected, oid.oid);
+            EXPECT_EQ(0u, oid.sessionId);
+            __wwn raw;
+            std::memcpy(raw.bytes, bytes, 8);
+            std::string key;
+            WWNUtil::keyFromTypeWWN(type, raw, key);
+            EXPECT_EQ(expected, key);
+            WWNUtil::keyFromTypeWWNLong(type, raw, 0xfedcba98u, key);
+            EXPECT_EQ(std::string(expected) + "fedcba98", key);
+            WWNUtil::keyFromTypeWWN2(type, raw, 0x0a0b, raw, type, key);
+            char second[64];
+            std::snprintf(second, sizeof second, "%02x%02x%02x%02x%02x%02x%02x%02x%04x%04x", bytes[0], bytes[1],
+                          bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], 0x0a0b, type);
+            EXPECT_EQ(std::string(expected) + second, key);
+            char colons[32];
+            std::snprintf(colons, sizeof colons, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", bytes[0], bytes[1],
+                          bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7]);
+            EXPECT_EQ(colons, wwn.toString());
+        }
+    }
+}

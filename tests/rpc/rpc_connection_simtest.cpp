@@ -29,6 +29,7 @@
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "support/fabricsim_client.h"
+#include "support/fabricsim_rpc.h"
 #include "support/temp_files.h"
 #include "support/sim_certificates.h"
 #include "switchcalls/SwitchCallUtil.h"
@@ -203,7 +204,7 @@ TEST_F(RpcConnectionSim, EveryCallCarriesTheSignatureTheLoginGranted) {
         std::string machine = e.get("machine");
         EXPECT_EQ(0u, machine.find(std::string(host).substr(0, 64) + ";" + kSwitchWwn + ";")) << e.line;
     }
-    EXPECT_GE(checked, 6);
+    EXPECT_GE(checked, 5);
 }
 
 TEST_F(RpcConnectionSim, DroppedCallsAreRetriedWithReportsReloginAndArrInOrder) {
@@ -595,20 +596,35 @@ TEST_F(RpcConnectionSim, TracesNameTheUserButNeverThePassword) {
     EXPECT_EQ(std::string::npos, text.find(kPassword)) << text;
 }
 
-TEST_F(RpcConnectionSim, FirmwareVersionNeedsBothCallsToSucceed) {
+TEST_F(RpcConnectionSim, FirmwareVersionAsksForTheWWNOnlyWithoutALogin) {
+    // Logged in: the login told the switch's WWN, one call.
     auto conn = connect(ConnectionDescriptor::INT_NON_SECURE_SAN_MODE, proxy);
-    ASSERT_TRUE(sim.overrideStatus(proxy, 4, -1, 1));
     startTimeline();
-    try {
-        conn->getProxyVersion();
-        ADD_FAILURE() << "a refused version query gave a version";
-    } catch (ConnectionException const& e) {
-        EXPECT_EQ(-10200, e.getCode());
-        EXPECT_EQ("Switch firmware version get call failed.", e.getMessage());
-    }
+    EXPECT_EQ("v6.1.0", conn->getProxyVersion().toString());
+    pull();
+    EXPECT_EQ((Tokens{"4"}), timeline);
+    EXPECT_EQ(kSwitchWwn, seen.back().get("arg"));
+    // A connection that holds no login of its own (its client carries
+    // credentials the connection did not get): the WWN is asked for first,
+    // and either failure fails.
+    auto bare = connect(ConnectionDescriptor::INT_UNKNOWN_MODE, proxy);
+    ASSERT_EQ(4, fsim::rpcLogin(static_cast<CLIENT*>(bare->getHandle()), "admin", kPassword).level);
+    startTimeline();
+    EXPECT_EQ("v6.1.0", bare->getProxyVersion().toString());
     pull();
     EXPECT_EQ((Tokens{"3", "4"}), timeline);
+
+    ASSERT_TRUE(sim.overrideStatus(proxy, 4, -1, 2));
+    for (auto* c : {static_cast<Fabric_Connection_Impl_RPC*>(conn.get()), static_cast<Fabric_Connection_Impl_RPC*>(bare.get())}) {
+        try {
+            c->getProxyVersion();
+            ADD_FAILURE() << "a refused version query gave a version";
+        } catch (ConnectionException const& e) {
+            EXPECT_EQ(-10200, e.getCode());
+            EXPECT_EQ("Switch firmware version get call failed.", e.getMessage());
+        }
+    }
     ASSERT_TRUE(sim.dropAfter(proxy, 0, 3, -1));
-    conn->setRetryCount(0);
-    EXPECT_THROW(conn->getProxyVersion(), ConnectionException);
+    bare->setRetryCount(0);
+    EXPECT_THROW(bare->getProxyVersion(), ConnectionException);
 }

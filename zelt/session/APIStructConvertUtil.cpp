@@ -76,7 +76,7 @@ void APIStructConvertUtil::convertStruct(std::set<WWNAddress> const& switches, O
 
 void APIStructConvertUtil::convertStruct(FabricSignature& signature, OrvAPI_FabricSignature* out) {
     convertStruct(signature.getFabricAddress(), &out->structFabricOID, ORV_OBJTYPE_FABRIC);
-    convertStruct(signature.getSwitchSet(), &out->structSwitchOIDs);
+    convertStruct(signature.switches(), &out->structSwitchOIDs);
 }
 
 void APIStructConvertUtil::convertStruct(FabricIdentity& identity, OrvAPI_FabricIdentity* out) {

@@ -5,6 +5,6 @@
 #include "foundation/LogManager.h"
 
 #define ORV_DISC_TRACE(category, prefix, method) \
-    LogManager::trace(VestrelString(category), prefix, VestrelString(method), "", VestrelString(__FILE__), __LINE__)
+    LogManager::trace(category, prefix, method, "", __FILE__, __LINE__)
 
 #endif

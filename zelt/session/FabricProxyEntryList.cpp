@@ -1,5 +1,8 @@
 #include "zelt/session/FabricProxyEntryList.h"
 
+#include <iterator>
+#include <utility>
+
 FabricProxyEntryList& FabricProxyEntryList::getProxyEntryList() {
     static FabricProxyEntryList instance;
     return instance;
@@ -10,10 +13,8 @@ void FabricProxyEntryList::clear() { getProxyEntryList().clearList(); }
 void clearAPIProxyEntryList() { FabricProxyEntryList::clear(); }
 
 std::list<FabricProxyEntry>::iterator FabricProxyEntryList::findLocked(FabricProxyEntry const& entry) {
-    const std::string address = entry.addressText();
-    for (auto it = entries_.begin(); it != entries_.end(); ++it)
-        if (it->addressText() == address) return it;
-    return entries_.end();
+    auto found = byAddress_.find(entry.addressText());
+    return found == byAddress_.end() ? entries_.end() : found->second;
 }
 
 bool FabricProxyEntryList::containsProxyEntry(FabricProxyEntry const& entry) {
@@ -23,8 +24,10 @@ bool FabricProxyEntryList::containsProxyEntry(FabricProxyEntry const& entry) {
 
 bool FabricProxyEntryList::addProxyEntry(FabricProxyEntry const& entry) {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
-    if (findLocked(entry) != entries_.end()) return false;
+    std::string address = entry.addressText();
+    if (byAddress_.count(address) != 0) return false;
     entries_.push_back(entry);
+    byAddress_.emplace(std::move(address), std::prev(entries_.end()));
     return true;
 }
 
@@ -32,6 +35,7 @@ bool FabricProxyEntryList::removeProxyEntry(FabricProxyEntry const& entry) {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
     auto it = findLocked(entry);
     if (it == entries_.end()) return false;
+    byAddress_.erase(it->addressText());
     entries_.erase(it);
     return true;
 }
@@ -44,6 +48,7 @@ std::vector<FabricProxyEntry> FabricProxyEntryList::getProxyEntryVector() {
 void FabricProxyEntryList::clearList() {
     std::lock_guard<std::recursive_mutex> hold(mutex_);
     entries_.clear();
+    byAddress_.clear();
 }
 
 void FabricProxyEntryList::LockProxyEntryList() { mutex_.lock(); }

@@ -5,6 +5,8 @@
 
 #include <list>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rpc/FabricProxyEntry.h"
@@ -33,6 +35,9 @@ private:
 
     std::recursive_mutex mutex_;
     std::list<FabricProxyEntry> entries_;
+    // The entries by address text, so that appending the proxies of a large
+    // SAN one by one does not compare each with all before it.
+    std::unordered_map<std::string, std::list<FabricProxyEntry>::iterator> byAddress_;
 };
 
 // The clear step of the library's start-up and shutdown.

@@ -21,6 +21,8 @@ public:
     virtual bool operator==(FabricSignature const& other) const;
     virtual WWNAddress getFabricAddress() const;
     virtual std::set<WWNAddress> getSwitchSet() const;
+    // The switch set itself, for readers that need no copy.
+    std::set<WWNAddress> const& switches() const { return switches_; }
     // True when the fabric WWN is all zero.
     virtual bool isNullFabric() const;
     virtual bool containsSwitch(WWNAddress const& wwn);

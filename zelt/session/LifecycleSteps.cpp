@@ -27,7 +27,6 @@ namespace lifecycle {
 namespace {
 const int DIAG_EVENT_TYPE = 199;
 const int ZONE_EVENT_TYPE = 162;
-const int CONNECTION_LIMIT = 5;
 
 void closeDiagEventMgr() {
     if (DiagEventManager::exists()) DiagEventManager::instance()->disableService();
@@ -41,7 +40,7 @@ void runStartStep(int step) {
     case 1: MemoryMgr_Impl_Std::init(); break;
     case 2: FabricDiscoveryMgr::initialize(); break;
     case 3: RPCMgr::initRPC(); break;
-    case 4: Connection_Mgr_Impl_Std::initialize(CONNECTION_LIMIT); break;
+    case 4: Connection_Mgr_Impl_Std::initialize(Connection_Mgr_Impl_Std::poolLimit()); break;
     case 5: SecurityMgr_Ifc::initialize(SecurityConstants::INT_BASIC_SECURITY()); break;
     case 6: CertMgr::initialize(); break;
     case 7: SessionUtil::initialize(); break;

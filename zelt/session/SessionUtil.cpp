@@ -172,8 +172,7 @@ ProxyConnectionInfo* SessionUtil::getOptimalNonsecureProxyConnection(std::vector
 namespace {
 
 void traceSession(char const* method, std::string const& text) {
-    LogManager::trace(VestrelString(Vstl_Session), "", VestrelString(method), text.c_str(), VestrelString(__FILE__),
-                      __LINE__);
+    LogManager::trace(Vstl_Session, "", method, text.c_str(), __FILE__, __LINE__);
 }
 
 // Destroys a chosen connection unless it was handed on.

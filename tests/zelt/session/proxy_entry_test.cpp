@@ -51,6 +51,12 @@ TEST_F(ProxyListTest, AddressAloneIdentifiesAnEntryAndOrderIsKept) {
     EXPECT_EQ("a", v[0].addressText());
     EXPECT_EQ("u1", v[0].getUser());
     EXPECT_EQ("c", v[1].addressText());
+    // A removed address may come again (last); an emptied list takes all again.
+    EXPECT_TRUE(list.addProxyEntry(FabricProxyEntry(IPAddress("b"))));
+    EXPECT_EQ("b", list.getProxyEntryVector().back().addressText());
+    list.clearList();
+    EXPECT_FALSE(list.containsProxyEntry(FabricProxyEntry(IPAddress("a"))));
+    EXPECT_TRUE(list.addProxyEntry(FabricProxyEntry(IPAddress("a"))));
 }
 
 TEST_F(ProxyListTest, ConcurrentAppendsOfOneAddressLeaveOneEntry) {

@@ -1,0 +1,127 @@
+// OrvAPI_DiscoverFabrics over generated fabrics: 1, 10, 100 and 500 proxies of
+// one fabric, 16 proxies spread over 1, 4 and 16 fabrics, and one proxy of a
+// fabric of 500 switches. The bare reference makes the same RPC calls with
+// plain rpcgen clients made by clnt_create: per proxy a client and the fabric
+// name; per fabric the certificate request of the secure login, the plain
+// login and the switch list.
+#include <array>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <orvane/orvapi.h>
+
+#include "support/BenchSupport.h"
+#include "support/fabricsim_rpc.h"
+#include "zelt/session/FabricProxyEntryList.h"
+
+#include "remapi.h"
+
+namespace {
+
+using namespace orvbench;
+
+Scenario const& scenario(int fabrics, int switches) {
+    static std::map<std::pair<int, int>, Scenario> loaded;
+    auto key = std::make_pair(fabrics, switches);
+    auto it = loaded.find(key);
+    if (it == loaded.end()) it = loaded.emplace(key, loadFabrics(fabrics, switches)).first;
+    return it->second;
+}
+
+// The proxies of a figure: the first `perFabric` switches of each fabric.
+std::vector<std::string> proxies(Scenario const& sc, int perFabric) {
+    std::vector<std::string> out;
+    for (auto const& f : sc.fabrics)
+        for (int i = 0; i < perFabric && i < static_cast<int>(f.size()); ++i) out.push_back(f[i]);
+    return out;
+}
+
+void useProxies(std::vector<std::string> const& hosts) {
+    FabricProxyEntryList::getProxyEntryList().clearList();
+    for (auto const& h : hosts) {
+        OrvAPI_ProxyEntry e{const_cast<char*>(h.c_str()), const_cast<char*>("admin"), const_cast<char*>("password")};
+        OrvAPI_AppendProxyEntry(&e);
+    }
+}
+
+// One discovery through the library; false when it did not find what the
+// scenario holds.
+bool libDiscovery(int fabrics, int switchesPerFabric) {
+    OrvAPI_FabricDiscoveryInfo* info = nullptr;
+    if (OrvAPI_DiscoverFabrics(&info) != 0 || info == nullptr) return false;
+    bool ok = info->structFabIdentities.iNumIdentities == fabrics && info->structUnreachableEntries.iNumEntries == 0;
+    for (int i = 0; ok && i < fabrics; ++i)
+        ok = info->structFabIdentities.pIdentities[i].structFabSig.structSwitchOIDs.iNumOIDs == switchesPerFabric;
+    orvFreeObject(info);
+    return ok;
+}
+
+// The same RPC calls through bare clients made by clnt_create.
+bool bareDiscovery(std::vector<std::string> const& hosts, int fabrics, int switchesPerFabric) {
+    std::map<std::array<unsigned char, 8>, std::set<std::array<unsigned char, 8>>> found;
+    for (auto const& h : hosts) {
+        CLIENT* c = fsim::rpcClient(h, 25);
+        if (c == nullptr) return false;
+        pwwn_t fabric;
+        if (rfabric_name_1(nullptr, fabric, c) != RPC_SUCCESS) {
+            fsim::rpcDestroy(c);
+            return false;
+        }
+        std::array<unsigned char, 8> key;
+        std::memcpy(key.data(), fabric, 8);
+        if (!found.count(key)) {
+            bareCertificateRequest(c);
+            std::vector<Wwn> switches;
+            if (fsim::rpcLogin(c, "admin", "password").level < 0 || !bareSwitchList(c, &switches)) {
+                fsim::rpcDestroy(c);
+                return false;
+            }
+            found[key].insert(switches.begin(), switches.end());
+        }
+        fsim::rpcDestroy(c);
+    }
+    if (static_cast<int>(found.size()) != fabrics) return false;
+    for (auto const& f : found)
+        if (static_cast<int>(f.second.size()) != switchesPerFabric) return false;
+    return true;
+}
+
+// A figure: `fabrics` fabrics of `switches` switches, `perFabric` of each a proxy.
+void discoveryFigure(std::string const& id, std::string const& label, int fabrics, int switches, int perFabric,
+                     bool smallest) {
+    double required = fabrics * perFabric + 3.0 * fabrics;  // fabric name each; certificate request, login, list
+    auto lib = [=](benchmark::State& state) {
+        Scenario const& sc = scenario(fabrics, switches);
+        useProxies(proxies(sc, perFabric));
+        for (auto _ : state)
+            if (!libDiscovery(fabrics, switches)) state.SkipWithError("discovery did not find the fabrics");
+        reportCalls(state, callsDuring({sc.block}, [&] { libDiscovery(fabrics, switches); }));
+    };
+    auto bare = [=](benchmark::State& state) {
+        Scenario const& sc = scenario(fabrics, switches);
+        std::vector<std::string> hosts = proxies(sc, perFabric);
+        for (auto _ : state)
+            if (!bareDiscovery(hosts, fabrics, switches)) state.SkipWithError("bare discovery failed");
+        reportCalls(state, callsDuring({sc.block}, [&] { bareDiscovery(hosts, fabrics, switches); }));
+    };
+    addFigure(id, label, required, smallest, lib, bare);
+}
+
+}  // namespace
+
+void orvbench::registerFigures() {
+    std::string p = "discovery." + privilege();
+    std::string as = " (" + privilege() + ")";
+    auto count = [](int n, char const* one, char const* many) { return std::to_string(n) + (n == 1 ? one : many); };
+    for (int n : {1, 10, 100, 500})
+        discoveryFigure(p + ".proxies" + std::to_string(n),
+                        "OrvAPI_DiscoverFabrics, " + count(n, " proxy", " proxies") + " of 1 fabric" + as, 1, n, n,
+                        n == 1);
+    for (int f : {1, 4, 16})
+        discoveryFigure(p + ".fabrics" + std::to_string(f),
+                        "OrvAPI_DiscoverFabrics, 16 proxies of " + count(f, " fabric", " fabrics") + as, f, 16 / f,
+                        16 / f, false);
+    discoveryFigure(p + ".bigfabric", "OrvAPI_DiscoverFabrics, 1 proxy of a 500-switch fabric" + as, 1, 500, 1,
+                    false);
+}

@@ -1,0 +1,210 @@
+// Opening a session (OrvAPI_EstablishFabricSessionEx through one switch) on
+// fabrics of 1, 10, 60 and 239 switches of 64 ports each, beside the same RPC
+// calls made with plain rpcgen stubs on a client from clnt_create. The session
+// is closed after each opening, outside the measured time. The figure also
+// gives the heap the opening takes per port of the fabric: the peak while it
+// runs and what the open session keeps (counted by this program's operator
+// new, which the library's objects are made with; not counted in sanitizer
+// builds, whose run-time owns the allocator).
+#include <malloc.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <new>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "support/BenchSupport.h"
+#include "support/fabricsim_rpc.h"
+
+#include "remapi.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_BENCH_COUNT_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_BENCH_COUNT_HEAP 0
+#endif
+#endif
+#ifndef ORV_BENCH_COUNT_HEAP
+#define ORV_BENCH_COUNT_HEAP 1
+#endif
+
+namespace {
+
+std::atomic<long long> g_heapNow{0};
+std::atomic<long long> g_heapPeak{0};
+
+void counted(void* p) {
+    if (p == nullptr) return;
+    long long now = g_heapNow.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
+                    static_cast<long long>(malloc_usable_size(p));
+    long long peak = g_heapPeak.load(std::memory_order_relaxed);
+    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void uncounted(void* p) {
+    if (p != nullptr) g_heapNow.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+}
+
+}  // namespace
+
+#if ORV_BENCH_COUNT_HEAP
+// The replacements below pair malloc with free themselves; the compiler's
+// check of new/delete pairs cannot see that through the replaced operators.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    if (p == nullptr) throw std::bad_alloc();
+    counted(p);
+    return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, std::nothrow_t const&) noexcept {
+    void* p = std::malloc(n == 0 ? 1 : n);
+    counted(p);
+    return p;
+}
+void* operator new[](std::size_t n, std::nothrow_t const& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept {
+    uncounted(p);
+    std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+using namespace orvbench;
+
+constexpr int kPorts = 64;
+
+Scenario const& fabricOf(int switches) {
+    static std::map<int, Scenario> loaded;
+    auto it = loaded.find(switches);
+    if (it == loaded.end()) it = loaded.emplace(switches, loadFabrics(1, switches, kPorts)).first;
+    return it->second;
+}
+
+// Opens a session through the fabric's first switch; the session identifier
+// is written. False when the opening failed.
+bool libOpen(Scenario const& sc, OID_t* session) {
+    OID_t fabric;
+    int rc = OrvAPI_EstablishFabricSessionEx(sc.fabrics[0][0].c_str(), "admin", "password", session, &fabric);
+    return rc == 0 || rc == 500;
+}
+
+void libClose(OID_t* session) { OrvAPI_CloseSession(session); }
+
+bool bareVersion(CLIENT* c, unsigned char* wwn) {
+    sfversion_res res;
+    std::memset(&res, 0, sizeof res);
+    if (rswitch_sfversion_1(wwn, &res, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_sfversion_res), reinterpret_cast<char*>(&res));
+    return true;
+}
+
+// The calls of an opening through a bare client: the certificate request of
+// the secure login, the fabric's name (the fallback rule asks whether the
+// fabric is known to be secure), the plain login, the fabric's and the
+// switch's names (the handle), the fabric's switch list, the proxy's firmware
+// version, every switch's version, and the announcement of the asynchronous
+// responses' receiver. The client is answered for closing outside the
+// measured time; null when a call failed.
+CLIENT* bareOpen(Scenario const& sc) {
+    CLIENT* c = fsim::rpcClient(sc.fabrics[0][0], 25);
+    if (c == nullptr) return nullptr;
+    auto failed = [&] {
+        fsim::rpcDestroy(c);
+        return nullptr;
+    };
+    bareCertificateRequest(c);
+    pwwn_t fabric, proxy;
+    if (rfabric_name_1(nullptr, fabric, c) != RPC_SUCCESS) return failed();
+    if (fsim::rpcLogin(c, "admin", "password").level < 0) return failed();
+    if (rfabric_name_1(nullptr, fabric, c) != RPC_SUCCESS || rswitch_name_1(nullptr, proxy, c) != RPC_SUCCESS)
+        return failed();
+    std::vector<Wwn> switches;
+    if (!bareSwitchList(c, &switches)) return failed();
+    if (!bareVersion(c, proxy)) return failed();
+    for (auto& w : switches)
+        if (!bareVersion(c, w.data())) return failed();
+    arrEnable_t arr;
+    arr.ip_addr = 0x7f000001u;
+    arr.port = 1;
+    int answer = 0;
+    if (renable_arr_1(&arr, &answer, c) != RPC_SUCCESS) return failed();
+    return c;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void openingFigure(int switches, bool smallest) {
+    double required = 8 + switches;  // the calls of bareOpen
+    std::string id = "session_open." + std::to_string(switches);
+    auto lib = [switches](benchmark::State& state) {
+        Scenario const& sc = fabricOf(switches);
+        long long peak = 0, kept = 0;
+        for (auto _ : state) {
+            OID_t session;
+            long long before = g_heapNow.load();
+            g_heapPeak.store(before);
+            auto start = std::chrono::steady_clock::now();
+            bool ok = libOpen(sc, &session);
+            state.SetIterationTime(seconds(start));
+            if (!ok) {
+                state.SkipWithError("the session did not open");
+                break;
+            }
+            peak = g_heapPeak.load() - before;
+            kept = g_heapNow.load() - before;
+            libClose(&session);
+        }
+        double ports = double(switches) * kPorts;
+        if (ORV_BENCH_COUNT_HEAP) {
+            state.counters["peak_bytes_per_port"] = double(peak) / ports;
+            state.counters["kept_bytes_per_port"] = double(kept) / ports;
+        }
+        OID_t session;
+        bool opened = false;
+        reportCalls(state, callsDuring({sc.block}, [&] { opened = libOpen(sc, &session); }));
+        if (opened) libClose(&session);
+    };
+    auto bare = [switches](benchmark::State& state) {
+        Scenario const& sc = fabricOf(switches);
+        for (auto _ : state) {
+            auto start = std::chrono::steady_clock::now();
+            CLIENT* c = bareOpen(sc);
+            state.SetIterationTime(seconds(start));
+            if (c == nullptr) {
+                state.SkipWithError("bare opening failed");
+                break;
+            }
+            fsim::rpcDestroy(c);
+        }
+        CLIENT* c = nullptr;
+        reportCalls(state, callsDuring({sc.block}, [&] { c = bareOpen(sc); }));
+        if (c != nullptr) fsim::rpcDestroy(c);
+    };
+    addFigure(id, "open a session, " + std::to_string(switches) + (switches == 1 ? " switch" : " switches") +
+                      " of 64 ports",
+              required, smallest, lib, bare, true);
+}
+
+}  // namespace
+
+void orvbench::registerFigures() {
+    for (int n : {1, 10, 60, 239}) openingFigure(n, n == 1);
+}

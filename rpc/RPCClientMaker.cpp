@@ -1,0 +1,201 @@
+#include "rpc/RPCClientMaker.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <rpc/rpcb_clnt.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::mutex g_portsLock;
+std::unordered_map<uint32_t, uint16_t> g_ports;  // IPv4 address (network order) -> program port
+std::atomic<unsigned long> g_queries{0};
+// Set once a bind to a reserved port was refused for want of the right.
+std::atomic<bool> g_noReservedPorts{false};
+
+// Where the next privileged client starts looking for a free reserved port:
+// it moves on with every client, and starts at a place of its own per process.
+std::atomic<unsigned int> g_portCursor{static_cast<unsigned int>(
+    (static_cast<unsigned long>(getpid()) * 2654435761UL) ^
+    static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()))};
+
+bool resolve(char const* host, in_addr* out) {
+    if (inet_pton(AF_INET, host, out) == 1) return true;
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+    *out = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
+
+uint16_t remembered(in_addr address) {
+    std::lock_guard<std::mutex> hold(g_portsLock);
+    auto it = g_ports.find(address.s_addr);
+    return it == g_ports.end() ? 0 : it->second;
+}
+
+void remember(in_addr address, uint16_t port) {
+    std::lock_guard<std::mutex> hold(g_portsLock);
+    if (port == 0)
+        g_ports.erase(address.s_addr);
+    else
+        g_ports[address.s_addr] = port;
+}
+
+// The program's TCP port as the switch's rpcbind tells it (0: not known).
+// Only the port of the answer is used: for the address it may name another
+// interface of the switch.
+uint16_t askRpcbind(in_addr address) {
+    static netconfig* const tcp = getnetconfigent("tcp");
+    if (tcp == nullptr) return 0;
+    char text[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) return 0;
+    sockaddr_storage where;
+    std::memset(&where, 0, sizeof where);
+    netbuf answer;
+    answer.maxlen = sizeof where;
+    answer.len = 0;
+    answer.buf = &where;
+    ++g_queries;
+    if (!rpcb_getaddr(RPCClientMaker::PROGRAM, RPCClientMaker::VERSION, tcp, &answer, text)) return 0;
+    if (where.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&where)->sin_port);
+    if (where.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&where)->sin6_port);
+    return 0;
+}
+
+uint16_t learnPort(in_addr address) {
+    uint16_t port = askRpcbind(address);
+    remember(address, port);
+    return port;
+}
+
+// Binds the socket to a free reserved port, looking from the cursor on; false
+// when the process may not bind one or none is free (the connect then takes
+// an ordinary port). The socket may share its port with clients of other
+// switches and with connections waiting out their close: a connect that would
+// repeat one of those exactly fails, and the caller moves on.
+bool bindReserved(int fd) {
+    if (g_noReservedPorts) return false;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    unsigned int const range = RPCClientMaker::LAST_RESERVED_PORT - RPCClientMaker::FIRST_RESERVED_PORT + 1;
+    for (unsigned int i = 0; i < range; ++i) {
+        sockaddr_in local;
+        std::memset(&local, 0, sizeof local);
+        local.sin_family = AF_INET;
+        local.sin_port = htons(static_cast<uint16_t>(RPCClientMaker::FIRST_RESERVED_PORT + g_portCursor++ % range));
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return true;
+        if (errno == EACCES || errno == EPERM) {
+            g_noReservedPorts = true;
+            return false;
+        }
+        if (errno != EADDRINUSE) return false;
+    }
+    return false;
+}
+
+// connect(), carried through an interruption.
+bool connectSocket(int fd, sockaddr_in const& to) {
+    if (connect(fd, reinterpret_cast<sockaddr const*>(&to), sizeof to) == 0) return true;
+    if (errno != EINTR && errno != EINPROGRESS) return false;
+    pollfd p{fd, POLLOUT, 0};
+    int rc;
+    do {
+        rc = poll(&p, 1, -1);
+    } while (rc < 0 && errno == EINTR);
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (rc <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
+    errno = error;
+    return error == 0;
+}
+
+// A socket connected to the address and port, or -1.
+int connectTo(sockaddr_in const& to) {
+    // A few reserved ports, then an ordinary one.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return -1;
+        bool reserved = attempt < 3 && bindReserved(fd);
+        if (connectSocket(fd, to)) {
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            return fd;
+        }
+        int error = errno;
+        close(fd);
+        if (!reserved || (error != EADDRNOTAVAIL && error != EADDRINUSE)) return -1;
+    }
+    return -1;
+}
+
+}  // namespace
+
+CLIENT* RPCClientMaker::create(char const* host, unsigned int timeoutMs) {
+    if (host == nullptr || *host == '\0') return nullptr;
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    if (!resolve(host, &to.sin_addr)) return nullptr;
+    uint16_t port = remembered(to.sin_addr);
+    bool wasKnown = port != 0;
+    if (!wasKnown) port = learnPort(to.sin_addr);
+    if (port == 0) return nullptr;
+    to.sin_port = htons(port);
+    int fd = connectTo(to);
+    if (fd < 0 && wasKnown) {
+        // The switch may have moved the program: ask its rpcbind again.
+        port = learnPort(to.sin_addr);
+        if (port == 0) return nullptr;
+        to.sin_port = htons(port);
+        fd = connectTo(to);
+    }
+    if (fd < 0) return nullptr;
+    netbuf server;
+    server.maxlen = sizeof to;
+    server.len = sizeof to;
+    server.buf = &to;
+    CLIENT* c = clnt_vc_create(fd, &server, PROGRAM, VERSION, SEND_BUFFER, RECEIVE_BUFFER);
+    if (c == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    clnt_control(c, CLSET_FD_CLOSE, nullptr);
+    timeval t;
+    t.tv_sec = timeoutMs / 1000;
+    t.tv_usec = static_cast<suseconds_t>((timeoutMs % 1000) * 1000);
+    clnt_control(c, CLSET_TIMEOUT, reinterpret_cast<char*>(&t));
+    return c;
+}
+
+uint16_t RPCClientMaker::knownPort(std::string const& address) {
+    in_addr a;
+    return inet_pton(AF_INET, address.c_str(), &a) == 1 ? remembered(a) : 0;
+}
+
+void RPCClientMaker::forgetPorts() {
+    std::lock_guard<std::mutex> hold(g_portsLock);
+    g_ports.clear();
+}
+
+unsigned long RPCClientMaker::rpcbindQueries() { return g_queries; }
+
+void RPCClientMaker::rememberPort(std::string const& address, uint16_t port) {
+    in_addr a;
+    if (inet_pton(AF_INET, address.c_str(), &a) == 1) remember(a, port);
+}
