@@ -394,13 +394,14 @@ int EventManager::getSwitchList(Session* session, OID_t const& fabric, OID_t*& l
                                 Fabric_Connection_Impl_RPC const* connection) {
     Traced t("EventManager::getSwitchList");
     list = nullptr;
+    SessionMgr::BackgroundUse use;  // before the guard: the guard unlocks a session of the registry
     SessionLock guard;
     void* block = nullptr;
     if (connection != nullptr) {
         int rc = dscGetIEListNoCache(nullptr, &block, const_cast<Fabric_Connection_Impl_RPC*>(connection));
         if (rc != 0) return errTranslation(rc);
     } else {
-        SessionMgr* mgr = SessionMgr::PeekSessionMgr();
+        SessionMgr* mgr = use.manager();
         if (session == nullptr && mgr != nullptr) {
             OID_t key = fabric;
             session = mgr->FindSession(&key, &guard);

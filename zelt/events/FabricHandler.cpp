@@ -208,7 +208,8 @@ void EventManager::FabricHandler::handleFabricChange(OID_t const& fabric) {
     if (!live()) return;
     std::set<std::string> switches;
     if (!switchesOf(fabric, nullptr, nullptr, switches)) return;
-    SessionMgr* mgr = SessionMgr::PeekSessionMgr();
+    SessionMgr::BackgroundUse use;
+    SessionMgr* mgr = use.manager();
     if (mgr == nullptr) return;
     SessionLock guard;
     OID_t key = fabric;
@@ -283,7 +284,8 @@ int EventManager::FabricHandler::startEventServer(Session* session, int interval
 }
 
 int EventManager::FabricHandler::getConxHandle(OID_t const& fabric, void*& handle) {
-    SessionMgr* mgr = SessionMgr::PeekSessionMgr();
+    SessionMgr::BackgroundUse use;
+    SessionMgr* mgr = use.manager();
     OID_t key = fabric;
     sdd* object = mgr != nullptr ? mgr->FindObject(&key) : nullptr;
     if (object == nullptr) return -5;
@@ -334,7 +336,8 @@ int EventManager::FabricHandler::stopEventServer(Session* session) {
 
 void EventManager::FabricHandler::restartEventServer() {
     if (!live()) return;
-    SessionMgr* mgr = SessionMgr::PeekSessionMgr();
+    SessionMgr::BackgroundUse use;
+    SessionMgr* mgr = use.manager();
     if (mgr == nullptr) return;
     SessionLock guard;
     OID_t key = fabric();
