@@ -171,6 +171,35 @@ Handler const kShutdownOrvaneAPI = [](DOMElement *r, std::string &s, bool, bool)
     return TEQShutdownOrvaneAPI(r, s);
 };
 
+// The commands that read (root, out) alone.
+#define RS(fn) [](DOMElement *r, std::string &s, bool, bool) { return fn(r, s); }
+Handler const kEstablishFabricSession = RS(TEQEstablishFabricSession);
+Handler const kCloseFabricSession = RS(TEQCloseFabricSession);
+Handler const kCloseFabricSessions = [](DOMElement *, std::string &s, bool, bool) {
+    return TEQCloseFabricSessions(s);
+};
+Handler const kEstablishSession = RS(TEQEstablishSession);
+Handler const kEstablishFabricSessionEx = RS(TEQEstablishFabricSessionEx);
+Handler const kCloseSession = RS(TEQCloseSession);
+Handler const kCloseSessions = [](DOMElement *, std::string &s, bool, bool) { return TEQCloseSessions(s); };
+Handler const kGetAllObjects = [](DOMElement *, std::string &s, bool e, bool d) { return TEQGetAllObjects(s, e, d); };
+Handler const kGetObjectsByType = [](DOMElement *r, std::string &s, bool e, bool) {
+    return TEQGetObjectsByType(r, s, e);
+};
+Handler const kGetObjects = [](DOMElement *r, std::string &s, bool e, bool) { return TEQGetObjects(r, s, e); };
+Handler const kGetAllObjectsBySession = [](DOMElement *r, std::string &s, bool e, bool d) {
+    return TEQGetAllObjectsBySession(r, s, e, d);
+};
+Handler const kGetFabricSignature = RS(TEQGetFabricSignature);
+Handler const kSyncSession = RS(TEQSyncSession);
+Handler const kCompareFabricSignatures = RS(TEQCompareFabricSignatures);
+Handler const kStartTracing = RS(TEQStartTracing);
+Handler const kStopTracing = RS(TEQStopTracing);
+Handler const kTrace = RS(TEQTrace);
+#undef RS
+
+#define LISTING(name, handler) {name, nullptr, name, RowKind::Handler, handler, false, true}
+
 // In the order of comparison; the first row whose name equals MsgType runs.
 CommandRow const kCommands[] = {
     {"GetAllInfo", nullptr, "GetAllObjects", RowKind::Dictionary, nullptr, false, false},
@@ -196,18 +225,18 @@ CommandRow const kCommands[] = {
     LATER("AddSetMember"),
     LATER("CreateFabricObject"),
     LATER("DeleteObjects"),
-    LATER("EstablishFabricSession"),
+    ROW("EstablishFabricSession", RowKind::Handler, kEstablishFabricSession, false),
     ROW("FaultResponse", RowKind::FaultResponse, nullptr, false),
-    LATER("GetAllObjects"),
+    LISTING("GetAllObjects", kGetAllObjects),
     ROW("GetAllObjectsResponse", RowKind::ResponseName, nullptr, false),
-    LATER("GetObjectsByType"),
+    LISTING("GetObjectsByType", kGetObjectsByType),
     ROW("GetObjectsByTypeResponse", RowKind::ResponseName, nullptr, false),
-    LATER("CloseFabricSession"),
+    ROW("CloseFabricSession", RowKind::Handler, kCloseFabricSession, false),
     ROW("CloseFabricSessionResponse", RowKind::ResponseName, nullptr, false),
-    LATER("CloseFabricSessions"),
+    ROW("CloseFabricSessions", RowKind::Handler, kCloseFabricSessions, false),
     ROW("CloseFabricSessionsResponse", RowKind::ResponseName, nullptr, false),
     ROW("GetFabricIdentities", RowKind::Handler, kGetFabricIdentities, false),
-    LATER("GetObjects"),
+    LISTING("GetObjects", kGetObjects),
     LATER("GetLegalRouteTableEntries"),
     LATER("SetRouteTableEntry"),
     ROW("GetObjectsResponse", RowKind::ResponseName, nullptr, false),
@@ -219,21 +248,21 @@ CommandRow const kCommands[] = {
     LATER("ZoningObjectNameExists"),
     ROW("OrvAPI_AppendProxyEntry", RowKind::Handler, kAppendProxyEntry, false),
     ROW("OrvAPI_RemoveProxyEntry", RowKind::Handler, kRemoveProxyEntry, false),
-    LATER("OrvAPI_CloseSession"),
-    LATER("OrvAPI_CloseSessions"),
+    ROW("OrvAPI_CloseSession", RowKind::Handler, kCloseSession, false),
+    ROW("OrvAPI_CloseSessions", RowKind::Handler, kCloseSessions, false),
     ROW("OrvAPI_DiscoverFabrics", RowKind::Handler, kDiscoverFabrics, false),
     ROW("OrvAPI_ListProxyEntries", RowKind::Handler, kListProxyEntries, false),
-    LATER("OrvAPI_EstablishSession"),
-    LATER("OrvAPI_GetFabricSignature"),
+    ROW("OrvAPI_EstablishSession", RowKind::Handler, kEstablishSession, false),
+    ROW("OrvAPI_GetFabricSignature", RowKind::Handler, kGetFabricSignature, false),
     ROW("OrvAPI_InitializeOrvaneAPI", RowKind::Handler, kInitializeOrvaneAPI, false),
-    {"OrvAPI_SyncSession", nullptr, "OrvApi_SyncSession", RowKind::Later, nullptr, false, false},
-    LATER("OrvAPI_StartTracing"),
-    LATER("OrvAPI_StopTracing"),
+    {"OrvAPI_SyncSession", nullptr, "OrvApi_SyncSession", RowKind::Handler, kSyncSession, false, false},
+    ROW("OrvAPI_StartTracing", RowKind::Handler, kStartTracing, false),
+    ROW("OrvAPI_StopTracing", RowKind::Handler, kStopTracing, false),
     ROW("OrvAPI_ShutdownOrvaneAPI", RowKind::Handler, kShutdownOrvaneAPI, false),
-    LATER("OrvAPI_CompareFabricSignatures"),
-    LATER("OrvAPI_Trace"),
-    LATER("OrvAPI_EstablishFabricSessionEx"),
-    LATER("OrvAPI_GetAllObjectsBySession"),
+    ROW("OrvAPI_CompareFabricSignatures", RowKind::Handler, kCompareFabricSignatures, false),
+    ROW("OrvAPI_Trace", RowKind::Handler, kTrace, false),
+    ROW("OrvAPI_EstablishFabricSessionEx", RowKind::Handler, kEstablishFabricSessionEx, false),
+    ROW("OrvAPI_GetAllObjectsBySession", RowKind::Handler, kGetAllObjectsBySession, false),
     LATER("HBAFirmwareDownload"),
     LATER("EncodeKTClassOID"),
     LATER("DecodeKTClassOID"),
@@ -242,6 +271,7 @@ CommandRow const kCommands[] = {
 
 #undef ROW
 #undef LATER
+#undef LISTING
 
 CommandRow const *findCommand(std::string const &name)
 {

@@ -8,6 +8,7 @@
 #include <xercesc/dom/DOMNamedNodeMap.hpp>
 #include <xercesc/dom/DOMNodeList.hpp>
 
+#include "foundation/ApiErrorNames.h"
 #include "foundation/ApiTrace.h"
 #include "foundation/LogManager.h"
 #include "foundation/UnicodeText.h"
@@ -156,8 +157,59 @@ uint32_t extractSessionID(DOMNode *node)
     if (text.size() > 31)
         text.resize(31);
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
-        return static_cast<uint32_t>(std::strtoul(text.c_str() + 2, nullptr, 16));
-    return static_cast<uint32_t>(std::strtol(text.c_str(), nullptr, 10));
+        return lowBitsOfNumber(text.c_str() + 2, 16);
+    return lowBitsOfNumber(text.c_str(), 10);
+}
+
+uint32_t lowBitsOfNumber(char const *text, int base)
+{
+    if (text == nullptr)
+        return 0;
+    char const *p = text;
+    bool negative = false;
+    if (base == 10) {
+        while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+            ++p;
+        if (*p == '+' || *p == '-')
+            negative = *p++ == '-';
+    }
+    uint32_t value = 0;  // unsigned arithmetic wraps: the low bits are kept
+    for (;; ++p) {
+        unsigned digit;
+        if (*p >= '0' && *p <= '9')
+            digit = static_cast<unsigned>(*p - '0');
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = static_cast<unsigned>(*p - 'a' + 10);
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = static_cast<unsigned>(*p - 'A' + 10);
+        else
+            break;
+        value = value * static_cast<uint32_t>(base) + digit;
+    }
+    return negative ? 0u - value : value;
+}
+
+void copyOIDText(OID_t &oid, std::string const &text)
+{
+    std::memset(oid.oid, 0, sizeof oid.oid);
+    std::memcpy(oid.oid, text.data(), text.size() < sizeof oid.oid - 1 ? text.size() : sizeof oid.oid - 1);
+}
+
+DOMElement *requiredElement(DOMElement *root, char const *name, std::string &out, int32_t code)
+{
+    DOMElement *element = fetchNodeByName(root, name);
+    if (element == nullptr)
+        emitApiError(out, static_cast<uint32_t>(code));
+    return element;
+}
+
+OID_t identifierOf(DOMNode *element)
+{
+    OID_t oid;
+    std::memset(&oid, 0, sizeof oid);
+    copyOIDText(oid, fetchAttrValue(element, "OID"));
+    oid.sessionId = extractSessionID(element);
+    return oid;
 }
 
 int32_t VstlStringToInt(char const *text)

@@ -17,6 +17,8 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
+#include <orvane/orvapi.h>
+
 namespace teq {
 
 // The parser's text unit is char16_t, so DOM texts are u16strings.
@@ -75,6 +77,19 @@ uint32_t extractSessionID(xercesc::DOMNode *node);
 int32_t VstlStringToInt(char const *text);
 // True for a null or empty text.
 bool isNullValue(char const *text);
+
+// A number of the request in the manner of atoi (base 10: blanks skipped,
+// one sign, digits up to the first other character; base 16: hexadecimal
+// digits), kept to its low 32 bits however long it is: nothing overflows.
+uint32_t lowBitsOfNumber(char const *text, int base);
+// Copies at most the first 47 characters of the text into the identifier's
+// text, terminated; the session id is left as it is.
+void copyOIDText(OID_t &oid, std::string const &text);
+// The first element named name below root; null, with the fault block of
+// code written into out, when there is none.
+xercesc::DOMElement *requiredElement(xercesc::DOMElement *root, char const *name, std::string &out, int32_t code);
+// The identifier an element's OID and SessionID attributes give.
+OID_t identifierOf(xercesc::DOMNode *element);
 
 }  // namespace teq
 

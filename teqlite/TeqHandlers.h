@@ -43,4 +43,36 @@ int32_t TEQRemoveProxyEntry(xercesc::DOMElement *root, std::string &out);
 int32_t TEQListProxyEntries(xercesc::DOMElement *root, std::string &out);
 int32_t TEQDiscoverFabrics(xercesc::DOMElement *root, std::string &out);
 
+// Sessions. Each writes its own fault blocks; a password is never written.
+// EstablishFabricSession answers "<Fabric OID=.. SessionID=.. />".
+int32_t TEQEstablishFabricSession(xercesc::DOMElement *root, std::string &out);
+int32_t TEQCloseFabricSession(xercesc::DOMElement *root, std::string &out);
+int32_t TEQCloseFabricSessions(std::string &out);
+// The session line (after the fault of 500 when the fabric has no
+// inter-switch link).
+int32_t TEQEstablishSession(xercesc::DOMElement *root, std::string &out);
+int32_t TEQEstablishFabricSessionEx(xercesc::DOMElement *root, std::string &out);
+int32_t TEQCloseSession(xercesc::DOMElement *root, std::string &out);
+int32_t TEQCloseSessions(std::string &out);
+
+// Object listings: "<Objects>" the records "</Objects>", nested (children in
+// their parents) or flat; a list holding error records (-221) follows its
+// fault block; the failures of GetObjectsByType and GetObjects echo the
+// request first.
+int32_t TEQGetAllObjects(std::string &out, bool enc, bool dictionary);
+int32_t TEQGetObjectsByType(xercesc::DOMElement *root, std::string &out, bool enc);
+int32_t TEQGetObjects(xercesc::DOMElement *root, std::string &out, bool enc);
+int32_t TEQGetAllObjectsBySession(xercesc::DOMElement *root, std::string &out, bool enc, bool dictionary);
+int32_t TEQGetAllObjectsResponse(std::string &out, ObjTypeGeneric **list, bool enc, bool dictionary);
+int32_t TEQGetObjectsByTypeResponse(std::string &out, ObjTypeGeneric **list, uint16_t type, bool enc);
+int32_t TEQGetObjectsResponse(std::string &out, ObjTypeGeneric **list, bool enc);
+
+// Signatures, synchronisation and tracing.
+int32_t TEQGetFabricSignature(xercesc::DOMElement *root, std::string &out);
+int32_t TEQSyncSession(xercesc::DOMElement *root, std::string &out);
+int32_t TEQCompareFabricSignatures(xercesc::DOMElement *root, std::string &out);
+int32_t TEQStartTracing(xercesc::DOMElement *root, std::string &out);
+int32_t TEQStopTracing(xercesc::DOMElement *root, std::string &out);
+int32_t TEQTrace(xercesc::DOMElement *root, std::string &out);
+
 #endif

@@ -57,6 +57,44 @@ public:
     // up to the first with an empty text; nothing for a null set. The name is
     // never encoded. 0.
     static int FormXML_OIDSet(std::string const &name, OID_t const *set, std::string &out, bool enc);
+
+    // ---- records as elements ----------------------------------------------
+    // Appends the record's element (by its type code; a code without an
+    // element appends nothing): 0, or -3 for a null record.
+    static int FormXML(ObjTypeGeneric const *record, std::string &out, bool enc);
+    // Appends the elements of a null-terminated record list, flat, or with
+    // nest set as trees: each fabric starts a group, and the elements of
+    // switches, port modules, ports, N-ports, nodes, devices, adapters and
+    // zoning capabilities (first pass), and of enclosures and their parts
+    // (second pass), replace the first reference to them in their group;
+    // one whose reference is not found is added at the end of the group.
+    // Types without a place in a tree are left out of a nested list. 0.
+    static int FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc, bool nest);
+    // 1 when xml holds a reference element "<name OID=\"oid\"..." (oid as the
+    // element writers escape it), with the texts before and after it (the
+    // line feed right after the element belongs to it); 0 and both empty
+    // otherwise.
+    static int FindStringByName(std::string const &xml, std::string const &name, std::string const &oid,
+                                std::string &before, std::string &after);
+    // Replaces that reference element inside xml by child: 1, or 0 when it
+    // is not found (xml unchanged).
+    static int ExpandElement(std::string &xml, std::string const &name, std::string const &oid,
+                             std::string const &child);
+
+    // The element of each record type; each always returns 0.
+    static int FormXML_Session(ObjTypeSession const *record, std::string &out, bool enc);
+    static int FormXML_Error(ObjTypeError const *record, std::string &out, bool enc);
+    static int FormXML_Fabric(ObjTypeFabric const *record, std::string &out, bool enc);
+    static int FormXML_Switch(ObjTypeSwitch const *record, std::string &out, bool enc);
+    static int FormXML_PortModule(ObjTypePortModule const *record, std::string &out, bool enc);
+    static int FormXML_Port(ObjTypePort const *record, std::string &out, bool enc);
+    static int FormXML_NPort(ObjTypeNPort const *record, std::string &out, bool enc);
+    static int FormXML_Node(ObjTypeNode const *record, std::string &out, bool enc);
+    static int FormXML_Device(ObjTypeDevice const *record, std::string &out, bool enc);
+    static int FormXML_Route(ObjTypeRoute const *record, std::string &out, bool enc);
+    // The element of a type whose own attributes are not written yet: its
+    // name and the head attributes only.
+    static int FormXML_HeadOnly(char const *element, ObjTypeGeneric const *record, std::string &out, bool enc);
 };
 
 #endif

@@ -2,8 +2,9 @@ import com.vestrel.orvapi.XMLAPI;
 
 /**
  * XmlDiscover: the XML command interface from Java. Starts the library,
- * appends the proxy switches, discovers the fabrics behind them and stops
- * the library, printing each request's answer.
+ * appends the proxy switches, discovers the fabrics behind them, opens a
+ * session on the first fabric found, lists its switches, closes the session
+ * and stops the library, printing each request's answer.
  *
  *   java -Djava.library.path=<folder of liborvxml20.so> -cp orvxml20.jar:xmldiscover.jar \
  *       XmlDiscover <user> <password> <proxy-address> [<proxy-address> ...]
@@ -19,6 +20,26 @@ public class XmlDiscover {
             + "</TEQRequest>";
     }
 
+    // The text between the first start marker and the end marker after it; null when absent.
+    private static String between(String text, String start, String end) {
+        int from = text.indexOf(start);
+        if (from < 0)
+            return null;
+        from += start.length();
+        int to = text.indexOf(end, from);
+        return to < 0 ? null : text.substring(from, to);
+    }
+
+    // Runs one request and prints its answer: the answer, or null when the
+    // request was refused or (when strict) answered with a fault.
+    private static String step(XMLAPI api, String what, String request, boolean strict) {
+        StringBuffer answer = new StringBuffer();
+        boolean ok = api.processCommand(request, answer);
+        System.out.println("== " + what + (ok ? "" : " (refused)"));
+        System.out.print(answer);
+        return ok && (!strict || answer.indexOf("<Fault>") < 0) ? answer.toString() : null;
+    }
+
     public static void main(String[] args) {
         if (args.length < 3) {
             System.err.println("usage: XmlDiscover <user> <password> <proxy-address> [<proxy-address> ...]");
@@ -30,25 +51,32 @@ public class XmlDiscover {
                 .append("\" pcUser=\"").append(attr(args[0]))
                 .append("\" pcPassword=\"").append(attr(args[1])).append("\"/>");
         }
-        String[][] steps = {
-            {"start the library", request("OrvAPI_InitializeOrvaneAPI", "")},
-            {"append the proxy switches", request("OrvAPI_AppendProxyEntry", entries.toString())},
-            {"discover", request("OrvAPI_DiscoverFabrics", "")},
-            {"stop the library", request("OrvAPI_ShutdownOrvaneAPI", "")},
-        };
         XMLAPI api = new XMLAPI();
         if (!api.initializeCommand()) {
             System.err.println("the XML parser could not be prepared");
             System.exit(1);
         }
-        boolean allOk = true;
-        for (String[] step : steps) {
-            StringBuffer answer = new StringBuffer();
-            boolean ok = api.processCommand(step[1], answer);
-            allOk &= ok && answer.indexOf("<Fault>") < 0;
-            System.out.println("== " + step[0] + (ok ? "" : " (refused)"));
-            System.out.print(answer);
+        boolean allOk = step(api, "start the library", request("OrvAPI_InitializeOrvaneAPI", ""), true) != null;
+        allOk &= step(api, "append the proxy switches", request("OrvAPI_AppendProxyEntry", entries.toString()),
+            true) != null;
+        String found = step(api, "discover", request("OrvAPI_DiscoverFabrics", ""), true);
+        allOk &= found != null;
+        String fabric = found == null ? null : between(found, "structFabricOID=\"", "\"");
+        if (fabric != null) {
+            String opened = step(api, "open a session on " + fabric, request("EstablishFabricSession",
+                "<ObjectReference>" + fabric + "</ObjectReference><Login name=\"" + attr(args[0]) + "\" password=\""
+                    + attr(args[1]) + "\"/>"), true);
+            String session = opened == null ? null : between(opened, "SessionID=\"", "\"");
+            allOk &= session != null;
+            if (session != null) {
+                // Switches whose records cannot be built yet are listed as Error elements.
+                allOk &= step(api, "list its switches", request("GetObjectsByType", "<ObjectReference SessionID=\""
+                    + session + "\">" + fabric + "</ObjectReference><ObjectType>2</ObjectType>"), false) != null;
+                allOk &= step(api, "close the session", request("CloseFabricSession", "<ObjectReference SessionID=\""
+                    + session + "\">" + fabric + "</ObjectReference>"), true) != null;
+            }
         }
+        allOk &= step(api, "stop the library", request("OrvAPI_ShutdownOrvaneAPI", ""), true) != null;
         System.exit(allOk ? 0 : 1);
     }
 }

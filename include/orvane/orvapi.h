@@ -363,7 +363,8 @@ typedef struct ObjTypeError {
     int32_t errorCode;
 } ObjTypeError;
 
-/* ---- Object model records: fabric, switch, switch picture ---------------- */
+/* ---- Object model records: fabric, switch, switch picture, port module,
+ * port, node, device, route (the N-port with the fabric services records) - */
 
 #define ORV_OBJTYPE_PORT 1
 #define ORV_OBJTYPE_SWITCH 2
@@ -490,6 +491,111 @@ typedef struct ObjTypeSwitchGIF {
     int32_t GIFWidth;
     int32_t GIFHeight;
 } ObjTypeSwitchGIF;
+
+/* A port module (object type 23): a slot of a switch and its ports. The
+ * temperature readings are PortModuleNumTempSensors values. */
+typedef struct ObjTypePortModule {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint16_t ModuleSlotNumber;
+    uint16_t ModulePortCount;
+    uint16_t StartSwitchPortIndex;
+    uint16_t PortModuleState;
+    uint16_t PortModuleStatus;
+    OID_t *Port;
+    int32_t VersionMark;
+    /* VersionMark bit 2 */
+    String_t PortModuleOEMSN;
+    String_t PortModuleSN;
+    String_t PortModuleMfgDate;
+    String_t PortModulePartNumber;
+    String_t PortModuleRevision;
+    uint16_t PortModuleNumTempSensors;
+    int32_t *PortModuleTempSensorValueSet;
+    /* VersionMark bit 4 */
+    uint16_t PortModuleBeaconEnable;
+} ObjTypePortModule;
+
+/* A switch port (object type 1). The GBIC texts may be null. */
+typedef struct ObjTypePort {
+    uint16_t objType;
+    OID_t oid;
+    unsigned char WWN[8];
+    OID_t Owner;
+    uint16_t PortState;
+    uint16_t PortStatus;
+    uint16_t PortPhysicalState;
+    uint32_t PortId;
+    uint16_t PortNumber;
+    uint16_t PortType;
+    uint16_t PortSpeed;
+    uint16_t PortLinkDistance;
+    uint16_t TxLinkRouteCost;
+    uint16_t GBICType;
+    char *GBICSerialNum;
+    char *GBICMfg;
+    unsigned char FC4Protocol[32];
+    uint8_t ClassOfService;
+    OID_t PortStats;
+    OID_t PortErrors;
+    OID_t *AttchPort;
+    int32_t VersionMark;
+    /* VersionMark bit 2 */
+    int16_t TrunkMasterPortNum;
+    int16_t TrunkDisable;
+    uint16_t QLPortEnabled;
+    /* VersionMark bit 4 */
+    uint16_t PortEnable;
+    uint16_t PortCfgPersistentEnable;
+    uint16_t PortCfgLockGport;
+    uint16_t PortCfgLockLport;
+    uint16_t PortCfgEportDisable;
+    uint16_t PortCfgISLModeEnable;
+    uint16_t PortCfgSpeed;
+    String_t PortName;
+    int32_t PortSFPTemp;
+    int32_t PortSFPRxp;
+    int32_t PortSFPTxp;
+    int32_t PortSFPCurrent;
+    int32_t PortSFPVoltage;
+    OID_t DiagProfile;
+    OID_t PortLog;
+    OID_t SwappedPort;
+    OID_t PortAvailability;
+    String_t PortLinkInfo;
+} ObjTypePort;
+
+/* An end node (object type 4) with its N-ports and, with VersionMark bit 4,
+ * its host bus adapters. */
+typedef struct ObjTypeNode {
+    uint16_t objType;
+    OID_t oid;
+    unsigned char WWN[8];
+    OID_t Device;
+    uint32_t Attached;
+    String_t NodeSymbolicName;
+    OID_t *Ports;
+    uint32_t VersionMark;
+    OID_t *HBA;
+} ObjTypeNode;
+
+/* A node's storage personality (object type 5): the SCSI inquiry data, its
+ * valid byte count in the length field. */
+typedef struct ObjTypeDevice {
+    uint16_t objType;
+    OID_t oid;
+    uint16_t DeviceType;
+    String_t SCSIInquiryString;
+    OID_t Node;
+} ObjTypeDevice;
+
+/* A route (object type 17): the switch ports a frame leaves by, in order. */
+typedef struct ObjTypeRoute {
+    uint16_t objType;
+    OID_t oid;
+    OID_t *TxPort;
+} ObjTypeRoute;
 
 /* ---- Object records of the fabric services -------------------------------- */
 
@@ -902,6 +1008,32 @@ int OrvAPI_ListSessions(OID_t *pFabricOID, OID_t **ppList);
  * its primary configuration server), -98, -3, -222, -209 (fabric busy or
  * unstable), -96 (the fabric can no longer be followed), -2. */
 int OrvAPI_SyncSession(OID_t *pSessionOID, OrvAPI_FabricSignature **ppSignature);
+
+/* ---- Objects -------------------------------------------------------------------- */
+/* Records come back as blocks (and lists as null-terminated arrays of record
+ * pointers) released with orvFreeObject: each record, then the array. A list
+ * may hold error records (object type 0xFF00) in place of objects whose
+ * records could not be built; the call then answers -221. */
+
+/* The record of one object: 0; -98, -3, -21 (no such session or object, or
+ * nothing in the library builds records of its type yet), -2, -56, or the
+ * code of the failed build. */
+int GetSingleObject(OID_t *pOID, ObjTypeGeneric **ppObject);
+/* One record per identifier of a list ended by an empty one, an error record
+ * in the place of each that failed: 0 or -221; -98, -3, -2. */
+int GetObjects(OID_t *pOIDList, ObjTypeGeneric ***pppObjects);
+/* The records of every open session: 0 or -221; -98, -3, -21 (none), -2. */
+int GetAllObjects(ObjTypeGeneric ***pppObjects);
+/* The records of one session (by its session id): 0 or -221; -98, -3, -222
+ * (no such session), -21 (none), -2. */
+int OrvAPI_GetAllObjectsBySession(OID_t *pSessionOID, ObjTypeGeneric ***pppObjects);
+/* The records of one object type, of every session or of the session whose
+ * fabric identifier is pParent: 0 or -221; -20 (a type not listed), -98, -3
+ * (no session holds pParent), -12 (pParent is not a session's fabric
+ * identifier), -21 (none), -2. Types 1, 2, 4, 5, 7, 9, 10, 11, 20, 22, 23, 24,
+ * 25, 26, 38, 51, 52, 53, 68, 81-84, 96, 97, 129, 65524-65526, 65531, 65535
+ * (any). */
+int GetObjectsByType(OID_t *pParent, unsigned short usType, ObjTypeGeneric ***pppObjects);
 
 /* ---- Host bus adapters ------------------------------------------------------ */
 

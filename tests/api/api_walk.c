@@ -263,11 +263,22 @@ static int listed(const OID_t *list) {
     return n;
 }
 
+/* Releases every record of a list, then the list. */
+static void releaseObjects(ObjTypeGeneric **list) {
+    int i;
+    for (i = 0; list != NULL && list[i] != NULL; ++i)
+        CHECK_RC(0, orvFreeObject(list[i]));
+    if (list != NULL)
+        CHECK_RC(0, orvFreeObject(list));
+}
+
 /* ---- sessions: one per fabric, listed, brought up to date and closed ----- */
 static void phaseSessions(Walk *w) {
     OrvAPI_FabricDiscoveryInfo *info = NULL;
     OrvAPI_FabricSignature *now = NULL;
     OID_t red, blue, *list = NULL;
+    ObjTypeGeneric **objects = NULL;
+    int rc;
     (void)w;
 
     CHECK_RC(0, OrvAPI_DiscoverFabrics(&info));
@@ -296,6 +307,18 @@ static void phaseSessions(Walk *w) {
     CHECK(now != NULL && strcmp(now->structFabricOID.oid, RED_FABRIC) == 0 && now->structSwitchOIDs.iNumOIDs == 3);
     if (now != NULL)
         CHECK_RC(0, orvFreeObject(now));
+
+    /* The sessions' own records, then every object (records, or error
+     * records for objects that cannot be built): each record, then the list. */
+    CHECK_RC(-20, GetObjectsByType(NULL, 3, &objects));
+    CHECK_RC(0, GetObjectsByType(NULL, 68, &objects));
+    CHECK(objects != NULL && objects[0] != NULL && objects[0]->objType == 68 && objects[1] != NULL &&
+          objects[2] == NULL);
+    releaseObjects(objects);
+    objects = NULL;
+    rc = GetAllObjects(&objects);
+    CHECK((rc == 0 || rc == -221) && objects != NULL && objects[0] != NULL);
+    releaseObjects(objects);
 
     CHECK_RC(0, OrvAPI_CloseSession(&red));
     CHECK_RC(-222, OrvAPI_CloseSession(&red));

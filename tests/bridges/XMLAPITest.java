@@ -145,6 +145,36 @@ public class XMLAPITest {
             + answer("OrvAPI_ShutdownOrvaneAPI", "");
         checkEquals(expected, withoutDate(buffer), "one buffer of five answers");
 
+        // A first session: opened by the red fabric's identifier, its own
+        // record and the switch listing, then every session closed (the
+        // library shuts down with them).
+        StringBuffer session = new StringBuffer();
+        String[] sessionRequests = {
+            request("OrvAPI_InitializeOrvaneAPI", ""),
+            request("OrvAPI_AppendProxyEntry", entry(red1, "admin", "password")),
+            request("OrvAPI_DiscoverFabrics", ""),
+            request("EstablishFabricSession", "<ObjectReference>0009100000051e000a00</ObjectReference>"
+                + "<Login name='admin' password='password'/>"),
+            request("GetObjectsByType", "<ObjectType>68</ObjectType>"),
+            request("GetObjectsByType", "<ObjectReference>0009100000051e000a00</ObjectReference>"
+                + "<ObjectType>2</ObjectType>"),
+            request("CloseFabricSessions", ""),
+            request("GetObjects", "<ObjectReference>0044100000051e000a00</ObjectReference>"),
+        };
+        for (String r : sessionRequests)
+            check(api.processCommand(r, session), "processCommand " + r);
+        String answers = session.toString();
+        check(answers.matches("(?s).*<Fabric OID=\"0009100000051e000a00\" SessionID=\"0x[0-9a-f]+\" />\n.*"),
+            "the session's fabric line: " + answers);
+        check(answers.contains("<Objects>\n<Session ObjType=\"0x44\" OID=\"0044100000051e000a00\""),
+            "the session's own record");
+        check(answers.contains("<EchoMsgType>GetObjectsByType</EchoMsgType>")
+            && answers.contains("<EchoMsgType>CloseFabricSessions</EchoMsgType>\n</TEQResponse>"),
+            "the switch listing and the close");
+        check(answers.endsWith(fault("ERR_API_NOT_INITIALIZED", -98) + "</TEQResponse>\n"),
+            "after the close the library is down: " + answers);
+        check(!answers.contains("password\""), "no password in the answers");
+
         // The bridge's edge cases.
         StringBuffer more = new StringBuffer();
         check(!api.processCommand(request("Exit", ""), null), "a null buffer gives false");

@@ -21,8 +21,8 @@ int hexVal(char c) {
     return -1;
 }
 
-// Splits a scenario line into words; "quoted text" is one word (with \" and
-// \\ escapes); '#' outside quotes starts a comment.
+// Splits a scenario line into words; "quoted text" is one word (with \",
+// \\ and \xNN escapes); '#' outside quotes starts a comment.
 bool splitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
     size_t i = 0, n = line.size();
     while (i < n) {
@@ -35,6 +35,13 @@ bool splitWords(const std::string& line, std::vector<std::string>& words, std::s
             bool closed = false;
             while (i < n) {
                 char d = line[i++];
+                if (d == '\\' && i + 2 < n && line[i] == 'x' && hexVal(line[i + 1]) >= 0 &&
+                    hexVal(line[i + 2]) >= 0) {
+                    // \xNN: the byte of two hexadecimal digits (names with any bytes)
+                    w += static_cast<char>(hexVal(line[i + 1]) * 16 + hexVal(line[i + 2]));
+                    i += 3;
+                    continue;
+                }
                 if (d == '\\' && i < n) { w += line[i++]; continue; }
                 if (d == '"') { closed = true; break; }
                 w += d;

@@ -515,3 +515,13 @@ TEST_F(SwitchCalls, AnswerOfAnotherCommandIsNotReadAsThisOne) {
 }
 
 }  // namespace
+
+TEST_F(SwitchCalls, ScenarioNamesTakeAnyBytesThroughHexadecimalEscapes) {
+    // "A&\"<", e-acute in Latin-1, a control character and U+1F600 in UTF-8.
+    ASSERT_TRUE(sim.modify(addr(RED2), "name \"A&\\\"<\\xe9\\x01\\xf0\\x9f\\x98\\x80\""));
+    open(RED1);
+    void* name = nullptr;
+    ASSERT_EQ(0, dscGetIELogicalName(handle, const_cast<unsigned char*>(kRed2.b), &name));
+    EXPECT_STREQ("A&\"<\xe9\x01\xf0\x9f\x98\x80", static_cast<char*>(name));
+    freeMemoryObject(name);
+}

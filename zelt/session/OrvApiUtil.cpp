@@ -50,6 +50,16 @@ bool checkOIDFormat(OID_t const* oid) {
     return n >= 20;
 }
 
+int oidTypeOf(char const* text) {
+    if (text == nullptr) return -1;
+    int type = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return -1;
+        type = type * 16 + StringUtil::hexDigit(text[i]);
+    }
+    return type;
+}
+
 std::string objTypeToString(int type) {
     switch (type) {
     case 10: return "Zone";

@@ -10,6 +10,9 @@
 // True when the text (up to its terminator, at most 47 characters) holds
 // only hexadecimal digits and at least 20 of them.
 bool checkOIDFormat(OID_t const* oid);
+// The object type in the identifier text's first four characters; -1 when
+// they are not four hexadecimal digits.
+int oidTypeOf(char const* text);
 // Name of a type callers may create; "Invalid Type" for any other.
 std::string objTypeToString(int type);
 class sdd;

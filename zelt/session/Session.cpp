@@ -164,13 +164,6 @@ void fillOID(OID_t* out, std::string const& text, uint32_t session) {
     out->sessionId = session;
 }
 
-// The 8-byte key of an error record: the decimal digits of the number as
-// byte values, least significant first.
-void numberKey(unsigned long n, unsigned char key[8]) {
-    std::memset(key, 0, 8);
-    for (int i = 0; i < 8 && n != 0; ++i, n /= 10) key[i] = static_cast<unsigned char>(n % 10);
-}
-
 }  // namespace
 
 void Session::setRetrySettingsQuery(RetrySettingsQuery query) { g_retryQuery.store(query); }
@@ -230,15 +223,9 @@ int Session::GetSessionObject(std::vector<ObjTypeGeneric*>& records) {
         records.push_back(rec);
         return 0;
     }
-    auto* err = static_cast<ObjTypeError*>(orvLibMemAlloc(sizeof(ObjTypeError)));
+    ObjTypeGeneric* err = MakeErrorRecord(own, rc);
     if (err == nullptr) return -2;
-    unsigned char key[8];
-    numberKey(CounterMgr::GetCounter(), key);
-    WWNtoOID(key, 0xFF00, &err->oid);
-    err->objType = 0xFF00;
-    err->failedObject = own;
-    err->errorCode = rc;
-    records.push_back(reinterpret_cast<ObjTypeGeneric*>(err));
+    records.push_back(err);
     return rc;
 }
 

@@ -244,6 +244,33 @@ public:
     typedef void (*HandleDestroyer)(_CONX_DESCRIPTOR* handle);
     static void setHandleDestroyer(HandleDestroyer destroyer);
 
+    // ---- object queries -------------------------------------------------------------
+    // Records handed out are blocks of the memory manager (orvFreeObject); a
+    // record appended to a list belongs to the list's holder.
+    // Appends one record per entry of the set (ended by an empty text), an
+    // error record in the place of each that failed: 0, -221 (an entry
+    // failed), -3 (null or empty set), -2 (no memory for an error record).
+    int GetObjectsInSession(OID_t const* set, std::vector<ObjTypeGeneric*>& records);
+    // Appends the records of the session's fabric, depth first: fabric,
+    // then per switch its enclosure, port modules, ports and the N-ports,
+    // adapters, nodes and devices behind them (shared ones once). 0 once the
+    // fabric's record is in; -12 without a fabric object or connection
+    // handle; the fabric build's code otherwise (its error record appended).
+    int GetAllObjects(std::vector<ObjTypeGeneric*>& records);
+    // Appends the records of one object type: those the walk above meets
+    // (types 1, 2, 4, 5, 9, 23, 26, 38, 51, 52, 53) with the error records met
+    // on the way, every record for 0xFFFF, the adapter records for 7 and the
+    // FICON records for 81-84 from their caches; monitor matrices (129) are
+    // not listed yet. 0, or -3 for any other type.
+    int GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& records);
+    // A new error record (object type 0xFF00) standing for the failed
+    // identifier (text and session id as given) with the code; its own
+    // identifier, in the session of that id, unique in the process. Null
+    // without memory.
+    static ObjTypeGeneric* MakeErrorRecord(uint32_t sessionId, OID_t const& failed, int code);
+    // The same in this session, the failed identifier taken into it.
+    ObjTypeGeneric* MakeErrorRecord(OID_t const& failed, int code);
+
     // ---- object store -------------------------------------------------------------
     sdd* CreateObject(unsigned short type, unsigned char const* wwn);
     sdd* CreateObject(unsigned short type, unsigned char const* wwn, unsigned long index);

@@ -9,6 +9,7 @@
 #include "zelt/session/ExportedCall.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/session/InitializationMgr.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
 
@@ -22,18 +23,6 @@ const int ERR_INVALID_SESSION = -222;
 const unsigned int OBJTYPE_FABRIC = 9;
 const unsigned int OBJTYPE_SESSION = 68;
 
-// The type in the first four characters; -1 when they are not four
-// hexadecimal digits.
-int typeOf(OID_t const& oid) {
-    unsigned int type = 0;
-    for (int i = 0; i < 4; ++i) {
-        unsigned char c = static_cast<unsigned char>(oid.oid[i]);
-        if (!std::isxdigit(c)) return -1;
-        type = type * 16 + static_cast<unsigned int>(std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10);
-    }
-    return static_cast<int>(type);
-}
-
 std::string afterType(std::string const& text) { return text.size() > 4 ? text.substr(4) : std::string(); }
 
 }  // namespace
@@ -42,7 +31,7 @@ int Int_OrvAPI_CloseSession(OID_t* oid) {
     zelt::RoutineTrace trace("Int_OrvAPI_CloseSession", kSource);
     ApiCallGuard guard;
     if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
-    int type = typeOf(*oid);
+    int type = oidTypeOf(oid->oid);
     if (type != static_cast<int>(OBJTYPE_FABRIC) && type != static_cast<int>(OBJTYPE_SESSION))
         return ERR_INVALID_PARAMETER;
     SessionMgr* mgr = SessionMgr::GetSessionMgr();

@@ -1,0 +1,296 @@
+// The exported object calls: one record by identifier, the records of an
+// identifier list, of every session or of one session, and of one object
+// type. Lists are null-terminated arrays of record pointers from the memory
+// manager; an object whose record could not be built is represented by an
+// error record (object type 0xFF00) and the call answers -221.
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "fdmi/FDMIManager.h"
+#include "ficon/FICONManager.h"
+#include "foundation/APIException.h"
+#include "zelt/session/ExportedCall.h"
+#include "zelt/session/InitializationMgr.h"
+#include "zelt/session/OrvApiUtil.h"
+#include "zelt/session/Session.h"
+#include "zelt/session/SessionLock.h"
+#include "zelt/session/SessionMgr.h"
+
+namespace {
+
+char const* const kRetrievalSource = "orvaneacc/zelt/gorlib";
+char const* const kByTypeSource = "orvaneacc/zelt/objectsByType";
+
+const int ERR_NO_MEMORY = -2;
+const int ERR_INVALID_PARAMETER = -3;
+const int ERR_NO_FABRIC = -12;
+const int ERR_BAD_OBJ_TYPE = -20;
+const int ERR_NOT_FOUND = -21;
+const int ERR_API_NOT_INITIALIZED = -98;
+const int ERR_CHECK_OBJECTS = -221;
+const int ERR_INVALID_SESSION = -222;
+const unsigned short OBJTYPE_SESSION = 68;
+const unsigned short OBJTYPE_ERROR = 0xFF00;
+
+void freeAll(std::vector<ObjTypeGeneric*>& records) {
+    for (ObjTypeGeneric* record : records) orvFreeObject(record);
+    records.clear();
+}
+
+// Hands the gathered records out as one null-terminated array: -21 when
+// there are none, -2 when the array cannot be had (the records are given
+// back), else -221 when an error record is among them, or 0.
+int handOut(std::vector<ObjTypeGeneric*>& records, ObjTypeGeneric*** out) {
+    if (records.empty()) return ERR_NOT_FOUND;
+    size_t const bytes = (records.size() + 1) * sizeof(ObjTypeGeneric*);
+    auto** array = bytes > 0x7fffffff ? nullptr : static_cast<ObjTypeGeneric**>(orvLibMemAlloc(static_cast<int>(bytes)));
+    if (array == nullptr) {
+        freeAll(records);
+        return ERR_NO_MEMORY;
+    }
+    bool errors = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        array[i] = records[i];
+        if (records[i]->objType == OBJTYPE_ERROR) errors = true;
+    }
+    array[records.size()] = nullptr;
+    records.clear();
+    *out = array;
+    return errors ? ERR_CHECK_OBJECTS : 0;
+}
+
+// The record of a session's own object; a session without a connection
+// throws its closing code.
+int buildSessionRecord(Session* session, OID_t const& oid, ObjTypeGeneric** out) {
+    try {
+        return session->BuildObject(oid, out);
+    } catch (APIException const& e) {
+        return static_cast<int>(e.getCode());
+    }
+}
+
+// The FICON cache's record of one of its four types.
+int ficonRecord(Session* session, int type, OID_t const& oid, ObjTypeGeneric** out) {
+    FICONManager* ficon = FICONManager::instance();
+    switch (type) {
+    case 81: return ficon->getRNIDObject(session, oid, reinterpret_cast<ObjTypeELSNodeRNID**>(out));
+    case 82: return ficon->getLIRRObject(session, oid, reinterpret_cast<ObjTypeELSLIRR**>(out));
+    case 83: return ficon->getRLIRObject(session, oid, reinterpret_cast<ObjTypeELSRLIR**>(out));
+    default: return ficon->getSwitchRNIDObject(session, oid, reinterpret_cast<ObjTypeELSSwitchRNID**>(out));
+    }
+}
+
+int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
+    if (oid == nullptr || out == nullptr || oid->oid[0] == '\0') return ERR_INVALID_PARAMETER;
+    OID_t copy;
+    std::memset(&copy, 0, sizeof copy);
+    std::memcpy(copy.oid, oid->oid, sizeof copy.oid);
+    copy.oid[sizeof copy.oid - 1] = '\0';
+    copy.sessionId = oid->sessionId;
+    int const type = oidTypeOf(copy.oid);
+    // Domain-and-port references and WWN references stand for no stored
+    // object; the zoning engine that builds them is not in this library yet.
+    if (type == 0xF000 || type == 0xFFF7 || type == 0xFFF8 || type == 0xFFF9) return ERR_NOT_FOUND;
+    SessionLock guard;
+    Session* session = SessionMgr::GetSessionMgr()->FindSession(&copy, &guard);
+    if (session == nullptr) return ERR_NOT_FOUND;
+    switch (type) {
+    case OBJTYPE_SESSION:
+        return buildSessionRecord(session, copy, out);
+    case 7: {
+        ObjTypeHBA* hba = nullptr;
+        int rc = FDMIManager::instance()->getHBAObject(session, *oid, &hba);
+        *out = reinterpret_cast<ObjTypeGeneric*>(hba);
+        return rc;
+    }
+    case 81: case 82: case 83: case 84:
+        return ficonRecord(session, type, *oid, out);
+    // Threshold-monitoring records: their manager builds none yet.
+    case 36: case 37: case 55: case 70:
+        return ERR_NOT_FOUND;
+    default:
+        return session->GetSingleObjectInSession(copy, out);
+    }
+}
+
+int Int_GetObjects(OID_t* list, ObjTypeGeneric*** out) {
+    if (list == nullptr || out == nullptr || list[0].oid[0] == '\0') return ERR_INVALID_PARAMETER;
+    std::vector<ObjTypeGeneric*> records;
+    try {
+        for (OID_t* entry = list; entry->oid[0] != '\0'; ++entry) {
+            ObjTypeGeneric* record = nullptr;
+            int rc = GetSingleObject(entry, &record);
+            if (rc == 0 && record != nullptr) {
+                records.push_back(record);
+                continue;
+            }
+            if (record != nullptr) orvFreeObject(record);
+            ObjTypeGeneric* error = Session::MakeErrorRecord(entry->sessionId, *entry, rc == 0 ? ERR_NOT_FOUND : rc);
+            if (error == nullptr) {
+                freeAll(records);
+                return ERR_NO_MEMORY;
+            }
+            records.push_back(error);
+        }
+    } catch (...) {
+        freeAll(records);
+        throw;
+    }
+    return handOut(records, out);
+}
+
+// Lets one session gather its records, its lock held (the gathering takes
+// it again, nested).
+template <class Gather>
+void gatherLocked(unsigned long id, std::vector<ObjTypeGeneric*>& records, Gather gather) {
+    Session* session = SessionMgr::GetSessionMgr()->FindSession(id, true);
+    if (session == nullptr) return;
+    SessionLock held(session);
+    gather(session, records);
+}
+
+int Int_GetAllObjects(ObjTypeGeneric*** out) {
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    std::vector<uint32_t> ids;
+    SessionMgr::GetSessionMgr()->GetAllSessionIDs(ids, nullptr);
+    std::vector<ObjTypeGeneric*> records;
+    try {
+        for (uint32_t id : ids)
+            gatherLocked(id, records, [](Session* s, std::vector<ObjTypeGeneric*>& r) { s->GetAllObjects(r); });
+    } catch (...) {
+        freeAll(records);
+        throw;
+    }
+    return handOut(records, out);
+}
+
+int Int_GetAllObjectsBySession(OID_t* oid, ObjTypeGeneric*** out) {
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    if (oid == nullptr || oid->sessionId == 0) return ERR_INVALID_SESSION;
+    SessionRef ref = SessionMgr::GetSessionMgr()->AcquireSession(oid->sessionId);
+    if (!ref || ref->IsClosed()) return ERR_INVALID_SESSION;
+    std::vector<ObjTypeGeneric*> records;
+    try {
+        ref->GetAllObjects(records);
+    } catch (...) {
+        freeAll(records);
+        throw;
+    }
+    return handOut(records, out);
+}
+
+bool acceptedType(unsigned short type) {
+    switch (type) {
+    case 1: case 2: case 4: case 5: case 7: case 9: case 10: case 11: case 20: case 22: case 23: case 24: case 25:
+    case 26: case 38: case 51: case 52: case 53: case 68: case 81: case 82: case 83: case 84: case 96: case 97:
+    case 129: case 65524: case 65525: case 65526: case 65531: case 65535:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool zoningType(unsigned short type) {
+    switch (type) {
+    case 10: case 11: case 20: case 22: case 24: case 25: case 65524: case 65525: case 65526: case 65531:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+// The worker of GetObjectsByType: with lock, each session visited is locked
+// while it gathers; without, no session lock is taken or released here.
+int GetObjectsByType_Internal(OID_t* parent, unsigned short type, ObjTypeGeneric*** out, bool lock) {
+    ApiCallGuard guard;
+    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    // Port diagnostics profiles: their class is not in this library yet.
+    if (type == 96 || type == 97) return ERR_NOT_FOUND;
+    SessionMgr* mgr = SessionMgr::GetSessionMgr();
+    bool const withParent = parent != nullptr && parent->oid[0] != '\0';
+    std::vector<uint32_t> ids;
+    if (type == OBJTYPE_SESSION || !withParent) {
+        mgr->GetAllSessionIDs(ids, withParent ? parent : nullptr);
+    } else {
+        SessionRef ref = mgr->AcquireSession(parent);
+        if (!ref || ref->IsClosed()) return ERR_INVALID_PARAMETER;
+        std::string const given(parent->oid, strnlen(parent->oid, sizeof parent->oid));
+        if (given != ref->GetFabricOIDText()) return ERR_NO_FABRIC;
+        ids.push_back(static_cast<uint32_t>(ref->GetSessionID()));
+    }
+    std::vector<ObjTypeGeneric*> records;
+    auto gather = [type](Session* s, std::vector<ObjTypeGeneric*>& r) {
+        if (zoningType(type)) return;  // the zoning engine is not in this library yet
+        if (type == OBJTYPE_SESSION) s->GetSessionObject(r);
+        else s->GetObjectsByType(type, r);
+    };
+    try {
+        for (uint32_t id : ids) {
+            if (lock) {
+                gatherLocked(id, records, gather);
+            } else {
+                SessionRef ref = mgr->AcquireSession(id);
+                if (ref && !ref->IsClosed()) gather(ref.get(), records);
+            }
+        }
+    } catch (...) {
+        freeAll(records);
+        throw;
+    }
+    *out = nullptr;
+    return handOut(records, out);
+}
+
+extern "C" {
+
+int GetSingleObject(OID_t* pOID, ObjTypeGeneric** ppObject) {
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    return zelt::exportedCall("GetSingleObject", kRetrievalSource, [&] {
+        ApiCallGuard guard;
+        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        return Int_GetSingleObject(pOID, ppObject);
+    });
+}
+
+int GetObjects(OID_t* pOIDList, ObjTypeGeneric*** pppObjects) {
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    return zelt::exportedCall("GetObjects", kRetrievalSource, [&] {
+        ApiCallGuard guard;
+        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        return Int_GetObjects(pOIDList, pppObjects);
+    });
+}
+
+int GetAllObjects(ObjTypeGeneric*** pppObjects) {
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    return zelt::exportedCall("GetAllObjects", kRetrievalSource, [&] {
+        ApiCallGuard guard;
+        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        return Int_GetAllObjects(pppObjects);
+    });
+}
+
+int OrvAPI_GetAllObjectsBySession(OID_t* pSessionOID, ObjTypeGeneric*** pppObjects) {
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    return zelt::exportedCall("GetAllObjects", kRetrievalSource, [&] {
+        ApiCallGuard guard;
+        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        return Int_GetAllObjectsBySession(pSessionOID, pppObjects);
+    });
+}
+
+int GetObjectsByType(OID_t* pParent, unsigned short usType, ObjTypeGeneric*** pppObjects) {
+    if (!acceptedType(usType)) return ERR_BAD_OBJ_TYPE;
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    return zelt::exportedCall("GetObjectsByType", kByTypeSource,
+                              [&] { return GetObjectsByType_Internal(pParent, usType, pppObjects, true); });
+}
+
+}  // extern "C"
