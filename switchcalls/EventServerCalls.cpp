@@ -64,6 +64,12 @@ extern "C" int deleteEventServer(_CONX_DESCRIPTOR* handle, API_socketAddrType co
     for (int i = 0; i < ktEventTableSlots(); ++i)
         if (ktEventTableSlot(i, wwn))
             disableKtEvents(handle, wwn);  // each switch in turn, whatever it answers
+    return removeEventServer(handle, server);
+}
+
+extern "C" int removeEventServer(_CONX_DESCRIPTOR* handle, API_socketAddrType const* server) {
+    if (handle == nullptr || server == nullptr)
+        return SWC_ERR_BAD_ARGUMENT;
     socketAddrStruct where;
     std::memset(&where, 0, sizeof where);
     where.ip_addr = server->addr;

@@ -18,6 +18,9 @@ int createEventServer(_CONX_DESCRIPTOR* handle, API_socketAddrType const* server
 // enabled for (in table order, whatever each answers), then removes the
 // record's address and port from the proxy switch.
 int deleteEventServer(_CONX_DESCRIPTOR* handle, API_socketAddrType const* server);
+// Only the removal of the record's address and port from the proxy switch
+// (the threshold-monitoring events stay as they are).
+int removeEventServer(_CONX_DESCRIPTOR* handle, API_socketAddrType const* server);
 
 }  // extern "C"
 

@@ -1052,6 +1052,64 @@ int GetObjectsByType(OID_t *pParent, unsigned short usType, ObjTypeGeneric ***pp
  * show), -60600 (the file could not be read). */
 int HBAFirmwareDownload(OID_t *pHBAOID, void *pImage, int iSize, char *pcFileName, unsigned int uiFlags);
 
+/* ---- Events ------------------------------------------------------------------ */
+
+typedef int32_t EventCode_t;
+typedef int32_t EventSubtype_t;
+typedef int32_t KTClass_t;
+typedef int32_t KTArea_t;
+
+/* The threshold-monitoring part of a threshold event (object type 41). */
+typedef struct ObjTypeThresholdEvent {
+    uint16_t objType;
+    OID_t oid;
+    OID_t switchOID;
+    KTClass_t ktClass;
+    KTArea_t ktArea;
+    int32_t ktIndex;
+    int32_t ktEventType;
+    int32_t ktEventValue;
+    String_t ktEventTime;
+    int32_t ktEventState;
+} ObjTypeThresholdEvent;
+
+/* One switch or library event. affectedObjects points to identifiers in the
+ * same block, ended by an entry with an empty text; thresholdEvent is set for
+ * code 6 only (also in the same block). subtype is -1 when the event has none.
+ * date is month/day/year, time hour:minute:second. */
+typedef struct EventMessage_t {
+    OID_t fabricOID;
+    uint32_t eventId;
+    String_t date;
+    String_t time;
+    EventCode_t code;
+    String_t details;
+    OID_t *affectedObjects;
+    ObjTypeThresholdEvent *thresholdEvent;
+    EventSubtype_t subtype;
+} EventMessage_t;
+
+/* Takes the queued events whose ids lie in [first, last], oldest first, at
+ * most max (a negative max: at most one): *ppEvents is an array ended by a
+ * null pointer; the caller frees each record and the array with
+ * orvFreeObject. Queued events below first are dropped. 0; -3 for a null
+ * ppEvents, -44 before eventing has started, -98 before initialisation, -2. */
+int GetEvents(unsigned int first, unsigned int last, int max, EventMessage_t ***ppEvents);
+
+/* Sends every event from now on as XML text over a TCP connection the library
+ * opens to host:port (one client per host text and port: a new registration
+ * replaces the old one and closes its connection). 0; -4 when the connection
+ * cannot be made (nothing changes then), -3 for a null host, -98. */
+int RegisterForEvents(const char *pcHost, int iPort);
+
+/* Calls the function with every event from now on, on the library's delivery
+ * thread; the record stays the library's (do not free or keep it). A function
+ * registered twice is called once per event. 0; -3 for null, -98. */
+int RegisterForEventsCallback(void (*pCallback)(EventMessage_t *));
+
+/* Removes every callback and socket client. 0; -98. */
+int UnRegisterForEvents(void);
+
 /* ---- XML command interface ----------------------------------------------- */
 
 /* Prepares the XML parser for the process (requests before it prepare it as

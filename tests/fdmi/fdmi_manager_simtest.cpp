@@ -226,9 +226,9 @@ TEST_F(FdmiCache, ReadsBeforeTheFabricIsBuiltAreRefusedAndBuildingEnablesItThen)
 
 TEST_F(FdmiCache, EventsAndNoticesOnlyMarkTheCacheTheNextReadReloads) {
     ASSERT_NO_FATAL_FAILURE(start(kTwoPorts));
-    int before = EventManager::instance()->callbackCount();
+    size_t before = EventManager::instance()->rawCallbackCount();
     ASSERT_EQ(0, mgr()->buildHierarchy(s1));
-    EXPECT_EQ(before + 2, EventManager::instance()->callbackCount());  // types 195 and 161
+    EXPECT_EQ(before + 2, EventManager::instance()->rawCallbackCount());  // types 195 and 161
     size_t loads = pages().size();
 
     // An HBA event of a switch no handler is keyed by marks every fabric.

@@ -308,18 +308,18 @@ TEST_F(FiconCache, ModeIsBitZeroOfTheSwitchsWord) {
 
 TEST_F(FiconCache, TheManagerIsMadeOnceAndRegistersItsFiveEventsEachTime) {
     FICONManager::dispose();
-    int base = EventManager::instance()->callbackCount();
+    size_t base = EventManager::instance()->rawCallbackCount();
     std::vector<FICONManager*> seen(8, nullptr);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = FICONManager::instance(); });
     for (auto& t : threads) t.join();
     for (FICONManager* p : seen) EXPECT_EQ(seen[0], p);
-    EXPECT_EQ(base + 5, EventManager::instance()->callbackCount());
+    EXPECT_EQ(base + 5, EventManager::instance()->rawCallbackCount());
     FICONManager::dispose();
     EXPECT_FALSE(FICONManager::exists());
-    EXPECT_EQ(base, EventManager::instance()->callbackCount());
+    EXPECT_EQ(base, EventManager::instance()->rawCallbackCount());
     FICONManager::instance();
-    EXPECT_EQ(base + 5, EventManager::instance()->callbackCount());
+    EXPECT_EQ(base + 5, EventManager::instance()->rawCallbackCount());
 }
 
 // A switch-information message for the port map: module ranges of 16 ports

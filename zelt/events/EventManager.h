@@ -1,65 +1,287 @@
-// Event management, in its least form: the raw event-callback registration
-// the start-up makes, and records of the event servers started and stopped
-// and of the connections lost, so that callers and tests can see them.
+// Event management: the process-wide event manager. It starts eventing per
+// fabric (registering the host's event receiver with the fabric's proxy
+// switch and watching its heartbeat), turns raw switch events into numbered
+// event records through a fixed code table, keeps the records in a bounded
+// queue for pollers (GetEvents) and delivers them to in-process callbacks and
+// socket clients (as XML text); in-library listeners get the raw events of
+// the types they asked for, whatever the fabric's notification state.
+//
+// Threads: one event-waiting thread runs the host's event receiver; two
+// delivery threads (records, raw events) call the clients; every fabric
+// handler has one heartbeat thread. The machinery starts with the first
+// start of eventing for any fabric and ends when the manager is disposed.
+//
+// Ownership of records: the queue owns what it holds; a record GetEvents
+// hands out is the caller's; the record delivery thread works on a copy of
+// its own, so a record stays valid for the clients even when a poller takes
+// it or the queue drops it.
 #ifndef ZELT_EVENTS_EVENTMANAGER_H
 #define ZELT_EVENTS_EVENTMANAGER_H
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
-struct API_eventInfoType;  // raw switch event record of the event receiver
-typedef int API_eventTypeEnum;
-typedef void (*RawEventCallback)(API_eventInfoType*);
+#include <orvane/orvapi.h>
+
+#include "switchcalls/RawEventInfo.h"
 
 class Session;
 class Fabric_Connection_Impl_RPC;
-struct OID_t;
+class CVstlClientSocket;
+class ReconnectionListenerImpl;
+class RPCConnectionListenerImpl;
+struct _CONX_DESCRIPTOR;
 
 class EventManager {
 public:
+    typedef void (*ClientCallback)(EventMessage_t*);
+
+    static const int QUEUE_CAPACITY = 100;
+    static const int HEARTBEAT_INTERVAL = 10;  // seconds announced to the switches
+
+    // ---- lifecycle ---------------------------------------------------------
+    // Makes a new manager (the library's start-up, once per initialisation).
     static void initEventMgr();
+    // The manager, null outside the library's initialised life.
     static EventManager* instance();
+    // Destroys the manager: removes its connection listeners, ends the
+    // receiver, the delivery threads and every fabric handler.
     static void dispose();
     static bool exists();
-    void registerRawEventCallback(API_eventTypeEnum type, RawEventCallback cb);
-    void unregisterRawEventCallback(API_eventTypeEnum type, RawEventCallback cb);
-    int callbackCount() const;
-    // Starts the fabric's event server for a session (least form: records
-    // the request and answers 0).
-    int startEventServer(Session* session, OID_t const& fabric, Fabric_Connection_Impl_RPC const* conn);
-    // Stops the fabric's event server for the host (least form: records the
-    // request).
-    void stopEventServer(Session* session, OID_t const& fabric);
-    // The fabric's switch connection was lost.
-    void connectionLost(OID_t const& fabric, Session* session);
-    int startedServers() const;
-    int stoppedServers() const;
-    // Identifier text of the fabric of the last start and the last stop.
-    std::string lastStartedFabric() const;
-    std::string lastStoppedFabric() const;
-    int lostConnections() const;
-    // Turns a fabric's event delivery for a session on (mask not 0) or off.
-    void enableEventNotification(Session* session, OID_t const& fabric, unsigned short mask);
-    // Whether the managed fabric supports events (fabric discovery sets it).
-    void eventSupported(bool supported) { supported_.store(supported); }
-    bool isEventSupported() const { return supported_.load(); }
+    // Set when a fabric whose object-model level supports events is prepared.
+    void eventSupported(bool on) { support_.store(on); }
+    bool isEventSupported() const { return support_.load(); }
+    // The machinery (queue and threads) runs.
+    bool IsServerStarted() const { return started_.load(); }
+
+    // ---- records ------------------------------------------------------------
+    // The central handler of every raw switch event (the event-waiting thread).
+    void eventCallback(API_eventInfoType* event);
+    // Queues and delivers a copy of a record made elsewhere in the library
+    // with a new id; the caller keeps its record.
+    void eventCallback(EventMessage_t* record);
+    // Fills code, subtype and details from the code table; false rejects.
+    static bool getEventCodeAndDescription(API_eventInfoType* event, EventMessage_t* record);
+    // The affected objects of the event's family (and the threshold record
+    // behind an array of 'slots' entries); false when an identifier cannot
+    // be formed or the type belongs to no family.
+    static bool buildAffectedObjects(API_eventInfoType* event, EventMessage_t* record, size_t slots);
+    // Entries of the affected-object array of a record made from the event
+    // (closing entry included); 0 for types of no family.
+    static size_t affectedObjectSlots(API_eventInfoType const* event);
+    // Conversions of threshold values into the API's codes.
+    static int32_t toApiClass(int32_t switchClass);
+    static int32_t toApiArea(int32_t switchClass, int32_t area);
+    static int32_t toApiEventType(int32_t rawType);
+    static int32_t toApiState(int32_t state);
+    static void fillKtObjectAttributes(OID_t const& switchOID, ObjTypeThresholdEvent* record,
+                                       API_eventInfoType* event);
+    // Time texts: "09:05:03 01/02/2004"; "01/02/2004" and "09:05:03".
+    static bool getTime(long t, struct tm* out, bool utc);
+    static void getTimeInfo(long t, String_t& out, bool utc);
+    static void getTimeInfo(long t, String_t& date, String_t& time, bool utc);
+    bool eventNotificationEnabled(OID_t const& fabric);
+    static bool isZeroWwn(unsigned char const* wwn);
+
+    // ---- queue --------------------------------------------------------------
+    // 0, -3 (null out), -2, -44 (no queue yet), -98 (library not initialised).
+    int getEvents(unsigned int first, unsigned int last, int max, EventMessage_t*** out);
+
+    // ---- clients ---------------------------------------------------------------
+    void registerRawEventCallback(API_eventTypeEnum type, RawEventCallback callback);
+    void unregisterRawEventCallback(API_eventTypeEnum type, RawEventCallback callback);
+    // 0; -3 for null.
+    int registerCallback(ClientCallback callback);
+    // Connects to the client first: 0; -4 when the connection fails (nothing
+    // changes), -3 for a null host, -2.
+    int registerCallback(char const* host, int port, bool stream, long lease);
+    // Removes every callback and socket client: 0.
+    int unregisterCallback();
+    size_t callbackCount();       // client callbacks
+    size_t socketClientCount();   // socket clients
+    size_t rawCallbackCount();    // raw listeners of all types
+
+    // ---- XML ------------------------------------------------------------------
+    // The record's XML text; Host and Port only with a host and a port above 0.
+    static void getXmlEventString(EventMessage_t const* record, std::string& out, char const* host, int port);
+
+    // ---- eventing per fabric --------------------------------------------------
+    int startEventServer(Session* session, OID_t const& fabric, Fabric_Connection_Impl_RPC const* connection);
+    int startEventServer(Session* session, OID_t const& fabric, int interval, unsigned short mask,
+                         Fabric_Connection_Impl_RPC const* connection);
+    int stopEventServer(Session* session, OID_t const& fabric);
+    int connectionLost(OID_t const& fabric, Session* session);
+    // The fabric handler's event mask; 0 without a handler.
+    unsigned short eventServerStarted(OID_t const& fabric);
+    // Mask 0 turns notification off; a mask with bit 0 or 1 turns it on (bit
+    // 1 also enables the threshold events of every switch of the fabric).
+    int enableEventNotification(Session* session, OID_t const& fabric, unsigned short mask);
+    int enableKestruneEvent(Session* session, OID_t const& fabric);
+    int disableKestruneEvent(Session* session, OID_t const& fabric);
+    int enableKestruneEvents(Session* session, OID_t* switches);
+    int disableKestruneEvents(Session* session, OID_t* switches);
+    // The switch identifiers of the fabric (malloc'd, freed by the caller with
+    // free), ended by an entry with an empty text.
+    int getSwitchList(Session* session, OID_t const& fabric, OID_t*& list,
+                      Fabric_Connection_Impl_RPC const* connection);
+    void handleFabricChange(OID_t const& fabric);
+    void updateBeat(OID_t const& fabric, OID_t const& switchOID);
+    int beatInterval(OID_t const& fabric);
+    void beatInterval(OID_t const& fabric, int seconds);
+    size_t handlerCount();
+
+    // Calls of the three-argument start, of stopEventServer and of
+    // connectionLost seen, and the fabrics of the last start and stop
+    // (diagnosis).
+    int startedServers() const { return startCalls_.load(); }
+    int stoppedServers() const { return stopCalls_.load(); }
+    int lostConnections() const { return lostCalls_.load(); }
+    std::string lastStartedFabric();
+    std::string lastStoppedFabric();
+
+    class FabricHandler;
+    class HeartbeatMonitor;
+    class EventQueue;
+    class EventDeliverThread;
+    class LeaseTimeHandler;
+
+    ~EventManager();  // through dispose()
 
 private:
-    EventManager() = default;
-    struct Entry {
-        API_eventTypeEnum type;
-        RawEventCallback cb;
-    };
-    mutable std::mutex mutex_;
-    std::atomic<bool> supported_{false};
-    Entry entries_[32] = {};
-    int count_ = 0;
-    int started_ = 0;
-    int stopped_ = 0;
-    std::string lastStarted_;
-    std::string lastStopped_;
-    int lost_ = 0;
+    EventManager();
+    EventManager(EventManager const&) = delete;
+    EventManager& operator=(EventManager const&) = delete;
+
+    int init();
+    void cleanUp();
+    std::shared_ptr<FabricHandler> findHandler(OID_t const& fabric);
+    std::vector<std::shared_ptr<FabricHandler>> handlers();
+    bool fabricMergerHandled(FabricHandler* keeper, OID_t const& fabric);
+    uint32_t nextId() { return nextEventId_.fetch_add(1); }
+    void queueAndDeliver(EventMessage_t* record);
+
+    std::mutex clientLock_;  // the two client sets
+    std::set<ClientCallback> clientFunctions_;
+    std::map<std::pair<std::string, int>, std::shared_ptr<LeaseTimeHandler>> socketClients_;
+    std::mutex rawLock_;  // the raw-callback map
+    std::map<API_eventTypeEnum, std::set<RawEventCallback>> rawCallbacks_;
+    std::mutex handlerLock_;  // the handler set (never held while one is destroyed)
+    std::vector<std::shared_ptr<FabricHandler>> handlers_;
+    std::mutex initLock_;  // start of the machinery
+    std::atomic<bool> started_{false};
+    std::atomic<bool> support_{false};
+    std::atomic<uint32_t> nextEventId_{1};
+    std::unique_ptr<EventQueue> queue_;
+    std::unique_ptr<EventDeliverThread> recordThread_;
+    std::unique_ptr<EventDeliverThread> rawThread_;
+    std::thread waitingThread_;
+    std::atomic<bool> waitingDone_{false};
+    std::mutex listenerLock_;
+    ReconnectionListenerImpl* reconnectionListener_ = nullptr;
+    RPCConnectionListenerImpl* connectionListener_ = nullptr;
+    std::atomic<int> startCalls_{0};
+    std::atomic<int> stopCalls_{0};
+    std::atomic<int> lostCalls_{0};
+    std::mutex lastLock_;
+    std::string lastStarted_, lastStopped_;
 };
+
+// Hands a raw event to the manager's central handler (the receiver loop's
+// callback).
+void triggerEventCallback(API_eventInfoType* event);
+
+// The bounded FIFO of records (oldest first) that pollers take from.
+class EventManager::EventQueue {
+public:
+    explicit EventQueue(int capacity);
+    ~EventQueue();  // frees every record held
+    // Takes the record over; beyond the capacity the oldest is freed.
+    void addEvent(EventMessage_t* record);
+    // 0, -2, -44 (empty while the manager's machinery is not running).
+    int getEvents(unsigned int first, unsigned int last, int max, EventMessage_t*** out, bool managerStarted);
+    size_t size();
+
+private:
+    int capacity_;
+    std::mutex mutex_;
+    std::deque<EventMessage_t*> fifo_;
+};
+
+// A delivery thread: records to client callbacks and socket clients, or raw
+// events to the raw listeners of their type. Producers only append to the
+// pending list; the thread takes the pending entries out, copies the client
+// lists under the registry lock and calls the clients without any lock held,
+// so clients may (un)register from a callback and a slow client never holds
+// up the producers.
+class EventManager::EventDeliverThread {
+public:
+    EventDeliverThread(EventManager* owner, bool raw);
+    ~EventDeliverThread();  // dispose(); pending entries are freed undelivered
+    void start();
+    // A copy of the record is delivered (the caller keeps its record).
+    void deliverEvent(EventMessage_t const* record);
+    // Delivers a copy made with copyEventRecord (heap) and frees it after.
+    void deliverCopy(EventMessage_t* copy);
+    // A copy of the raw record (its WWN list not copied) is delivered.
+    void deliverEvent(API_eventInfoType const* event);
+    void dispose();
+
+private:
+    void run();
+    void deliver(EventMessage_t* record);
+    void deliver(API_eventInfoType* event);
+    struct Entry {
+        EventMessage_t* record;
+        API_eventInfoType* event;
+    };
+    EventManager* owner_;
+    bool raw_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<Entry> pending_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// One socket client: the library connects to the client's host and port and
+// sends each event as XML text. A failed send is retried once on a new
+// connection; after that the client is dropped.
+class EventManager::LeaseTimeHandler {
+public:
+    LeaseTimeHandler(char const* host, int port, bool stream, long lease);
+    ~LeaseTimeHandler();  // closes the connection
+    bool connectSocket();
+    std::string ipAddress() const { return host_; }
+    int portId() const { return port_; }
+    long lease() const { return lease_; }
+    // False when the record could not be sent even on a new connection.
+    bool eventCallback(EventMessage_t const* record);
+
+private:
+    std::string host_;
+    int port_;
+    bool stream_;
+    long lease_;
+    char localHost_[256];
+    std::unique_ptr<CVstlClientSocket> socket_;
+    bool connected_ = false;
+    std::mutex sendLock_;
+};
+
+// Copies of records in one block each (the affected objects and the
+// threshold record follow the fixed fields): made with orvLibMemAlloc when
+// 'forCaller', else with the heap (freed with freeRecordCopy).
+EventMessage_t* copyEventRecord(EventMessage_t const* source, bool withThreshold, bool forCaller);
+void freeRecordCopy(EventMessage_t* record);
 
 #endif

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "remapi.h"
@@ -94,7 +95,8 @@ void RPCConnectionListenerImpl::update(Fabric_Connection_Impl_RPC const* connect
     }
     if (--it->second == 0) {
         OID_t fabric = fabricOID(session);
-        if (session->eventTurnedOn()) EventManager::instance()->connectionLost(fabric, session);
+        EventManager* events = EventManager::instance();
+        if (events != nullptr && session->eventTurnedOn()) events->connectionLost(fabric, session);
         FICONManager::instance()->connectionLost(fabric);
         FDMIManager::instance()->connectionLost(fabric);
     }
@@ -102,7 +104,8 @@ void RPCConnectionListenerImpl::update(Fabric_Connection_Impl_RPC const* connect
 
 void RPCConnectionListenerImpl::startEventServer(Fabric_Connection_Impl_RPC const* connection, Session* session) {
     OID_t fabric = fabricOID(session);
-    EventManager::instance()->startEventServer(session, fabric, connection);
+    EventManager* events = EventManager::instance();
+    if (events != nullptr) events->startEventServer(session, fabric, connection);
 }
 
 void RPCConnectionListenerImpl::eventServerStarted(OID_t const& fabric) {
@@ -140,10 +143,29 @@ void RPCConnectionListenerImpl::connectionReconnected(Fabric_Connection_Impl_RPC
     if (session.s != nullptr) update(connection, session.s, true);
 }
 
+void RPCConnectionListenerImpl::getEventTemplate(Session* session, EventMessage_t* event, OID_t* noObjects) {
+    std::memset(event, 0, sizeof *event);
+    event->fabricOID = fabricOID(session);
+    std::memset(noObjects, 0, sizeof *noObjects);
+    event->affectedObjects = noObjects;
+    event->thresholdEvent = nullptr;
+    EventManager::getTimeInfo(static_cast<long>(std::time(nullptr)), event->date, event->time, false);
+}
+
 void RPCConnectionListenerImpl::abortTransactions(Session* session) {
     if (session->GetTransactionLock() != 0) {
         // The client learns of the abort through the event manager; the
         // zoning engine drops the session's uncommitted zoning state.
+        EventMessage_t record;
+        OID_t none;
+        getEventTemplate(session, &record, &none);
+        record.code = 19;
+        record.subtype = 192;
+        static const char text[] = "API: transaction aborted";
+        std::memcpy(record.details.text, text, sizeof text);
+        record.details.length = sizeof text - 1;
+        EventManager* events = EventManager::instance();
+        if (events != nullptr) events->eventCallback(&record);
         ZoningUtil zoning(session);
         std::string fabric = session->GetFabricOIDText();
         zoning.ZoneDBCleanupOnEventTransactionAbort(fabric.c_str());

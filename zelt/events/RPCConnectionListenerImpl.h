@@ -2,7 +2,8 @@
 // RPC connections of sessions on that fabric. The first counted connection
 // starts eventing for the fabric; when the count falls back to zero the event
 // manager and the FICON and adapter caches are told the fabric's connection
-// is lost. A lost connection also ends the session's open transactions.
+// is lost. A lost connection also ends the session's open transactions and
+// tells the clients so with an event.
 #ifndef CONNECTION_RPCCONNECTIONLISTENERIMPL_H
 #define CONNECTION_RPCCONNECTIONLISTENERIMPL_H
 
@@ -31,8 +32,13 @@ public:
     void startEventServer(Fabric_Connection_Impl_RPC const* connection, Session* session);
     // Gives the fabric an entry (count 1) when it has none.
     void eventServerStarted(OID_t const& fabric);
-    // Ends the session's open transactions after its connection was lost.
+    // Ends the session's open transactions after its connection was lost;
+    // with a transaction open, clients get the event "API: transaction
+    // aborted" (code 19, subtype 192).
     void abortTransactions(Session* session);
+    // The head of an event record of the session: its fabric, the current
+    // (local) date and time, the given empty affected-object list.
+    static void getEventTemplate(Session* session, EventMessage_t* event, OID_t* noObjects);
 
     // The count of a fabric identifier text; -1 when it has no entry.
     static int countOf(std::string const& fabric);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <shared_mutex>
 
 #include "foundation/ObjID.h"
 #include "foundation/sdd.h"
@@ -98,7 +99,25 @@ SessionMgr* SessionMgr::GetSessionMgr() {
 
 SessionMgr* SessionMgr::PeekSessionMgr() { return registryHolder().get(); }
 
-void SessionMgr::KillSessionMgr() { registryHolder().destroy(); }
+namespace {
+// Taken exclusively while the registry is deleted; background users hold it
+// shared.
+std::shared_mutex& registryLifetime() {
+    static std::shared_mutex m;
+    return m;
+}
+}  // namespace
+
+SessionMgr::BackgroundUse::BackgroundUse() : m_owns(registryLifetime().try_lock_shared()) {}
+
+SessionMgr::BackgroundUse::~BackgroundUse() {
+    if (m_owns) registryLifetime().unlock_shared();
+}
+
+void SessionMgr::KillSessionMgr() {
+    std::unique_lock<std::shared_mutex> hold(registryLifetime());
+    registryHolder().destroy();
+}
 
 Session* SessionMgr::CreateNewSession() {
     Session* s = new (std::nothrow) Session();

@@ -47,6 +47,25 @@ public:
     static void KillSessionMgr();
     // The registry when one exists; never creates one.
     static SessionMgr* PeekSessionMgr();
+
+    // Keeps the registry (and so its sessions) alive while a background
+    // thread (event delivery, heartbeat monitoring) works with it. While the
+    // registry is being taken away the use is refused at once (owns() false,
+    // manager() null) rather than waited for, so a thread the shutdown waits
+    // on never waits on the shutdown. Declare it before any SessionLock of
+    // the same scope: the lock must be released while the session exists.
+    class BackgroundUse {
+    public:
+        BackgroundUse();
+        ~BackgroundUse();
+        BackgroundUse(BackgroundUse const&) = delete;
+        BackgroundUse& operator=(BackgroundUse const&) = delete;
+        bool owns() const { return m_owns; }
+        SessionMgr* manager() const { return m_owns ? PeekSessionMgr() : nullptr; }
+
+    private:
+        bool m_owns;
+    };
     virtual ~SessionMgr();
 
     unsigned long GetNewSessionID() { return CounterMgr::GetCounter(); }

@@ -13,7 +13,8 @@ void ZoningUtil::ZoneDBCleanupOnEventTransactionAbort(char const*) {
 }
 
 void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
-    EventManager::instance()->registerRawEventCallback(type, zoneEventCallBack);
+    EventManager* events = EventManager::instance();
+    if (events != nullptr) events->registerRawEventCallback(type, zoneEventCallBack);
 }
 
 int ZoningUtil::getZoningObjectsByType(unsigned short, std::vector<ObjTypeGeneric*>&) { return 0; }

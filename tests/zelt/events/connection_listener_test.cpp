@@ -32,6 +32,7 @@ class ListenerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         EventManager::dispose();
+        EventManager::initEventMgr();
         RPCConnectionListenerImpl::setSessionResolver(resolve);
         for (int i = 0; i < 3; ++i) {
             sessions[i] = new Session();

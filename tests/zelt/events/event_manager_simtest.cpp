@@ -1,0 +1,534 @@
+// Event management end to end: sessions on a simulated fabric start eventing
+// (the host's receiver registered with the proxy switch), the switches send
+// event lines, and the records reach GetEvents, callbacks and socket clients
+// through the exported calls; heartbeats, threshold-event masks, fabric
+// merges and the shutdown.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "support/arp_fabricsim.h"  // hex
+#include "support/sim_session_test.h"
+#include "support/test_wait.h"
+#include "switchcalls/EventReceiver.h"
+#include "zelt/events/EventManager.h"
+#include "zelt/events/EventSettings.h"
+#include "zelt/events/RPCConnectionListenerImpl.h"
+
+namespace {
+
+const char* const kFabric = "10:00:00:05:1e:0e:00:00";
+const char* const kSw1 = "10:00:00:05:1e:0e:00:01";
+const char* const kSw2 = "10:00:00:05:1e:0e:00:02";
+
+std::string scenarioText() {
+    return std::string("fabric ") + kFabric + "\nuser admin password 4\n\nswitch .1 " + kSw1 +
+           "\ndomain 1\nfirmware v6.1.0\nport 0 20:00:00:05:1e:0e:00:01 state=online type=E\n\nswitch .2 " + kSw2 +
+           "\ndomain 2\nfirmware v6.1.0\nport 0 20:00:00:05:1e:0e:00:02 state=online type=E\n";
+}
+
+// "16:0:0:5:30:14:0:1" of a WWN text.
+std::string numbers(std::string const& wwn) {
+    std::string out;
+    for (size_t i = 0; i < wwn.size(); i += 3) {
+        if (!out.empty()) out += ":";
+        out += std::to_string(std::stoi(wwn.substr(i, 2), nullptr, 16));
+    }
+    return out;
+}
+
+std::string oidOf(int type, std::string const& wwn) {
+    char t[8];
+    std::snprintf(t, sizeof t, "%04x", type);
+    std::string out = t;
+    for (size_t i = 0; i < wwn.size(); i += 3) out += wwn.substr(i, 2);
+    return out;
+}
+
+// One event line of the fabric (the fabric's WWN reports it), time 1000.
+std::string line(int type, std::string const& rest) {
+    return std::to_string(type) + ":0:1000:" + numbers(kFabric) + (rest.empty() ? "" : ":" + rest) + "\n";
+}
+
+// What reached the client callbacks and the raw listener.
+std::mutex g_lock;
+std::vector<EventMessage_t> g_records;  // copies of the fixed fields
+std::vector<std::string> g_firstObjects;
+std::atomic<int> g_raw{0};
+std::atomic<int> g_raw195{0};
+
+void onRecord(EventMessage_t* r) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_records.push_back(*r);
+    g_firstObjects.push_back(r->affectedObjects != nullptr ? r->affectedObjects[0].oid : "");
+}
+void onRaw(API_eventInfoType*) { ++g_raw; }
+// A client that removes every client, itself included, when called.
+std::atomic<int> g_leaving{0};
+void leaving(EventMessage_t*) {
+    ++g_leaving;
+    UnRegisterForEvents();
+}
+void onRaw195(API_eventInfoType*) { ++g_raw195; }
+
+std::vector<EventMessage_t> records() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_records;
+}
+
+int countDetails(std::string const& text) {
+    int n = 0;
+    for (auto const& r : records())
+        if (text == r.details.text) ++n;
+    return n;
+}
+
+// A TCP listener on a free loopback port, standing for a socket client.
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        port = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+    int accept() {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) return -1;
+        return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+};
+
+// Reads from the connection until 'want' bytes or the end or 5 s; "" on error.
+std::string readSome(int fd, size_t want) {
+    std::string got;
+    char buffer[4096];
+    while (got.size() < want) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) break;
+        ssize_t k = ::recv(fd, buffer, sizeof buffer, 0);
+        if (k <= 0) break;
+        got.append(buffer, static_cast<size_t>(k));
+    }
+    return got;
+}
+
+// True when the library closes the connection (what it still sends before
+// is read and dropped).
+bool closedByPeer(int fd) {
+    char buffer[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) return false;
+        ssize_t k = ::recv(fd, buffer, sizeof buffer, 0);
+        if (k == 0) return true;
+        if (k < 0) return false;
+    }
+}
+
+size_t threadCount() {
+    size_t n = 0;
+    DIR* d = ::opendir("/proc/self/task");
+    if (d == nullptr) return 0;
+    while (dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+    return n;
+}
+
+class EventsE2E : public orvtest::SimSessionTest {
+protected:
+    void SetUp() override {
+        EventSettings::addressRequests.set(5);
+        EventSettings::addressWaitMillis.set(200);
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_records.clear();
+            g_firstObjects.clear();
+        }
+        g_raw = 0;
+        g_raw195 = 0;
+    }
+    void TearDown() override {
+        for (int i = 0; i < static_cast<int>(fab.addresses.size()); ++i) sim.command("heartbeat " + addr(i) + " stop");
+        SimSessionTest::TearDown();
+        EventSettings::addressRequests.reset();
+        EventSettings::addressWaitMillis.reset();
+        EventSettings::heartbeatPeriodMillis.reset();
+    }
+    void begin(std::string const& text = scenarioText()) {
+        ASSERT_NO_FATAL_FAILURE(loadText(text));
+        ASSERT_NE(nullptr, session = open(0));
+        fabric = {};
+        std::string f = session->GetFabricOIDText();
+        std::strncpy(fabric.oid, f.c_str(), sizeof fabric.oid - 1);
+        fabric.sessionId = static_cast<uint32_t>(session->GetSessionID());
+        events()->eventSupported(true);
+        events()->registerRawEventCallback(65, &onRaw);
+    }
+    EventManager* events() { return EventManager::instance(); }
+    int startEventing() { return events()->startEventServer(session, fabric, nullptr); }
+    std::string send(std::string const& lines, std::string const& options = "") {
+        return sim.command("event " + addr(0) + " " + options + (options.empty() ? "" : " ") + "hex " + arptest::hex(lines));
+    }
+    // The records GetEvents hands out, each freed.
+    std::vector<EventMessage_t> takeAll(std::vector<std::vector<std::string>>* objects = nullptr) {
+        std::vector<EventMessage_t> out;
+        EventMessage_t** list = nullptr;
+        EXPECT_EQ(0, GetEvents(0, 4294967295u, 200, &list));
+        for (EventMessage_t** p = list; p != nullptr && *p != nullptr; ++p) {
+            out.push_back(**p);
+            if (objects != nullptr) {
+                std::vector<std::string> oids;
+                for (OID_t* a = (*p)->affectedObjects; a != nullptr && a->oid[0] != '\0'; ++a) oids.push_back(a->oid);
+                objects->push_back(oids);
+            }
+            EXPECT_EQ(0, orvFreeObject(*p));
+        }
+        if (list != nullptr) EXPECT_EQ(0, orvFreeObject(list));
+        return out;
+    }
+    Session* session = nullptr;
+    OID_t fabric{};
+};
+
+}  // namespace
+
+TEST_F(EventsE2E, RawEventsBecomeRecordsOnlyWhileNotificationIsOn) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    EventMessage_t** none = nullptr;
+    EXPECT_EQ(-44, GetEvents(0, 10, 10, &none)) << "no eventing started yet";
+    ASSERT_EQ(0, startEventing());
+    API_socketAddrType where;
+    ASSERT_EQ(0, getEventServerAddr(&where));
+    auto regs = sim.journalOf(addr(0), 120);
+    ASSERT_EQ(1u, regs.size());
+    EXPECT_EQ(static_cast<long long>(where.addr), regs[0].num("arg.ip_addr"));
+    EXPECT_EQ(where.port, regs[0].num("arg.port"));
+    EXPECT_EQ(10, regs[0].num("arg.heartbeat"));
+    EXPECT_EQ(-3, GetEvents(0, 10, 10, nullptr));
+
+    // Notification off: the raw listener hears the event, no record is made.
+    std::string sw2 = numbers(kSw2);
+    EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2)));
+    ASSERT_TRUE(orvtest::eventually([] { return g_raw.load() == 1; }));
+    EXPECT_TRUE(takeAll().empty());
+
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    std::string lines = line(65, "5:0:" + sw2) +
+                        line(97, "2:" + numbers("20:00:00:00:c9:00:00:01") + ":" + numbers("20:00:00:00:c9:00:00:02")) +
+                        line(130, sw2 + ":7") + line(162, sw2 + ":1:2") + line(194, sw2 + ":12:1") +
+                        line(2, "1:2:3:0:0:" + sw2 + ":1:42:0:0");
+    EXPECT_EQ("ok sent=1 closed=0", send(lines));
+    std::vector<EventMessage_t> got;
+    std::vector<std::vector<std::string>> objects;
+    ASSERT_TRUE(orvtest::eventually([&] {
+        auto more = takeAll(&objects);
+        got.insert(got.end(), more.begin(), more.end());
+        return got.size() >= 6;
+    })) << got.size();
+    ASSERT_EQ(6u, got.size());
+    struct Want {
+        int code, subtype;
+        char const* details;
+    } want[] = {{5, 64, "RSCN: fabric"},
+                {2, -1, "RSCN: area port online"},
+                {10, -1, "API: firmware download failed"},
+                {15, 97, "ZONE: zone cfg enable"},
+                {10, -1, "Firmware download failed, the cp id is 1"},
+                {6, 2, "Kestrune: threshold exceeded boundary"}};
+    std::string fabricOid = oidOf(9, kFabric);
+    for (size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(want[i].code, got[i].code);
+        EXPECT_EQ(want[i].subtype, got[i].subtype);
+        EXPECT_STREQ(want[i].details, got[i].details.text);
+        EXPECT_EQ(std::strlen(want[i].details), got[i].details.length);
+        EXPECT_EQ(fabricOid, got[i].fabricOID.oid);
+        EXPECT_STREQ("01/01/1970", got[i].date.text);
+        EXPECT_STREQ("00:16:40", got[i].time.text);
+        if (i > 0) EXPECT_LT(got[i - 1].eventId, got[i].eventId);
+    }
+    std::string sw2Oid = oidOf(2, kSw2);
+    EXPECT_EQ(std::vector<std::string>{sw2Oid}, objects[0]);
+    EXPECT_EQ((std::vector<std::string>{oidOf(26, "20:00:00:00:c9:00:00:01"), oidOf(26, "20:00:00:00:c9:00:00:02")}),
+              objects[1]);
+    EXPECT_EQ(std::vector<std::string>{sw2Oid}, objects[3]);
+    EXPECT_EQ(std::vector<std::string>{sw2Oid}, objects[4]);
+    // The threshold record: class 1 area 2 are the API's class 6 and area 4.
+    EXPECT_EQ(std::vector<std::string>{sw2Oid}, objects[5]);
+}
+
+TEST_F(EventsE2E, ThresholdRecordAndQueueOfTheLastHundred) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    std::string sw2 = numbers(kSw2);
+    EXPECT_EQ("ok sent=1 closed=0", send(line(2, "1:2:3:0:0:" + sw2 + ":1:42:0:0")));
+    EventMessage_t** list = nullptr;
+    ASSERT_TRUE(orvtest::eventually([&] {
+        if (list != nullptr) orvFreeObject(list);
+        list = nullptr;
+        return GetEvents(0, 4294967295u, 10, &list) == 0 && list[0] != nullptr;
+    }));
+    ObjTypeThresholdEvent* kt = list[0]->thresholdEvent;
+    ASSERT_NE(nullptr, kt);
+    EXPECT_EQ(41, kt->objType);
+    EXPECT_EQ(6, kt->ktClass);
+    EXPECT_EQ(4, kt->ktArea);
+    EXPECT_EQ(3, kt->ktIndex);
+    EXPECT_EQ(2, kt->ktEventType);
+    EXPECT_EQ(42, kt->ktEventValue);
+    EXPECT_EQ(1, kt->ktEventState);
+    EXPECT_STREQ("00:16:40 01/01/1970", kt->ktEventTime.text);
+    EXPECT_EQ(oidOf(2, kSw2), kt->switchOID.oid);
+    EXPECT_EQ(oidOf(41, kSw2) + "000600040003", kt->oid.oid);
+    EXPECT_EQ(0, orvFreeObject(list[0]));
+    EXPECT_EQ(0, orvFreeObject(list));
+
+    // 150 events not polled: the last 100 stay, in order. A client callback
+    // hears of each record once it is queued.
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    EXPECT_EQ("ok sent=150 closed=0", send(line(65, "5:0:" + sw2), "repeat 150"));
+    ASSERT_TRUE(orvtest::eventually([] { return records().size() == 150; }, 20000)) << records().size();
+    std::vector<EventMessage_t> got;
+    got = takeAll();
+    ASSERT_EQ(100u, got.size());
+    for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i - 1].eventId + 1, got[i].eventId);
+    EXPECT_TRUE(takeAll().empty());
+}
+
+TEST_F(EventsE2E, SocketClientsAndCallbacksReceiveEachEvent) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    Listener client;
+    ASSERT_NE(0, client.port);
+    ASSERT_EQ(0, RegisterForEvents("127.0.0.1", client.port));
+    int first = client.accept();
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));  // one entry
+    // Re-registering the same host and port closes the first connection.
+    ASSERT_EQ(0, RegisterForEvents("127.0.0.1", client.port));
+    int second = client.accept();
+    ASSERT_GE(second, 0);
+    EXPECT_TRUE(closedByPeer(first));
+    ::close(first);
+
+    std::string sw2 = numbers(kSw2);
+    EXPECT_EQ("ok sent=1 closed=0", send(line(5, "1:2:3:0:0:" + sw2 + ":2:7:0:0")));
+    ASSERT_TRUE(orvtest::eventually([] { return records().size() >= 1; }));
+    auto recs = records();
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::string expected = "<Event>\n<Date>01/01/1970</Date>\n<Time>00:16:40</Time>\n<Host>" + std::string(host) +
+                           "</Host>\n<Port>" + std::to_string(client.port) + "</Port>\n<Code>6</Code>\n" +
+                           "<Subtype>5</Subtype>\n<ID>" + std::to_string(recs[0].eventId) + "</ID>\n<FabricOID>" +
+                           oidOf(9, kFabric) +
+                           "</FabricOID>\n<Details>Kestrune: threshold is between high &amp; low boundaries</Details>\n"
+                           "<Object>\n<ObjectReference>" +
+                           oidOf(41, kSw2) + "000600040003</ObjectReference>\n<ObjectType>41</ObjectType>\n<SwitchOID>" +
+                           oidOf(2, kSw2) +
+                           "</SwitchOID>\n<KTClass>6</KTClass>\n<KTArea>4</KTArea>\n<KTIndex>3</KTIndex>\n"
+                           "<ThreshEventType>5</ThreshEventType>\n<ThreshEventValue>7</ThreshEventValue>\n"
+                           "<ThreshEventState>2</ThreshEventState>\n<ThreshEventTime>00:16:40 01/01/1970"
+                           "</ThreshEventTime>\n</Object>\n</Event>\n";
+    EXPECT_EQ(expected, readSome(second, expected.size()));
+    EXPECT_EQ(1u, records().size()) << "a callback registered twice runs once per event";
+
+    // A client that cannot be reached is refused and changes nothing.
+    Listener gone;
+    int port = gone.port;
+    ::close(gone.fd);
+    gone.fd = -1;
+    EXPECT_EQ(-4, RegisterForEvents("127.0.0.1", port));
+    EXPECT_EQ(1u, events()->socketClientCount());
+    EXPECT_EQ(-3, RegisterForEvents(nullptr, port));
+    EXPECT_EQ(-3, RegisterForEventsCallback(nullptr));
+
+    // A callback may remove clients while it runs: delivery goes on.
+    g_leaving = 0;
+    ASSERT_EQ(0, RegisterForEventsCallback(&leaving));
+    EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2) + line(65, "5:0:" + sw2)));
+    ASSERT_TRUE(orvtest::eventually([] { return g_leaving.load() == 1 && records().size() >= 2; }));
+    EXPECT_EQ(0u, events()->callbackCount());
+    EXPECT_EQ(0, UnRegisterForEvents());
+    EXPECT_TRUE(closedByPeer(second));
+    ::close(second);
+    EXPECT_EQ(0u, events()->socketClientCount());
+    EXPECT_EQ(0u, events()->callbackCount());
+}
+
+TEST_F(EventsE2E, RawListenersHearTheirTypeWhateverTheNotification) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    events()->registerRawEventCallback(195, &onRaw195);
+    std::string sw2 = numbers(kSw2);
+    std::string hba = line(195, sw2 + ":9:9:9:9:9:" + numbers("20:00:00:00:c9:00:00:01") + ":" +
+                                    numbers("10:00:00:00:c9:00:00:01") + ":0");
+    EXPECT_EQ("ok sent=1 closed=0", send(hba + line(129, sw2 + ":0") + line(65, "5:0:" + sw2)));
+    ASSERT_TRUE(orvtest::eventually([] { return g_raw.load() == 1; }));
+    EXPECT_EQ(1, g_raw195.load());
+    EXPECT_TRUE(takeAll().empty());
+    events()->unregisterRawEventCallback(195, &onRaw195);
+}
+
+TEST_F(EventsE2E, HeartFailureAfterNinePeriodsThenRecovery) {
+    EventSettings::heartbeatPeriodMillis.set(1000);
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    ASSERT_EQ("ok started", sim.command("heartbeat " + addr(0) + " start period 200"));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(0, countDetails("API: proxy switch heart failure"));
+    ASSERT_EQ("ok stopped", sim.command("heartbeat " + addr(0) + " stop"));
+    sim.clearJournal(addr(0));
+    ASSERT_TRUE(orvtest::eventually([] { return countDetails("API: proxy switch heart failure") == 1; }, 15000));
+    auto failure = records().back();
+    EXPECT_EQ(7, failure.code);
+    EXPECT_EQ(-1, failure.subtype);
+    EXPECT_TRUE(sim.journalOf(addr(0), 120).empty()) << "the first failure only probes the connection";
+    // The next period counts a second failure: the receiver is registered again.
+    ASSERT_TRUE(orvtest::eventually([&] { return !sim.journalOf(addr(0), 120).empty(); }, 3000));
+    EXPECT_EQ(1, countDetails("API: proxy switch heart failure"));
+    ASSERT_EQ("ok started", sim.command("heartbeat " + addr(0) + " start period 200"));
+    ASSERT_TRUE(orvtest::eventually([] { return countDetails("API: proxy switch heart healthy") == 1; }, 5000));
+    EXPECT_EQ(1, countDetails("API: proxy switch heart failure"));
+    EXPECT_EQ(0, UnRegisterForEvents());
+}
+
+TEST_F(EventsE2E, ThresholdMasksSwitchEverySwitchOnAndOff) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    for (char const* w : {kSw1, kSw2}) {
+        std::string key = oidOf(2, w);
+        ASSERT_NE(nullptr, session->CreateObject(ObjID(static_cast<uint32_t>(session->GetSessionID()), key)));
+    }
+    ASSERT_EQ(0, startEventing());
+    EXPECT_EQ(-3, events()->enableEventNotification(session, fabric, 4));
+    sim.clearJournal(addr(0));
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 3));
+    EXPECT_EQ(3, events()->eventServerStarted(fabric));
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));  // nothing more is sent
+    std::vector<std::pair<long long, std::string>> calls;
+    for (auto& c : sim.journalOf(addr(0), 40))
+        if (c.num("arg.code") >= 0x71e) calls.push_back({c.num("arg.code"), c.get("arg.kt_event.wwn")});
+    std::vector<std::pair<long long, std::string>> want = {
+        {0x71e, kSw1}, {0x71e, kSw2}, {0x71f, kSw1}, {0x71f, kSw2}};
+    EXPECT_EQ(want, calls);
+}
+
+TEST_F(EventsE2E, AMergedFabricLeavesOneHandlerAndNewSwitchesGetTcEvents) {
+    std::string text = std::string("fabric ") + kFabric + "\nuser admin password 4\n\nswitch .1 " + kSw1 +
+                       "\ndomain 1\nfirmware v6.1.0\n\n"
+                       "fabric 10:00:00:05:1e:0e:00:07\nuser admin password 4\n\n"
+                       "switch .2 10:00:00:05:1e:0e:00:07\ndomain 2\nfirmware v6.1.0\n";
+    ASSERT_NO_FATAL_FAILURE(begin(text));
+    Session* other = open(1);
+    ASSERT_NE(nullptr, other);
+    OID_t otherFabric{};
+    std::strncpy(otherFabric.oid, other->GetFabricOIDText().c_str(), sizeof otherFabric.oid - 1);
+    otherFabric.sessionId = static_cast<uint32_t>(other->GetSessionID());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->startEventServer(other, otherFabric, nullptr));
+    ASSERT_EQ(0, events()->startEventServer(session, fabric, nullptr)) << "again: the same handler";
+    EXPECT_EQ(2u, events()->handlerCount());
+    sim.clearJournal(addr(0));
+    EXPECT_EQ("ok 1", sim.command("fabric-merge " + addr(0) + " " + addr(1)));
+    ASSERT_TRUE(orvtest::eventually([&] { return events()->handlerCount() == 1; }))
+        << eventReceiverCounts().accepted << " " << eventReceiverCounts().strangers << " "
+        << eventReceiverCounts().delivered << " " << eventReceiverCounts().undecodable;
+    std::vector<std::string> tc;
+    for (auto& c : sim.journalOf(addr(0), 40))
+        if (c.num("arg.code") == 0x730) tc.push_back(c.get("arg.kt_event.wwn"));
+    EXPECT_EQ(std::vector<std::string>{"10:00:00:05:1e:0e:00:07"}, tc);
+    EXPECT_EQ(0, events()->eventServerStarted(otherFabric));
+}
+
+TEST_F(EventsE2E, ALostConnectionWithATransactionOpenPostsTheAbort) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    _CONX_DESCRIPTOR* handle = session->GetConxHandle();
+    Fabric_Connection_Impl_RPC* conn = ConxUtil::getPrimaryRPCConn(handle);
+    ASSERT_NE(nullptr, conn);
+    RPCConnectionListenerImpl listener;
+    listener.connectionLost(conn);  // no transaction: no event
+    session->SetTransactionLock(Session::TRANSACTION_ZONING);
+    listener.connectionLost(conn);
+    ConxUtil::returnRPCConn(conn, handle);
+    ASSERT_TRUE(orvtest::eventually([] { return countDetails("API: transaction aborted") == 1; }));
+    auto r = records().back();
+    EXPECT_EQ(19, r.code);
+    EXPECT_EQ(192, r.subtype);
+    EXPECT_EQ(fabric.sessionId, r.fabricOID.sessionId);
+    EXPECT_EQ(1u, records().size());
+    EXPECT_EQ(0, session->GetTransactionLock());
+    EXPECT_EQ(1u, takeAll().size());
+    EXPECT_EQ(0, UnRegisterForEvents());
+}
+
+TEST_F(EventsE2E, StoppingOneFabricSwitchesOffTheThresholdEventsOfItsOwnSwitchesOnly) {
+    std::string text = std::string("fabric ") + kFabric + "\nuser admin password 4\n\nswitch .1 " + kSw1 +
+                       "\ndomain 1\nfirmware v6.1.0\n\n"
+                       "fabric 10:00:00:05:1e:0e:00:07\nuser admin password 4\n\n"
+                       "switch .2 10:00:00:05:1e:0e:00:07\ndomain 2\nfirmware v6.1.0\n";
+    ASSERT_NO_FATAL_FAILURE(begin(text));
+    Session* other = open(1);
+    ASSERT_NE(nullptr, other);
+    OID_t otherFabric{};
+    std::strncpy(otherFabric.oid, other->GetFabricOIDText().c_str(), sizeof otherFabric.oid - 1);
+    otherFabric.sessionId = static_cast<uint32_t>(other->GetSessionID());
+    ASSERT_NE(nullptr, session->CreateObject(ObjID(static_cast<uint32_t>(session->GetSessionID()), oidOf(2, kSw1))));
+    ASSERT_NE(nullptr, other->CreateObject(ObjID(otherFabric.sessionId, oidOf(2, "10:00:00:05:1e:0e:00:07"))));
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->startEventServer(other, otherFabric, nullptr));
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 3));
+    ASSERT_EQ(0, events()->enableEventNotification(other, otherFabric, 3));
+    sim.clearJournal(block());
+    ASSERT_EQ(0, events()->stopEventServer(session, fabric));
+    EXPECT_EQ(0, events()->eventServerStarted(fabric));
+    EXPECT_EQ(3, events()->eventServerStarted(otherFabric));
+    std::vector<std::string> off;
+    for (auto& c : sim.journalOf(block(), 40))
+        if (c.num("arg.code") == 0x71f) off.push_back(c.get("arg.kt_event.wwn"));
+    EXPECT_EQ(std::vector<std::string>{kSw1}, off);
+    EXPECT_EQ(1u, sim.journalOf(addr(0), 121).size());
+    EXPECT_TRUE(sim.journalOf(addr(1), 121).empty());
+}
+
+TEST_F(EventsE2E, ShutdownLeavesNoThreadAndCallsNeedTheLibrary) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    size_t before = threadCount();
+    ASSERT_EQ(0, startEventing());
+    EXPECT_GT(threadCount(), before);
+    OrvAPI_ShutdownOrvaneAPI();
+    EXPECT_TRUE(orvtest::eventually([&] { return threadCount() <= before; })) << threadCount() << " " << before;
+    EventMessage_t** list = nullptr;
+    EXPECT_EQ(-98, GetEvents(0, 1, 1, &list));
+    EXPECT_EQ(-98, RegisterForEvents("127.0.0.1", 1));
+    EXPECT_EQ(-98, RegisterForEventsCallback(&onRecord));
+    EXPECT_EQ(-98, UnRegisterForEvents());
+}
