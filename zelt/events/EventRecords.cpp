@@ -14,11 +14,6 @@
 
 namespace {
 
-const uint16_t TYPE_PORT = 1;
-const uint16_t TYPE_SWITCH = 2;
-const uint16_t TYPE_HBA = 7;
-const uint16_t TYPE_FABRIC = 9;
-const uint16_t TYPE_NPORT = 26;
 const uint16_t TYPE_THRESHOLD_EVENT = 41;
 // The most WWNs an extended RSCN may list: more than any fabric holds ports.
 const uint32_t EXT_RSCN_MAX = 65536;
@@ -281,38 +276,38 @@ bool EventManager::buildAffectedObjects(API_eventInfoType* e, EventMessage_t* r,
     int32_t t = e->eventType;
     bool ok = true;
     if (t >= 64 && t <= 95) {
-        ok = putIfSet(a, used, TYPE_SWITCH, e->rscnSwitchWwn);
+        ok = putIfSet(a, used, ORV_OBJTYPE_SWITCH, e->rscnSwitchWwn);
     } else if (t >= 0 && t <= 31) {
-        ok = put(a, used, TYPE_SWITCH, e->ktSwitchWwn);
+        ok = put(a, used, ORV_OBJTYPE_SWITCH, e->ktSwitchWwn);
         if (ok) {
             ObjTypeThresholdEvent* kt = reinterpret_cast<ObjTypeThresholdEvent*>(a + slots);
             r->thresholdEvent = kt;
             fillKtObjectAttributes(a[0], kt, e);
         }
     } else if (t >= 128 && t <= 159) {
-        ok = put(a, used, TYPE_SWITCH, e->apiSwitchWwn);
+        ok = put(a, used, ORV_OBJTYPE_SWITCH, e->apiSwitchWwn);
     } else if (t >= 96 && t <= 127) {
         if (e->wwnList == nullptr || e->wwnCount == 0 || e->wwnCount + 1 > slots) return false;
-        for (uint32_t i = 0; i < e->wwnCount && ok; ++i) ok = put(a, used, TYPE_NPORT, e->wwnList[i]);
+        for (uint32_t i = 0; i < e->wwnCount && ok; ++i) ok = put(a, used, ORV_OBJTYPE_NPORT, e->wwnList[i]);
     } else if (t >= 32 && t <= 63) {
-        ok = put(a, used, TYPE_SWITCH, e->scSwitchWwn);
+        ok = put(a, used, ORV_OBJTYPE_SWITCH, e->scSwitchWwn);
     } else if (t == 161) {
         ok = true;
     } else if (t == 162) {
-        ok = putIfSet(a, used, TYPE_SWITCH, e->zoneSwitchWwn);
+        ok = putIfSet(a, used, ORV_OBJTYPE_SWITCH, e->zoneSwitchWwn);
     } else if (t == 194) {
-        ok = putIfSet(a, used, TYPE_SWITCH, e->haSwitchWwn);
+        ok = putIfSet(a, used, ORV_OBJTYPE_SWITCH, e->haSwitchWwn);
     } else if (t == 195) {
-        if (e->fdmiKind != 6) ok = put(a, used, TYPE_HBA, e->fdmiHbaWwn) && putIfSet(a, used, TYPE_NPORT, e->fdmiPortWwn);
+        if (e->fdmiKind != 6) ok = put(a, used, ORV_OBJTYPE_HBA, e->fdmiHbaWwn) && putIfSet(a, used, ORV_OBJTYPE_NPORT, e->fdmiPortWwn);
     } else if (t == 196) {
         if (!isZeroWwn(e->elsSwitchWwn))
-            ok = put(a, used, TYPE_SWITCH, e->elsSwitchWwn) && putIfSet(a, used, TYPE_PORT, e->elsPortWwn) &&
-                 putIfSet(a, used, TYPE_NPORT, e->elsNportWwn);
+            ok = put(a, used, ORV_OBJTYPE_SWITCH, e->elsSwitchWwn) && putIfSet(a, used, ORV_OBJTYPE_PORT, e->elsPortWwn) &&
+                 putIfSet(a, used, ORV_OBJTYPE_NPORT, e->elsNportWwn);
     } else if (t == 197) {
         if (!isZeroWwn(e->rlirSwitchWwn))
-            ok = put(a, used, TYPE_SWITCH, e->rlirSwitchWwn) && putIfSet(a, used, TYPE_PORT, e->rlirPortWwn) &&
-                 putIfSet(a, used, TYPE_NPORT, e->rlirNportWwn) &&
-                 putIfSet(a, used, TYPE_PORT, e->rlirAttachedPortWwn);
+            ok = put(a, used, ORV_OBJTYPE_SWITCH, e->rlirSwitchWwn) && putIfSet(a, used, ORV_OBJTYPE_PORT, e->rlirPortWwn) &&
+                 putIfSet(a, used, ORV_OBJTYPE_NPORT, e->rlirNportWwn) &&
+                 putIfSet(a, used, ORV_OBJTYPE_PORT, e->rlirAttachedPortWwn);
     } else {
         return false;
     }
@@ -418,7 +413,7 @@ void EventManager::eventCallback(API_eventInfoType* e) {
         return;
     }
     OID_t fabric, reporter;
-    if (WWNtoOID(e->reporterWwn, TYPE_FABRIC, &fabric) != 0 || WWNtoOID(e->reporterWwn, TYPE_SWITCH, &reporter) != 0) {
+    if (WWNtoOID(e->reporterWwn, ORV_OBJTYPE_FABRIC, &fabric) != 0 || WWNtoOID(e->reporterWwn, ORV_OBJTYPE_SWITCH, &reporter) != 0) {
         freeWwnList(e);
         return;
     }

@@ -40,19 +40,10 @@ const int ERR_ACCESS_ERROR = -56;
 const int ERR_CHECK_OBJECTS = -221;
 const int ERR_RPC_FAILURE = -10200;
 
-const uint16_t TYPE_PORT = 1;
-const uint16_t TYPE_SWITCH = 2;
-const uint16_t TYPE_NODE = 4;
-const uint16_t TYPE_DEVICE = 5;
-const uint16_t TYPE_HBA = 7;
-const uint16_t TYPE_FABRIC = 9;
-const uint16_t TYPE_PORT_MODULE = 23;
-const uint16_t TYPE_NPORT = 26;
 const uint16_t TYPE_ENCLOSURE = 38;
 const uint16_t TYPE_CP = 51;
 const uint16_t TYPE_WWN_CARD = 52;
 const uint16_t TYPE_BLADE = 53;
-const uint16_t TYPE_KVR_MATRIX = 129;
 const uint16_t TYPE_ANY = 0xFFFF;
 
 const uint16_t PORT_TYPE_NONE = 320;
@@ -456,9 +447,9 @@ namespace {
 
 bool servedType(unsigned short type) {
     switch (type) {
-    case TYPE_PORT: case TYPE_SWITCH: case TYPE_NODE: case TYPE_DEVICE: case TYPE_HBA: case TYPE_FABRIC:
-    case TYPE_PORT_MODULE: case TYPE_NPORT: case TYPE_ENCLOSURE: case TYPE_CP: case TYPE_WWN_CARD: case TYPE_BLADE:
-    case 81: case 82: case 83: case 84: case TYPE_KVR_MATRIX: case TYPE_ANY:
+    case ORV_OBJTYPE_PORT: case ORV_OBJTYPE_SWITCH: case ORV_OBJTYPE_NODE: case ORV_OBJTYPE_DEVICE: case ORV_OBJTYPE_HBA: case ORV_OBJTYPE_FABRIC:
+    case ORV_OBJTYPE_PORT_MODULE: case ORV_OBJTYPE_NPORT: case TYPE_ENCLOSURE: case TYPE_CP: case TYPE_WWN_CARD: case TYPE_BLADE:
+    case 81: case 82: case 83: case 84: case ORV_OBJTYPE_KVR_MATRIX: case TYPE_ANY:
         return true;
     default:
         return false;
@@ -531,19 +522,19 @@ public:
         Built modules;
         if (!build(sw.portModules, modules)) return;
         for (size_t m = 0; m < modules.records.size(); ++m) {
-            ObjTypeGeneric* module = keepOrDiscard(modules.take(m), TYPE_PORT_MODULE);
+            ObjTypeGeneric* module = keepOrDiscard(modules.take(m), ORV_OBJTYPE_PORT_MODULE);
             if (module == nullptr) continue;
             Built ports;
             if (!build(objwalk::linksOf(module).ports, ports)) continue;
             for (size_t p = 0; p < ports.records.size(); ++p) {
-                ObjTypeGeneric* port = keepOrDiscard(ports.take(p), TYPE_PORT);
+                ObjTypeGeneric* port = keepOrDiscard(ports.take(p), ORV_OBJTYPE_PORT);
                 if (port == nullptr) continue;
                 ObjectWalkLinks portLinks = objwalk::linksOf(port);
                 if (!walkAttached(s_, portLinks)) continue;
                 Built nports;
                 if (!build(portLinks.attachedPorts, nports)) continue;
                 for (size_t n = 0; n < nports.records.size(); ++n) {
-                    ObjTypeGeneric* nport = keepOrDiscard(nports.take(n), TYPE_NPORT);
+                    ObjTypeGeneric* nport = keepOrDiscard(nports.take(n), ORV_OBJTYPE_NPORT);
                     if (nport != nullptr) nodeBranch(objwalk::linksOf(nport));
                 }
             }
@@ -555,8 +546,8 @@ public:
         if (!build(OneSet(nport.owner).set, node)) return;
         ObjTypeGeneric* nodeRecord = node.take(0);
         bool error = isError(nodeRecord);
-        ObjTypeGeneric* below = keepShared(nodeRecord, TYPE_NODE);
-        if (type_ != TYPE_DEVICE || error || below == nullptr) return;
+        ObjTypeGeneric* below = keepShared(nodeRecord, ORV_OBJTYPE_NODE);
+        if (type_ != ORV_OBJTYPE_DEVICE || error || below == nullptr) return;
         Built device;
         if (!build(OneSet(objwalk::linksOf(below).device).set, device)) return;
         answer_.appendOrReplace(device.take(0));
@@ -580,7 +571,7 @@ int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>&
     HeldLock held(this, lock);
     if (!fabricReady(this)) return ERR_NO_FABRIC;
 
-    if (type == TYPE_HBA) return FDMIManager::instance()->getAllHBAObjects(this, records);
+    if (type == ORV_OBJTYPE_HBA) return FDMIManager::instance()->getAllHBAObjects(this, records);
     if (type >= 81 && type <= 84) {
         std::vector<void*> got;
         FICONManager* ficon = FICONManager::instance();
@@ -597,13 +588,13 @@ int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>&
     ObjTypeGeneric* fabricRecord = nullptr;
     int rc = buildFabricRecord(this, answer, &fabricRecord);
     if (rc != 0) return rc;
-    if (type == TYPE_FABRIC) {
+    if (type == ORV_OBJTYPE_FABRIC) {
         answer.append(fabricRecord);
         return 0;
     }
     answer.discard(fabricRecord);
 
-    if (type == TYPE_KVR_MATRIX) {
+    if (type == ORV_OBJTYPE_KVR_MATRIX) {
         sdd* fabricObject = FindObject(fabricText);
         std::string capsText;
         if (fabricObject == nullptr || !fabricObject->setNext("setKVRCapabilities", capsText)) return ERR_NOT_FOUND;
@@ -629,12 +620,12 @@ int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>&
         return rc;
     }
 
-    NameServerWindow names(this, type == TYPE_NPORT || type == TYPE_NODE || type == TYPE_DEVICE);
+    NameServerWindow names(this, type == ORV_OBJTYPE_NPORT || type == ORV_OBJTYPE_NODE || type == ORV_OBJTYPE_DEVICE);
     TypeWalk walk(this, type, answer);
     Built switches;
     if (!walk.build(objwalk::linksOf(fabricRecord).switches, switches)) return walk.last();
     for (size_t s = 0; s < switches.records.size(); ++s) {
-        ObjTypeGeneric* sw = walk.keepOrDiscard(switches.take(s), TYPE_SWITCH);
+        ObjTypeGeneric* sw = walk.keepOrDiscard(switches.take(s), ORV_OBJTYPE_SWITCH);
         if (sw == nullptr) continue;
         ObjectWalkLinks links = objwalk::linksOf(sw);
         if (type == TYPE_ENCLOSURE || type == TYPE_CP || type == TYPE_WWN_CARD || type == TYPE_BLADE)
@@ -649,13 +640,13 @@ int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>&
 
 int Session::GetObjectsByTypeEx(unsigned short type, std::vector<ObjTypeGeneric*>& records) {
     switch (type) {
-    case TYPE_FABRIC: return GetFabricObjects(records);
-    case TYPE_SWITCH: return GetSwitchObjects(records);
-    case TYPE_PORT_MODULE: return GetPortModuleObjects(records);
-    case TYPE_PORT: return GetPortObjects(records);
-    case TYPE_NODE: return GetNodeObjects(records);
-    case TYPE_DEVICE: return GetDeviceObjects(records);
-    case TYPE_NPORT: return 0;
+    case ORV_OBJTYPE_FABRIC: return GetFabricObjects(records);
+    case ORV_OBJTYPE_SWITCH: return GetSwitchObjects(records);
+    case ORV_OBJTYPE_PORT_MODULE: return GetPortModuleObjects(records);
+    case ORV_OBJTYPE_PORT: return GetPortObjects(records);
+    case ORV_OBJTYPE_NODE: return GetNodeObjects(records);
+    case ORV_OBJTYPE_DEVICE: return GetDeviceObjects(records);
+    case ORV_OBJTYPE_NPORT: return 0;
     case TYPE_ANY: return GetAllObjects(records);
     default: return ERR_INVALID_PARAMETER;
     }
