@@ -1,7 +1,9 @@
-// Classes of a port's reading children: its statistics and error counters.
+// Classes of a port's reading children: its statistics, error counters and
+// availability.
 #ifndef ZELT_OBJECTS_PORTSTATSELEMENTS_H
 #define ZELT_OBJECTS_PORTSTATSELEMENTS_H
 
+#include "zelt/objects/LogSanElement.h"
 #include "zelt/objects/PhySanElement.h"
 
 class PortStats_2_3 : public PhySanElement {
@@ -11,6 +13,10 @@ public:
 class PortErrors_2_3 : public PhySanElement {
 public:
     explicit PortErrors_2_3(Session* session) : PhySanElement(session) {}
+};
+class PortAvailability : public LogSanElement {
+public:
+    explicit PortAvailability(Session* session) : LogSanElement(session) {}
 };
 
 #endif
