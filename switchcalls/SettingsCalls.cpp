@@ -395,7 +395,7 @@ extern "C" int setZoneInfo_DefaultZoningBehavior(_CONX_DESCRIPTOR* handle, unsig
     return msCommand(handle, &req);
 }
 
-extern "C" int portAvailabilityInfo(_CONX_DESCRIPTOR* handle, unsigned char* port, PortAvailability** info) {
+extern "C" int portAvailabilityInfo(_CONX_DESCRIPTOR* handle, unsigned char* port, PortAvailabilityReply** info) {
     CallTrace trace("portAvailabilityInfo");
     if (info != nullptr) *info = nullptr;
     if (handle == nullptr || port == nullptr || info == nullptr) return SWC_ERR_BAD_ARGUMENT;
@@ -408,11 +408,11 @@ extern "C" int portAvailabilityInfo(_CONX_DESCRIPTOR* handle, unsigned char* por
     int rc = msRequest(handle, &req, &res, MS_PORT_AVAILABILITY_INFO);
     if (rc != 0) return rc;
     ms_gpa_msg const& got = res.resp.ms_resp_res_u.gpa;
-    PortAvailability copy;
+    PortAvailabilityReply copy;
     copy.value = got.value;
     for (int i = 0; i < 5; ++i) copy.counters[i] = got.avail[i];
     releaseReply(&res);
-    *info = copyBlock<PortAvailability>(&copy, sizeof copy);
+    *info = copyBlock<PortAvailabilityReply>(&copy, sizeof copy);
     if (*info == nullptr) return SWC_ERR_NO_MEMORY;
     trace.done();
     return 0;

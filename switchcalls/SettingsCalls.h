@@ -71,10 +71,10 @@ typedef struct LogLevelInfo {
     int32_t level;
 } LogLevelInfo;
 
-typedef struct PortAvailability {
+typedef struct PortAvailabilityReply {
     uint32_t value;
     uint32_t counters[5];
-} PortAvailability;
+} PortAvailabilityReply;
 
 // The SNMP community text of the security server: an integer and 384 bytes.
 typedef struct SnmpCommunityText {
@@ -125,7 +125,7 @@ int getAPIversion(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int* version);
 int getZoneInfo_DefaultZoningBehavior(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int* value);
 int setZoneInfo_DefaultZoningBehavior(_CONX_DESCRIPTOR* handle, unsigned char* wwn, int value);
 int getZoneInfo_ZoneEnforcementMode(_CONX_DESCRIPTOR* handle, char const* text, int* mode);
-int portAvailabilityInfo(_CONX_DESCRIPTOR* handle, unsigned char* port, PortAvailability** info);
+int portAvailabilityInfo(_CONX_DESCRIPTOR* handle, unsigned char* port, PortAvailabilityReply** info);
 int deleteStaticRoute(_CONX_DESCRIPTOR* handle, unsigned char* first, unsigned char* second);
 int setSNMPCommunityStr(_CONX_DESCRIPTOR* handle, SnmpCommunityText* text);
 // The log text reaches the asynchronous-response receiver under the

@@ -208,7 +208,7 @@ TEST_F(SettingsCalls, ManagementServerSettings) {
     EXPECT_EQ("10:00:00:05:1e:00:0c:01", requests[0].get("arg.dzb.wwn"));
     EXPECT_EQ("00:00:00:00:00:00:00:00", requests[1].get("arg.dzb.wwn"));  // a null WWN
 
-    PortAvailability* avail = nullptr;
+    PortAvailabilityReply* avail = nullptr;
     ASSERT_EQ(0, portAvailabilityInfo(handle, kPort1WWN, &avail));
     EXPECT_EQ(1u, avail->value);
     EXPECT_EQ(50u, avail->counters[4]);
