@@ -501,10 +501,16 @@ int Port_2_2::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 
 namespace {
 
-// Levels 12300 and 22600: the reply, the block, the level's copy, the
-// attached ports and the owner.
-template <class R, class Call, class Copy>
-int buildFromReply(Port_2_2& self, Level level, OID_t const& oid, ObjTypeGeneric** out, Call call, Copy copy) {
+// Levels from 12300: the reply, the block, the level's copy, the attached
+// ports and the owner; the newest level adds its children before the owner
+// and the swapped port after it.
+struct NoStep {
+    void operator()(PortBuild const&, ObjTypePort*) const {}
+};
+
+template <class R, class Call, class Copy, class BeforeOwner = NoStep, class AfterOwner = NoStep>
+int buildFromReply(Port_2_2& self, Level level, OID_t const& oid, ObjTypeGeneric** out, Call call, Copy copy,
+                   BeforeOwner beforeOwner = NoStep(), AfterOwner afterOwner = NoStep()) {
     PortBuild b;
     int rc = beginBuild(self, level, oid, b);
     if (rc != 0) return rc;
@@ -516,12 +522,15 @@ int buildFromReply(Port_2_2& self, Level level, OID_t const& oid, ObjTypeGeneric
     if (!block.allocate(b.count, reply.value->gbic_serial, reply.value->gbic_mfg)) return ERR_NO_MEMORY;
     ObjTypePort* r = block.record();
     if (level == Level::v22600) r->VersionMark = 3;
+    if (level == Level::v33000) r->VersionMark = 7;
     block.place();
     rc = copy(b.object, r, reply.value);
     if (rc != 0) return rc;
     fillAttached(self, level, b, r->AttchPort);
+    beforeOwner(b, r);
     if (!fillOwner(self, b.object, r)) return ERR_INVALID_PORT;
     kvr::setOid(r->oid, b.text, self.GetSessionID());
+    afterOwner(b, r);
     *out = static_cast<ObjTypeGeneric*>(block.block.release());
     return 0;
 }
@@ -548,27 +557,14 @@ int Port_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 
 int Port_3_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     return guardedBuild(out, [&]() -> int {
-        PortBuild b;
-        int rc = beginBuild(*this, Level::v33000, oid, b);
-        if (rc != 0) return rc;
-        PortReply<ms_gport_ng_msg> reply;
-        rc = portGetInfo3(b.handle, b.wwn.bytes, &reply.value);
-        if (rc != 0) return errTranslation(rc);
-        if (reply.value == nullptr) return ERR_CONX_FAILED;
-        PortBlock block;
-        if (!block.allocate(b.count, reply.value->gbic_serial, reply.value->gbic_mfg)) return ERR_NO_MEMORY;
-        ObjTypePort* r = block.record();
-        kvr::setOid(r->oid, b.text, GetSessionID());
-        r->VersionMark = 7;
-        block.place();
-        rc = CopyPortAttr3(b.object, r, reply.value);
-        if (rc != 0) return rc;
-        fillAttached(*this, Level::v33000, b, r->AttchPort);
-        if (GetSubLevel() != SUB_LEVEL_NO_LOGS) makeNewestChildren(*this, b, oid, r);
-        if (!fillOwner(*this, b.object, r)) return ERR_INVALID_PORT;
-        fillSwappedPort(*this, oid, r);
-        *out = static_cast<ObjTypeGeneric*>(block.block.release());
-        return 0;
+        return buildFromReply<ms_gport_ng_msg>(
+            *this, Level::v33000, oid, out,
+            [](_CONX_DESCRIPTOR* h, unsigned char const* w, ms_gport_ng_msg** o) { return portGetInfo3(h, w, o); },
+            [&](sdd* port, ObjTypePort* r, ms_gport_ng_msg* m) { return CopyPortAttr3(port, r, m); },
+            [&](PortBuild const& b, ObjTypePort* r) {
+                if (GetSubLevel() != SUB_LEVEL_NO_LOGS) makeNewestChildren(*this, b, oid, r);
+            },
+            [&](PortBuild const&, ObjTypePort* r) { fillSwappedPort(*this, oid, r); });
     });
 }
 
