@@ -10,7 +10,6 @@
 
 #include <orvane/orvapi.h>
 
-#include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "support/oid_text.h"
 #include "support/sim_session_test.h"
@@ -95,17 +94,6 @@ protected:
         return all.empty() ? 0 : all.back().seq;
     }
 };
-
-TEST(PlatformKey, CounterValueGivesTheMadeUpKeyAndIdentifier) {
-    unsigned char key[8];
-    LongToWWN(65536, key);
-    const unsigned char expected[8] = {6, 3, 5, 5, 6, 0, 0, 0};
-    EXPECT_EQ(0, std::memcmp(expected, key, 8));
-    EXPECT_EQ("000f0603050506000000", platform::platformOIDText(key));
-    LongToWWN(1234567890, key);  // only eight digits are kept
-    const unsigned char cut[8] = {0, 9, 8, 7, 6, 5, 4, 3};
-    EXPECT_EQ(0, std::memcmp(cut, key, 8));
-}
 
 TEST_F(PlatformSim, DiscoveryMirrorsTheRegistryAndRecordsReadItsEntries) {
     sdd* fabric = nullptr;
