@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -72,20 +71,23 @@ struct PortList {
     }
 };
 
-template <class Body>
-int guarded(ObjTypeGeneric** out, Body body) {
-    try {
-        return body();
-    } catch (std::bad_alloc const&) {
-        if (out != nullptr && *out != nullptr) orvFreeObject(*out);
-        if (out != nullptr) *out = nullptr;
-        return ERR_NO_MEMORY;
-    }
-}
-
 sdd* parentOf(SanElement& self, sdd* object) {
     std::string parent = firstSetMember(object, "setParent");
     return parent.empty() ? nullptr : self.FindObject(parent);
+}
+
+// The module once its record is built, with its "setPort" members; when it
+// is gone meanwhile, null with the record freed and *out null.
+sdd* moduleAfterBuild(SanElement& self, OID_t const& oid, ObjTypeGeneric** out, std::vector<std::string>& members) {
+    std::string text = kvr::oidText(oid);
+    sdd* module = self.FindObject(text);
+    if (module == nullptr) {
+        orvFreeObject(*out);
+        *out = nullptr;
+        return nullptr;
+    }
+    module->setGetAll("setPort", members);
+    return module;
 }
 
 // A beacon text's number: the decimal digits among its first two characters,
@@ -130,7 +132,7 @@ int PortModule_2_2::do_GPL(void* handle, sdd* module, __wwn* wwn, int* count) {
 int PortModule_2_2::buildListRecord(OID_t const& oid, ObjTypeGeneric** out, Listed* current) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    return guarded(out, [&]() -> int {
+    return guardedBuild(out, [&]() -> int {
         std::string text = kvr::oidText(oid);
         sdd* module = FindObject(text);
         if (module == nullptr) return ERR_INVALID_PORTMODULE;
@@ -186,17 +188,10 @@ int PortModule_2_2::buildAndBindPorts(OID_t const& oid, ObjTypeGeneric** out, in
     Listed listed;
     int rc = buildListRecord(oid, out, &listed);
     if (rc != 0) return rc;
-    return guarded(out, [&]() -> int {
-        std::string text = kvr::oidText(oid);
-        sdd* module = FindObject(text);
-        if (module == nullptr) {
-            orvFreeObject(*out);
-            *out = nullptr;
-            return ERR_INVALID_PORTMODULE;
-        }
-        std::map<std::string, int> position(listed.begin(), listed.end());
+    return guardedBuild(out, [&]() -> int {
         std::vector<std::string> members;
-        module->setGetAll("setPort", members);
+        if (moduleAfterBuild(*this, oid, out, members) == nullptr) return ERR_INVALID_PORTMODULE;
+        std::map<std::string, int> position(listed.begin(), listed.end());
         for (std::string& member : members) {
             sdd* port = FindObject(member);
             if (port == nullptr || port->getVerObj() != nullptr) continue;
@@ -268,7 +263,7 @@ struct SlotReply {
 int PortModule_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    return guarded(out, [&]() -> int {
+    return guardedBuild(out, [&]() -> int {
         int number = GetPortModuleNumber(&oid);
         std::string text = kvr::oidText(oid);
         sdd* module = FindObject(text);
@@ -335,17 +330,10 @@ int PortModule_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 int PortModule_3_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     int rc = PortModule_2_0::BuildObject(oid, out);
     if (rc != 0) return rc;
-    return guarded(out, [&]() -> int {
-        std::string text = kvr::oidText(oid);
-        sdd* module = FindObject(text);
-        if (module == nullptr) {
-            // Gone meanwhile: no record is left behind with the failure.
-            orvFreeObject(*out);
-            *out = nullptr;
-            return ERR_INVALID_OBJ;
-        }
+    return guardedBuild(out, [&]() -> int {
+        // Gone meanwhile: no record is left behind with the failure.
         std::vector<std::string> members;
-        module->setGetAll("setPort", members);
+        if (moduleAfterBuild(*this, oid, out, members) == nullptr) return ERR_INVALID_OBJ;
         for (std::string& member : members) {
             sdd* port = FindObject(member);
             if (port == nullptr) continue;

@@ -1,7 +1,6 @@
 // A port's reading children: statistics, error counters (of a switch port or
 // of an N-port through the switch port it is attached to) and availability.
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "foundation/WWNAddress.h"
@@ -53,17 +52,6 @@ struct ReplyGuard {
     }
 };
 
-// Runs a record build, turning exhausted memory into its code.
-template <class Body>
-int guarded(ObjTypeGeneric** out, Body body) {
-    try {
-        return body();
-    } catch (std::bad_alloc const&) {
-        if (out != nullptr) *out = nullptr;
-        return ERR_NO_MEMORY;
-    }
-}
-
 }  // namespace
 
 // ---- statistics ------------------------------------------------------------------------
@@ -97,7 +85,7 @@ int PortStats_2_3::CopyPortStats(ObjTypePortStats** out, ms_resp_pstats* reply) 
 int PortStats_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    return guarded(out, [&]() -> int {
+    return guardedBuild(out, [&]() -> int {
         std::string text = kvr::oidText(oid);
         sdd* object = FindObject(text);
         if (object == nullptr) return ERR_INVALID_PORTSTATS;
@@ -153,7 +141,7 @@ int PortErrors_2_3::CopyPortErrors(ObjTypePortErrors** out, ms_resp_perrs* reply
 int PortErrors_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    return guarded(out, [&]() -> int {
+    return guardedBuild(out, [&]() -> int {
         std::string text = kvr::oidText(oid);
         sdd* object = FindObject(text);
         if (object == nullptr) return ERR_INVALID_PORTERRORS;
@@ -203,7 +191,7 @@ int PortAvailability::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     Session* session = GetSession();
     if (session == nullptr) return ERR_INVALID_SESSION;
-    return guarded(out, [&]() -> int {
+    return guardedBuild(out, [&]() -> int {
         __wwn wwn{};
         WWNUtil::OIDtoWWN(oid, &wwn);
         PortAvailabilityReply* reply = nullptr;

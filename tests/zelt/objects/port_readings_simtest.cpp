@@ -15,12 +15,10 @@
 #include "foundation/sdd.h"
 #include "support/fabricsim_client.h"
 #include "support/oid_text.h"
-#include "tests/zelt/session/session_support.h"
+#include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/objects/NodeElements.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/PortElements.h"
-#include "zelt/session/Session.h"
-#include "zelt/session/SessionMgr.h"
 
 namespace {
 
@@ -85,31 +83,9 @@ std::string portWWN(char const* sw, int index) {
     return t;
 }
 
-class PortReadingsSim : public sesstest::SessionSim {
+class PortReadingsSim : public objtest::ObjectModelSimBase {
 protected:
     char const* scenario() const override { return kScenario; }
-    void SetUp() override {
-        objmodel::setBusyPauseMs(20);
-        SessionSim::SetUp();
-    }
-    void TearDown() override {
-        session.reset();
-        SessionSim::TearDown();
-        objmodel::setBusyPauseMs(1000);
-    }
-    void openOk(int proxy) {
-        OID_t s{}, f{};
-        int rc = OrvAPI_EstablishFabricSessionEx(addr(proxy).c_str(), "admin", "password", &s, &f);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
-        session = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
-        ASSERT_TRUE(session);
-    }
-    uint32_t sid() { return static_cast<uint32_t>(session->GetSessionID()); }
-    sdd* object(std::string const& t) { return session->FindObject(const_cast<std::string&>(t)); }
-    SanElement* level(std::string const& t) {
-        sdd* o = object(t);
-        return o == nullptr ? nullptr : o->getVerObj();
-    }
     // A record through the session's query (rc out), freed by the caller.
     template <class R>
     R* record(std::string const& t, int* rc = nullptr, uint32_t id = 0) {
@@ -135,14 +111,6 @@ protected:
         EXPECT_TRUE(object(port)->get("PortType", &t)) << port;
         return t;
     }
-    std::vector<fsim::JournalEntry> msCalls(int sw, long long code) {
-        std::vector<fsim::JournalEntry> out;
-        for (auto const& e : sim.journalOf(addr(sw), 40))
-            if (e.num("arg.code") == code) out.push_back(e);
-        return out;
-    }
-
-    SessionRef session;
 };
 
 }  // namespace
