@@ -44,10 +44,10 @@ const char* kScenario =
     "firmware v2.2\n"
     "port 0 20:00:00:05:1e:22:01:00 type=N\n"
     "port 1 20:01:00:05:1e:22:01:00 type=NL\n"
-    // Firmware 4.0: four modules, three slots.
+    // Firmware 4.0: five modules, four slots.
     "fabric 10:00:00:05:1e:23:00:00\n"
     "user admin password 4\n"
-    "switch .3 10:00:00:05:1e:23:00:01 api-version=0x02000041 modules=4 first-module=0\n"
+    "switch .3 10:00:00:05:1e:23:00:01 api-version=0x02000041 modules=5 first-module=0\n"
     "firmware v4.0.0\n"
     "port 0 20:00:00:05:1e:23:01:00 type=N\n"
     "port 1 20:01:00:05:1e:23:01:00 type=F\n"
@@ -59,6 +59,7 @@ const char* kScenario =
     " beacon=7x mfg=2026-12-01 temps=31,-4,40\n"
     "slot 1 state=5 status=2 first=0 last=0 beacon=12\n"
     "slot 2 first=3 last=9\n"
+    "slot 4 first=5 last=2\n"
     // Firmware 4.1, model 'm': one slot of two ports, a device on the first.
     "fabric 10:00:00:05:1e:24:00:00\n"
     "user admin password 4\n"
@@ -258,6 +259,13 @@ TEST_F(PortReadingsSim, Level22600SlotRecords) {
     ASSERT_NE(nullptr, r);
     EXPECT_EQ(7, r->ModulePortCount);
     EXPECT_EQ(3, r->StartSwitchPortIndex);
+    EXPECT_TRUE(ports(r).empty());
+    EXPECT_EQ(0, orvFreeObject(r));
+
+    // A last index below the first: no port, not a count wrapped round.
+    r = record<ObjTypePortModule>(slot(4));
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(0, r->ModulePortCount);
     EXPECT_TRUE(ports(r).empty());
     EXPECT_EQ(0, orvFreeObject(r));
 
