@@ -76,6 +76,18 @@ sdd* parentOf(SanElement& self, sdd* object) {
     return parent.empty() ? nullptr : self.FindObject(parent);
 }
 
+// What a module's switch calls need: the connection handle of its switch
+// (the lookup's code when there is none) and the switch WWN the module
+// carries (-22 without one).
+int moduleAccess(sdd* sw, sdd* module, void** handle, __wwn* wwn) {
+    int rc = GetCnxHdl(sw, handle);
+    if (rc != 0) return rc;
+    void const* bytes = module->get("WWN");
+    if (bytes == nullptr) return ERR_INVALID_PORTMODULE;
+    *wwn = toWWN(bytes);
+    return 0;
+}
+
 // The module once its record is built, with its "setPort" members; when it
 // is gone meanwhile, null with the record freed and *out null.
 sdd* moduleAfterBuild(SanElement& self, OID_t const& oid, ObjTypeGeneric** out, std::vector<std::string>& members) {
@@ -139,11 +151,9 @@ int PortModule_2_2::buildListRecord(OID_t const& oid, ObjTypeGeneric** out, List
         std::string parent = firstSetMember(module, "setParent");
         sdd* sw = parent.empty() ? nullptr : FindObject(parent);
         void* handle = nullptr;
-        int rc = GetCnxHdl(sw, &handle);
+        __wwn wwn{};
+        int rc = moduleAccess(sw, module, &handle, &wwn);
         if (rc != 0) return rc;
-        void const* bytes = module->get("WWN");
-        if (bytes == nullptr) return ERR_INVALID_PORTMODULE;
-        __wwn wwn = toWWN(bytes);
         Listed listed;
         int count = 0;
         rc = readPortList(handle, module, &wwn, &count, &listed);
@@ -271,11 +281,9 @@ int PortModule_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         sdd* sw = parentOf(*this, module);
         module->clearSet("setPort");
         void* handle = nullptr;
-        int rc = GetCnxHdl(sw, &handle);
+        __wwn wwn{};
+        int rc = moduleAccess(sw, module, &handle, &wwn);
         if (rc != 0) return rc;
-        void const* bytes = module->get("WWN");
-        if (bytes == nullptr) return ERR_INVALID_PORTMODULE;
-        __wwn wwn = toWWN(bytes);
         SlotReply got(*this);
         rc = getPortModuleInfo(static_cast<_CONX_DESCRIPTOR*>(handle), wwn.bytes, &got.reply);
         if (rc != 0) return errTranslation(rc);
