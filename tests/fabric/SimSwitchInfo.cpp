@@ -30,6 +30,7 @@
 #include "remapi_walk.h"
 #include "MgmtServer.h"
 #include "SimPortWords.h"
+#include "SimPortReadings.h"
 #include "SimState.h"
 
 namespace fabricsim {
@@ -410,6 +411,7 @@ void statistics(CallCtx& ctx, const void* arg, void* res) {
         bool cleared = all.statsCleared[id];
         for (int i = 0; i < 24; ++i)
             u.pstats.counters[i] = cleared ? c64_t{0, 0} : c64_t{static_cast<u_int>(i), static_cast<u_int>(1000 + i)};
+        if (!cleared) applyStatsLines(*sw, *port, u.pstats);
         break;
     }
     case 0x60b: case 0x626: {
