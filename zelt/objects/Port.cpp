@@ -187,18 +187,13 @@ struct PortReply {
     }
 };
 
-// Runs a record build, turning exhausted memory into its code; *out stays
-// null on every failure.
+// Runs a record build (exhausted memory becomes its code); *out stays null
+// on every failure, and a null place for the record is refused.
 template <class Body>
-int guardedBuild(ObjTypeGeneric** out, Body body) {
+int portBuild(ObjTypeGeneric** out, Body body) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    try {
-        return body();
-    } catch (std::bad_alloc const&) {
-        *out = nullptr;
-        return ERR_NO_MEMORY;
-    }
+    return guardedBuild(out, body);
 }
 
 // ---- copies of the replies --------------------------------------------------------
@@ -306,19 +301,6 @@ void makeNewestChildren(Port_3_0& self, PortBuild const& b, OID_t const& oid, Ob
         availability->setVerObj(new PortAvailability(owner));
 }
 
-// The number of a port module from its identifier ("%04x" type, 16 WWN
-// digits, "%08x" number); 0 when the text has no number.
-int moduleNumberOf(std::string const& text) {
-    if (text.size() < 28) return 0;
-    unsigned int number = 0;
-    for (size_t i = 20; i < 28; ++i) {
-        int digit = hexDigitValue(text[i]);
-        if (digit == 0 && text[i] != '0') return 0;
-        number = number * 16 + static_cast<unsigned int>(digit);
-    }
-    return static_cast<int>(number);
-}
-
 // SwappedPort: the port the FICON manager reports this one swapped with.
 void fillSwappedPort(Port_3_0& self, OID_t const& oid, ObjTypePort* r) {
     Session* session = self.GetSession();
@@ -332,7 +314,7 @@ void fillSwappedPort(Port_3_0& self, OID_t const& oid, ObjTypePort* r) {
     if (switchOid.empty() || wwn == nullptr) return;
     char switchWWN[8];
     std::memcpy(switchWWN, wwn, sizeof switchWWN);
-    FICONManager::instance()->getSwappedPortOid(session, switchOid, switchWWN, oid, moduleNumberOf(moduleText),
+    FICONManager::instance()->getSwappedPortOid(session, switchOid, switchWWN, oid, PortModule_2_0::GetPortModuleNumber(&r->Owner),
                                                 r->PortNumber, r->SwappedPort);
 }
 
@@ -463,7 +445,7 @@ int Port_2_2::do_GPS(void* handle, sdd* port, __wwn* wwn) {
 // ---- records ---------------------------------------------------------------------------
 
 int Port_2_2::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return guardedBuild(out, [&]() -> int {
+    return portBuild(out, [&]() -> int {
         PortBuild b;
         int rc = beginBuild(*this, Level::v12200, oid, b);
         if (rc != 0) return rc;
@@ -538,7 +520,7 @@ int buildFromReply(Port_2_2& self, Level level, OID_t const& oid, ObjTypeGeneric
 }  // namespace
 
 int Port_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return guardedBuild(out, [&]() -> int {
+    return portBuild(out, [&]() -> int {
         return buildFromReply<ms_gport_msg>(
             *this, Level::v12300, oid, out,
             [](_CONX_DESCRIPTOR* h, unsigned char const* w, ms_gport_msg** o) { return portGetInfo(h, w, o); },
@@ -547,7 +529,7 @@ int Port_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 }
 
 int Port_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return guardedBuild(out, [&]() -> int {
+    return portBuild(out, [&]() -> int {
         return buildFromReply<ms_gport2_msg>(
             *this, Level::v22600, oid, out,
             [](_CONX_DESCRIPTOR* h, unsigned char const* w, ms_gport2_msg** o) { return portGetInfo2(h, w, o); },
@@ -556,7 +538,7 @@ int Port_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 }
 
 int Port_3_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return guardedBuild(out, [&]() -> int {
+    return portBuild(out, [&]() -> int {
         return buildFromReply<ms_gport_ng_msg>(
             *this, Level::v33000, oid, out,
             [](_CONX_DESCRIPTOR* h, unsigned char const* w, ms_gport_ng_msg** o) { return portGetInfo3(h, w, o); },
