@@ -65,19 +65,14 @@ int NPort_2_2::CopyAttchPortAttr(ObjTypeNPort* record, snsEntry* entry) {
 int NPort_2_2::buildNPortRecord(OID_t const& oid, ObjTypeGeneric** out, uint32_t rnidCount, uint32_t rlirCount) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    std::string text = kvr::oidText(oid);
-    sdd* nport = FindObject(text);
-    if (nport == nullptr) return ERR_INVALID_NPORT;
-    void* handle = nullptr;
-    int rc = GetCnxHdl(nport, &handle);
+    NamedObject named;
+    int rc = findNamed(*this, oid, ERR_INVALID_NPORT, named);
     if (rc != 0) return rc;
-    void const* stored = nport->get("WWN");
-    if (stored == nullptr) return ERR_INVALID_NPORT;
-    char wwn[8];
-    std::memcpy(wwn, stored, sizeof wwn);
+    std::string const& text = named.text;
+    sdd* nport = named.object;
 
     HeldEntry held;
-    rc = GetSession()->hnsGetAllByPortName(wwn, &held.entry, &held.mustFree);
+    rc = GetSession()->hnsGetAllByPortName(named.wwn, &held.entry, &held.mustFree);
     if (rc != 0) return errTranslation(rc);
     if (held.entry == nullptr) return ERR_NOT_FOUND;
     snsEntry* entry = held.entry;

@@ -64,6 +64,18 @@ std::vector<uint32_t> nodecodes::portIdsOf(snsPortIdList const* list, int origin
     return ids;
 }
 
+int nodecodes::findNamed(SanElement& self, OID_t const& oid, int missing, NamedObject& into) {
+    into.text = kvr::oidText(oid);
+    into.object = self.FindObject(into.text);
+    if (into.object == nullptr) return missing;
+    int rc = GetCnxHdl(into.object, &into.handle);
+    if (rc != 0) return rc;
+    void const* stored = into.object->get("WWN");
+    if (stored == nullptr) return missing;
+    std::memcpy(into.wwn, stored, sizeof into.wwn);
+    return 0;
+}
+
 namespace {
 
 void releasePortIds(snsPortIdList* list, int origin) {
@@ -90,16 +102,12 @@ int Node_2_2::_BuildObject(OID_t oid, ObjTypeGeneric** out) { return buildNodeRe
 int Node_2_2::buildNodeRecord(OID_t const& oid, ObjTypeGeneric** out, uint32_t hbaCount) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    std::string text = kvr::oidText(oid);
-    sdd* node = FindObject(text);
-    if (node == nullptr) return ERR_INVALID_NODE;
-    void* handle = nullptr;
-    int rc = GetCnxHdl(node, &handle);
+    NamedObject named;
+    int rc = findNamed(*this, oid, ERR_INVALID_NODE, named);
     if (rc != 0) return rc;
-    void const* stored = node->get("WWN");
-    if (stored == nullptr) return ERR_INVALID_NODE;
-    char wwn[8];
-    std::memcpy(wwn, stored, sizeof wwn);
+    std::string const& text = named.text;
+    sdd* node = named.object;
+    char* wwn = named.wwn;
     Session* session = GetSession();
 
     // The node's N-ports as the name server knows them now; a failed query

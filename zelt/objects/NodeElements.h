@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "zelt/objects/PhySanElement.h"
@@ -57,6 +58,17 @@ bool loopBitmapMarks(unsigned char const* reply, size_t size, uint32_t portId);
 // list of release kind 1 (a switch's block) is read no further than its
 // block, whatever its flags say.
 std::vector<uint32_t> portIdsOf(snsPortIdList const* list, int origin);
+
+// The start of a node or N-port record: the object the identifier names,
+// its connection handle and its WWN.
+struct NamedObject {
+    std::string text;
+    sdd* object = nullptr;
+    void* handle = nullptr;
+    char wwn[8] = {};
+};
+// 0; 'missing' when the object or its "WWN" is missing; the handle's failure.
+int findNamed(SanElement& self, OID_t const& oid, int missing, NamedObject& into);
 }  // namespace nodecodes
 
 class Node_2_2 : public PhySanElement {

@@ -16,6 +16,7 @@
 #include "support/oid_text.h"
 #include "switchcalls/SwitchCallUtil.h"
 #include "tests/zelt/session/session_support.h"
+#include "zelt/objects/LevelBinding.h"
 #include "zelt/objects/NodeElements.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/PortStatsElements.h"
@@ -372,4 +373,29 @@ TEST_F(NodeElementsSim, WholeFabricQueryHoldsTheAttachedObjects) {
     EXPECT_EQ(6, byType[26]);
     EXPECT_EQ(5, byType[4]);
     EXPECT_EQ(5, byType[5]);
+}
+
+// The lowest node level names no device; a failing name server fails the
+// N-port's build and leaves no record.
+TEST_F(NodeElementsSim, LowestNodeLevelAndAFailingNameServer) {
+    openOk(NEWEST);
+    std::string node = oidText("0004", "20:00:00:e0:8b:30:00:03");
+    bindLevelObject(object(node), new Node_2_2(session.get()));
+    auto* n = record<ObjTypeNode>(node);
+    ASSERT_NE(nullptr, n);
+    EXPECT_EQ('\0', n->Device.oid[0]);
+    EXPECT_EQ(sid(), n->Device.sessionId);
+    EXPECT_EQ(0u, n->VersionMark);
+    EXPECT_EQ(1u, texts(n->Ports).size());
+
+    ASSERT_EQ("ok", sim.command("status " + addr(NEWEST) + " 60 -1").substr(0, 2));
+    ObjTypeGeneric* r = nullptr;
+    int rc = session->GetSingleObjectInSession(oidOf(oidText("001a", "21:00:00:e0:8b:30:00:03"), sid()), &r);
+    EXPECT_NE(0, rc);
+    EXPECT_EQ(nullptr, r);
+    // The node's symbolic name cannot be read either: no record.
+    rc = session->GetSingleObjectInSession(oidOf(node, sid()), &r);
+    EXPECT_NE(0, rc);
+    EXPECT_EQ(nullptr, r);
+    ASSERT_EQ("ok", sim.command("clear " + addr(NEWEST)).substr(0, 2));
 }
