@@ -57,6 +57,10 @@ std::string scenarioText() {
         " inquiry=08\n"
         "device 1 21:00:00:e0:8b:30:00:02 20:00:00:e0:8b:30:00:01 type=1 fcid=0x010101\n"
         "device 1 21:00:00:e0:8b:30:00:03 20:00:00:e0:8b:30:00:03 type=1 fcid=0x010102 inquiry=00\n"
+        // The first node's adapter holds its first N-port, which has one RNID record.
+        "hba 10:00:00:00:c9:30:00:01 20:00:00:e0:8b:30:00:01\n"
+        "hba-port 10:00:00:00:c9:30:00:01 21:00:00:e0:8b:30:00:01\n"
+        "rnid 0 21:00:00:e0:8b:30:00:01 50:00:00:00:00:00:00:01\n"
         // A switch of level 12300 in the same fabric.
         "switch .2 10:00:00:05:1e:30:00:02 api-version=0x00000041\n"
         "firmware v2.3.0\n"
@@ -167,7 +171,9 @@ TEST_F(NodeElementsSim, NodeWithTwoPortsAtTheHighestLevel) {
     EXPECT_EQ(device, text(n->Device));
     EXPECT_EQ(sid(), n->Device.sessionId);
     ASSERT_NE(nullptr, n->HBA);
-    EXPECT_TRUE(texts(n->HBA).empty());
+    std::vector<std::string> adapters = texts(n->HBA);
+    ASSERT_EQ(1u, adapters.size());
+    EXPECT_EQ("0007", adapters[0].substr(0, 4));
     EXPECT_TRUE(object(nport2)->setExists("setParent", node));
     EXPECT_TRUE(object(device)->setExists("setNode", node));
 
@@ -189,15 +195,19 @@ TEST_F(NodeElementsSim, NodeWithTwoPortsAtTheHighestLevel) {
     ASSERT_NE(nullptr, object(errors));
     EXPECT_TRUE(object(errors)->setExists("setParent", nport1));
     EXPECT_NE(nullptr, dynamic_cast<PortErrors_2_3*>(object(errors)->getVerObj()));
-    // No RNID or RLIR entries: each list is its one empty entry.
+    EXPECT_EQ(adapters[0], text(p->HBA));
+    EXPECT_EQ(sid(), p->HBA.sessionId);
+    // One RNID record and no RLIR entries: that list is its one empty entry.
     ASSERT_NE(nullptr, p->ELSNodeRNID);
     ASSERT_NE(nullptr, p->ELSRLIR);
-    EXPECT_EQ('\0', p->ELSNodeRNID[0].oid[0]);
+    EXPECT_EQ(1u, texts(p->ELSNodeRNID).size());
     EXPECT_EQ('\0', p->ELSRLIR[0].oid[0]);
 
     // The second port is on the other switch port.
     auto* p2 = record<ObjTypeNPort>(nport2);
     ASSERT_NE(nullptr, p2);
+    EXPECT_EQ('\0', p2->HBA.oid[0]);
+    EXPECT_EQ('\0', p2->ELSNodeRNID[0].oid[0]);
     EXPECT_EQ((std::vector<std::string>{oidText("0001", "20:01:00:05:1e:30:01:00")}), texts(p2->AttchPort));
     EXPECT_EQ(node, text(p2->Owner));
 
