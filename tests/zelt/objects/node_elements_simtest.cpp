@@ -409,3 +409,16 @@ TEST_F(NodeElementsSim, LowestNodeLevelAndAFailingNameServer) {
     EXPECT_EQ(nullptr, r);
     ASSERT_EQ("ok", sim.command("clear " + addr(NEWEST)).substr(0, 2));
 }
+
+// An entry whose switch port the name server no longer knows (all zeros)
+// names the port discovery linked.
+TEST_F(NodeElementsSim, AttachedPortFallsBackToTheDiscoveredOne) {
+    openOk(NEWEST);
+    ASSERT_EQ("ok", sim.command("modify " + addr(NEWEST) + " no-device 21:00:00:e0:8b:30:00:03").substr(0, 2));
+    ASSERT_EQ("ok", sim.command("modify " + addr(NEWEST) +
+                                " device 9 21:00:00:e0:8b:30:00:03 20:00:00:e0:8b:30:00:03 type=1 fcid=0x010102")
+                        .substr(0, 2));
+    auto* p = record<ObjTypeNPort>(oidText("001a", "21:00:00:e0:8b:30:00:03"));
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ((std::vector<std::string>{oidText("0001", "20:01:00:05:1e:30:01:00")}), texts(p->AttchPort));
+}
