@@ -31,6 +31,7 @@
 #include "MgmtServer.h"
 #include "SimPortWords.h"
 #include "SimPortReadings.h"
+#include "SimAttached.h"
 #include "SimState.h"
 
 namespace fabricsim {
@@ -382,6 +383,7 @@ void flportInfo(CallCtx& ctx, const void* arg, void* res) {
     g.value = a->ms_req_arg_u.gflport.value;
     putText(g.text1, sizeof g.text1, "FL " + ctx.sw().name);
     putText(g.text2, sizeof g.text2, "loop " + std::to_string(g.value));
+    loopMapByPortId(ctx, g.value, g);  // a device's port id: its loop's bitmap
 }
 
 // ---- statistics, error counters, devices -------------------------------------------------
@@ -436,7 +438,11 @@ void deviceInfo(CallCtx& ctx, const void* arg, void* res) {
     auto& u = static_cast<ms_result*>(res)->resp.ms_resp_res_u;
     u_int index = a->ms_req_arg_u.device_index;
     const auto& devices = ctx.sw().devices;
-    if (index >= devices.size()) return refuse(ctx, res, -1, "no such device");
+    if (index >= devices.size()) {
+        // Beyond the switch's devices: a device of the fabric by its port id.
+        if (deviceInquiryByPortId(ctx, index, a->code, static_cast<ms_result*>(res))) return;
+        return refuse(ctx, res, -1, "no such device");
+    }
     const Device& d = devices[index];
     if (a->code == 0x609) {
         std::memcpy(u.device_api1, d.portWwn.b, 8);
