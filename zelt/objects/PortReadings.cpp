@@ -12,6 +12,7 @@
 #include "switchcalls/SettingsCalls.h"
 #include "switchcalls/TypedBlocks.h"
 #include "zelt/objects/KVRRecordUtil.h"
+#include "zelt/objects/NodeElements.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/PortStatsElements.h"
 #include "zelt/session/OrvApiUtil.h"
@@ -163,7 +164,11 @@ int PortErrors_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             sdd* switchPort = attached.empty() ? nullptr : FindObject(attached);
             void const* switchPortWWN = switchPort == nullptr ? nullptr : switchPort->get("WWN");
             if (switchPortWWN == nullptr) return ERR_INVALID_PORT;
+            // The device index starts as the N-port's RNID count; a port
+            // identifier from the name server replaces it.
             int32_t device = 0;
+            if (auto const* level = dynamic_cast<NPort_2_2 const*>(port->getVerObj()))
+                device = static_cast<int32_t>(level->GetRNIDCount());
             void* id = nullptr;
             rc = snsGetPortIdByPortName(handle, static_cast<unsigned char const*>(wwn), &id);
             ReplyGuard idGuard{id};
