@@ -5,6 +5,10 @@
 #ifndef ZELT_OBJECTS_PORTELEMENTS_H
 #define ZELT_OBJECTS_PORTELEMENTS_H
 
+#include <list>
+
+#include <orvane/orvapi.h>
+
 #include "zelt/objects/PhySanElement.h"
 #include "zelt/objects/PortModuleElements.h"
 #include "zelt/objects/PortStatsElements.h"
@@ -17,6 +21,14 @@ public:
     // list, or the port number of the discovery message); -1 when not set.
     int GetPortIndex() const { return portIndex_; }
     void SetPortIndex(int index) { portIndex_ = index; }
+
+    // Appends a new identifier (the caller's; OIDListCleanUp frees them) for
+    // each port of the switch 'oid' names, in module and port order: every
+    // port when index is -1, else those whose level object has that index.
+    // The entries carry oid's session id. 0 when one was added; -3 when out
+    // is not empty on entry; -21 when the switch is unknown, has no level
+    // object or no port matched.
+    static int find(OID_t& oid, int index, std::list<OID_t*>& out);
 
 private:
     int32_t portIndex_ = -1;
