@@ -52,15 +52,6 @@ std::string digits(std::string const& wwn) {
 }
 std::string portOid(int i) { return "0001" + digits("20:0" + std::to_string(i) + ":00:05:1e:2d:01:00"); }
 
-// "16:0:0:5:30:45:0:1" of a WWN text.
-std::string numbers(std::string const& wwn) {
-    std::string out;
-    for (size_t i = 0; i < wwn.size(); i += 3) {
-        if (!out.empty()) out += ":";
-        out += std::to_string(std::stoi(wwn.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
 
 // What reached the client callback.
 std::mutex g_lock;
@@ -169,7 +160,7 @@ protected:
     std::vector<fsim::JournalEntry> diagCalls() { return sim.journalOf(addr(0), 150); }
     // One type-199 event line of the fabric with the text.
     static std::string line(std::string const& text, char const* reporter = kFabric) {
-        return "199:0:1000:" + numbers(reporter) + ":" + text + "\n";
+        return "199:0:1000:" + orvtest::wwnNumbers(reporter) + ":" + text + "\n";
     }
 
     SessionRef session;
@@ -312,11 +303,11 @@ TEST_F(DiagSim, PortTestEventsReachTheClients) {
     // In one stream: idle and failed; unknown names; texts without an
     // event; then, reported with the switch's own WWN, a text longer than the
     // raw record holds, as the last.
-    std::string sw = numbers(kSw1);
+    std::string sw = orvtest::wwnNumbers(kSw1);
     std::string longList = "129:0";
     while (longList.size() < 1800) longList += ":0:0";
     std::string lines = line(sw + ":0:2:0:0:130:1") + line(sw + ":0:1:133:7") + line(sw + ":0:0:129:0") +
-                        line(sw + ":0:257:129:0") + line(sw + ":0:2") + line(numbers("10:00:00:05:1e:2d:00:09") + ":0:1:129:0") +
+                        line(sw + ":0:257:129:0") + line(sw + ":0:2") + line(orvtest::wwnNumbers("10:00:00:05:1e:2d:00:09") + ":0:1:129:0") +
                         line(sw + ":0:256:" + longList, kSw1);
     ASSERT_EQ("ok sent=1 closed=0", sim.command("event " + addr(0) + " hex " + arptest::hex(lines)));
     ASSERT_TRUE(orvtest::eventually([] { return events().size() >= 4; }));
