@@ -1021,6 +1021,42 @@ typedef struct ObjTypePortLog {
     char *PortLogFileName;
 } ObjTypePortLog;
 
+/* ---- Port diagnostics ---------------------------------------------------- */
+/* A port's diagnostics profile (object type 97; objects-by-type type 96 lists
+ * the profiles of ports whose test is running). The six ...Setting fields are
+ * the profile's test settings, sent when a test starts; the Config... fields,
+ * times, State (0 initialising, 1 testing, 2 idle), Status (0 success,
+ * 1 failure), counters and ErrorCodeString are the switch's report of the
+ * port's test. DiagEnable is always 0. */
+#define ORV_OBJTYPE_DIAG_PORT_PROFILE 97
+#define ORV_OBJTYPE_DIAG_PORT_TESTING 96
+typedef struct ObjTypeDiagPortProfile {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t DiagEnable;
+    int32_t IntervalSetting;
+    int32_t IterationSetting;
+    int32_t TimeoutSetting;
+    int32_t PatternSetting;
+    int32_t PayLoadSizeSetting;
+    int32_t SeedSetting;
+    int32_t ConfigInterval;
+    int32_t ConfigIteration;
+    int32_t ConfigTimeout;
+    int32_t ConfigPattern;
+    int32_t ConfigPayLoadSize;
+    int32_t ConfigSeed;
+    int32_t StartTime;
+    int32_t EndTime;
+    uint16_t State;
+    uint16_t Status;
+    int32_t CurIteration;
+    int32_t TotalFail;
+    int32_t ConsecFail;
+    String_t ErrorCodeString;
+} ObjTypeDiagPortProfile;
+
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
 

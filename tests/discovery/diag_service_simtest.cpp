@@ -79,10 +79,10 @@ TEST_F(DiagService, StartsStopsAndReadsThePortsReport) {
     ZIRE_DiagResult result;
     result.text = "earlier text";
     service.GetDiagResult(p, result);
-    EXPECT_EQ("diag.ptTest:3,10,30,20,2,512,77,0,0,0,0,0,0,0,0,RUNNING", result.text);
+    EXPECT_EQ("diag.ptTest:3,0,0,0,0,30,0,1,0,2,512,77,10,20,0,RUNNING\n", result.text);
     service.DiscontinueDiag(p);
     service.GetDiagResult(p, result);
-    EXPECT_EQ("diag.ptTest:3,10,30,20,2,512,77,0,0,0,0,0,0,0,0,STOPPED", result.text);
+    EXPECT_EQ("diag.ptTest:3,0,0,0,0,30,0,2,0,2,512,77,10,20,0,STOPPED\n", result.text);
     auto all = calls(150);
     ASSERT_EQ(4u, all.size());
     EXPECT_EQ(259, all[1].num("arg.code"));

@@ -33,6 +33,17 @@ inline std::vector<OID_t> oidList(std::vector<std::string> const& texts) {
     return out;
 }
 
+// The decimal numbers of a WWN text's bytes as event lines write them:
+// "16:0:0:5:30:14:0:1" of "10:00:00:05:1e:0e:00:01".
+inline std::string wwnNumbers(std::string const& wwn) {
+    std::string out;
+    for (size_t i = 0; i + 1 < wwn.size(); i += 3) {
+        if (!out.empty()) out += ":";
+        out += std::to_string(std::stoi(wwn.substr(i, 2), nullptr, 16));
+    }
+    return out;
+}
+
 }  // namespace orvtest
 
 #endif

@@ -12,7 +12,9 @@
 
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
+#include "zelt/access/ObjectRetrieval.h"
 #include "foundation/APIException.h"
+#include "zelt/objects/DiagPortProfile.h"
 #include "zelt/session/ExportedCall.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/OrvApiUtil.h"
@@ -218,8 +220,8 @@ int GetObjectsByType_Internal(OID_t* parent, unsigned short type, ObjTypeGeneric
     ApiCallGuard guard;
     if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
     if (out == nullptr) return ERR_INVALID_PARAMETER;
-    // Port diagnostics profiles: their class is not in this library yet.
-    if (type == 96 || type == 97) return ERR_NOT_FOUND;
+    // Port diagnostics profiles come from the switches' test reports.
+    if (type == 96 || type == 97) return DiagPortProfile::GetObjectsByType(parent, type, out);
     SessionMgr* mgr = SessionMgr::GetSessionMgr();
     bool const withParent = parent != nullptr && parent->oid[0] != '\0';
     std::vector<uint32_t> ids;

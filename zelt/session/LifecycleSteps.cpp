@@ -20,7 +20,7 @@
 #include "zelt/zoning/ZoningUtil.h"
 #include "zelt/session/SessionMgr.h"
 
-void addcallback(API_eventInfoType* event) { DiagEventManager::instance()->addEventCallBackFunc(event); }
+void addcallback(API_eventInfoType* event) { DiagEventManager::forwardRawEvent(event); }
 
 namespace lifecycle {
 

@@ -21,6 +21,7 @@
 #include <orvane/orvapi.h>
 
 #include "support/arp_fabricsim.h"  // hex
+#include "support/oid_text.h"
 #include "support/sim_session_test.h"
 #include "support/test_wait.h"
 #include "switchcalls/EventReceiver.h"
@@ -40,15 +41,6 @@ std::string scenarioText() {
            "\ndomain 2\nfirmware v6.1.0\nport 0 20:00:00:05:1e:0e:00:02 state=online type=E\n";
 }
 
-// "16:0:0:5:30:14:0:1" of a WWN text.
-std::string numbers(std::string const& wwn) {
-    std::string out;
-    for (size_t i = 0; i < wwn.size(); i += 3) {
-        if (!out.empty()) out += ":";
-        out += std::to_string(std::stoi(wwn.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
 
 std::string oidOf(int type, std::string const& wwn) {
     char t[8];
@@ -60,7 +52,7 @@ std::string oidOf(int type, std::string const& wwn) {
 
 // One event line of the fabric (the fabric's WWN reports it), time 1000.
 std::string line(int type, std::string const& rest) {
-    return std::to_string(type) + ":0:1000:" + numbers(kFabric) + (rest.empty() ? "" : ":" + rest) + "\n";
+    return std::to_string(type) + ":0:1000:" + orvtest::wwnNumbers(kFabric) + (rest.empty() ? "" : ":" + rest) + "\n";
 }
 
 // What reached the client callbacks and the raw listener.
@@ -229,14 +221,14 @@ TEST_F(EventsE2E, RawEventsBecomeRecordsOnlyWhileNotificationIsOn) {
     EXPECT_EQ(-3, GetEvents(0, 10, 10, nullptr));
 
     // Notification off: the raw listener hears the event, no record is made.
-    std::string sw2 = numbers(kSw2);
+    std::string sw2 = orvtest::wwnNumbers(kSw2);
     EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2)));
     ASSERT_TRUE(orvtest::eventually([] { return g_raw.load() == 1; }));
     EXPECT_TRUE(takeAll().empty());
 
     ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
     std::string lines = line(65, "5:0:" + sw2) +
-                        line(97, "2:" + numbers("20:00:00:00:c9:00:00:01") + ":" + numbers("20:00:00:00:c9:00:00:02")) +
+                        line(97, "2:" + orvtest::wwnNumbers("20:00:00:00:c9:00:00:01") + ":" + orvtest::wwnNumbers("20:00:00:00:c9:00:00:02")) +
                         line(130, sw2 + ":7") + line(162, sw2 + ":1:2") + line(194, sw2 + ":12:1") +
                         line(2, "1:2:3:0:0:" + sw2 + ":1:42:0:0");
     EXPECT_EQ("ok sent=1 closed=0", send(lines));
@@ -283,7 +275,7 @@ TEST_F(EventsE2E, ThresholdRecordAndQueueOfTheLastHundred) {
     ASSERT_NO_FATAL_FAILURE(begin());
     ASSERT_EQ(0, startEventing());
     ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
-    std::string sw2 = numbers(kSw2);
+    std::string sw2 = orvtest::wwnNumbers(kSw2);
     EXPECT_EQ("ok sent=1 closed=0", send(line(2, "1:2:3:0:0:" + sw2 + ":1:42:0:0")));
     EventMessage_t** list = nullptr;
     ASSERT_TRUE(orvtest::eventually([&] {
@@ -344,7 +336,7 @@ TEST_F(EventsE2E, SocketClientsAndCallbacksReceiveEachEvent) {
     EXPECT_TRUE(closedByPeer(first));
     ::close(first);
 
-    std::string sw2 = numbers(kSw2);
+    std::string sw2 = orvtest::wwnNumbers(kSw2);
     EXPECT_EQ("ok sent=1 closed=0", send(line(5, "1:2:3:0:0:" + sw2 + ":2:7:0:0")));
     ASSERT_TRUE(orvtest::eventually([] { return records().size() >= 1; }));
     auto recs = records();
@@ -392,9 +384,9 @@ TEST_F(EventsE2E, RawListenersHearTheirTypeWhateverTheNotification) {
     ASSERT_NO_FATAL_FAILURE(begin());
     ASSERT_EQ(0, startEventing());
     events()->registerRawEventCallback(195, &onRaw195);
-    std::string sw2 = numbers(kSw2);
-    std::string hba = line(195, sw2 + ":9:9:9:9:9:" + numbers("20:00:00:00:c9:00:00:01") + ":" +
-                                    numbers("10:00:00:00:c9:00:00:01") + ":0");
+    std::string sw2 = orvtest::wwnNumbers(kSw2);
+    std::string hba = line(195, sw2 + ":9:9:9:9:9:" + orvtest::wwnNumbers("20:00:00:00:c9:00:00:01") + ":" +
+                                    orvtest::wwnNumbers("10:00:00:00:c9:00:00:01") + ":0");
     EXPECT_EQ("ok sent=1 closed=0", send(hba + line(129, sw2 + ":0") + line(65, "5:0:" + sw2)));
     ASSERT_TRUE(orvtest::eventually([] { return g_raw.load() == 1; }));
     EXPECT_EQ(1, g_raw195.load());
