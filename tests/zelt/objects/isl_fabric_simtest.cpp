@@ -315,3 +315,22 @@ TEST_F(IslFabricSim, ChkObjExistsComparesIdentifiersWithoutMakingObjects) {
     EXPECT_EQ(3, f->setSize("setSwitch"));
     freeMemoryObject(list);
 }
+
+TEST_F(IslFabricSim, LinksComeFromTheWebPagesWhenTheRpcLinkReadFails) {
+    ASSERT_EQ(0, open(D1));
+    sdd* f = fabric();
+    f->clearSet("setISLSet");
+    ASSERT_EQ("ok", sim.command("status " + addr(D1) + " 161 -1").substr(0, 2));
+    sim.clearJournal(addr(D1));
+    EXPECT_EQ(0, ISL_NG_1::buildTopology(session.get()));
+    std::vector<std::string> expected = {kLink12, kLink23, kLoop3};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, members(f, "setISLSet"));
+    bool pageRead = false;
+    for (auto const& e : sim.journal(addr(D1)))
+        pageRead = pageRead || e.line.find("FabricInfo2.html") != std::string::npos;
+    EXPECT_TRUE(pageRead);
+    // A web page that fails too: the web path's own failure, and no links.
+    ASSERT_EQ("ok", sim.command("http " + addr(D1) + " 404").substr(0, 2));
+    EXPECT_EQ(1, ISL_NG_1::buildTopology(session.get()));
+}
