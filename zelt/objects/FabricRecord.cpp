@@ -22,6 +22,7 @@
 #include "zelt/objects/KVRMatrix.h"
 #include "zelt/objects/KVRRecordUtil.h"
 #include "zelt/objects/ObjectModelUtil.h"
+#include "zelt/objects/Platform.h"
 #include "zelt/objects/SecureManager.h"
 #include "zelt/objects/Switch.h"
 #include "zelt/session/Session.h"
@@ -258,8 +259,11 @@ int Fabric::BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level
     }
     ChkObjExists(elements.block, fabric, TYPE_SWITCH);
 
-    // The platforms that the last platform discovery of the fabric listed.
-    size_t platforms = level == RecordLevel::v2_2 ? 0 : static_cast<size_t>(fabric->setSize("setPlatform"));
+    // Platforms from level 12300 up: as many of "setPlatform" as the
+    // switch's platform list named.
+    int listed = 0;
+    if (level != RecordLevel::v2_2) platformDiscover(fabric, &listed);
+    size_t platforms = listed < 0 ? 0 : static_cast<size_t>(listed);
     ISL_NG_1::buildTopology(session);
     size_t links = static_cast<size_t>(fabric->setSize("setISLSet"));
 

@@ -49,17 +49,19 @@ const char* kScenario =
     "firmware v4.1.2\n"
     "domain 3\n"
     "port 0 20:00:00:05:1e:20:03:00\n"
-    // Lone switches of the slow levels.
+    // Lone switches of the slow levels, each with a platform registered.
     "fabric 10:00:00:05:1e:21:00:00\n"
     "user admin password 4\n"
     "switch .11 10:00:00:05:1e:21:00:01\n"
     "firmware v2.2\n"
     "port 0 20:00:00:05:1e:21:01:00\n"
+    "platform \"host-a\"\n"
     "fabric 10:00:00:05:1e:22:00:00\n"
     "user admin password 4\n"
     "switch .21 10:00:00:05:1e:22:00:01\n"
     "firmware v2.3.0\n"
     "port 0 20:00:00:05:1e:22:01:00\n"
+    "platform \"host-b\"\n"
     // A switch that joins the first fabric later.
     "fabric 10:00:00:05:1e:23:00:00\n"
     "user admin password 4\n"
@@ -276,7 +278,6 @@ TEST_F(IslFabricSim, PlatformListAndNewerGroupFollowTheLevel) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.fabric);
         ASSERT_EQ(0, open(c.proxy));
-        fabric()->addSet("setPlatform", std::string("000f0603050506000000"));
         ObjTypeFabric* r = nullptr;
         ASSERT_EQ(0, get(c.fabric, &r));
         EXPECT_EQ(c.platforms, texts(r->Platform).size());
