@@ -368,12 +368,14 @@ typedef struct ObjTypeError {
 
 #define ORV_OBJTYPE_PORT 1
 #define ORV_OBJTYPE_SWITCH 2
+#define ORV_OBJTYPE_HUB 3
 #define ORV_OBJTYPE_NODE 4
 #define ORV_OBJTYPE_DEVICE 5
 #define ORV_OBJTYPE_FABRIC 9
 #define ORV_OBJTYPE_PORT_STATS 18
 #define ORV_OBJTYPE_PORT_ERRORS 19
 #define ORV_OBJTYPE_PORT_MODULE 23
+#define ORV_OBJTYPE_ISL 64
 #define ORV_OBJTYPE_SWITCH_GIF 144
 
 /* Lists of 16-character address texts in records; each list ends with an
@@ -400,6 +402,22 @@ typedef struct ObjTypeFabric {
     uint16_t FabricType;
     OID_t SecurityCapabilities;
 } ObjTypeFabric;
+
+/* An inter-switch link (object type 64). Owner is the session's fabric;
+ * SwitchPort1 and SwitchPort2 name the ports at the two ends (empty when the
+ * port numbers lie outside the switches' port lists). The link's ends are
+ * ordered by switch WWN, so one link has one identifier whichever end
+ * reports it. */
+typedef struct ObjTypeISL {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    OID_t SwitchPort1;
+    OID_t SwitchPort2;
+    uint16_t ISLLinkType;
+    uint16_t ISLLinkCost;
+    uint16_t ISLLinkCount;
+} ObjTypeISL;
 
 /* A switch (object type 2). Every list and text the record points to lies in
  * the same block behind it: PortModule (identifiers ended by an empty one),

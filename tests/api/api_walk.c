@@ -288,9 +288,9 @@ static void phaseSessions(Walk *w) {
             orvFreeObject(info);
         return;
     }
-    /* The red fabric through its proxy entries' login: its links are not
-     * built (500), the session is usable. */
-    CHECK_RC(500, OrvAPI_EstablishSession(&info->structFabIdentities.pIdentities[0], &red));
+    /* The red fabric through its proxy entries' login: a fabric of three
+     * switches whose links are read. */
+    CHECK_RC(0, OrvAPI_EstablishSession(&info->structFabIdentities.pIdentities[0], &red));
     CHECK(strcmp(red.oid, "0044100000051e000a00") == 0 && red.sessionId != 0);
     /* The blue fabric by its identifier, with a login given here. */
     blue = info->structFabIdentities.pIdentities[1].structFabSig.structFabricOID;

@@ -129,12 +129,6 @@ void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
     std::shared_ptr<Switch> sw;
     const Port* port = nullptr;
     switch (code) {
-    case 0x101: {  // GIEL: the fabric's switches
-        std::vector<std::pair<Wwn, uint32_t>> items;
-        for (const auto& s : ctx.fabric().switches) items.push_back({s->wwn, 1});
-        wwnList(ctx, u.wwn_types, items);
-        return;
-    }
     case 0x111: case 0x112: case 0x113: case 0x114: case 0x115: case 0x116: case 0x117: case 0x118: case 0x215:
         sw = switchByWwn(ctx, key);
         if (!sw) return fail(ctx, r, -21, "no such element");

@@ -57,19 +57,6 @@ int readElementList(_CONX_DESCRIPTOR* handle, void** list) {
     }
 }
 
-// The switch object of a WWN, with the fabric as its one parent and listed
-// in the fabric's "setSwitch".
-sdd* fabricSwitch(SanElement& self, sdd* fabric, __wwn wwn) {
-    sdd* sw = self.CreateObject(TYPE_SWITCH, wwn);
-    if (sw == nullptr) return nullptr;
-    std::string fabricOID;
-    fabric->get("OID", fabricOID);
-    sw->clearSet("setParent");  // a fabric that merged is kept under its new key
-    sw->addSet("setParent", fabricOID);
-    fabric->addSet("setSwitch", sw);
-    return sw;
-}
-
 // The switch level class of a level, bound to the switch (replacing the one
 // before), with its level field and, where the class keeps it, sub-level.
 Switch* bindSwitchLevel(Session* session, sdd* sw, int level, int subLevel) {
@@ -132,6 +119,17 @@ uint16_t nPortType(unsigned char code) {
 }  // namespace
 
 Fabric::~Fabric() = default;
+
+sdd* Fabric::FabricSwitch(sdd* fabric, __wwn wwn) {
+    sdd* sw = CreateObject(TYPE_SWITCH, wwn);
+    if (sw == nullptr) return nullptr;
+    std::string fabricOID;
+    fabric->get("OID", fabricOID);
+    sw->clearSet("setParent");  // a fabric that merged is kept under its new key
+    sw->addSet("setParent", fabricOID);
+    fabric->addSet("setSwitch", sw);
+    return sw;
+}
 
 int Fabric::CreateZCapsObject(sdd*) { return ERR_NOT_SUPPORTED; }
 
@@ -316,7 +314,7 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
     for (u_int i = 0; i < reply->switches.switches_len; ++i) {
         ms_gsw_msg* message = &reply->switches.switches_val[i];
         __wwn wwn = toWWN(message->wwn);
-        sdd* sw = fabricSwitch(*this, fabric, wwn);
+        sdd* sw = FabricSwitch(fabric, wwn);
         if (sw == nullptr) return ERR_NO_MEMORY;
         uint32_t word = static_cast<uint32_t>(message->version_word);
         uint32_t major = (word >> 24) & 0xff;
@@ -353,7 +351,7 @@ int Fabric::DiscoverSwitchHierarchySlow(void* handle, sdd* fabric, void* element
     int count = entries == nullptr || head->count < 0 ? 0 : head->count;
     for (int i = 0; i < count; ++i) {
         __wwn wwn = toWWN(entries[i].name);
-        sdd* sw = fabricSwitch(*this, fabric, wwn);
+        sdd* sw = FabricSwitch(fabric, wwn);
         if (sw == nullptr) return ERR_NO_MEMORY;
         int level = 0, subLevel = 0;
         int rc = FindSwitchVersion(h, reinterpret_cast<char*>(entries[i].name), &level, &subLevel, nullptr);

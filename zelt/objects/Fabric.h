@@ -11,6 +11,13 @@
 // Levels: 12200 (firmware 2.2), 12300 (2.3 to 3.0), 22600 (2.6 to 4.0),
 // 33000 (3.1 and 4.1 on); "fabVersion" is the lowest level of the fabric's
 // switches, never above 22600 after quick discovery and 12300 after slow.
+//
+// The record (ObjTypeFabric, FabricRecord.cpp) is built by the level object:
+// each build refreshes the fabric's membership from the interconnect-element
+// list ("setSwitch" rebuilt, hubs added to "setHub", switches that joined
+// since discovery given a level object from their API version, switches that
+// left dropped), its inter-switch links ("setISLSet") and, where the proxy
+// offers them, the performance-monitoring capabilities and matrix objects.
 #ifndef ZELT_OBJECTS_FABRIC_H
 #define ZELT_OBJECTS_FABRIC_H
 
@@ -63,25 +70,52 @@ public:
     // -13 when the fabric has none.
     int BuildLogicalHierarchy(void* handle, sdd* fabric);
 
+    // The switch object of a WWN with the fabric as its one parent, listed in
+    // the fabric's "setSwitch" (null without a session).
+    sdd* FabricSwitch(sdd* fabric, __wwn wwn);
+
+    // Drops from the session the members of the parent's set of that type
+    // ("setAttchPort" 1, "setSwitch" 2, "setHub" 3) that no element of the
+    // interconnect-element list names, and takes them out of the set. The
+    // identifiers are compared as texts: no object is made. 0 (also for a
+    // parent without the set, or another type); -3 for a null list or parent,
+    // or a parent without a level object bound to a session.
+    static int ChkObjExists(void* list, sdd* parent, unsigned short type);
+
+protected:
+    // The record of the fabric at the class's level (FabricRecord.cpp).
+    enum class RecordLevel { v2_2, v2_3, v2_0 };
+    int BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level);
+    // The zoning-capabilities child ("0015" + the fabric WWN) with its
+    // starting attributes, linked both ways: 0 (also when the fabric has
+    // one), -12 without "HDL".
+    int CreateZoningCapabilities(sdd* fabric);
+
 private:
     int32_t proxyLevel_ = 0;
 };
 
-// The level classes. Their records and capabilities children come with the
-// fabric record, zoning and security objects; until then they answer -36.
+// The level classes: records of levels 12200 (Fabric_2_2), 12300
+// (Fabric_2_3), 22600 and 33000 (Fabric_2_0 and Fabric_3_0, which also make
+// the security-capabilities child and fill the group of VersionMark 2).
 class Fabric_2_2 : public Fabric {
 public:
     explicit Fabric_2_2(Session* session) : Fabric(session) {}
+    int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
+    int CreateZCapsObject(sdd* fabric) override;
 };
 
 class Fabric_2_3 : public Fabric_2_2 {
 public:
     explicit Fabric_2_3(Session* session) : Fabric_2_2(session) {}
+    int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
 };
 
 class Fabric_2_0 : public Fabric_2_2 {
 public:
     explicit Fabric_2_0(Session* session) : Fabric_2_2(session) {}
+    int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
+    int CreateSCapsObject(sdd* fabric) override;
 };
 
 class Fabric_3_0 : public Fabric_2_0 {

@@ -39,6 +39,12 @@ protected:
         }
         return out;
     }
+    // The switch's fabric tells no links: the link read fails over RPC and
+    // from the web pages alike, so its sessions open with 500.
+    void noLinks(int sw) {
+        ASSERT_EQ("ok", sim.command("status " + addr(sw) + " 161 -1").substr(0, 2));
+        ASSERT_EQ("ok", sim.command("http " + addr(sw) + " 404").substr(0, 2));
+    }
 
     orvtest::TempDir tempDir;
     std::string traceFile;
@@ -56,7 +62,7 @@ TEST_F(SessionOpen, SecureAndPlainFabricsWithTheirPermissions) {
     OID_t secureSession;
     OrvAPI_FabricIdentity* secure = identity(kSecureFabric);
     ASSERT_NE(nullptr, secure);
-    EXPECT_EQ(500, OrvAPI_EstablishSession(secure, &secureSession));  // no links built for two switches
+    EXPECT_EQ(0, OrvAPI_EstablishSession(secure, &secureSession));
     EXPECT_EQ("0044200000051e000e00", text(secureSession));
     EXPECT_NE(0u, secureSession.sessionId);
     EXPECT_EQ(secureSession.sessionId, secure->structFabSig.structFabricOID.sessionId);
@@ -72,6 +78,7 @@ TEST_F(SessionOpen, SecureAndPlainFabricsWithTheirPermissions) {
     EXPECT_TRUE(attempts(SECURE1).empty());
 
     // The plain fabric, opened by identifier with the read-only account.
+    ASSERT_NO_FATAL_FAILURE(noLinks(PLAIN1));
     OID_t plain = oidOf(kPlainFabric);
     EXPECT_EQ(0, EstablishFabricSession(&plain, "user", "userpw"));  // 500 becomes 0
     ASSERT_NE(0u, plain.sessionId);
@@ -111,7 +118,7 @@ TEST_F(SessionOpen, ForeignCertificateOnAPlainFabricGetsThePlainLoginTraced) {
     ASSERT_NO_FATAL_FAILURE(discover({PLAIN1}, "admin", "password"));
     ASSERT_NO_FATAL_FAILURE(traceSessions());
     OID_t s;
-    EXPECT_EQ(500, OrvAPI_EstablishSession(identity(kPlainFabric), &s));
+    EXPECT_EQ(0, OrvAPI_EstablishSession(identity(kPlainFabric), &s));
     EXPECT_EQ((Attempts{"secure-cert", "plain-ok"}), attempts(PLAIN1));
     EXPECT_FALSE(session(s.sessionId)->getClientSession()->isSecureSANSession());
     std::string trace = traced();
@@ -126,7 +133,7 @@ TEST_F(SessionOpen, SecureFabricNeverGetsThePlainLogin) {
     ASSERT_NO_FATAL_FAILURE(makeSecureFabric());
     ASSERT_NO_FATAL_FAILURE(discover({SECURE2}));
     OID_t first;
-    ASSERT_EQ(500, OrvAPI_EstablishSession(identity(kSecureFabric), &first));
+    ASSERT_EQ(0, OrvAPI_EstablishSession(identity(kSecureFabric), &first));
 
     // Now the fabric's switch presents a certificate that does not verify.
     ASSERT_NO_FATAL_FAILURE(certify(SECURE2, foreignCa()));
@@ -220,7 +227,9 @@ TEST_F(SessionOpen, OneNamedSwitchInitialisesTheLibraryAndWritesBothIdentifiers)
     EXPECT_EQ(-14, OrvAPI_EstablishFabricSessionEx(addr(LONE).c_str(), "user", "x", &refused, &refusedFabric));
     EXPECT_EQ((Attempts{"secure-no-cert", "plain-ok", "secure-no-cert", "plain-refused"}), attempts(LONE));
 
-    // A two-switch fabric gives 500 with both identifiers written.
+    // A two-switch fabric whose links cannot be read gives 500 with both
+    // identifiers written.
+    ASSERT_NO_FATAL_FAILURE(noLinks(PLAIN2));
     OID_t s2, f2;
     EXPECT_EQ(500, OrvAPI_EstablishFabricSessionEx(addr(PLAIN2).c_str(), "user", "userpw", &s2, &f2));
     EXPECT_EQ(kPlainFabric, text(f2));
