@@ -211,3 +211,31 @@ TEST_F(EnclosureSim, ChildrenOfUnknownPlacesAreNotFound) {
     OID_t slot = orvtest::oidOf("0035" + kOneDigits + "0000002a");
     EXPECT_EQ(42u, Blade_2_0::GetPortModuleNumber(&slot));
 }
+
+TEST_F(EnclosureSim, AnObjectWalkBuildsTheChildrenFromOneEnclosureAnswer) {
+    ASSERT_NE(nullptr, session = open(0));
+    enclosureOf(kOne, "v4.1.0");
+    auto enclosureCalls = [&] {
+        size_t n = 0;
+        for (auto const& call : sim.journalOf(addr(0), 40))
+            if (call.line.find("code=1559") != std::string::npos || call.line.find("0x617") != std::string::npos) ++n;
+        return n;
+    };
+    sim.clearJournal(addr(0));
+    session->setEnclosureCacheOn(true);
+    ObjTypeSwitchEnclosure* r = enclosure(kOne);
+    ASSERT_NE(nullptr, r);
+    ObjTypeWWNCard* card = nullptr;
+    EXPECT_EQ(0, get(orvtest::text(r->WWNCardOIDSet[0]), &card));
+    ObjTypeBlade* blade = nullptr;
+    EXPECT_EQ(0, get(orvtest::text(r->BladeOIDSet[0]), &blade));
+    EXPECT_EQ(1u, enclosureCalls()) << "the children read the kept answer";
+    session->cleanEnclosureCache();
+    orvFreeObject(blade);
+    blade = nullptr;
+    EXPECT_EQ(0, get(orvtest::text(r->BladeOIDSet[0]), &blade));
+    EXPECT_EQ(2u, enclosureCalls());
+    orvFreeObject(blade);
+    orvFreeObject(card);
+    orvFreeObject(r);
+}

@@ -20,6 +20,7 @@
 #include "support/temp_files.h"
 #include "switchcalls/SettingsCalls.h"
 #include "zelt/objects/LevelBinding.h"
+#include "zelt/objects/ObjectAttributes.h"
 #include "zelt/objects/SwitchChildren.h"
 
 namespace {
@@ -350,4 +351,22 @@ TEST_F(SwitchStatusSim, BadSnmpValuesAreRefusedUnsent) {
     EXPECT_EQ(-3, SNMPCfg::AddAttribute(snmp, SNMPCfg::TAG_SYS_CONTACT, nullptr));
     EXPECT_EQ(-3, SNMPCfg::AddAttribute(nullptr, SNMPCfg::TAG_MIB_CAP, nullptr));
     EXPECT_TRUE(sim.journalOf(addr(0), 41).empty());
+}
+
+TEST_F(SwitchStatusSim, AttributeChangesReachTheirClass) {
+    // SNMP settings through the switch object or their own.
+    EXPECT_EQ(0, objmodel::addAttribute(session, sw, SNMPCfg::TAG_SYS_CONTACT, const_cast<char*>("ops desk")));
+    EXPECT_EQ(0, objmodel::addAttribute(session, snmp, SNMPCfg::TAG_EVENT_TRAP_LEVEL, reinterpret_cast<void*>(3)));
+    ObjTypeSNMPCfg* r = nullptr;
+    ASSERT_EQ(0, get("0045", &r));
+    EXPECT_EQ("ops desk", orvtest::text(r->SystemContact));
+    EXPECT_EQ(3u, r->SwitchEventTrapLevel);
+    orvFreeObject(r);
+
+    ASSERT_TRUE(sim.modify(addr(0), "set tct-text-savecore Removing"));
+    EXPECT_EQ(0, objmodel::addAttribute(session, coreFiles, SwitchSaveCore::TAG_REMOVE_CORE, nullptr));
+    EXPECT_EQ(-3, objmodel::addAttribute(session, coreFiles, SwitchSaveCore::TAG_FTP_CORE_FILES, nullptr));
+    std::string memory = typed("0075");
+    EXPECT_EQ(-36, objmodel::addAttribute(session, session->FindObject(memory), 0x70ED2, nullptr));
+    EXPECT_EQ(-3, objmodel::addAttribute(session, nullptr, 0x70ED2, nullptr));
 }
