@@ -119,11 +119,20 @@ bool enclosureWWN(sdd* enclosure, unsigned char wwn[8]) {
     return true;
 }
 
-// The enclosure named in the child's "setParent": -51 when none.
-int parentEnclosure(SanElement& self, sdd* child, sdd** enclosure) {
-    std::string parent = objmodel::firstSetMember(child, "setParent");
+// The start of a chassis child's build: the output cleared, the child's
+// object (-3 when unknown) and the enclosure in its "setParent" (-51 when
+// none) with the enclosure's "WWN" (-3 when missing).
+int findChild(SanElement& self, OID_t const& oid, ObjTypeGeneric** out, std::string& id, sdd** child,
+              sdd** enclosure, unsigned char wwn[8]) {
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    *out = nullptr;
+    id = kvr::oidText(oid);
+    *child = self.FindObject(id);
+    if (*child == nullptr) return ERR_INVALID_PARAMETER;
+    std::string parent = objmodel::firstSetMember(*child, "setParent");
     *enclosure = parent.empty() ? nullptr : self.FindObject(parent);
-    return *enclosure == nullptr ? ERR_INVALID_SW_ENCLOSURE : 0;
+    if (*enclosure == nullptr) return ERR_INVALID_SW_ENCLOSURE;
+    return enclosureWWN(*enclosure, wwn) ? 0 : ERR_INVALID_PARAMETER;
 }
 
 // The enclosure reply of a child's build: the session's cached one inside an
@@ -402,20 +411,16 @@ int SwitchEnclosure_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 }
 
 int ControlProcessor_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    *out = nullptr;
-    std::string id = kvr::oidText(oid);
-    sdd* object = FindObject(id);
-    if (object == nullptr) return ERR_INVALID_PARAMETER;
-    sdd* enclosure = nullptr;
-    int rc = parentEnclosure(*this, object, &enclosure);
+    std::string id;
+    sdd *object = nullptr, *enclosure = nullptr;
+    unsigned char wwn[8];
+    int rc = findChild(*this, oid, out, id, &object, &enclosure, wwn);
     if (rc != 0) return rc;
     void* handle = nullptr;
     rc = GetCnxHdl(enclosure, &handle);
     if (rc != 0) return rc;
-    unsigned char wwn[8];
     uint32_t index = 0;
-    if (!enclosureWWN(enclosure, wwn) || !object->get("Index", &index)) return ERR_INVALID_PARAMETER;
+    if (!object->get("Index", &index)) return ERR_INVALID_PARAMETER;
     cp_info_resp* cp = nullptr;
     rc = cpGetInfo(static_cast<_CONX_DESCRIPTOR*>(handle), wwn, static_cast<int32_t>(index), &cp);
     if (rc != 0) return errTranslation(rc);
@@ -458,19 +463,15 @@ int ControlProcessor_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 int WWNCard_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     Session* session = GetSession();
     if (session == nullptr) return ERR_NOT_FOUND;
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    *out = nullptr;
-    std::string id = kvr::oidText(oid);
-    sdd* object = FindObject(id);
-    if (object == nullptr) return ERR_INVALID_PARAMETER;
-    sdd* enclosure = nullptr;
-    int rc = parentEnclosure(*this, object, &enclosure);
+    std::string id;
+    sdd *object = nullptr, *enclosure = nullptr;
+    unsigned char wwn[8];
+    int rc = findChild(*this, oid, out, id, &object, &enclosure, wwn);
     if (rc != 0) return rc;
     void* handle = session->GetConxHandle();
     if (handle == nullptr) return ERR_NOT_FOUND;
-    unsigned char wwn[8];
     uint32_t index = 0;
-    if (!enclosureWWN(enclosure, wwn) || !object->get("Index", &index)) return ERR_INVALID_PARAMETER;
+    if (!object->get("Index", &index)) return ERR_INVALID_PARAMETER;
     ReplyHolder held;
     rc = enclosureReply(session, handle, wwn, &held.reply, &held.owned);
     if (rc != 0 || held.reply == nullptr) return rc;
@@ -510,20 +511,15 @@ unsigned long Blade_2_0::GetPortModuleNumber(OID_t* oid) {
 int Blade_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     Session* session = GetSession();
     if (session == nullptr) return ERR_NOT_FOUND;
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    *out = nullptr;
-    std::string id = kvr::oidText(oid);
-    sdd* object = FindObject(id);
+    std::string id;
+    sdd *object = nullptr, *enclosure = nullptr;
+    unsigned char wwn[8];
     unsigned long slot = GetPortModuleNumber(&oid);
-    if (object == nullptr) return ERR_INVALID_PARAMETER;
-    sdd* enclosure = nullptr;
-    int rc = parentEnclosure(*this, object, &enclosure);
+    int rc = findChild(*this, oid, out, id, &object, &enclosure, wwn);
     if (rc != 0) return rc;
     void* handle = nullptr;
     rc = GetCnxHdl(enclosure, &handle);
     if (rc != 0) return rc;
-    unsigned char wwn[8];
-    if (!enclosureWWN(enclosure, wwn)) return ERR_INVALID_PARAMETER;
     ReplyHolder held;
     rc = enclosureReply(session, handle, wwn, &held.reply, &held.owned);
     if (rc != 0 || held.reply == nullptr) return rc;

@@ -10,6 +10,7 @@
 
 #include "support/oid_text.h"
 #include "support/sim_session_test.h"
+#include "tests/zelt/session/session_support.h"
 #include "zelt/objects/LevelBinding.h"
 #include "zelt/objects/SwitchChildren.h"
 
@@ -238,4 +239,59 @@ TEST_F(EnclosureSim, AnObjectWalkBuildsTheChildrenFromOneEnclosureAnswer) {
     orvFreeObject(blade);
     orvFreeObject(card);
     orvFreeObject(r);
+}
+
+namespace {
+
+const char* const kDiscovered = R"(
+fabric 10:00:00:05:1e:00:6f:00
+user admin password 4
+switch .1 10:00:00:05:1e:00:6f:01 api-version=0x03000041
+firmware v4.1.0
+name "director"
+)";
+
+class DiscoveredDirector : public sesstest::SessionSim {
+protected:
+    char const* scenario() const override { return kDiscovered; }
+};
+
+}  // namespace
+
+// Through the exported calls only: the session's discovery makes the switch,
+// its record makes the children, and each child's record comes from the switch.
+TEST_F(DiscoveredDirector, TheSwitchsChildrenBuildTheirRecords) {
+    OID_t s{}, f{};
+    int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &s, &f);
+    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    std::string digits = "100000051e006f01";
+    OID_t swOid = orvtest::oidOf("0002" + digits, s.sessionId);
+    ObjTypeSwitch* sw = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&swOid, reinterpret_cast<ObjTypeGeneric**>(&sw)));
+    EXPECT_EQ("0026" + digits, orvtest::text(sw->EnclosureObject));
+    EXPECT_EQ("0075" + digits, orvtest::text(sw->SwitchMemoryUsage));
+    EXPECT_EQ("0045" + digits, orvtest::text(sw->SNMPCfg));
+    OID_t enclosure = sw->EnclosureObject, memory = sw->SwitchMemoryUsage, snmp = sw->SNMPCfg;
+    orvFreeObject(sw);
+
+    ObjTypeSwitchEnclosure* e = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&enclosure, reinterpret_cast<ObjTypeGeneric**>(&e)));
+    EXPECT_EQ(7, e->VersionMark);
+    EXPECT_EQ("0073" + orvtest::text(enclosure), orvtest::text(e->FRULog));
+    EXPECT_EQ("chassis one", orvtest::text(e->ChassisName));
+    OID_t cp = e->CPOIDSet[0];
+    orvFreeObject(e);
+    ObjTypeCP* cpRecord = nullptr;
+    EXPECT_EQ(0, GetSingleObject(&cp, reinterpret_cast<ObjTypeGeneric**>(&cpRecord)));
+    orvFreeObject(cpRecord);
+
+    ObjTypeSwitchMemoryUsage* m = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&memory, reinterpret_cast<ObjTypeGeneric**>(&m)));
+    EXPECT_STREQ("memshow of director at level 4\n", m->DataBuffer);
+    orvFreeObject(m);
+    ObjTypeSNMPCfg* n = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&snmp, reinterpret_cast<ObjTypeGeneric**>(&n)));
+    EXPECT_EQ("switch director", orvtest::text(n->SystemDescription));
+    orvFreeObject(n);
+    EXPECT_EQ(0, OrvAPI_CloseSession(&s));
 }
