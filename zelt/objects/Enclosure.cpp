@@ -34,17 +34,12 @@
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 
+using namespace objmodel;
+
 namespace {
 
-const int ERR_NO_MEMORY = -2;
-const int ERR_INVALID_PARAMETER = -3;
-const int ERR_INVALID_SWITCH = -6;
-const int ERR_NOT_FOUND = -21;
 const int ERR_INVALID_SW_ENCLOSURE = -51;
-const int ERR_ACCESS_ERROR = -56;
 
-const unsigned short TYPE_SWITCH = 2;
-const unsigned short TYPE_ENCLOSURE = 38;
 const unsigned short TYPE_CP = 51;
 const unsigned short TYPE_WWN_CARD = 52;
 const unsigned short TYPE_BLADE = 53;

@@ -15,14 +15,11 @@
 #include "zelt/objects/SwitchChildren.h"
 #include "zelt/session/OrvApiUtil.h"
 
+using namespace objmodel;
+
 namespace {
 
 const int ERR_SWITCH_REFUSED = -1;
-const int ERR_NO_MEMORY = -2;
-const int ERR_INVALID_PARAMETER = -3;
-const int ERR_INVALID_SWITCH = -6;
-const unsigned short TYPE_SNMP_CFG = 69;
-const unsigned short TYPE_SWITCH = 2;
 // Most entries a list may hold: what the switch call sends at most.
 const size_t MAX_ENTRIES = 65536;
 

@@ -26,17 +26,15 @@
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 
+using namespace objmodel;
+
 namespace {
 
-const int ERR_NO_MEMORY = -2;
-const int ERR_INVALID_PARAMETER = -3;
-const int ERR_INVALID_SWITCH = -6;
 const int ERR_NO_TAG = -16;
 const int ERR_NO_ARP = -223;
 const int ERR_ARP_GENERIC = -4001;
 const int ERR_ARP_REQUEST_TIMEOUT = -4009;
 
-const unsigned short TYPE_SWITCH = 2;
 const unsigned short TYPE_FSPF = 116;
 const unsigned short TYPE_MEMORY = 117;
 const unsigned short TYPE_STATUS = 118;
