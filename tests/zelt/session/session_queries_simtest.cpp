@@ -138,17 +138,25 @@ TEST_F(QueriesSim, WalkAnswersTheSwitchesAsTheObjectModelBuildsThem) {
     std::vector<std::string> all = take(list, &codes);
     EXPECT_EQ(kFabric, all[0]);
     EXPECT_EQ((std::vector<std::string>{kSwitchOne, kSwitchTwo}), switchTexts(all));
-    // Enclosures (38) and port modules (23) build no records yet: each
-    // switch is followed by its enclosure's and its port modules' error
-    // records (not supported), and the list says so.
+    // Port modules (23) build no records yet: each switch is followed by its
+    // enclosure (38) with the chassis's control processors, WWN cards and
+    // blades (51-53), then by its port modules' error records (not
+    // supported), and the list says so.
     EXPECT_EQ(-221, rc);
     ASSERT_FALSE(codes.empty());
     for (int code : codes) EXPECT_EQ(-36, code);
     for (size_t i = 1; i < all.size(); ++i) {
         if (all[i].compare(0, 4, "0002") != 0) continue;
-        ASSERT_LT(i + 2, all.size() + 1);
-        EXPECT_EQ("error:0026", all[i + 1].substr(0, 10)) << all[i];
-        if (i + 2 < all.size()) EXPECT_EQ("error:0017", all[i + 2].substr(0, 10)) << all[i];
+        ASSERT_LT(i + 1, all.size());
+        EXPECT_EQ("0026", all[i + 1].substr(0, 4)) << all[i];
+        size_t next = i + 2;
+        while (next < all.size() && (all[next].compare(0, 4, "0033") == 0 || all[next].compare(0, 4, "0034") == 0 ||
+                                     all[next].compare(0, 4, "0035") == 0))
+            ++next;
+        EXPECT_GT(next, i + 2) << "the enclosure's parts follow it";
+        if (next < all.size()) {
+            EXPECT_EQ("error:0017", all[next].substr(0, 10)) << all[i];
+        }
     }
     // The name server is read once for the walk: one request per entry and
     // the one that comes back round to the first.
