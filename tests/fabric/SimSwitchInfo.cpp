@@ -17,7 +17,8 @@
 //            the 0x60a answer, default 20),
 //            group=<name>:<type>:<wwn>,<wwn>... (a switch group of the
 //            fabric's; the groups are the fabric's, whichever switch is asked)
-//   port:    state=online|offline, type=F|FL|E|..., speed=, name=
+//   port:    state=online|offline, type=F|FL|E|..., speed=, name=, and the
+//            record words of SimPortWords.h
 // A port or switch that is not in the fabric is answered with status -21.
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,8 @@
 #include "remapi.h"
 #include "remapi_walk.h"
 #include "MgmtServer.h"
+#include "SimPortWords.h"
+#include "SimPortReadings.h"
 #include "SimState.h"
 
 namespace fabricsim {
@@ -281,6 +284,7 @@ ms_gport_ng_msg& portImage(CallCtx& ctx, Switch& sw, const Port& p) {
     m.port_id = (static_cast<u_int>(sw.domain & 0xff) << 16) | (static_cast<u_int>(p.index & 0xff) << 8);
     m.trunk_master = 65535;
     putText(m.port_name, sizeof m.port_name, propText(p.props, "name"));
+    applyPortInfoWords(p, m);
     return m;
 }
 
@@ -407,6 +411,7 @@ void statistics(CallCtx& ctx, const void* arg, void* res) {
         bool cleared = all.statsCleared[id];
         for (int i = 0; i < 24; ++i)
             u.pstats.counters[i] = cleared ? c64_t{0, 0} : c64_t{static_cast<u_int>(i), static_cast<u_int>(1000 + i)};
+        if (!cleared) applyStatsLines(*sw, *port, u.pstats);
         break;
     }
     case 0x60b: case 0x626: {

@@ -138,12 +138,11 @@ TEST_F(QueriesSim, WalkAnswersTheSwitchesAsTheObjectModelBuildsThem) {
     std::vector<std::string> all = take(list, &codes);
     EXPECT_EQ(kFabric, all[0]);
     EXPECT_EQ((std::vector<std::string>{kSwitchOne, kSwitchTwo}), switchTexts(all));
-    // Port modules (23) build no records yet: each switch is followed by its
-    // enclosure (38) with the chassis's control processors, WWN cards and
-    // blades (51-53), then by its port modules' error records (not
-    // supported), and the list says so.
-    EXPECT_EQ(-221, rc);
-    ASSERT_FALSE(codes.empty());
+    // Each switch is followed by its enclosure (38) with the chassis's
+    // control processors, WWN cards and blades (51-53), then by its port
+    // module's record. Records that cannot be built yet are error records
+    // (not supported), and the list says so.
+    EXPECT_EQ(codes.empty() ? 0 : -221, rc);
     for (int code : codes) EXPECT_EQ(-36, code);
     for (size_t i = 1; i < all.size(); ++i) {
         if (all[i].compare(0, 4, "0002") != 0) continue;
@@ -155,7 +154,7 @@ TEST_F(QueriesSim, WalkAnswersTheSwitchesAsTheObjectModelBuildsThem) {
             ++next;
         EXPECT_GT(next, i + 2) << "the enclosure's parts follow it";
         if (next < all.size()) {
-            EXPECT_EQ("error:0017", all[next].substr(0, 10)) << all[i];
+            EXPECT_EQ("0017", all[next].substr(0, 4)) << all[i];
         }
     }
     // The name server is read once for the walk: one request per entry and
