@@ -187,18 +187,13 @@ struct PortReply {
     }
 };
 
-// Runs a record build, turning exhausted memory into its code; *out stays
-// null on every failure.
+// The shared guard of record builds, with the output required and cleared
+// first; *out stays null on every failure.
 template <class Body>
-int guardedBuild(ObjTypeGeneric** out, Body body) {
+int guardedPortBuild(ObjTypeGeneric** out, Body body) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    try {
-        return body();
-    } catch (std::bad_alloc const&) {
-        *out = nullptr;
-        return ERR_NO_MEMORY;
-    }
+    return objmodel::guardedBuild(out, body);
 }
 
 // ---- copies of the replies --------------------------------------------------------
@@ -463,7 +458,7 @@ int Port_2_2::do_GPS(void* handle, sdd* port, __wwn* wwn) {
 // ---- records ---------------------------------------------------------------------------
 
 int Port_2_2::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return guardedBuild(out, [&]() -> int {
+    return guardedPortBuild(out, [&]() -> int {
         PortBuild b;
         int rc = beginBuild(*this, Level::v12200, oid, b);
         if (rc != 0) return rc;
@@ -538,7 +533,7 @@ int buildFromReply(Port_2_2& self, Level level, OID_t const& oid, ObjTypeGeneric
 }  // namespace
 
 int Port_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return guardedBuild(out, [&]() -> int {
+    return guardedPortBuild(out, [&]() -> int {
         return buildFromReply<ms_gport_msg>(
             *this, Level::v12300, oid, out,
             [](_CONX_DESCRIPTOR* h, unsigned char const* w, ms_gport_msg** o) { return portGetInfo(h, w, o); },
@@ -547,7 +542,7 @@ int Port_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 }
 
 int Port_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return guardedBuild(out, [&]() -> int {
+    return guardedPortBuild(out, [&]() -> int {
         return buildFromReply<ms_gport2_msg>(
             *this, Level::v22600, oid, out,
             [](_CONX_DESCRIPTOR* h, unsigned char const* w, ms_gport2_msg** o) { return portGetInfo2(h, w, o); },
@@ -556,7 +551,7 @@ int Port_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 }
 
 int Port_3_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
-    return guardedBuild(out, [&]() -> int {
+    return guardedPortBuild(out, [&]() -> int {
         return buildFromReply<ms_gport_ng_msg>(
             *this, Level::v33000, oid, out,
             [](_CONX_DESCRIPTOR* h, unsigned char const* w, ms_gport_ng_msg** o) { return portGetInfo3(h, w, o); },
