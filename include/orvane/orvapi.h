@@ -1075,6 +1075,254 @@ typedef struct ObjTypeDiagPortProfile {
     String_t ErrorCodeString;
 } ObjTypeDiagPortProfile;
 
+/* ---- Switch status readings ------------------------------------------------ */
+/* The output of one of the switch's command-line listings, as received, in
+ * the same block: the FSPF interfaces (object type 116), the memory usage
+ * (117), the switch status (118), the voltages (119) and the core files (120).
+ * Owner: the switch. */
+typedef struct ObjTypeSwitchFSPFInterface {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t BufferLength;  /* characters of DataBuffer, without its NUL */
+    char *DataBuffer;
+} ObjTypeSwitchFSPFInterface;
+
+typedef struct ObjTypeSwitchMemoryUsage {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t BufferLength;
+    char *DataBuffer;
+} ObjTypeSwitchMemoryUsage;
+
+typedef struct ObjTypeSwitchStatus {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t BufferLength;
+    char *DataBuffer;
+} ObjTypeSwitchStatus;
+
+typedef struct ObjTypeSwitchVoltageLevel {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t BufferLength;
+    char *DataBuffer;
+} ObjTypeSwitchVoltageLevel;
+
+/* The value of the core-files attribute FTPCoreFiles (0x1A0782): sends the
+ * switch's core files to an FTP server. The server is a dotted IPv4 text.
+ * No field may hold blanks, quotes, command separators or line breaks, nor
+ * begin with "-"; a login other than "anonymous"/"Anonymous" needs a
+ * password. */
+typedef struct SwitchCoreFilesFTP {
+    char FTPServerAddress[16];
+    String_t LoginName;
+    String_t LoginPassword;
+    String_t RemoteDir;
+    String_t CoreFileDirectory;  /* empty: every core file */
+} SwitchCoreFilesFTP;
+
+/* The value of the core-files attribute DirectorySet (0x80110781) is an array
+ * of String_t core-file names ended by an empty one (null: remove them all);
+ * a name may not hold "," or the characters refused above. */
+typedef struct ObjTypeSwitchCoreFiles {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    SwitchCoreFilesFTP FTPCoreFiles;  /* always zero in a record */
+    String_t *DirectorySet;           /* always null in a record */
+    uint32_t BufferLength;
+    char *DataBuffer;
+} ObjTypeSwitchCoreFiles;
+
+/* ---- SNMP configuration ------------------------------------------------------- */
+
+/* A community of the switch's SNMP agent and its trap recipient; an entry
+ * whose SNMPCommunity length is 0 ends an array. */
+typedef struct SNMPCommunityInfo {
+    String_t SNMPCommunity;
+    char SNMPIPAddress[16];
+} SNMPCommunityInfo;
+
+/* An access entry; the low 16 bits of isAccessAllowed tell whether the
+ * address may reach the agent. An empty address ends an array. */
+typedef struct SNMPAccessInfo {
+    char SNMPIPAddress[16];
+    uint32_t isAccessAllowed;
+} SNMPAccessInfo;
+
+/* The SNMP agent settings of a switch (object type 69). CommunityInfo and
+ * AccessInfo point into the same block, each array ended by an all-zero
+ * entry; the access array follows the community array's end entry. */
+typedef struct ObjTypeSNMPCfg {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Switch;
+    uint32_t SNMPMIBCap;
+    String_t SystemDescription;
+    String_t SystemLocation;
+    String_t SystemContact;
+    uint32_t SwitchEventTrapLevel;
+    uint32_t AuthTrapsEnabled;
+    SNMPCommunityInfo *CommunityInfo;
+    SNMPAccessInfo *AccessInfo;
+} ObjTypeSNMPCfg;
+
+/* ---- Enclosure hardware ------------------------------------------------------ */
+/* VersionMark is 7 where the firmware reports the replaceable-unit fields
+ * (3.x from v3.1, and from v4.1), else 0. KTFRUCfg names the unit's FRU
+ * alert configuration (object type 70) from v4.1 on; empty otherwise. */
+
+typedef struct SwitchBlower {
+    int32_t FanRPM;
+    int32_t FanIntakeTemp;
+    int32_t PowerConsumeFactor;
+    int32_t TimeAlive;
+    int32_t TimeAwake;
+    String_t FanSerialNumber;
+    String_t FanPartNumber;
+    String_t FanMfgDate;
+    String_t FanUpdateDate;
+    String_t VendorSerialNumber;
+    String_t VendorPartNumber;
+    String_t VendorRevision;
+    int32_t VersionMark;
+    OID_t KTFRUCfg;
+} SwitchBlower;
+
+/* SensorLocationType 0xFFFF: none. */
+typedef struct SwitchTempSensor {
+    int32_t SensorValue;
+    uint16_t SensorLocation;
+    uint16_t SensorSlotNumber;
+    uint16_t SensorLocationType;
+    uint16_t SensorState;
+} SwitchTempSensor;
+
+typedef struct SwitchPowerSupply {
+    int32_t PSValue;
+    int32_t PowerConsumeFactor;
+    int32_t TimeAlive;
+    int32_t TimeAwake;
+    String_t PSSerialNumber;
+    String_t PSPartNumber;
+    String_t PSMfgDate;
+    String_t PSUpdateDate;
+    String_t VendorSerialNumber;
+    String_t VendorPartNumber;
+    String_t VendorRevision;
+    int32_t VersionMark;
+    OID_t KTFRUCfg;
+} SwitchPowerSupply;
+
+/* A dotted IPv4 text; an empty one ends a list. */
+typedef struct SwitchIPAddress {
+    char IPAddress[16];
+} SwitchIPAddress;
+
+/* The chassis of a switch (object type 38). Every list lies in the same
+ * block and has one all-zero entry more than its count; the identifier
+ * lists end at an empty text. The chassis texts come from the first WWN
+ * card (empty without one); ChassisType 9 is reported as 13 from v3.1 on
+ * below v4. FRULog, ChassisName and IPAddresses are filled from v4.1 on. */
+typedef struct ObjTypeSwitchEnclosure {
+    uint16_t objType;
+    OID_t oid;
+    OID_t *SwitchOIDSet;
+    int32_t ChassisType;
+    String_t ChassisSerialNumber;
+    String_t ChassisPartNumber;
+    String_t ChassisMfgDate;
+    String_t ChassisUpdateDate;
+    String_t VendorSerialNumber;
+    String_t VendorPartNumber;
+    String_t VendorRevision;
+    int32_t NumberOfBlowers;
+    SwitchBlower *Blowers;
+    int32_t NumberOfTempSensors;
+    SwitchTempSensor *TempSensors;
+    int32_t NumberOfPowerSupplies;
+    SwitchPowerSupply *PowerSupplies;
+    OID_t *CPOIDSet;
+    OID_t *WWNCardOIDSet;
+    OID_t *BladeOIDSet;        /* an empty entry for a blade of an unknown switch */
+    int32_t VersionMark;
+    OID_t FRULog;
+    String_t ChassisName;
+    uint16_t ResetKTFRUCfgToDefault;  /* always 0 in a record */
+    SwitchIPAddress *IPAddresses;     /* three slots */
+} ObjTypeSwitchEnclosure;
+
+/* A control processor of a chassis (object type 51); Index counts from 1. */
+typedef struct ObjTypeCP {
+    uint16_t objType;
+    OID_t oid;
+    int32_t Index;
+    uint16_t CPSlotNumber;
+    int32_t CPFruState;
+    int32_t CPHAState;
+    int32_t CPHAStatus;
+    int32_t PowerConsumeFactor;
+    int32_t TimeAlive;
+    int32_t TimeAwake;
+    String_t CPPartNumber;
+    String_t CPSerialNumber;
+    String_t CPMfgDate;
+    String_t CPUpdateDate;
+    String_t VendorSerialNumber;
+    String_t VendorPartNumber;
+    String_t VendorRevision;
+    char IPAddress[16];
+    char Netmask[16];
+    char IPGateway[16];
+    int32_t VersionMark;
+    String_t CPFirmwareVersion;
+    OID_t KTFRUCfg;
+} ObjTypeCP;
+
+/* A WWN card of a chassis (object type 52); Index counts from 0. */
+typedef struct ObjTypeWWNCard {
+    uint16_t objType;
+    OID_t oid;
+    int32_t Index;
+    int32_t PowerConsumeFactor;
+    int32_t TimeAlive;
+    int32_t TimeAwake;
+    String_t WWNCardPartNumber;
+    String_t WWNCardSerialNumber;
+    String_t WWNCardMfgDate;
+    String_t WWNCardUpdateDate;
+    String_t VendorSerialNumber;
+    String_t VendorPartNumber;
+    String_t VendorRevision;
+    int32_t VersionMark;
+    OID_t KTFRUCfg;
+} ObjTypeWWNCard;
+
+/* A blade of a chassis (object type 53). */
+typedef struct ObjTypeBlade {
+    uint16_t objType;
+    OID_t oid;
+    int32_t BladeType;
+    uint16_t BladeSlotNumber;
+    int32_t BladeState;
+    int32_t PowerConsumeFactor;
+    int32_t TimeAlive;
+    int32_t TimeAwake;
+    String_t BladePartNumber;
+    String_t BladeSerialNumber;
+    String_t BladeMfgDate;
+    String_t BladeUpdateDate;
+    String_t VendorSerialNumber;
+    String_t VendorPartNumber;
+    String_t VendorRevision;
+    int32_t VersionMark;
+    OID_t KTFRUCfg;
+} ObjTypeBlade;
+
 /* The library's version text; owned by the library, the same pointer each call. */
 const char *getVersion(void);
 

@@ -19,7 +19,10 @@
 //                    last) port numbers, in place of the shares of modules=
 //   discovery-short=1  the switch's 0x501 answer lists the fabric's switches
 //                    but the last
-//   cps=<n>          control processors (default 2); a larger index: -1
+//   cps=<n>          control processors (default 2; also the enclosure's CP
+//                    count); a larger index: -1
+//   chassis-type=<n> the chassis type of the enclosure's second form
+//                    (default: the number of switches of the chassis)
 //   fru-result=<n>   the result word of 0x616 (default 0)
 #include <cstring>
 #include <vector>
@@ -168,8 +171,8 @@ void enclosure(CallCtx& ctx, const void* arg, void* res) {
     switch_enclosure2_resp& e = u.enclosure2;
     std::memcpy(e.id1, id.b, 8);
     putText(e.id2, sizeof e.id2, chassis.empty() ? "single" : chassis);
-    e.v1 = static_cast<int>(members.size());
-    e.v2 = 2;
+    e.v1 = static_cast<int>(count("chassis-type", static_cast<long long>(members.size())));
+    e.v2 = static_cast<int>(count("cps", 2));
     fillSwitches(e.switches.switches_len, e.switches.switches_val);
     e.fans.fans_val = units<fanentry2>(ctx, e.fans.fans_len, count("fans", 2));
     for (u_int i = 0; i < e.fans.fans_len; ++i) {

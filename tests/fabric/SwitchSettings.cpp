@@ -26,6 +26,12 @@
 //                           ("\n" a line break, "\0" a NUL byte)
 //   log-push never          logs and asynchronous command output are announced
 //                           (0xFF1000) but never sent
+//   push-delay <ms>         the asynchronous text goes that long after the reply
+//                           (default 100)
+//   tct-text-<word> <text>  the output of commands whose first word is <word>
+//                           (e.g. tct-text-savecore), escapes as for log-text
+//   chassis-text <text>     what 0x639 answers until 0x63a sets a text (default
+//                           "chassis one"), escapes as for log-text
 // Large answers (command output with a transaction id, logs) go as packets
 // of the asynchronous-response format from the switch's address to the
 // receiver the library announced with procedure 151, shortly after the reply
@@ -72,7 +78,8 @@ struct Settings {
     std::map<int, kt_email_struct_t> email;                 // by threshold class
     std::map<std::pair<int, int>, kt_frucfg_struct_t> fru;  // by keys
     int logLevel = 2;
-    std::string chassis = "chassis one";
+    std::string chassis;  // once 0x63a set it
+    bool chassisSet = false;
     std::vector<std::string> routesDeleted;
 };
 
@@ -81,6 +88,8 @@ int propInt(CallCtx& ctx, const std::string& key, int dflt) {
     long long out = 0;
     return !v.empty() && parseInt(v, INT32_MIN, INT32_MAX, out) ? static_cast<int>(out) : dflt;
 }
+
+std::string escapedProp(CallCtx& ctx, const std::string& key, const std::string& builtIn);
 
 Settings& settingsOf(CallCtx& ctx) {
     Settings& s = perSwitch<Settings>(ctx.st);
@@ -108,10 +117,10 @@ std::string dotted(uint32_t a) {
            "." + std::to_string(a & 255);
 }
 
-// The text a log request sends: "log-text" with "\n" turned into line
-// breaks and "\0" into NUL bytes, when set.
-std::string logText(CallCtx& ctx, const std::string& builtIn) {
-    const std::string& set = ctx.sw().prop("log-text");
+// A setting's text with "\n" turned into line breaks and "\0" into NUL
+// bytes; builtIn when it is not set.
+std::string escapedProp(CallCtx& ctx, const std::string& key, const std::string& builtIn) {
+    const std::string& set = ctx.sw().prop(key);
     if (set.empty()) return builtIn;
     std::string out;
     for (size_t i = 0; i < set.size(); ++i) {
@@ -124,6 +133,9 @@ std::string logText(CallCtx& ctx, const std::string& builtIn) {
     return out;
 }
 
+// The text a log request sends: "log-text" when set.
+std::string logText(CallCtx& ctx, const std::string& builtIn) { return escapedProp(ctx, "log-text", builtIn); }
+
 // Sends the text as the asynchronous response of transaction 'id' to the
 // announced receiver, from the switch's address, once the reply has gone.
 // False when no receiver is announced.
@@ -133,8 +145,9 @@ bool sendLater(CallCtx& ctx, uint32_t id, const std::string& text, uint32_t cmd)
     std::string host = dotted(ctx.st->arrReceiver.address);
     uint16_t port = ctx.st->arrReceiver.port;
     std::string from = ctx.sw().address;
+    int delay = propInt(ctx, "push-delay", 100);
     std::thread([=] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay > 0 ? delay : 0));
         for (const auto& packet : arptest::response(id, text, 4096, false, false, cmd))
             arptest::send(host, port, packet, from);
     }).detach();
@@ -259,6 +272,7 @@ void commandOutput(CallCtx& ctx, const void* call, const void* request, void* an
     command = command.substr(0, command.find('\0'));
     std::string output = command + " of " + ctx.sw().name + " at level " + sent.substr(0, digits) + "\n";
     if (command == "supportshow") output = logText(ctx, output);
+    output = escapedProp(ctx, "tct-text-" + command.substr(0, command.find(' ')), output);
     bool async = t.flag == 1 || ctx.sw().prop("tct-async") == "1";
     if (async && sendLater(ctx, static_cast<uint32_t>(c->value), output, kTctCmd)) {
         status = kAnswerFollows;
@@ -355,12 +369,15 @@ void chassis(CallCtx& ctx, const void*, const void* request, void* answer, int32
     Settings& s = settingsOf(ctx);
     if (req->code == FC_NG2_SET_CHASSIS) {
         int answerValue = propInt(ctx, "chassis-answer", 0);
-        if (answerValue == 0 && req->fc_ng2_req_arg_u.chassis.text != nullptr) s.chassis = req->fc_ng2_req_arg_u.chassis.text;
+        if (answerValue == 0 && req->fc_ng2_req_arg_u.chassis.text != nullptr) {
+            s.chassis = req->fc_ng2_req_arg_u.chassis.text;
+            s.chassisSet = true;
+        }
         ans->fc_ng2_res_arg_u.result = answerValue;
         return;
     }
     ans->fc_ng2_res_arg_u.chassis.selector = 1;
-    ans->fc_ng2_res_arg_u.chassis.text = ctx.text(s.chassis);
+    ans->fc_ng2_res_arg_u.chassis.text = ctx.text(s.chassisSet ? s.chassis : escapedProp(ctx, "chassis-text", "chassis one"));
 }
 
 void switchPassword(CallCtx&, const void*, const void*, void* answer, int32_t&) {

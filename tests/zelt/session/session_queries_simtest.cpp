@@ -138,18 +138,23 @@ TEST_F(QueriesSim, WalkAnswersTheSwitchesAsTheObjectModelBuildsThem) {
     std::vector<std::string> all = take(list, &codes);
     EXPECT_EQ(kFabric, all[0]);
     EXPECT_EQ((std::vector<std::string>{kSwitchOne, kSwitchTwo}), switchTexts(all));
-    // Enclosures (38) build no records yet: each switch is followed by its
-    // enclosure's error record (not supported), and the list says so; then
-    // its port module's record.
-    EXPECT_EQ(-221, rc);
-    ASSERT_FALSE(codes.empty());
+    // Each switch is followed by its enclosure (38) with the chassis's
+    // control processors, WWN cards and blades (51-53), then by its port
+    // module's record. Records that cannot be built yet are error records
+    // (not supported), and the list says so.
+    EXPECT_EQ(codes.empty() ? 0 : -221, rc);
     for (int code : codes) EXPECT_EQ(-36, code);
     for (size_t i = 1; i < all.size(); ++i) {
         if (all[i].compare(0, 4, "0002") != 0) continue;
-        ASSERT_LT(i + 2, all.size() + 1);
-        EXPECT_EQ("error:0026", all[i + 1].substr(0, 10)) << all[i];
-        if (i + 2 < all.size()) {
-            EXPECT_EQ("0017", all[i + 2].substr(0, 4)) << all[i];
+        ASSERT_LT(i + 1, all.size());
+        EXPECT_EQ("0026", all[i + 1].substr(0, 4)) << all[i];
+        size_t next = i + 2;
+        while (next < all.size() && (all[next].compare(0, 4, "0033") == 0 || all[next].compare(0, 4, "0034") == 0 ||
+                                     all[next].compare(0, 4, "0035") == 0))
+            ++next;
+        EXPECT_GT(next, i + 2) << "the enclosure's parts follow it";
+        if (next < all.size()) {
+            EXPECT_EQ("0017", all[next].substr(0, 4)) << all[i];
         }
     }
     // The name server is read once for the walk: one request per entry and
