@@ -73,3 +73,10 @@ int WWNUtil::OIDtoWWN(OID_t oid, __wwn *wwn)
         return 0;
     return OIDtoWWN(oid, reinterpret_cast<char (*)[8]>(wwn->bytes));
 }
+
+void LongToWWN(unsigned long number, unsigned char key[8])
+{
+    std::memset(key, 0, 8);
+    for (int i = 0; i < 8 && number != 0; ++i, number /= 10)
+        key[i] = static_cast<unsigned char>(number % 10);
+}

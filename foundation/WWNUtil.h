@@ -30,4 +30,9 @@ public:
     static int OIDtoWWN(OID_t oid, __wwn *wwn);
 };
 
+// A made-up 8-byte key from a number (platform and error-record keys): the
+// number's decimal digits as byte values 0 to 9, least significant first,
+// the rest zero; at most 8 digits are kept.
+void LongToWWN(unsigned long number, unsigned char key[8]);
+
 #endif

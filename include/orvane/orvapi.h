@@ -597,6 +597,23 @@ typedef struct ObjTypeRoute {
     OID_t *TxPort;
 } ObjTypeRoute;
 
+#define ORV_OBJTYPE_PLATFORM 15
+
+/* A management platform of the fabric's platform database (object type 15).
+ * Owner is the fabric (empty for a platform without one). PlatformNode (node
+ * identifiers) and ManagementAddrSet (one address per entry, rendered as
+ * "IPAddress") lie in the same block as the record, each ended by an empty
+ * entry. As the input of a platform creation both lists may be null. */
+typedef struct ObjTypePlatform {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint16_t PlatformType;
+    String_t PlatformName;
+    OID_t *PlatformNode;
+    String_t *ManagementAddrSet;
+} ObjTypePlatform;
+
 /* ---- Object records of the fabric services -------------------------------- */
 
 #define ORV_OBJTYPE_HBA 7

@@ -3,12 +3,25 @@
 // (0x614) and the changes of procedure 127; the platform information value
 // (0x613, twice the value asked); and the trap server (procedure 100), which
 // keeps the hosts registered for notifications and answers their number.
+//
+// The registry is kept per fabric (under its first switch) for as long as
+// the scenario stays loaded, starting with the fabric's "platform" lines:
+//   platform <name> [type=<n>] [addr=<a>;<b>...] [node=<wwn>,<wwn>...]
+//            [name-length=<n>] [addr-length=<n>]
+// name-length= and addr-length= set the length words the switch sends with
+// the name and with each address (by default the texts' lengths), so that
+// a test can give length words that disagree with the texts. Names and
+// addresses fill their 256-byte fields, without a NUL when 256 long.
+// A switch with "set platform-service 0" answers every platform request
+// (0x1a2, 0x194, 0x280, 0x380, 0x613, 0x614, procedure 127) with -20011,
+// the switch's "platform service not active".
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "remapi.h"
 #include "remapi_walk.h"
+#include "SimLines.h"
 #include "SimState.h"
 
 namespace fabricsim {
@@ -27,7 +40,62 @@ struct Registry {
     std::vector<Platform> platforms;
     std::vector<rtrap_req_arg> traps;
 };
-PerSwitch<Registry> g_registry;
+
+const int32_t SERVICE_OFF = -20011;
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from <= text.size() && !text.empty()) {
+        size_t at = text.find(separator, from);
+        if (at == std::string::npos) at = text.size();
+        if (at > from) out.push_back(text.substr(from, at - from));
+        from = at + 1;
+    }
+    return out;
+}
+
+// The registry of a fabric starts with the "platform" lines of its switches.
+void seed(CallCtx& ctx, Switch& sw, Registry& reg) {
+    const auto& switches = ctx.fabric().switches;
+    if (switches.empty() || switches.front().get() != &sw) return;
+    for (const auto& s : switches)
+        for (const auto* line : linesOf(*s, "platform")) {
+            const auto& w = *line;
+            Platform p;
+            p.name = w[1].substr(0, 256);
+            p.qualifier = static_cast<int>(wordNumber(w, 2, "name-length", static_cast<long long>(p.name.size())));
+            p.type1 = static_cast<int>(wordNumber(w, 2, "type", 0));
+            for (const auto& a : split(wordValue(w, 2, "addr"), ';')) {
+                std::string addr = a.substr(0, 256);
+                p.addresses.push_back(
+                    {static_cast<int>(wordNumber(w, 2, "addr-length", static_cast<long long>(addr.size()))), addr});
+            }
+            for (const auto& n : split(wordValue(w, 2, "node"), ',')) {
+                Wwn wwn;
+                if (Wwn::parse(n, wwn)) p.nodes.push_back(wwn);
+            }
+            reg.platforms.push_back(p);
+        }
+}
+
+PerSwitch<Registry> g_registry(seed);
+
+bool serviceOff(CallCtx& ctx) { return switchNumber(ctx, "platform-service", 1) == 0; }
+
+ScenarioKeywordRegistration platformWord("platform", [](const std::vector<std::string>& w, std::string& e) {
+    if (w.size() < 2 || w[1].empty() || w[1].size() > 256) {
+        e = "usage: platform <name of 1 to 256 bytes> [type=] [addr=] [node=] [name-length=] [addr-length=]";
+        return false;
+    }
+    if (!checkWords(w, 2, {"type", "name-length", "addr-length"}, {"addr", "node"}, INT32_MIN, INT32_MAX, e))
+        return false;
+    for (const auto& n : split(wordValue(w, 2, "node"), ',')) {
+        Wwn wwn;
+        if (!wwnWord(n, wwn, "platform", e)) return false;
+    }
+    return true;
+});
 
 std::string nameOf(const ms_plat_name& n) { return std::string(n.name, strnlen(n.name, sizeof n.name)); }
 
@@ -39,7 +107,7 @@ Platform* find(Registry& r, const std::string& name) {
 
 void fillAttrib(CallCtx& ctx, const Platform& p, ms_plat_attrib& out) {
     out.name.qualifier = p.qualifier;
-    putText(out.name.name, sizeof out.name.name, p.name);
+    putFixed(out.name.name, sizeof out.name.name, p.name);
     out.type1 = p.type1;
     out.type2 = p.type2;
     out.value = p.value;
@@ -47,7 +115,7 @@ void fillAttrib(CallCtx& ctx, const Platform& p, ms_plat_attrib& out) {
     out.mgmt_addrs.mgmt_addrs_val = keepArray<ms_ama_name>(ctx, p.addresses.size());
     for (size_t i = 0; i < p.addresses.size(); ++i) {
         out.mgmt_addrs.mgmt_addrs_val[i].qualifier = p.addresses[i].first;
-        putText(out.mgmt_addrs.mgmt_addrs_val[i].addr, 256, p.addresses[i].second);
+        putFixed(out.mgmt_addrs.mgmt_addrs_val[i].addr, 256, p.addresses[i].second);
     }
     out.node_names.node_names_len = static_cast<u_int>(p.nodes.size());
     out.node_names.node_names_val = keepArray<pwwn_t>(ctx, p.nodes.size());
@@ -57,6 +125,7 @@ void fillAttrib(CallCtx& ctx, const Platform& p, ms_plat_attrib& out) {
 void platforms(CallCtx& ctx, const void* arg, void* res) {
     const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
     auto& u = static_cast<ms_result*>(res)->resp.ms_resp_res_u;
+    if (serviceOff(ctx)) return refuse(ctx, res, SERVICE_OFF, "platform service not active");
     Registry& reg = g_registry.ofFabric(ctx);
     switch (static_cast<int>(a->code)) {
     case 0x1a2:
@@ -64,7 +133,7 @@ void platforms(CallCtx& ctx, const void* arg, void* res) {
         u.plat_names.ms_plat_name_list_val = keepArray<ms_plat_name>(ctx, reg.platforms.size());
         for (size_t i = 0; i < reg.platforms.size(); ++i) {
             u.plat_names.ms_plat_name_list_val[i].qualifier = reg.platforms[i].qualifier;
-            putText(u.plat_names.ms_plat_name_list_val[i].name, 256, reg.platforms[i].name);
+            putFixed(u.plat_names.ms_plat_name_list_val[i].name, 256, reg.platforms[i].name);
         }
         break;
     case 0x194: {
@@ -113,6 +182,11 @@ void platformSet(CallCtx& ctx, const void* arg, void* res) {
     const ms_splatinfo_req* q = static_cast<const ms_splatinfo_req*>(arg);
     ms_result* r = static_cast<ms_result*>(res);
     r->msg = ctx.text("");
+    if (serviceOff(ctx)) {
+        r->status = SERVICE_OFF;
+        r->msg = ctx.text("platform service not active");
+        return;
+    }
     Registry& reg = g_registry.ofFabric(ctx);
     const auto& u = q->ms_splatinfo_req_u;
     auto named = [&](const ms_plat_name& n) -> Platform* {

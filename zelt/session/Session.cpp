@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "rpc/ConnectionException.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
@@ -165,13 +166,6 @@ void fillOID(OID_t* out, std::string const& text, uint32_t session) {
     out->sessionId = session;
 }
 
-// The 8-byte key of an error record: the decimal digits of the number as
-// byte values, least significant first.
-void numberKey(unsigned long n, unsigned char key[8]) {
-    std::memset(key, 0, 8);
-    for (int i = 0; i < 8 && n != 0; ++i, n /= 10) key[i] = static_cast<unsigned char>(n % 10);
-}
-
 }  // namespace
 
 void Session::setRetrySettingsQuery(RetrySettingsQuery query) { g_retryQuery.store(query); }
@@ -241,7 +235,7 @@ ObjTypeGeneric* Session::MakeErrorRecord(uint32_t sessionId, OID_t const& failed
     auto* err = static_cast<ObjTypeError*>(orvLibMemAlloc(sizeof(ObjTypeError)));
     if (err == nullptr) return nullptr;
     unsigned char key[8];
-    numberKey(CounterMgr::GetCounter(), key);
+    LongToWWN(CounterMgr::GetCounter(), key);
     OrvAPI_WWNtoOIDInSession(sessionId, key, ORV_OBJTYPE_ERROR, &err->oid);
     err->objType = ORV_OBJTYPE_ERROR;
     std::memcpy(err->failedObject.oid, failed.oid, strnlen(failed.oid, sizeof failed.oid - 1));

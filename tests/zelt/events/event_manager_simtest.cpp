@@ -347,7 +347,15 @@ TEST_F(EventsE2E, ThresholdRecordAndQueueOfTheLastHundred) {
     // hears of each record once it is queued.
     ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
     EXPECT_EQ("ok sent=150 closed=0", send(line(65, "5:0:" + sw2), "repeat 150"));
-    ASSERT_TRUE(orvtest::eventually([] { return records().size() == 150; }, 20000)) << records().size();
+    // Only the RSCN records are counted: on a loaded machine the proxy's
+    // missing heartbeats may add a heart-failure record of their own.
+    auto rscns = [] {
+        size_t n = 0;
+        for (auto const& r : records()) n += r.code == 5 ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(orvtest::eventually([&] { return rscns() >= 150; }, 20000)) << rscns();
+    EXPECT_EQ(150u, rscns());
     std::vector<EventMessage_t> got;
     got = takeAll();
     ASSERT_EQ(100u, got.size());
