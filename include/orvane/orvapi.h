@@ -597,6 +597,79 @@ typedef struct ObjTypeRoute {
     OID_t *TxPort;
 } ObjTypeRoute;
 
+/* A port's readings: its statistics (object type 18), error counters (19)
+ * and availability (54). The byte counters of ObjTypePortStats (RateTxByte,
+ * RateRxByte, RateTxPeakByte, RateRxPeakByte, CntTxByte, CntRxByte) count
+ * bytes. The Reset fields are 0 in records handed out. */
+#define ORV_OBJTYPE_PORT_AVAILABILITY 54
+
+typedef struct ObjTypePortStats {
+    uint16_t objType;
+    OID_t oid;
+    int16_t PortStatsReset;
+    uint16_t RateSamplePeriod;
+    CNT64_t RateTxFrame;
+    CNT64_t RateRxFrame;
+    CNT64_t RateTxPeakFrame;
+    CNT64_t RateRxPeakFrame;
+    CNT64_t RateTxByte;
+    CNT64_t RateRxByte;
+    CNT64_t RateTxPeakByte;
+    CNT64_t RateRxPeakByte;
+    CNT64_t CntTxByte;
+    CNT64_t CntRxByte;
+    CNT64_t CntTxFrame;
+    CNT64_t CntRxFrame;
+    CNT64_t CntBBCreditZero;
+    CNT64_t CntInputBuffersFull;
+    CNT64_t CntFBSYFrames;
+    CNT64_t CntPBSYFrames;
+    CNT64_t CntFRJTFrames;
+    CNT64_t CntPRJTFrames;
+    CNT64_t CntRxClass1Frames;
+    CNT64_t CntRxClass2Frames;
+    CNT64_t CntRxClass3Frames;
+    CNT64_t CntRxClass3Discards;
+    CNT64_t CntRxMcastFrames;
+    CNT64_t CntTxMcastFrames;
+} ObjTypePortStats;
+
+typedef struct ObjTypePortErrors {
+    uint16_t objType;
+    OID_t oid;
+    int16_t PortErrorsReset;
+    CNT64_t CntTxLinkResets;
+    CNT64_t CntRxLinkResets;
+    CNT64_t CntTxOfflineSequences;
+    CNT64_t CntRxOfflineSequences;
+    CNT64_t CntLinkFailures;
+    CNT64_t CntInvalidCRCErrors;
+    CNT64_t CntInvalidTxWords;
+    CNT64_t CntPrimeSeqProtoErrors;
+    CNT64_t CntSignalLosses;
+    CNT64_t CntSyncLosses;
+    CNT64_t CntInvalidOrderedSets;
+    CNT64_t CntRxFramesTooLong;
+    CNT64_t CntRxTruncFrames;
+    CNT64_t CntAddressIdErrors;
+    CNT64_t CntDelimiterErrors;
+    CNT64_t CntRxEncodingDisparityErr;
+    CNT64_t CntTooManyRdys;
+    CNT64_t CntRxEncOutFrames;
+    CNT64_t CntMcastTimedOuts;
+    CNT64_t CntRxLCs;
+} ObjTypePortErrors;
+
+/* Owner is the port ("0001" + its WWN). Times as the switch counts them. */
+typedef struct ObjTypePortAvailability {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    uint32_t NumberOfFailures;
+    uint32_t TotalDownTime;
+    uint32_t TotalUpTime;
+    uint32_t TotalOfflineTime;
+} ObjTypePortAvailability;
 #define ORV_OBJTYPE_PLATFORM 15
 
 /* A management platform of the fabric's platform database (object type 15).

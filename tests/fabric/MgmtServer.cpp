@@ -8,6 +8,7 @@
 #include "remapi.h"
 #include "remapi_walk.h"
 #include "SimExtensions.h"
+#include "SimPortWords.h"
 
 namespace fabricsim {
 
@@ -191,6 +192,7 @@ void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
         std::vector<std::pair<Wwn, uint32_t>> items;
         for (const auto& d : sw->devices)
             if (d.port == port->index) items.push_back({d.portWwn, 0x0201});
+        appendAttachedWords(*port, items);
         wwnList(ctx, u.wwn_types, items);
         break;
     }

@@ -9,7 +9,8 @@
 //   fans=, temps=, psupplies=, wwn-cards=, blades=   counts of the enclosure's
 //                    units (defaults 2, 3, 2, 1, 2; 0 gives an empty list)
 //   modules=<n>      port modules (default 1); the ports are shared out in
-//                    index order; 0: none
+//                    index order; 0: none ("slot" lines, SimPortReadings.cpp,
+//                    give the slots of 0x60f instead)
 //   api-version=<n>  the version word of the switch's discovery record (also
 //                    what 0x509 answers); default: the firmware's generation
 //                    in the top byte and 'A'
@@ -25,6 +26,7 @@
 
 #include "remapi.h"
 #include "remapi_walk.h"
+#include "SimPortReadings.h"
 #include "SimState.h"
 
 namespace fabricsim {
@@ -214,6 +216,7 @@ void portModules(CallCtx& ctx, const void* arg, void* res) {
     if (!sw) return refuse(ctx, res, -21, "no such switch");
     long long modules = propNumber(sw->prop("modules"), 1);
     std::memcpy(u.slot.wwn, sw->wwn.b, 8);
+    if (answerSlotLines(ctx, *sw, u.slot)) return;
     u.slot.modules.modules_val = units<ms_portinfo>(ctx, u.slot.modules.modules_len, modules);
     for (u_int k = 0; k < u.slot.modules.modules_len; ++k) {
         ms_portinfo& m = u.slot.modules.modules_val[k];

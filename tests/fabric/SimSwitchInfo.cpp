@@ -17,7 +17,8 @@
 //            the 0x60a answer, default 20),
 //            group=<name>:<type>:<wwn>,<wwn>... (a switch group of the
 //            fabric's; the groups are the fabric's, whichever switch is asked)
-//   port:    state=online|offline, type=F|FL|E|..., speed=, name=
+//   port:    state=online|offline, type=F|FL|E|..., speed=, name=, and the
+//            record words of SimPortWords.h
 // A port or switch that is not in the fabric is answered with status -21.
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,9 @@
 #include "remapi.h"
 #include "remapi_walk.h"
 #include "MgmtServer.h"
+#include "SimPortWords.h"
+#include "SimPortReadings.h"
+#include "SimAttached.h"
 #include "SimState.h"
 
 namespace fabricsim {
@@ -281,6 +285,7 @@ ms_gport_ng_msg& portImage(CallCtx& ctx, Switch& sw, const Port& p) {
     m.port_id = (static_cast<u_int>(sw.domain & 0xff) << 16) | (static_cast<u_int>(p.index & 0xff) << 8);
     m.trunk_master = 65535;
     putText(m.port_name, sizeof m.port_name, propText(p.props, "name"));
+    applyPortInfoWords(p, m);
     return m;
 }
 
@@ -378,6 +383,7 @@ void flportInfo(CallCtx& ctx, const void* arg, void* res) {
     g.value = a->ms_req_arg_u.gflport.value;
     putText(g.text1, sizeof g.text1, "FL " + ctx.sw().name);
     putText(g.text2, sizeof g.text2, "loop " + std::to_string(g.value));
+    loopMapByPortId(ctx, g.value, g);  // a device's port id: its loop's bitmap
 }
 
 // ---- statistics, error counters, devices -------------------------------------------------
@@ -407,6 +413,7 @@ void statistics(CallCtx& ctx, const void* arg, void* res) {
         bool cleared = all.statsCleared[id];
         for (int i = 0; i < 24; ++i)
             u.pstats.counters[i] = cleared ? c64_t{0, 0} : c64_t{static_cast<u_int>(i), static_cast<u_int>(1000 + i)};
+        if (!cleared) applyStatsLines(*sw, *port, u.pstats);
         break;
     }
     case 0x60b: case 0x626: {
@@ -431,7 +438,11 @@ void deviceInfo(CallCtx& ctx, const void* arg, void* res) {
     auto& u = static_cast<ms_result*>(res)->resp.ms_resp_res_u;
     u_int index = a->ms_req_arg_u.device_index;
     const auto& devices = ctx.sw().devices;
-    if (index >= devices.size()) return refuse(ctx, res, -1, "no such device");
+    if (index >= devices.size()) {
+        // Beyond the switch's devices: a device of the fabric by its port id.
+        if (deviceInquiryByPortId(ctx, index, a->code, static_cast<ms_result*>(res))) return;
+        return refuse(ctx, res, -1, "no such device");
+    }
     const Device& d = devices[index];
     if (a->code == 0x609) {
         std::memcpy(u.device_api1, d.portWwn.b, 8);

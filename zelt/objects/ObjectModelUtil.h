@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include <orvane/orvapi.h>
@@ -59,6 +60,19 @@ uint32_t busyPauseMs();
 // Most port modules a switch answer may report; a larger count is refused
 // with ERR_ACCESS_ERROR before anything is sized or made by it.
 const uint32_t MAX_PORT_MODULES = 256;
+
+// Runs a record build, turning exhausted memory into its code (-2) with no
+// record left behind.
+template <class Body>
+int guardedBuild(ObjTypeGeneric** out, Body body) {
+    try {
+        return body();
+    } catch (std::bad_alloc const&) {
+        if (out != nullptr && *out != nullptr) orvFreeObject(*out);
+        if (out != nullptr) *out = nullptr;
+        return ERR_NO_MEMORY;
+    }
+}
 
 // Copies a switch text of a fixed field (read up to its NUL, never past the
 // field) into a record field, cut to leave room for the NUL.

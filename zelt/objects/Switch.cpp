@@ -406,17 +406,6 @@ int getSwitchNameAttr(_CONX_DESCRIPTOR* handle, sdd* object, __wwn wwn) {
     return errTranslation(rc);
 }
 
-// Runs a record build, turning exhausted memory into its code.
-template <class Body>
-int guardedBuild(ObjTypeGeneric** out, Body body) {
-    try {
-        return body();
-    } catch (std::bad_alloc const&) {
-        if (out != nullptr) *out = nullptr;
-        return ERR_NO_MEMORY;
-    }
-}
-
 // A switch-information reply, released with its own function.
 template <class R>
 struct SwitchReply {

@@ -14,6 +14,7 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
 #include "support/oid_text.h"
+#include "tests/zelt/objects/object_model_sim.h"
 #include "tests/zelt/session/session_support.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/objects/Fabric.h"
@@ -91,37 +92,9 @@ std::string oidText(char const* type, std::string wwn) {
     return type + digits;
 }
 
-class ObjectModelSim : public sesstest::SessionSim {
+class ObjectModelSim : public objtest::ObjectModelSimBase {
 protected:
     char const* scenario() const override { return kScenario; }
-    void SetUp() override {
-        objmodel::setBusyPauseMs(20);
-        SessionSim::SetUp();
-    }
-    void TearDown() override {
-        session.reset();
-        SessionSim::TearDown();
-        objmodel::setBusyPauseMs(1000);
-    }
-
-    // Opens a session through the switch: the code, with the session kept.
-    int open(int proxy) {
-        OID_t s{}, f{};
-        int rc = OrvAPI_EstablishFabricSessionEx(addr(proxy).c_str(), "admin", "password", &s, &f);
-        if (rc == 0 || rc == 500) session = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
-        return rc;
-    }
-    void openOk(int proxy) {
-        int rc = open(proxy);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
-        ASSERT_TRUE(session);
-    }
-    uint32_t sid() { return static_cast<uint32_t>(session->GetSessionID()); }
-    sdd* object(std::string t) { return session->FindObject(t); }
-    SanElement* level(std::string const& t) {
-        sdd* o = object(t);
-        return o == nullptr ? nullptr : o->getVerObj();
-    }
     // The switch record through the session (freed by the caller).
     ObjTypeSwitch* switchRecord(std::string const& t, int* rc = nullptr) {
         ObjTypeGeneric* r = nullptr;
@@ -142,14 +115,6 @@ protected:
         EXPECT_EQ(0, std::memcmp(gif->GIFBuf, "GIF89a", 6));
         EXPECT_EQ(0, orvFreeObject(g));
     }
-    std::vector<fsim::JournalEntry> msCalls(int sw, long long code) {
-        std::vector<fsim::JournalEntry> out;
-        for (auto const& e : sim.journalOf(addr(sw), 40))
-            if (e.num("arg.code") == code) out.push_back(e);
-        return out;
-    }
-
-    SessionRef session;
 };
 
 }  // namespace

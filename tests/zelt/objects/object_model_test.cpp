@@ -131,8 +131,9 @@ TEST_F(ObjectModel, ElementsReachTheirSessionsStore) {
     PortModule_2_0 fresh(session);
     EXPECT_EQ(0, fresh.GetLevel());
     EXPECT_EQ(0, fresh.GetSubLevel());
+    // An object without a parent switch has no connection handle (-3).
     ObjTypeGeneric* record = reinterpret_cast<ObjTypeGeneric*>(&fresh);
-    EXPECT_EQ(-36, fresh.BuildObject(oid(kSwitchText), &record));
+    EXPECT_EQ(-3, fresh.BuildObject(oid(kSwitchText), &record));
     EXPECT_EQ(nullptr, record);
 }
 

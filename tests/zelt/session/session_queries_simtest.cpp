@@ -138,9 +138,9 @@ TEST_F(QueriesSim, WalkAnswersTheSwitchesAsTheObjectModelBuildsThem) {
     std::vector<std::string> all = take(list, &codes);
     EXPECT_EQ(kFabric, all[0]);
     EXPECT_EQ((std::vector<std::string>{kSwitchOne, kSwitchTwo}), switchTexts(all));
-    // Enclosures (38) and port modules (23) build no records yet: each
-    // switch is followed by its enclosure's and its port modules' error
-    // records (not supported), and the list says so.
+    // Enclosures (38) build no records yet: each switch is followed by its
+    // enclosure's error record (not supported), and the list says so; then
+    // its port module's record.
     EXPECT_EQ(-221, rc);
     ASSERT_FALSE(codes.empty());
     for (int code : codes) EXPECT_EQ(-36, code);
@@ -148,7 +148,9 @@ TEST_F(QueriesSim, WalkAnswersTheSwitchesAsTheObjectModelBuildsThem) {
         if (all[i].compare(0, 4, "0002") != 0) continue;
         ASSERT_LT(i + 2, all.size() + 1);
         EXPECT_EQ("error:0026", all[i + 1].substr(0, 10)) << all[i];
-        if (i + 2 < all.size()) EXPECT_EQ("error:0017", all[i + 2].substr(0, 10)) << all[i];
+        if (i + 2 < all.size()) {
+            EXPECT_EQ("0017", all[i + 2].substr(0, 4)) << all[i];
+        }
     }
     // The name server is read once for the walk: one request per entry and
     // the one that comes back round to the first.
