@@ -124,6 +124,8 @@ uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
         port = portOfUniversalAddress(answer);
         xdr_free(reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char*>(&answer));
     }
+    if (c->cl_auth != nullptr) auth_destroy(c->cl_auth);  // a client's own; clnt_destroy leaves it
+    c->cl_auth = nullptr;
     clnt_destroy(c);
     return port;
 }
