@@ -40,7 +40,7 @@ namespace {
 std::atomic<long long> g_heapNow{0};
 std::atomic<long long> g_heapPeak{0};
 
-void counted(void* p) {
+[[maybe_unused]] void counted(void* p) {
     if (p == nullptr) return;
     long long now = g_heapNow.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
                     static_cast<long long>(malloc_usable_size(p));
@@ -49,7 +49,7 @@ void counted(void* p) {
     }
 }
 
-void uncounted(void* p) {
+[[maybe_unused]] void uncounted(void* p) {
     if (p != nullptr) g_heapNow.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
 }
 
@@ -114,13 +114,42 @@ bool bareVersion(CLIENT* c, unsigned char* wwn) {
     return true;
 }
 
-// The calls of an opening through a bare client: the certificate request of
-// the secure login, the fabric's name (the fallback rule asks whether the
-// fabric is known to be secure), the plain login, the fabric's and the
-// switch's names (the handle), the fabric's switch list, the proxy's firmware
-// version, every switch's version, and the announcement of the asynchronous
-// responses' receiver. The client is answered for closing outside the
-// measured time; null when a call failed.
+// Reads the fabric's switches with their ports (management-server command
+// 0x501, the depth the library asks for).
+bool bareDiscoverFabric(CLIENT* c) {
+    ms_req_arg req;
+    std::memset(&req, 0, sizeof req);
+    req.code = static_cast<ms_cmd_code>(0x501);
+    req.ms_req_arg_u.gfabric.depth = static_cast<fabric_discover_depth>(256);
+    ms_result res;
+    std::memset(&res, 0, sizeof res);
+    if (rmgmt_svr_request_1(&req, &res, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(&res));
+    return true;
+}
+
+// Reads every entry of the fabric's name server.
+bool bareNameServer(CLIENT* c) {
+    ns_req_arg req;
+    std::memset(&req, 0, sizeof req);
+    req.cmd = static_cast<ns_cmd_code>(0x300);
+    ns_result res;
+    std::memset(&res, 0, sizeof res);
+    if (ns_svr_request_1(&req, &res, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ns_result), reinterpret_cast<char*>(&res));
+    return true;
+}
+
+// The calls of an opening through a bare client, 11 whatever the fabric's
+// size: the certificate request of the secure login, the fabric's name (the
+// fallback rule asks whether the fabric is known to be secure), the plain
+// login, the fabric's and the switch's names (the handle), the fabric's
+// switch list, the proxy's firmware version, the fabric's switches with their
+// ports (0x501) and the name server's entries (the object model), the
+// announcement of the asynchronous responses' receiver, and the registration
+// of the event receiver (the fabric's eventing starts with its first
+// session). The client is answered for closing outside the measured time;
+// null when a call failed.
 CLIENT* bareOpen(Scenario const& sc) {
     CLIENT* c = fsim::rpcClient(sc.fabrics[0][0], 25);
     if (c == nullptr) return nullptr;
@@ -137,13 +166,20 @@ CLIENT* bareOpen(Scenario const& sc) {
     std::vector<Wwn> switches;
     if (!bareSwitchList(c, &switches)) return failed();
     if (!bareVersion(c, proxy)) return failed();
-    for (auto& w : switches)
-        if (!bareVersion(c, w.data())) return failed();
+    if (!bareDiscoverFabric(c) || !bareNameServer(c)) return failed();
     arrEnable_t arr;
     arr.ip_addr = 0x7f000001u;
     arr.port = 1;
     int answer = 0;
     if (renable_arr_1(&arr, &answer, c) != RPC_SUCCESS) return failed();
+    socketAddrStruct receiver;
+    receiver.ip_addr = 0x7f000001u;
+    receiver.port = 1;
+    receiver.heartbeat = 10;
+    rapi_res registered;
+    std::memset(&registered, 0, sizeof registered);
+    if (revnt_svr_create_1(&receiver, &registered, c) != RPC_SUCCESS) return failed();
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_rapi_res), reinterpret_cast<char*>(&registered));
     return c;
 }
 
@@ -152,7 +188,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void openingFigure(int switches, bool smallest) {
-    double required = 8 + switches;  // the calls of bareOpen
+    double required = 11;  // the calls of bareOpen
     std::string id = "session_open." + std::to_string(switches);
     auto lib = [switches](benchmark::State& state) {
         Scenario const& sc = fabricOf(switches);

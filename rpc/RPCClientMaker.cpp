@@ -5,13 +5,15 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <rpc/rpcb_clnt.h>
+#include <rpc/rpcb_prot.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -57,31 +59,98 @@ void remember(in_addr address, uint16_t port) {
         g_ports[address.s_addr] = port;
 }
 
-// The program's TCP port as the switch's rpcbind tells it (0: not known).
-// Only the port of the answer is used: for the address it may name another
-// interface of the switch.
-uint16_t askRpcbind(in_addr address) {
-    static netconfig* const tcp = getnetconfigent("tcp");
-    if (tcp == nullptr) return 0;
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &address, text, sizeof text) == nullptr) return 0;
-    sockaddr_storage where;
-    std::memset(&where, 0, sizeof where);
-    netbuf answer;
-    answer.maxlen = sizeof where;
-    answer.len = 0;
-    answer.buf = &where;
-    ++g_queries;
-    if (!rpcb_getaddr(RPCClientMaker::PROGRAM, RPCClientMaker::VERSION, tcp, &answer, text)) return 0;
-    if (where.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&where)->sin_port);
-    if (where.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&where)->sin6_port);
-    return 0;
+bool connectSocket(int fd, sockaddr_in const& to);
+
+// The port of a universal address "h1.h2.h3.h4.p1.p2"; 0 when it has none.
+uint16_t portOfUniversalAddress(char const* text) {
+    if (text == nullptr) return 0;
+    char const* last = std::strrchr(text, '.');
+    if (last == nullptr || last == text) return 0;
+    char const* before = last - 1;
+    while (before > text && *before != '.') --before;
+    if (*before != '.') return 0;
+    char* end = nullptr;
+    unsigned long high = std::strtoul(before + 1, &end, 10);
+    if (end != last) return 0;
+    unsigned long low = std::strtoul(last + 1, &end, 10);
+    if (*end != '\0' || high > 255 || low > 255) return 0;
+    return static_cast<uint16_t>(high * 256 + low);
 }
 
-uint16_t learnPort(in_addr address) {
-    uint16_t port = askRpcbind(address);
+// The program's TCP port as the switch's rpcbind tells it (0: not known).
+// Only the port of the answer is used: for the address it may name another
+// interface of the switch. The query goes over a connection of its own from
+// an ordinary source port: rpcbind answers anyone, and the RPC library's own
+// query would, run as root, probe the reserved ports from one start each time
+// (and leave the port it took waiting out its close, unusable by others).
+uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
+    ++g_queries;
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_addr = address;
+    to.sin_port = htons(111);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    if (!connectSocket(fd, to)) {
+        close(fd);
+        return 0;
+    }
+    netbuf server;
+    server.maxlen = sizeof to;
+    server.len = sizeof to;
+    server.buf = &to;
+    CLIENT* c = clnt_vc_create(fd, &server, RPCBPROG, RPCBVERS, 0, 0);
+    if (c == nullptr) {
+        close(fd);
+        return 0;
+    }
+    clnt_control(c, CLSET_FD_CLOSE, nullptr);
+    char netid[] = "tcp";
+    char empty[] = "";
+    rpcb query;
+    query.r_prog = RPCClientMaker::PROGRAM;
+    query.r_vers = RPCClientMaker::VERSION;
+    query.r_netid = netid;
+    query.r_addr = empty;
+    query.r_owner = empty;
+    char* answer = nullptr;
+    timeval t;
+    t.tv_sec = timeoutMs / 1000;
+    t.tv_usec = static_cast<suseconds_t>((timeoutMs % 1000) * 1000);
+    uint16_t port = 0;
+    if (clnt_call(c, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb), reinterpret_cast<char*>(&query),
+                  reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char*>(&answer), t) == RPC_SUCCESS) {
+        port = portOfUniversalAddress(answer);
+        xdr_free(reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char*>(&answer));
+    }
+    if (c->cl_auth != nullptr) auth_destroy(c->cl_auth);  // a client's own; clnt_destroy leaves it
+    c->cl_auth = nullptr;
+    clnt_destroy(c);
+    return port;
+}
+
+uint16_t learnPort(in_addr address, unsigned int timeoutMs) {
+    uint16_t port = askRpcbind(address, timeoutMs);
     remember(address, port);
     return port;
+}
+
+constexpr unsigned int kReservedRange = RPCClientMaker::LAST_RESERVED_PORT - RPCClientMaker::FIRST_RESERVED_PORT + 1;
+
+// Reserved ports a bind found taken, each passed over until the time noted
+// (steady clock, milliseconds). A port is mostly taken by a connection
+// waiting out its close that was made without address reuse (the RPC
+// library's own clients, rpcbind queries included, of this or another
+// process): it stays so for up to a minute. Without this memory every new
+// client would probe the same taken ports again, at a cost that grows with
+// the connections of the last minute.
+std::array<std::atomic<long long>, kReservedRange> g_takenUntil{};
+constexpr long long kTakenMillis = 10000;
+
+long long nowMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Binds the socket to a free reserved port, looking from the cursor on; false
@@ -93,18 +162,21 @@ bool bindReserved(int fd) {
     if (g_noReservedPorts) return false;
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    unsigned int const range = RPCClientMaker::LAST_RESERVED_PORT - RPCClientMaker::FIRST_RESERVED_PORT + 1;
-    for (unsigned int i = 0; i < range; ++i) {
+    long long now = nowMillis();
+    for (unsigned int i = 0; i < kReservedRange; ++i) {
+        unsigned int slot = g_portCursor++ % kReservedRange;
+        if (g_takenUntil[slot].load(std::memory_order_relaxed) > now) continue;
         sockaddr_in local;
         std::memset(&local, 0, sizeof local);
         local.sin_family = AF_INET;
-        local.sin_port = htons(static_cast<uint16_t>(RPCClientMaker::FIRST_RESERVED_PORT + g_portCursor++ % range));
+        local.sin_port = htons(static_cast<uint16_t>(RPCClientMaker::FIRST_RESERVED_PORT + slot));
         if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return true;
         if (errno == EACCES || errno == EPERM) {
             g_noReservedPorts = true;
             return false;
         }
         if (errno != EADDRINUSE) return false;
+        g_takenUntil[slot].store(now + kTakenMillis, std::memory_order_relaxed);
     }
     return false;
 }
@@ -154,13 +226,13 @@ CLIENT* RPCClientMaker::create(char const* host, unsigned int timeoutMs) {
     if (!resolve(host, &to.sin_addr)) return nullptr;
     uint16_t port = remembered(to.sin_addr);
     bool wasKnown = port != 0;
-    if (!wasKnown) port = learnPort(to.sin_addr);
+    if (!wasKnown) port = learnPort(to.sin_addr, timeoutMs);
     if (port == 0) return nullptr;
     to.sin_port = htons(port);
     int fd = connectTo(to);
     if (fd < 0 && wasKnown) {
         // The switch may have moved the program: ask its rpcbind again.
-        port = learnPort(to.sin_addr);
+        port = learnPort(to.sin_addr, timeoutMs);
         if (port == 0) return nullptr;
         to.sin_port = htons(port);
         fd = connectTo(to);

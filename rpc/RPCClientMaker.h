@@ -6,7 +6,8 @@
 // Run with the right to bind reserved ports (as root), a client takes a
 // reserved source port, as the RPC library's own clients do, chosen by a
 // cursor that moves on with every client instead of probing from one fixed
-// start each time.
+// start each time; a port found taken is passed over for a while. The
+// rpcbind query goes from an ordinary source port.
 #ifndef RPC_RPCCLIENTMAKER_H
 #define RPC_RPCCLIENTMAKER_H
 

@@ -135,7 +135,9 @@ int callsDuring(std::vector<int> const& blocks, std::function<void()> const& op)
         for (auto const& e : sim().journal(std::to_string(b)))
             if (e.proc != 0) {
                 ++calls;
-                if (show) std::fprintf(stderr, "  call %s %s\n", e.address.c_str(), e.name.c_str());
+                if (show)
+                    std::fprintf(stderr, "  call %s %s%s%s\n", e.address.c_str(), e.name.c_str(),
+                                 e.get("ms.code").empty() ? "" : " ", e.get("ms.code").c_str());
             }
     return calls;
 }

@@ -15,7 +15,10 @@
 #include "switchcalls/RawEventInfo.h"
 #include "support/oid_text.h"
 #include "zelt/events/EventManager.h"
+#include "zelt/events/EventSettings.h"
+#include "support/arp_fabricsim.h"  // hex
 #include "support/fabric_reads.h"
+#include "support/test_wait.h"
 
 namespace {
 
@@ -322,6 +325,20 @@ TEST_F(FiconCache, TheManagerIsMadeOnceAndRegistersItsFiveEventsEachTime) {
     EXPECT_EQ(base + 5, EventManager::instance()->rawCallbackCount());
 }
 
+// An event line as a switch sends it: the type, times 0 and 1000, the
+// reporting switch's WWN and the numbers of the type's body.
+std::string eventLine(int type, std::string const& body) {
+    return std::to_string(type) + ":0:1000:16:0:0:5:30:0:0:1:" + body + "\n";
+}
+
+// The eight numbers of a WWN text, colon-separated.
+std::string numbersOf(std::string const& wwn) {
+    std::string out;
+    for (size_t i = 0; i < wwn.size(); i += 3)
+        out += (out.empty() ? "" : ":") + std::to_string(std::stoi(wwn.substr(i, 2), nullptr, 16));
+    return out;
+}
+
 // A switch-information message for the port map: module ranges of 16 ports
 // and one port name per index.
 struct SwitchMessage {
@@ -388,6 +405,52 @@ TEST_F(FiconCache, SwappedPortsAreReadOncePerSwitchAndAnsweredAsPortOids) {
                            result);
     EXPECT_EQ("", text(result));
     EXPECT_EQ(3u, handler()->swappedPortTableCount());
+}
+
+// The cache hears the events the switches send once eventing runs for the
+// fabric (the raw listeners hear them whatever the fabric's notification).
+TEST_F(FiconCache, EventsSentByTheSwitchesReloadTheCache) {
+    EventSettings::addressRequests.set(5);
+    EventSettings::addressWaitMillis.set(200);
+    EventManager* events = EventManager::instance();
+    events->eventSupported(true);
+    ASSERT_EQ(0, events->startEventServer(session, oidOf(session->GetFabricOIDText(), sid()), nullptr));
+    EventSettings::addressRequests.reset();
+    EventSettings::addressWaitMillis.reset();
+    auto send = [&](std::string const& line) {
+        return sim.command("event " + addr(0) + " hex " + arptest::hex(line));
+    };
+
+    ASSERT_EQ(0, m()->buildHierarchy(session));
+    ASSERT_EQ(0, m()->getAllRLIRObjects(session, records));
+    ASSERT_EQ(0, m()->getAllRNIDObjects(session, records));
+    EXPECT_EQ(1u, reads(172));
+    std::string rlir = numbersOf("10:00:00:05:1e:00:00:02") + ":1:" + numbersOf("20:03:00:05:1e:00:00:02") + ":" +
+                       numbersOf("10:00:00:00:c9:00:00:01") + ":" + numbersOf("20:00:00:00:c9:00:00:01") + ":0";
+    ASSERT_EQ("ok sent=1 closed=0", send(eventLine(197, rlir)));
+    ASSERT_TRUE(orvtest::eventually([&] { return !handler()->m_rlirLoaded.load(); }));
+    EXPECT_TRUE(handler()->m_rnidLoaded.load());
+    freeAll(records);
+    ASSERT_EQ(0, m()->getAllRLIRObjects(session, records));
+    ASSERT_EQ(0, m()->getAllRNIDObjects(session, records));
+    EXPECT_EQ(2u, reads(172));
+    EXPECT_EQ(1u, reads(170));
+
+    // A port swapped on the switch: the next port-map lookup reads it again.
+    OID_t port = oidOf("0001200a001122334455", 3);
+    OID_t result = oidOf("x");
+    SwitchMessage message;
+    m()->initPortMap(session, kSwitch1, &message.msg);
+    m()->getSwappedPortOid(session, kSwitch1, kProxyWwn, port, 3, 2, result);
+    EXPECT_EQ("0001200700051e000001", text(result));
+    size_t swapped = reads(175);
+    ASSERT_FALSE(handler()->swappedPortTable(kSwitch1)->refreshPending());
+    ASSERT_TRUE(sim.modify(addr(0), "swapped 9 6 0 0"));
+    ASSERT_EQ("ok sent=1 closed=0", send(eventLine(48, numbersOf("10:00:00:05:1e:00:00:01") + ":port 6 swapped")));
+    ASSERT_TRUE(orvtest::eventually([&] { return handler()->swappedPortTable(kSwitch1)->refreshPending(); }));
+    m()->getSwappedPortOid(session, kSwitch1, kProxyWwn, port, 0, 6, result);
+    EXPECT_EQ("0001200900051e000001", text(result));
+    EXPECT_EQ(swapped + 1, reads(175));
 }
 
 // Lookups hold on to the table and port map they use while rebuilds replace

@@ -68,6 +68,8 @@ int EventManager::EventQueue::getEvents(unsigned int first, unsigned int last, i
 
 int EventManager::getEvents(unsigned int first, unsigned int last, int max, EventMessage_t*** out) {
     if (out == nullptr) return -3;
+    // The queue may be in the making by a first start on another thread.
+    std::lock_guard<std::mutex> hold(initLock_);
     if (!queue_) return -44;
     return queue_->getEvents(first, last, max, out, started_.load());
 }

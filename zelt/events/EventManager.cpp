@@ -78,11 +78,25 @@ void EventManager::dispose() { eventHolder().destroy(); }
 
 EventManager::EventManager() = default;
 
+namespace {
+std::atomic<EventManager::StartStepHook> g_startStepHook{nullptr};
+
+void startStep(int step) {
+    EventManager::StartStepHook hook = g_startStepHook.load();
+    if (hook != nullptr) hook(step);
+}
+}  // namespace
+
+void EventManager::setStartStepHook(StartStepHook hook) { g_startStepHook.store(hook); }
+
 int EventManager::init() {
     if (queue_) return 0;  // a start that failed part-way builds what is missing below
     try {
+        startStep(1);
         queue_.reset(new EventQueue(QUEUE_CAPACITY));
     } catch (std::bad_alloc const&) {
+        return -2;
+    } catch (std::system_error const&) {
         return -2;
     }
     return 0;
@@ -215,16 +229,19 @@ int EventManager::startEventServer(Session* session, OID_t const& fabric, int in
             if (rc != 0) return rc;
             try {
                 if (!recordThread_) {
+                    startStep(2);
                     std::unique_ptr<EventDeliverThread> th(new EventDeliverThread(this, false));
                     th->start();
                     recordThread_ = std::move(th);
                 }
                 if (!rawThread_) {
+                    startStep(3);
                     std::unique_ptr<EventDeliverThread> th(new EventDeliverThread(this, true));
                     th->start();
                     rawThread_ = std::move(th);
                 }
                 if (!waitingThread_.joinable()) {
+                    startStep(4);
                     waitingDone_.store(false);
                     waitingThread_ = std::thread([this] {
                         waitForEvents(&triggerEventCallback);

@@ -63,6 +63,12 @@ public:
     bool isEventSupported() const { return support_.load(); }
     // The machinery (queue and threads) runs.
     bool IsServerStarted() const { return started_.load(); }
+    // Called before each step of building the machinery with its number (1
+    // the queue, 2 the record delivery thread, 3 the raw delivery thread, 4
+    // the event-waiting thread); fault-injection tests make a step fail by
+    // throwing std::bad_alloc or std::system_error from it. Null removes it.
+    typedef void (*StartStepHook)(int step);
+    static void setStartStepHook(StartStepHook hook);
 
     // ---- records ------------------------------------------------------------
     // The central handler of every raw switch event (the event-waiting thread).

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/sdd.h"
+#include "zelt/objects/DiagPortProfile.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/SwitchChildren.h"
 #include "zelt/session/Session.h"
@@ -50,6 +51,7 @@ int addAttribute(Session* session, sdd* object, unsigned long tag, void* value) 
     if (dynamic_cast<FRULog*>(level) != nullptr) return FRULog::AddAttribute(object, tag, value);
     if (dynamic_cast<PortLog*>(level) != nullptr) return PortLog::AddAttribute(object, tag, value);
     if (dynamic_cast<SNMPCfg*>(level) != nullptr) return SNMPCfg::AddAttribute(object, tag, value);
+    if (dynamic_cast<DiagPortProfile*>(level) != nullptr) return DiagPortProfile::AddAttribute(object, tag, value);
     if (dynamic_cast<SwitchSaveCore*>(level) != nullptr) return SwitchSaveCore::AddAttribute(session, object, tag, value);
     return ERR_NOT_SUPPORTED;
 }

@@ -1,6 +1,6 @@
 // Attribute changes of the object model's managed objects: the one place the
 // attribute interface hands a change to, which routes it to the level class
-// of the object (logs, core files, SNMP settings). SNMP settings are also
+// of the object (logs, core files, SNMP settings, port diagnostics profiles). SNMP settings are also
 // reached through their switch: an SNMP tag given with the switch object goes
 // to the switch's SNMP object.
 #ifndef ZELT_OBJECTS_OBJECTATTRIBUTES_H

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <orvane/orvapi.h>
@@ -24,6 +26,7 @@
 #include "support/oid_text.h"
 #include "support/sim_session_test.h"
 #include "support/test_wait.h"
+#include "connection/Reconnection_Mgr.h"
 #include "switchcalls/EventReceiver.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/events/EventSettings.h"
@@ -136,6 +139,40 @@ bool closedByPeer(int fd) {
         if (k == 0) return true;
         if (k < 0) return false;
     }
+}
+
+// Closes an accepted connection with a reset: the library's next send on it
+// fails at once.
+void resetConnection(int fd) {
+    linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);
+}
+
+// The number in "<ID>n</ID>" of an event text; -1 without one.
+long idOf(std::string const& text) {
+    size_t at = text.find("<ID>");
+    return at == std::string::npos ? -1 : std::stol(text.substr(at + 4));
+}
+
+// Reads one event text ("</Event>\n" ends it); "" on error or after 5 s.
+std::string readEvent(int fd) {
+    std::string got;
+    char c;
+    while (got.size() < 65536 && got.find("</Event>\n") == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1 || ::recv(fd, &c, 1, 0) != 1) return "";
+        got += c;
+    }
+    return got;
+}
+
+// The start step that fails next (0: none) and how.
+std::atomic<int> g_failStep{0};
+void failingStep(int step) {
+    if (step != g_failStep.load()) return;
+    if (step == 1) throw std::bad_alloc();
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 size_t threadCount() {
@@ -531,4 +568,142 @@ TEST_F(EventsE2E, ShutdownLeavesNoThreadAndCallsNeedTheLibrary) {
     EXPECT_EQ(-98, RegisterForEvents("127.0.0.1", 1));
     EXPECT_EQ(-98, RegisterForEventsCallback(&onRecord));
     EXPECT_EQ(-98, UnRegisterForEvents());
+}
+
+TEST_F(EventsE2E, AFailedSendIsRetriedOnceOnANewConnectionThenTheClientIsDropped) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    Listener dropped, kept;
+    ASSERT_EQ(0, RegisterForEvents("127.0.0.1", dropped.port));
+    int first = dropped.accept();
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(0, RegisterForEvents("127.0.0.1", kept.port));
+    int steady = kept.accept();
+    ASSERT_GE(steady, 0);
+    std::string sw2 = numbers(kSw2);
+
+    // The client's connection breaks: the event goes out on a new one.
+    resetConnection(first);
+    EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2)));
+    int second = dropped.accept();
+    ASSERT_GE(second, 0) << "no new connection for the retry";
+    std::string retried = readEvent(second);
+    std::string heard = readEvent(steady);
+    ASSERT_NE("", retried);
+    EXPECT_NE(-1, idOf(heard));
+    EXPECT_EQ(idOf(heard), idOf(retried));
+    EXPECT_EQ(2u, events()->socketClientCount());
+
+    // Broken again and nobody listening: the client is dropped, the other
+    // still gets every event, the next ones included.
+    resetConnection(second);
+    ::close(dropped.fd);
+    dropped.fd = -1;
+    EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2) + line(65, "5:0:" + sw2)));
+    std::string next = readEvent(steady), last = readEvent(steady);
+    ASSERT_NE("", next);
+    ASSERT_NE("", last);
+    EXPECT_EQ(idOf(heard) + 1, idOf(next));
+    EXPECT_EQ(idOf(next) + 1, idOf(last));
+    EXPECT_TRUE(orvtest::eventually([&] { return events()->socketClientCount() == 1u; }));
+    EXPECT_EQ(0, UnRegisterForEvents());
+    ::close(steady);
+}
+
+TEST_F(EventsE2E, ThresholdEventsThroughAnotherProxyReRegisterKeepingTheFabricsMask) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    Session* other = open(1);
+    ASSERT_NE(nullptr, other);
+    ASSERT_EQ(session->GetFabricOIDText(), other->GetFabricOIDText());
+    for (Session* s : {session, other})
+        for (char const* w : {kSw1, kSw2})
+            ASSERT_NE(nullptr, s->CreateObject(ObjID(static_cast<uint32_t>(s->GetSessionID()), oidOf(2, w))));
+    OID_t list[3] = {};
+    std::strncpy(list[0].oid, oidOf(2, kSw1).c_str(), sizeof list[0].oid - 1);
+    std::strncpy(list[1].oid, oidOf(2, kSw2).c_str(), sizeof list[1].oid - 1);
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(-44, events()->enableKestruneEvents(other, list)) << "notification still off";
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 3));
+    sim.clearJournal(block());
+
+    // The second session's proxy has no registration: the receiver is moved
+    // to it, the fabric keeps mask 3 and its notification, and the switches
+    // are asked through it.
+    EXPECT_EQ(0, events()->enableKestruneEvents(other, list));
+    EXPECT_EQ(3, events()->eventServerStarted(fabric));
+    EXPECT_EQ(1u, sim.journalOf(addr(1), 121).size());
+    EXPECT_EQ(1u, sim.journalOf(addr(1), 120).size());
+    std::vector<std::string> on;
+    for (auto& c : sim.journalOf(addr(1), 40))
+        if (c.num("arg.code") == 0x71e) on.push_back(c.get("arg.kt_event.wwn"));
+    EXPECT_EQ((std::vector<std::string>{kSw1, kSw2}), on);
+    // The new proxy is recorded: asking through it again registers nothing.
+    EXPECT_EQ(0, events()->enableKestruneEvents(other, list));
+    EXPECT_EQ(1u, sim.journalOf(addr(1), 120).size());
+    // And the fabric's events still become records, now sent by that proxy.
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    EXPECT_EQ("ok sent=1 closed=0",
+              sim.command("event " + addr(1) + " hex " + arptest::hex(line(65, "5:0:" + numbers(kSw2)))));
+    EXPECT_TRUE(orvtest::eventually([] { return records().size() == 1; }));
+    // Back through the first session: moved again, still mask 3.
+    EXPECT_EQ(0, events()->enableKestruneEvents(session, list));
+    EXPECT_EQ(2u, sim.journalOf(addr(0), 120).size() + sim.journalOf(addr(1), 120).size());
+    EXPECT_EQ(3, events()->eventServerStarted(fabric));
+    EXPECT_EQ(0, UnRegisterForEvents());
+}
+
+TEST_F(EventsE2E, AStartThatFailedPartWayIsNotStartedAndTheNextBuildsTheRest) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    EventManager::setStartStepHook(&failingStep);
+    struct Case {
+        int step, rc;
+    } cases[] = {{1, -2}, {2, -211}, {3, -211}, {4, -211}};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.step);
+        EventManager::dispose();
+        EventManager::initEventMgr();
+        events()->eventSupported(true);
+        events()->registerRawEventCallback(65, &onRaw);
+        g_raw = 0;
+        g_failStep = c.step;
+        EXPECT_EQ(c.rc, startEventing());
+        EXPECT_FALSE(events()->IsServerStarted());
+        EXPECT_EQ(0u, events()->handlerCount());
+        EventMessage_t** none = nullptr;
+        EXPECT_EQ(-44, GetEvents(0, 10, 10, &none));
+        EXPECT_EQ(-3, events()->startEventServer(session, OID_t{}, 10, 1, nullptr)) << "checked before building";
+
+        g_failStep = 0;
+        ASSERT_EQ(0, startEventing());
+        EXPECT_TRUE(events()->IsServerStarted());
+        ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+        EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + numbers(kSw2))));
+        EXPECT_TRUE(orvtest::eventually([] { return g_raw.load() == 1; })) << "raw delivery";
+        std::vector<EventMessage_t> got;
+        EXPECT_TRUE(orvtest::eventually([&] {
+            auto more = takeAll();
+            got.insert(got.end(), more.begin(), more.end());
+            return got.size() == 1;
+        })) << "records";
+    }
+    EventManager::setStartStepHook(nullptr);
+}
+
+// No part of the library announces reconnections to these listeners (lost and
+// restored connections reach eventing through the RPC connection listener):
+// the manager's one is registered from the first start of eventing until the
+// manager goes.
+TEST_F(EventsE2E, TheReconnectionListenerIsHeldFromTheFirstStartUntilDisposal) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    size_t before = Reconnection_Mgr::instance().listenerCount();
+    events()->eventSupported(false);
+    EXPECT_EQ(-36, startEventing());
+    EXPECT_EQ(before, Reconnection_Mgr::instance().listenerCount());
+    events()->eventSupported(true);
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, startEventing());
+    EXPECT_EQ(before + 1, Reconnection_Mgr::instance().listenerCount());
+    EventManager::dispose();
+    EXPECT_EQ(before, Reconnection_Mgr::instance().listenerCount());
 }

@@ -18,6 +18,7 @@
 #include "tests/zelt/session/session_support.h"
 #include "zelt/objects/LevelBinding.h"
 #include "zelt/objects/DiagPortProfile.h"
+#include "zelt/objects/ObjectAttributes.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
 
@@ -140,11 +141,13 @@ protected:
         *out = reinterpret_cast<ObjTypeDiagPortProfile*>(r);
         return rc;
     }
+    // Changes go through the object model's one hand-off point for
+    // attribute changes, which must route them to the profile.
     static int set(sdd* object, unsigned long tag, long value) {
-        return DiagPortProfile::AddAttribute(object, tag, reinterpret_cast<void*>(static_cast<intptr_t>(value)));
+        return objmodel::addAttribute(nullptr, object, tag, reinterpret_cast<void*>(static_cast<intptr_t>(value)));
     }
     static int enable(sdd* object, uint16_t flag) {
-        return DiagPortProfile::AddAttribute(object, VSTLATTR_DIAG_PORT_PROFILE_DIAG_ENABLE, &flag);
+        return objmodel::addAttribute(nullptr, object, VSTLATTR_DIAG_PORT_PROFILE_DIAG_ENABLE, &flag);
     }
     // The records of a type; each is checked and freed.
     int byType(unsigned short type, std::vector<ObjTypeDiagPortProfile>* out) {
