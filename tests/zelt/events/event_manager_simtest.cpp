@@ -581,7 +581,7 @@ TEST_F(EventsE2E, AFailedSendIsRetriedOnceOnANewConnectionThenTheClientIsDropped
     ASSERT_EQ(0, RegisterForEvents("127.0.0.1", kept.port));
     int steady = kept.accept();
     ASSERT_GE(steady, 0);
-    std::string sw2 = numbers(kSw2);
+    std::string sw2 = orvtest::wwnNumbers(kSw2);
 
     // The client's connection breaks: the event goes out on a new one.
     resetConnection(first);
@@ -644,7 +644,7 @@ TEST_F(EventsE2E, ThresholdEventsThroughAnotherProxyReRegisterKeepingTheFabricsM
     // And the fabric's events still become records, now sent by that proxy.
     ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
     EXPECT_EQ("ok sent=1 closed=0",
-              sim.command("event " + addr(1) + " hex " + arptest::hex(line(65, "5:0:" + numbers(kSw2)))));
+              sim.command("event " + addr(1) + " hex " + arptest::hex(line(65, "5:0:" + orvtest::wwnNumbers(kSw2)))));
     EXPECT_TRUE(orvtest::eventually([] { return records().size() == 1; }));
     // Back through the first session: moved again, still mask 3.
     EXPECT_EQ(0, events()->enableKestruneEvents(session, list));
@@ -678,7 +678,7 @@ TEST_F(EventsE2E, AStartThatFailedPartWayIsNotStartedAndTheNextBuildsTheRest) {
         ASSERT_EQ(0, startEventing());
         EXPECT_TRUE(events()->IsServerStarted());
         ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
-        EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + numbers(kSw2))));
+        EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + orvtest::wwnNumbers(kSw2))));
         EXPECT_TRUE(orvtest::eventually([] { return g_raw.load() == 1; })) << "raw delivery";
         std::vector<EventMessage_t> got;
         EXPECT_TRUE(orvtest::eventually([&] {
