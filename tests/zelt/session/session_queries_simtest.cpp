@@ -250,3 +250,62 @@ TEST_F(QueriesSim, WalkBeginsWithTheFabricRecordAndClosedSessions) {
     EXPECT_EQ(-21, GetObjectsByType(nullptr, 2, &list));
     EXPECT_EQ(nullptr, list);
 }
+
+namespace {
+
+// The same fabric with its port modules spanning the switches' ports, walked
+// with the fabric record the object model builds.
+const char* kModuleScenario =
+    "fabric 10:00:00:05:1e:19:19:00\n"
+    "user admin password 4\n"
+    "switch .1 10:00:00:05:1e:19:19:01 api-version=0x0300006d\n"
+    "firmware v4.1.2\n"
+    "port 0 20:00:00:05:1e:19:19:10\n"
+    "port 1 20:01:00:05:1e:19:19:10\n"
+    "slot 0 first=0 last=1\n"
+    "device 0 21:00:00:e0:8b:19:19:01 20:00:00:e0:8b:19:19:00\n"
+    "device 1 21:00:00:e0:8b:19:19:02 20:00:00:e0:8b:19:19:00\n"
+    "switch .2 10:00:00:05:1e:19:19:02 api-version=0x0300006d\n"
+    "firmware v4.1.2\n"
+    "port 0 20:00:00:05:1e:19:19:20\n"
+    "port 1 20:01:00:05:1e:19:19:20\n"
+    "slot 0 first=0 last=1\n";
+
+class WalkSim : public QueriesSim {
+protected:
+    char const* scenario() const override { return kModuleScenario; }
+    size_t enclosureRequests() {
+        size_t n = 0;
+        for (auto const& call : sim.journalOf(addr(ONE), 40))
+            if (call.line.find("code=1559") != std::string::npos || call.line.find("0x617") != std::string::npos) ++n;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(WalkSim, TheObjectModelsFabricRecordLeadsTheWalkThroughEverySwitchsPorts) {
+    open(false);
+    ObjTypeGeneric** list = nullptr;
+    int rc = OrvAPI_GetAllObjectsBySession(&sessionOid, &list);
+    ASSERT_NE(nullptr, list);
+    std::vector<int> codes;
+    std::vector<std::string> all = take(list, &codes);
+    EXPECT_EQ(codes.empty() ? 0 : -221, rc);
+    for (int code : codes) EXPECT_EQ(-36, code);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(kFabric, all[0]);
+    EXPECT_EQ((std::vector<std::string>{kSwitchOne, kSwitchTwo}), switchTexts(all));
+    std::vector<std::string> ports;
+    for (auto const& t : all)
+        if (t.compare(0, 4, "0001") == 0) ports.push_back(t);
+    EXPECT_EQ((std::vector<std::string>{"0001200000051e191910", "0001200100051e191910", "0001200000051e191920",
+                                        "0001200100051e191920"}),
+              ports);
+    // One enclosure request for each switch; one name-server read for each
+    // entry and the one that comes back round to the first.
+    EXPECT_EQ(2u, enclosureRequests());
+    EXPECT_EQ(3u, nameServerReads());
+    EXPECT_FALSE(session->IsSessionLocked());
+    EXPECT_EQ(0u, session->NameServerTableSize());
+}
