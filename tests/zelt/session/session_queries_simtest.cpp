@@ -84,6 +84,7 @@ protected:
     void open(bool storeFabric = true) {
         OID_t f{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(ONE).c_str(), "admin", "password", &sessionOid, &f);
+        opened = rc;
         ASSERT_TRUE(rc == 0 || rc == 500) << rc;
         session = SessionMgr::GetSessionMgr()->AcquireSession(sessionOid.sessionId);
         ASSERT_TRUE(session);
@@ -119,6 +120,7 @@ protected:
 
     OID_t sessionOid{};
     SessionRef session;
+    int opened = -1;  // the opening's code
 };
 
 }  // namespace
@@ -253,20 +255,23 @@ TEST_F(QueriesSim, WalkBeginsWithTheFabricRecordAndClosedSessions) {
 
 namespace {
 
-// The same fabric with its port modules spanning the switches' ports, walked
-// with the fabric record the object model builds.
+// The same fabric with its port modules spanning the switches' ports and the
+// two switches linked, walked with the fabric record the object model builds.
 const char* kModuleScenario =
     "fabric 10:00:00:05:1e:19:19:00\n"
     "user admin password 4\n"
     "switch .1 10:00:00:05:1e:19:19:01 api-version=0x0300006d\n"
     "firmware v4.1.2\n"
+    "domain 1\n"
     "port 0 20:00:00:05:1e:19:19:10\n"
     "port 1 20:01:00:05:1e:19:19:10\n"
     "slot 0 first=0 last=1\n"
+    "isl 1,2,1,1,500,1 2,1,1,1,500,1\n"
     "device 0 21:00:00:e0:8b:19:19:01 20:00:00:e0:8b:19:19:00\n"
     "device 1 21:00:00:e0:8b:19:19:02 20:00:00:e0:8b:19:19:00\n"
     "switch .2 10:00:00:05:1e:19:19:02 api-version=0x0300006d\n"
     "firmware v4.1.2\n"
+    "domain 2\n"
     "port 0 20:00:00:05:1e:19:19:20\n"
     "port 1 20:01:00:05:1e:19:19:20\n"
     "slot 0 first=0 last=1\n";
@@ -286,6 +291,7 @@ protected:
 
 TEST_F(WalkSim, TheObjectModelsFabricRecordLeadsTheWalkThroughEverySwitchsPorts) {
     open(false);
+    EXPECT_EQ(0, opened);
     ObjTypeGeneric** list = nullptr;
     int rc = OrvAPI_GetAllObjectsBySession(&sessionOid, &list);
     ASSERT_NE(nullptr, list);
