@@ -14,6 +14,7 @@
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
 #include "support/oid_text.h"
+#include "tests/zelt/objects/object_model_sim.h"
 #include "tests/zelt/session/session_support.h"
 #include "zelt/objects/Fabric.h"
 #include "zelt/objects/ISL_NG_1.h"
@@ -80,28 +81,9 @@ const std::string kHub = "0003110000051e200a01";
 using orvtest::oidOf;
 using orvtest::text;
 
-class IslFabricSim : public sesstest::SessionSim {
+class IslFabricSim : public objtest::ObjectModelSimBase {
 protected:
     char const* scenario() const override { return kScenario; }
-    void SetUp() override {
-        objmodel::setBusyPauseMs(20);
-        SessionSim::SetUp();
-    }
-    void TearDown() override {
-        session.reset();
-        SessionSim::TearDown();
-        objmodel::setBusyPauseMs(1000);
-    }
-
-    // Opens a session through the switch: the code, with the session kept.
-    int open(int proxy) {
-        OID_t s{}, f{};
-        int rc = OrvAPI_EstablishFabricSessionEx(addr(proxy).c_str(), "admin", "password", &s, &f);
-        sessionOid = s;
-        if (rc == 0) session = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
-        return rc;
-    }
-    uint32_t sid() { return static_cast<uint32_t>(session->GetSessionID()); }
     sdd* fabric() { return session->FindFabricObject(); }
     std::vector<std::string> members(sdd* object, char const* set) {
         std::vector<std::string> out;
@@ -124,8 +106,6 @@ protected:
         return out;
     }
 
-    SessionRef session;
-    OID_t sessionOid{};
 };
 
 }  // namespace

@@ -35,6 +35,7 @@ protected:
     int open(int proxy) {
         OID_t s{}, f{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(proxy).c_str(), "admin", "password", &s, &f);
+        sessionOid = s;
         if (rc == 0 || rc == 500) session = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
         return rc;
     }
@@ -58,6 +59,7 @@ protected:
     }
 
     SessionRef session;
+    OID_t sessionOid{};  // as the opening handed it out
 };
 
 }  // namespace objtest
