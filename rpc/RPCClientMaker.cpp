@@ -77,6 +77,15 @@ uint16_t portOfUniversalAddress(char const* text) {
     return static_cast<uint16_t>(high * 256 + low);
 }
 
+// The RPC library makes its one shared "no authentication" object on first
+// use without guarding the check, so two threads making their first clients
+// at once may each make one and lose the other. Making it once, before any
+// client, closes that window.
+void makeSharedNoAuthOnce() {
+    static AUTH* const shared = authnone_create();
+    (void)shared;
+}
+
 // The program's TCP port as the switch's rpcbind tells it (0: not known).
 // Only the port of the answer is used: for the address it may name another
 // interface of the switch. The query goes over a connection of its own from
@@ -100,6 +109,7 @@ uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
     server.maxlen = sizeof to;
     server.len = sizeof to;
     server.buf = &to;
+    makeSharedNoAuthOnce();
     CLIENT* c = clnt_vc_create(fd, &server, RPCBPROG, RPCBVERS, 0, 0);
     if (c == nullptr) {
         close(fd);
@@ -242,6 +252,7 @@ CLIENT* RPCClientMaker::create(char const* host, unsigned int timeoutMs) {
     server.maxlen = sizeof to;
     server.len = sizeof to;
     server.buf = &to;
+    makeSharedNoAuthOnce();
     CLIENT* c = clnt_vc_create(fd, &server, PROGRAM, VERSION, SEND_BUFFER, RECEIVE_BUFFER);
     if (c == nullptr) {
         close(fd);
