@@ -237,6 +237,19 @@ protected:
         if (list != nullptr) EXPECT_EQ(0, orvFreeObject(list));
         return out;
     }
+    // Two fabrics of one switch each, sessions on both: the second's session
+    // and fabric identifier.
+    void beginTwoFabrics(Session** other, OID_t* otherFabric) {
+        std::string text = std::string("fabric ") + kFabric + "\nuser admin password 4\n\nswitch .1 " + kSw1 +
+                           "\ndomain 1\nfirmware v6.1.0\n\n"
+                           "fabric 10:00:00:05:1e:0e:00:07\nuser admin password 4\n\n"
+                           "switch .2 10:00:00:05:1e:0e:00:07\ndomain 2\nfirmware v6.1.0\n";
+        ASSERT_NO_FATAL_FAILURE(begin(text));
+        *other = open(1);
+        ASSERT_NE(nullptr, *other);
+        std::strncpy(otherFabric->oid, (*other)->GetFabricOIDText().c_str(), sizeof otherFabric->oid - 1);
+        otherFabric->sessionId = static_cast<uint32_t>((*other)->GetSessionID());
+    }
     Session* session = nullptr;
     OID_t fabric{};
 };
@@ -478,16 +491,9 @@ TEST_F(EventsE2E, ThresholdMasksSwitchEverySwitchOnAndOff) {
 }
 
 TEST_F(EventsE2E, AMergedFabricLeavesOneHandlerAndNewSwitchesGetTcEvents) {
-    std::string text = std::string("fabric ") + kFabric + "\nuser admin password 4\n\nswitch .1 " + kSw1 +
-                       "\ndomain 1\nfirmware v6.1.0\n\n"
-                       "fabric 10:00:00:05:1e:0e:00:07\nuser admin password 4\n\n"
-                       "switch .2 10:00:00:05:1e:0e:00:07\ndomain 2\nfirmware v6.1.0\n";
-    ASSERT_NO_FATAL_FAILURE(begin(text));
-    Session* other = open(1);
-    ASSERT_NE(nullptr, other);
+    Session* other = nullptr;
     OID_t otherFabric{};
-    std::strncpy(otherFabric.oid, other->GetFabricOIDText().c_str(), sizeof otherFabric.oid - 1);
-    otherFabric.sessionId = static_cast<uint32_t>(other->GetSessionID());
+    ASSERT_NO_FATAL_FAILURE(beginTwoFabrics(&other, &otherFabric));
     ASSERT_EQ(0, startEventing());
     ASSERT_EQ(0, events()->startEventServer(other, otherFabric, nullptr));
     ASSERT_EQ(0, events()->startEventServer(session, fabric, nullptr)) << "again: the same handler";
@@ -528,16 +534,9 @@ TEST_F(EventsE2E, ALostConnectionWithATransactionOpenPostsTheAbort) {
 }
 
 TEST_F(EventsE2E, StoppingOneFabricSwitchesOffTheThresholdEventsOfItsOwnSwitchesOnly) {
-    std::string text = std::string("fabric ") + kFabric + "\nuser admin password 4\n\nswitch .1 " + kSw1 +
-                       "\ndomain 1\nfirmware v6.1.0\n\n"
-                       "fabric 10:00:00:05:1e:0e:00:07\nuser admin password 4\n\n"
-                       "switch .2 10:00:00:05:1e:0e:00:07\ndomain 2\nfirmware v6.1.0\n";
-    ASSERT_NO_FATAL_FAILURE(begin(text));
-    Session* other = open(1);
-    ASSERT_NE(nullptr, other);
+    Session* other = nullptr;
     OID_t otherFabric{};
-    std::strncpy(otherFabric.oid, other->GetFabricOIDText().c_str(), sizeof otherFabric.oid - 1);
-    otherFabric.sessionId = static_cast<uint32_t>(other->GetSessionID());
+    ASSERT_NO_FATAL_FAILURE(beginTwoFabrics(&other, &otherFabric));
     ASSERT_NE(nullptr, session->CreateObject(ObjID(static_cast<uint32_t>(session->GetSessionID()), oidOf(2, kSw1))));
     ASSERT_NE(nullptr, other->CreateObject(ObjID(otherFabric.sessionId, oidOf(2, "10:00:00:05:1e:0e:00:07"))));
     ASSERT_EQ(0, startEventing());
