@@ -140,12 +140,46 @@ bool bareNameServer(CLIENT* c) {
     return true;
 }
 
-// The calls of an opening through a bare client, 11 whatever the fabric's
-// size: the certificate request of the secure login, the fabric's name (the
+// The fabric's security state (the fabric record makes its security
+// capabilities from it).
+bool bareSecurityState(CLIENT* c) {
+    mps_req_arg request;
+    std::memset(&request, 0, sizeof request);
+    request.code = MPS_GET_STATE;
+    mps_result state;
+    std::memset(&state, 0, sizeof state);
+    if (rmps_svr_request_1(&request, &state, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(&state));
+    return true;
+}
+
+// The topology reads of an opening: the fabric's stability and its
+// interconnect elements, and the link list once there are links to read.
+bool bareTopology(CLIENT* c, bool links) {
+    fabric_stability_result_t stable;
+    std::memset(&stable, 0, sizeof stable);
+    if (fabric_stability_1(nullptr, &stable, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_fabric_stability_result_t), reinterpret_cast<char*>(&stable));
+    ie_list_result elements;
+    std::memset(&elements, 0, sizeof elements);
+    if (ie_list_1(nullptr, &elements, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ie_list_result), reinterpret_cast<char*>(&elements));
+    if (!links) return true;
+    route_info_result_t routes;
+    std::memset(&routes, 0, sizeof routes);
+    if (route_info_1(nullptr, &routes, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_route_info_result_t), reinterpret_cast<char*>(&routes));
+    return true;
+}
+
+// The calls of an opening through a bare client, 14 for one switch and 15
+// for more: the certificate request of the secure login, the fabric's name (the
 // fallback rule asks whether the fabric is known to be secure), the plain
 // login, the fabric's and the switch's names (the handle), the fabric's
 // switch list, the proxy's firmware version, the fabric's switches with their
 // ports (0x501) and the name server's entries (the object model), the
+// fabric's security state, the topology reads (stability, interconnect
+// elements, links), the
 // announcement of the asynchronous responses' receiver, and the registration
 // of the event receiver (the fabric's eventing starts with its first
 // session). The client is answered for closing outside the measured time;
@@ -167,6 +201,7 @@ CLIENT* bareOpen(Scenario const& sc) {
     if (!bareSwitchList(c, &switches)) return failed();
     if (!bareVersion(c, proxy)) return failed();
     if (!bareDiscoverFabric(c) || !bareNameServer(c)) return failed();
+    if (!bareSecurityState(c) || !bareTopology(c, switches.size() >= 2)) return failed();
     arrEnable_t arr;
     arr.ip_addr = 0x7f000001u;
     arr.port = 1;
@@ -188,7 +223,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void openingFigure(int switches, bool smallest) {
-    double required = 11;  // the calls of bareOpen
+    double required = switches >= 2 ? 15 : 14;  // the calls of bareOpen
     std::string id = "session_open." + std::to_string(switches);
     auto lib = [switches](benchmark::State& state) {
         Scenario const& sc = fabricOf(switches);
