@@ -212,6 +212,15 @@ OID_t identifierOf(DOMNode *element)
     return oid;
 }
 
+OID_t textIdentifierOf(DOMNode *element)
+{
+    OID_t oid;
+    std::memset(&oid, 0, sizeof oid);
+    copyOIDText(oid, localText(extractText(element)));
+    oid.sessionId = extractSessionID(element);
+    return oid;
+}
+
 int32_t VstlStringToInt(char const *text)
 {
     if (text == nullptr)

@@ -90,6 +90,9 @@ void copyOIDText(OID_t &oid, std::string const &text);
 xercesc::DOMElement *requiredElement(xercesc::DOMElement *root, char const *name, std::string &out, int32_t code);
 // The identifier an element's OID and SessionID attributes give.
 OID_t identifierOf(xercesc::DOMNode *element);
+// The identifier an element holds as its text (ObjectReference and the like),
+// with the element's session id.
+OID_t textIdentifierOf(xercesc::DOMNode *element);
 
 }  // namespace teq
 

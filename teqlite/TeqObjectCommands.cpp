@@ -118,10 +118,8 @@ int32_t TEQGetObjectsByType(DOMElement *root, std::string &out, bool enc)
     teq::XmlTraceScope trace("TEQGetObjectsByType", teq::kCommandSource);
     OID_t reference;
     std::memset(&reference, 0, sizeof reference);
-    if (DOMElement *element = teq::fetchNodeByName(root, "ObjectReference")) {
-        teq::copyOIDText(reference, teq::localText(teq::extractText(element)));
-        reference.sessionId = teq::extractSessionID(element);
-    }
+    if (DOMElement *element = teq::fetchNodeByName(root, "ObjectReference"))
+        reference = teq::textIdentifierOf(element);
     if (teq::fetchNodeByName(root, "ObjectType") == nullptr) {
         emitApiError(out, static_cast<uint32_t>(ERR_INVALID_PARAMETER));
         return ERR_INVALID_PARAMETER;

@@ -121,10 +121,8 @@ int32_t TEQCloseFabricSession(DOMElement *root, std::string &out)
     teq::XmlTraceScope trace("TEQCloseFabricSession", teq::kCommandSource);
     OID_t session;
     std::memset(&session, 0, sizeof session);
-    if (DOMElement *reference = teq::fetchNodeByName(root, "ObjectReference")) {
-        teq::copyOIDText(session, teq::localText(teq::extractText(reference)));
-        session.sessionId = teq::extractSessionID(reference);
-    }
+    if (DOMElement *reference = teq::fetchNodeByName(root, "ObjectReference"))
+        session = teq::textIdentifierOf(reference);
     int32_t const rc = CloseFabricSession(&session);
     emitFault(out, rc);
     return rc;

@@ -70,11 +70,7 @@ struct RequestSignature {
             if (child->getNodeType() != DOMNode::ELEMENT_NODE ||
                 teq::localText(teq::DomText(child->getNodeName())) != "structSwitchOID")
                 continue;
-            OID_t oid;
-            std::memset(&oid, 0, sizeof oid);
-            teq::copyOIDText(oid, teq::localText(teq::extractText(child)));
-            oid.sessionId = teq::extractSessionID(child);
-            switches.push_back(oid);
+            switches.push_back(teq::textIdentifierOf(child));
         }
         signature.structSwitchOIDs.pOIDs = switches.empty() ? nullptr : switches.data();
         signature.structSwitchOIDs.iNumOIDs = static_cast<int32_t>(switches.size());

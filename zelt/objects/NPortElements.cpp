@@ -38,12 +38,6 @@ public:
     int mustFree = 0;
 };
 
-bool allZero(unsigned char const* wwn) {
-    for (int i = 0; i < 8; ++i)
-        if (wwn[i] != 0) return false;
-    return true;
-}
-
 uint32_t countOf(int value) { return value > 0 ? static_cast<uint32_t>(value) : 0; }
 
 }  // namespace
@@ -102,7 +96,7 @@ int NPort_2_2::buildNPortRecord(OID_t const& oid, ObjTypeGeneric** out, uint32_t
     // The switch port from the entry; an entry without one (all zeros) names
     // no port, and the port discovery linked is taken instead.
     std::string port;
-    if (!allZero(entry->fabricPortName))
+    if (!isZeroWWN(entry->fabricPortName))
         WWNUtil::keyFromTypeWWN(TYPE_PORT, toWWN(entry->fabricPortName), port);
     else
         port = firstSetMember(nport, "setAttchPort");

@@ -1,5 +1,6 @@
 #include "zelt/objects/ObjectModelUtil.h"
 
+#include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 
 #include <arpa/inet.h>
@@ -51,6 +52,17 @@ std::string firstSetMember(sdd* object, char const* set) {
     std::string member;
     if (object != nullptr) object->setNext(set, member);
     return member;
+}
+
+bool isZeroWWN(unsigned char const* wwn) {
+    for (int i = 0; i < 8; ++i)
+        if (wwn[i] != 0) return false;
+    return true;
+}
+
+sdd* parentOf(SanElement& self, sdd* object) {
+    std::string parent = firstSetMember(object, "setParent");
+    return parent.empty() ? nullptr : self.FindObject(parent);
 }
 
 bool isGoodIpStr(char const* text) {

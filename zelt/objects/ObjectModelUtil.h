@@ -14,6 +14,7 @@
 #include "foundation/WWNBytes.h"
 
 class sdd;
+class SanElement;
 
 namespace objmodel {
 
@@ -85,6 +86,11 @@ void copyText(String_t& to, std::string const& from);
 // and the first member of one of its sets (empty when none).
 std::string textAttr(sdd* object, char const* key);
 std::string firstSetMember(sdd* object, char const* set);
+// True when the 8 bytes of a WWN are all zero (no WWN).
+bool isZeroWWN(unsigned char const* wwn);
+// The object named first in the object's "setParent", looked up through the
+// element's session; null when there is none.
+sdd* parentOf(SanElement& self, sdd* object);
 
 // True for "none" and for a dotted IPv4 text (four numbers 0 to 255)
 // shorter than 16 characters.

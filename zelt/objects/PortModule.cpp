@@ -71,11 +71,6 @@ struct PortList {
     }
 };
 
-sdd* parentOf(SanElement& self, sdd* object) {
-    std::string parent = firstSetMember(object, "setParent");
-    return parent.empty() ? nullptr : self.FindObject(parent);
-}
-
 // What a module's switch calls need: the connection handle of its switch
 // (the lookup's code when there is none) and the switch WWN the module
 // carries (-22 without one).

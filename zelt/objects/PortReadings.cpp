@@ -31,13 +31,6 @@ const unsigned short TYPE_PORT_AVAILABILITY = ORV_OBJTYPE_PORT_AVAILABILITY;
 const unsigned short PORT_TYPE_N = 324;
 const unsigned short PORT_TYPE_NL = 325;
 
-// The object stored under the first member of the object's "setParent";
-// null when there is none.
-sdd* parentOf(SanElement& self, sdd* object) {
-    std::string parent = firstSetMember(object, "setParent");
-    return parent.empty() ? nullptr : self.FindObject(parent);
-}
-
 CNT64_t counter(c64_t const& word) { return CNT64_t{word.hi, word.lo}; }
 
 // A counter of 4-byte words as bytes: the 64-bit value times 4, modulo 2^64.

@@ -43,12 +43,6 @@ const uint16_t STATE_ONLINE = 561;
 const uint16_t STATE_OFFLINE = 562;
 const int SUB_LEVEL_NO_LOGS = 30000;
 
-bool isZeroWWN(unsigned char const* bytes) {
-    for (int i = 0; i < 8; ++i)
-        if (bytes[i] != 0) return false;
-    return true;
-}
-
 void link(sdd* parent, char const* set, sdd* child) {
     parent->addSet(set, child);
     child->addSet("setParent", parent);
