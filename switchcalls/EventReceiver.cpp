@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +146,18 @@ std::atomic<uint16_t> g_port{0};
 std::mutex g_wakeMutex;
 int g_wakeFd = -1;
 
+// Those who wait for the server to listen are woken when it starts or stops.
+std::mutex g_readyMutex;
+std::condition_variable g_readyChanged;
+
+void setReady(int ready) {
+    {
+        std::lock_guard<std::mutex> hold(g_readyMutex);
+        g_ready.store(ready);
+    }
+    g_readyChanged.notify_all();
+}
+
 struct Counts {
     std::atomic<uint64_t> accepted{0}, strangers{0}, full{0}, delivered{0}, undecodable{0}, cut{0};
 } g_counts;
@@ -265,6 +278,17 @@ extern "C" int getEventServerAddr(API_socketAddrType* out) {
     out->addr = g_address.load();
     out->port = g_port.load();
     return g_ready.load() != 0 ? 0 : EVENT_SERVER_NOT_READY;
+}
+
+extern "C" int waitEventServerAddr(API_socketAddrType* out, int millis) {
+    if (out == nullptr)
+        return EVENT_SERVER_NOT_READY;
+    {
+        std::unique_lock<std::mutex> hold(g_readyMutex);
+        g_readyChanged.wait_for(hold, std::chrono::milliseconds(millis > 0 ? millis : 0),
+                                [] { return g_ready.load() != 0; });
+    }
+    return getEventServerAddr(out);
 }
 
 extern "C" void terminateEventServer(void) {
@@ -474,8 +498,8 @@ int EventServer::run() {
         g_wakeFd = wakeFd_;
     }
     g_terminated.store(0);
-    g_ready.store(1);
     RPCHostServices::setEventServerAddr(&getEventServerAddr);
+    setReady(1);
 
     std::vector<pollfd> fds;
     std::vector<Client*> owners;
@@ -501,7 +525,7 @@ int EventServer::run() {
         if ((fds[1].revents & POLLIN) != 0 && g_terminated.load() == 0)
             acceptAll();
     }
-    g_ready.store(0);
+    setReady(0);
     closeAll();
     return 0;
 }
@@ -519,10 +543,9 @@ extern "C" int waitForEvents(API_eventCallback callback) {
         EventServer server(callback);
         rc = server.run();
     } catch (...) {
-        g_ready.store(0);
         rc = -60502;
     }
-    g_ready.store(0);
+    setReady(0);
     g_running.store(false);
     return rc;
 }

@@ -57,6 +57,9 @@ int waitForEvents(API_eventCallback callback);
 void terminateEventServer(void);
 // Address and port while the server listens: 0; -60501 otherwise.
 int getEventServerAddr(API_socketAddrType* out);
+// The same after waiting up to millis for the server to listen: it answers as
+// soon as the server is ready, or when the time is up (-60501 then).
+int waitEventServerAddr(API_socketAddrType* out, int millis);
 // The address part published for registration (the host's address as a
 // number, first dotted number in the top byte).
 void setEventServerAddr(unsigned int address);

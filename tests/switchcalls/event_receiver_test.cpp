@@ -1,11 +1,13 @@
 // Decoding of the switches' event lines: every family's fields into its own
 // area of the record, the fields that change places or are not kept, lines
 // that cannot be decoded (and leave nothing allocated), and over-long texts.
+// Also the wait for the receiver to listen.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -204,6 +206,31 @@ TEST(EventLine, NumbersAreTakenModulo32Bits) {
     EXPECT_EQ(5u, r.eventTime);
     EXPECT_EQ(44, r.reporterWwn[7]) << "a WWN byte is the number's low eight bits";
     EXPECT_EQ(INT32_MIN, r.apiStatus);
+}
+
+void ignore(API_eventInfoType*) {}
+
+// A wait for the receiver ends when it starts listening, whatever the bound:
+// with a bound of ten minutes, a wait that missed the start would outlast the
+// test's time-out. Without a receiver the wait ends at its bound.
+TEST(EventReceiverReady, AWaitEndsWhenTheReceiverListens) {
+    API_socketAddrType where;
+    EXPECT_EQ(-60501, waitEventServerAddr(&where, 1));
+    EXPECT_EQ(-60501, waitEventServerAddr(nullptr, 1));
+    auto waiter = std::async(std::launch::async, [] {
+        API_socketAddrType a;
+        std::memset(&a, 0, sizeof a);
+        int rc = waitEventServerAddr(&a, 600000);
+        return rc == 0 ? static_cast<int>(a.port) : rc;
+    });
+    auto server = std::async(std::launch::async, [] { return waitForEvents(&ignore); });
+    int port = waiter.get();
+    ASSERT_EQ(0, getEventServerAddr(&where));
+    EXPECT_EQ(static_cast<int>(where.port), port);
+    EXPECT_NE(0, port);
+    terminateEventServer();
+    EXPECT_EQ(0, server.get());
+    EXPECT_EQ(-60501, waitEventServerAddr(&where, 1)) << "stopped again";
 }
 
 }  // namespace

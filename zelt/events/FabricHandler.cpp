@@ -236,11 +236,12 @@ bool EventManager::FabricHandler::shouldStartEventServer() const {
 }
 
 int EventManager::FabricHandler::waitForReceiver(API_socketAddrType& address) {
+    // Up to the set number of requests with the set wait between two; each
+    // wait ends as soon as the receiver listens.
     int requests = EventSettings::addressRequests.get();
     for (int i = 0; i < requests; ++i) {
-        if (getEventServerAddr(&address) == 0) return 0;
-        if (i + 1 < requests)
-            std::this_thread::sleep_for(std::chrono::milliseconds(EventSettings::addressWaitMillis.get()));
+        int wait = i + 1 < requests ? EventSettings::addressWaitMillis.get() : 0;
+        if (waitEventServerAddr(&address, wait) == 0) return 0;
     }
     return -44;
 }

@@ -11,7 +11,9 @@
 #include "session_support.h"
 #include "support/temp_files.h"
 #include "support/test_wait.h"
+#include "switchcalls/EventReceiver.h"
 #include "zelt/events/EventManager.h"
+#include "zelt/events/EventSettings.h"
 
 using namespace sesstest;
 
@@ -234,6 +236,29 @@ TEST_F(SessionOpen, OneNamedSwitchInitialisesTheLibraryAndWritesBothIdentifiers)
     EXPECT_EQ(500, OrvAPI_EstablishFabricSessionEx(addr(PLAIN2).c_str(), "user", "userpw", &s2, &f2));
     EXPECT_EQ(kPlainFabric, text(f2));
     EXPECT_EQ(1, session(s2.sessionId)->GetAccessPermission());
+}
+
+// The first opening starts the event receiver and waits for it to listen:
+// the wait ends when it does, so the opening is quick whatever the wait
+// between address requests is set to.
+TEST_F(SessionOpen, FirstOpeningStartsEventingWithoutWaitingOutTheAddressWait) {
+    OrvAPI_ShutdownOrvaneAPI();
+    EventSettings::addressRequests.set(3);
+    EventSettings::addressWaitMillis.set(60000);
+    OID_t s, f;
+    EXPECT_EQ(0, OrvAPI_EstablishFabricSessionEx(addr(LONE).c_str(), "admin", "password", &s, &f));
+    EventSettings::addressRequests.reset();
+    EventSettings::addressWaitMillis.reset();
+    EXPECT_EQ(1, EventManager::instance()->startedServers());
+    API_socketAddrType where;
+    ASSERT_EQ(0, getEventServerAddr(&where));
+    int registered = 0;
+    for (auto const& e : sim.journal(addr(LONE)))
+        if (e.proc == 120) {
+            ++registered;
+            EXPECT_EQ(where.port, e.num("arg.port"));
+        }
+    EXPECT_EQ(1, registered);
 }
 
 TEST_F(SessionOpen, NamedSwitchFailures) {
