@@ -1,6 +1,7 @@
 #include "foundation/sdd.h"
 
 #include <algorithm>
+#include <tuple>
 #include <cstring>
 
 #include "foundation/SanElement.h"
@@ -9,20 +10,10 @@ namespace {
 
 // The value a set or vector map holds under key, or null.
 template <typename Map>
-auto findValue(Map const &map, std::string const &key) -> decltype(map.begin()->second.get())
+auto findValue(Map const &map, std::string const &key) -> decltype(&map.begin()->second)
 {
     auto it = map.find(key);
-    return it == map.end() ? nullptr : it->second.get();
-}
-
-// The value a set or vector map holds under key, made empty on first use.
-template <typename Value>
-Value &valueFor(std::map<std::string, std::unique_ptr<Value>> &map, std::string const &key)
-{
-    std::unique_ptr<Value> &slot = map[key];
-    if (!slot)
-        slot.reset(new Value());
-    return *slot;
+    return it == map.end() ? nullptr : &it->second;
 }
 
 // Appends the members of set to values; false when there is no set.
@@ -76,13 +67,22 @@ std::string sdd::cleanAttrValue(char const *text)
     return result;
 }
 
+unsigned char *__atval::valueFor(std::size_t n)
+{
+    if (n > INLINE_AREA && !m_wide) {
+        m_wide.reset(new unsigned char[SDD_VALUE_AREA]());
+        std::memcpy(m_wide.get(), m_inline, INLINE_AREA);
+    }
+    return value();
+}
+
 __atval *sdd::storeRecord(std::string const &key, uint32_t type)
 {
-    std::unique_ptr<__atval> &slot = m_attrs[key];
-    if (!slot)
-        slot.reset(new __atval());
-    slot->type = type;
-    return slot.get();
+    auto it = m_attrs.lower_bound(key);
+    if (it == m_attrs.end() || it->first != key)
+        it = m_attrs.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+    it->second.type = type;
+    return &it->second;
 }
 
 // ---- attribute stores ----
@@ -105,14 +105,14 @@ void sdd::add(std::string key, __wwn value)
 {
     if (m_inDestruction)
         return;
-    std::memcpy(storeRecord(key, SDD_TYPE_WWN)->value, value.bytes, sizeof value.bytes);
+    std::memcpy(storeRecord(key, SDD_TYPE_WWN)->valueFor(sizeof value.bytes), value.bytes, sizeof value.bytes);
 }
 
 void sdd::add(std::string key, void *value)
 {
     if (m_inDestruction)
         return;
-    std::memcpy(storeRecord(key, SDD_TYPE_POINTER)->value, &value, sizeof value);
+    std::memcpy(storeRecord(key, SDD_TYPE_POINTER)->valueFor(sizeof value), &value, sizeof value);
 }
 
 void sdd::add(std::string key, char const *bytes, int count)
@@ -124,7 +124,7 @@ void sdd::add(std::string key, char const *bytes, int count)
     if (bytes != nullptr && count > 0)
         n = static_cast<uint32_t>(std::min<int>(count, static_cast<int>(SDD_VALUE_AREA)));
     if (n > 0)
-        std::memcpy(rec->value, bytes, n);
+        std::memcpy(rec->valueFor(n), bytes, n);
     rec->byteLength = n;
 }
 
@@ -132,21 +132,21 @@ void sdd::add(std::string key, unsigned short value)
 {
     if (m_inDestruction)
         return;
-    std::memcpy(storeRecord(key, SDD_TYPE_USHORT)->value, &value, sizeof value);
+    std::memcpy(storeRecord(key, SDD_TYPE_USHORT)->valueFor(sizeof value), &value, sizeof value);
 }
 
 void sdd::add(std::string key, short value)
 {
     if (m_inDestruction)
         return;
-    std::memcpy(storeRecord(key, SDD_TYPE_SHORT)->value, &value, sizeof value);
+    std::memcpy(storeRecord(key, SDD_TYPE_SHORT)->valueFor(sizeof value), &value, sizeof value);
 }
 
 void sdd::add(std::string key, uint32_t value)
 {
     if (m_inDestruction)
         return;
-    std::memcpy(storeRecord(key, SDD_TYPE_ULONG)->value, &value, sizeof value);
+    std::memcpy(storeRecord(key, SDD_TYPE_ULONG)->valueFor(sizeof value), &value, sizeof value);
 }
 
 void sdd::add(std::string key, unsigned long value)
@@ -158,14 +158,14 @@ void sdd::add(std::string key, unsigned long long value)
 {
     if (m_inDestruction)
         return;
-    std::memcpy(storeRecord(key, SDD_TYPE_ULONGLONG)->value, &value, sizeof value);
+    std::memcpy(storeRecord(key, SDD_TYPE_ULONGLONG)->valueFor(sizeof value), &value, sizeof value);
 }
 
 void sdd::add(std::string key, double value)
 {
     if (m_inDestruction)
         return;
-    std::memcpy(storeRecord(key, SDD_TYPE_DOUBLE)->value, &value, sizeof value);
+    std::memcpy(storeRecord(key, SDD_TYPE_DOUBLE)->valueFor(sizeof value), &value, sizeof value);
 }
 
 // ---- attribute reads ----
@@ -173,7 +173,7 @@ void sdd::add(std::string key, double value)
 __atval const *sdd::record(std::string const &key) const
 {
     auto it = m_attrs.find(key);
-    return it == m_attrs.end() ? nullptr : it->second.get();
+    return it == m_attrs.end() ? nullptr : &it->second;
 }
 
 bool sdd::exists(std::string const &key) const
@@ -184,7 +184,7 @@ bool sdd::exists(std::string const &key) const
 void *sdd::get(std::string const &key)
 {
     auto it = m_attrs.find(key);
-    return it == m_attrs.end() ? nullptr : it->second->value;
+    return it == m_attrs.end() ? nullptr : it->second.value();
 }
 
 namespace {
@@ -193,7 +193,8 @@ bool readValue(__atval const *rec, T *out)
 {
     if (rec == nullptr || out == nullptr)
         return false;
-    std::memcpy(out, rec->value, sizeof(T));
+    static_assert(sizeof(T) <= __atval::INLINE_AREA, "a scalar fits the record's own area");
+    std::memcpy(out, rec->value(), sizeof(T));
     return true;
 }
 } // namespace
@@ -228,9 +229,9 @@ bool sdd::get(std::string const &key, char *buffer, int *count) const
     __atval const *rec = record(key);
     if (rec == nullptr || buffer == nullptr || count == nullptr)
         return false;
-    uint32_t n = std::min<uint32_t>(rec->byteLength, SDD_VALUE_AREA);
+    uint32_t n = std::min<uint32_t>(rec->byteLength, static_cast<uint32_t>(rec->valueRoom()));
     *count = static_cast<int>(n);
-    std::memcpy(buffer, rec->value, n);
+    std::memcpy(buffer, rec->value(), n);
     return true;
 }
 
@@ -250,7 +251,7 @@ void sdd::addSet(std::string key, std::string member)
 {
     if (m_inDestruction)
         return;
-    valueFor(m_sets, key).members.insert(std::move(member));
+    m_sets[key].members.insert(std::move(member));
 }
 
 void sdd::addSet(std::string key, sdd *other)
@@ -267,7 +268,7 @@ void sdd::deleteSet(std::string key, std::string member)
         return;
     auto it = m_sets.find(key);
     if (it != m_sets.end())
-        it->second->members.erase(member);
+        it->second.members.erase(member);
 }
 
 void sdd::deleteSet(std::string key, sdd *other)
@@ -282,7 +283,7 @@ void sdd::clearSet(std::string key)
 {
     auto it = m_sets.find(key);
     if (it != m_sets.end())
-        it->second->members.clear();
+        it->second.members.clear();
 }
 
 void sdd::eraseSet(std::string key)
@@ -364,7 +365,7 @@ void sdd::addVec(std::string key, std::string element)
 {
     if (m_inDestruction)
         return;
-    valueFor(m_vecs, key).elements.push_back(std::move(element));
+    m_vecs[key].elements.push_back(std::move(element));
 }
 
 void sdd::addVec(std::string key, sdd *other)
@@ -382,7 +383,7 @@ void sdd::deleteVec(std::string key, std::string element)
     auto it = m_vecs.find(key);
     if (it == m_vecs.end())
         return;
-    std::vector<std::string> &v = it->second->elements;
+    std::vector<std::string> &v = it->second.elements;
     auto pos = std::find(v.begin(), v.end(), element);
     if (pos != v.end())
         v.erase(pos);
@@ -400,7 +401,7 @@ void sdd::clearVec(std::string key)
 {
     auto it = m_vecs.find(key);
     if (it != m_vecs.end())
-        it->second->elements.clear();
+        it->second.elements.clear();
 }
 
 bool sdd::vecExists(std::string const &key) const

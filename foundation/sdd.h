@@ -38,11 +38,28 @@ constexpr std::size_t SDD_VALUE_AREA = 256;
 
 // One attribute. A store overwrites the type code and its own part only; the
 // other parts keep what earlier stores under the same key left.
+//
+// The value area holds up to 256 bytes, zeros where nothing was stored. The
+// first eight bytes are kept in the record itself; only a byte-array store
+// longer than that gives the record the whole area (on the heap), so the
+// many scalar, WWN and pointer attributes of an object model stay small.
 struct __atval {
     uint32_t type = 0;
-    std::string text;                 // written by text stores only
     uint32_t byteLength = 0;          // written by byte-array stores only
-    alignas(8) unsigned char value[SDD_VALUE_AREA] = {};  // every other store
+    std::string text;                 // written by text stores only
+
+    static constexpr std::size_t INLINE_AREA = 8;
+
+    // The value area: INLINE_AREA bytes, or SDD_VALUE_AREA once widened.
+    unsigned char const *value() const { return m_wide ? m_wide.get() : m_inline; }
+    unsigned char *value() { return m_wide ? m_wide.get() : m_inline; }
+    std::size_t valueRoom() const { return m_wide ? SDD_VALUE_AREA : INLINE_AREA; }
+    // The area with room for n bytes (at most SDD_VALUE_AREA), keeping what it held.
+    unsigned char *valueFor(std::size_t n);
+
+private:
+    alignas(8) unsigned char m_inline[INLINE_AREA] = {};
+    std::unique_ptr<unsigned char[]> m_wide;
 };
 
 struct __setval {
@@ -176,9 +193,11 @@ private:
     static bool otherOID(sdd *other, std::string &oid);
     void emitDump(std::string &out, bool encoded, bool hierarchy);
 
-    std::map<std::string, std::unique_ptr<__atval>> m_attrs;
-    std::map<std::string, std::unique_ptr<__setval>> m_sets;
-    std::map<std::string, std::unique_ptr<__vecval>> m_vecs;
+    // Held in the map nodes themselves: one allocation per attribute, set or
+    // vector (besides the texts they hold).
+    std::map<std::string, __atval> m_attrs;
+    std::map<std::string, __setval> m_sets;
+    std::map<std::string, __vecval> m_vecs;
     SanElement *m_verObj;
     bool m_inDestruction;
 };

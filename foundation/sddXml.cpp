@@ -47,19 +47,19 @@ void appendValue(std::string &out, __atval const &rec, bool hierarchy)
         return;
     case SDD_TYPE_WWN:
         for (int i = 0; i < 8; ++i) {
-            std::snprintf(buf, sizeof buf, "%s%02x", i == 0 ? "" : ":", rec.value[i]);
+            std::snprintf(buf, sizeof buf, "%s%02x", i == 0 ? "" : ":", rec.value()[i]);
             out += buf;
         }
         return;
     case SDD_TYPE_USHORT: {
         unsigned short v;
-        std::memcpy(&v, rec.value, sizeof v);
+        std::memcpy(&v, rec.value(), sizeof v);
         std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(v));
         break;
     }
     case SDD_TYPE_SHORT: {
         short v;
-        std::memcpy(&v, rec.value, sizeof v);
+        std::memcpy(&v, rec.value(), sizeof v);
         int32_t wide = v;
         if (hierarchy)
             std::snprintf(buf, sizeof buf, "%d", static_cast<int>(wide));
@@ -69,19 +69,19 @@ void appendValue(std::string &out, __atval const &rec, bool hierarchy)
     }
     case SDD_TYPE_ULONG: {
         uint32_t v;
-        std::memcpy(&v, rec.value, sizeof v);
+        std::memcpy(&v, rec.value(), sizeof v);
         std::snprintf(buf, sizeof buf, "0x%x", static_cast<unsigned>(v));
         break;
     }
     case SDD_TYPE_ULONGLONG: {
         unsigned long long v;
-        std::memcpy(&v, rec.value, sizeof v);
+        std::memcpy(&v, rec.value(), sizeof v);
         std::snprintf(buf, sizeof buf, "0x%llx", v);
         break;
     }
     case SDD_TYPE_BYTES: {
-        std::size_t n = rec.byteLength < SDD_VALUE_AREA ? rec.byteLength : SDD_VALUE_AREA;
-        char const *bytes = reinterpret_cast<char const *>(rec.value);
+        std::size_t n = rec.byteLength < rec.valueRoom() ? rec.byteLength : rec.valueRoom();
+        char const *bytes = reinterpret_cast<char const *>(rec.value());
         void const *nul = std::memchr(bytes, 0, n);
         if (nul != nullptr)
             n = static_cast<char const *>(nul) - bytes;
@@ -90,7 +90,7 @@ void appendValue(std::string &out, __atval const &rec, bool hierarchy)
     }
     case SDD_TYPE_DOUBLE: {
         double v;
-        std::memcpy(&v, rec.value, sizeof v);
+        std::memcpy(&v, rec.value(), sizeof v);
         std::snprintf(buf, sizeof buf, "%.15g", v);
         break;
     }
@@ -154,7 +154,7 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
             out += " ";
             emitTag(out, encoded, entry.first.c_str());
             out += "=\"";
-            appendValue(out, *entry.second, hierarchy);
+            appendValue(out, entry.second, hierarchy);
             out += "\"";
         }
         out += " >\n";
@@ -168,7 +168,7 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
         if (hierarchy) {
             if (name != "Proxy")
                 continue;   // the Parent set and every other set write nothing
-            for (std::string const &member : entry.second->members)
+            for (std::string const &member : entry.second.members)
                 appendChild(out, "Proxy", encoded, "Switch", member);
             continue;
         }
@@ -178,13 +178,13 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
             memberTag = "Value";
         else if (name == "Proxy")
             memberTag = "Switch";
-        for (std::string const &member : entry.second->members)
+        for (std::string const &member : entry.second.members)
             appendChild(out, name, encoded, memberTag, member);
     }
     for (auto const &entry : m_vecs) {
         std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();
         bool const ready = name == "SwitchBlower" || name == "SwitchPowerSupply" || name == "SwitchTempSensor";
-        for (std::string const &element : entry.second->elements) {
+        for (std::string const &element : entry.second.elements) {
             if (ready)
                 out += "<" + name + " " + element + "/>\n";   // built with escaped values
             else
