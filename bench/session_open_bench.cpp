@@ -1,7 +1,8 @@
 // Opening a session (OrvAPI_EstablishFabricSessionEx through one switch) on
 // fabrics of 1, 10, 60 and 239 switches of 64 ports each, beside the same RPC
 // calls made with plain rpcgen stubs on a client from clnt_create. The session
-// is closed after each opening, outside the measured time. The figure also
+// is closed after each opening, outside the measured time (wall-clock and
+// CPU time of the calling thread alike). The figure also
 // gives the heap the opening takes per port of the fabric: the peak while it
 // runs and what the open session keeps (counted by this program's operator
 // new, which the library's objects are made with; not counted in sanitizer
@@ -241,7 +242,11 @@ void openingFigure(int switches, bool smallest) {
             }
             peak = g_heapPeak.load() - before;
             kept = g_heapNow.load() - before;
+            // The close is no part of the figure, neither of its wall-clock
+            // time nor of the calling thread's CPU time.
+            state.PauseTiming();
             libClose(&session);
+            state.ResumeTiming();
         }
         double ports = double(switches) * kPorts;
         if (ORV_BENCH_COUNT_HEAP) {
@@ -263,7 +268,9 @@ void openingFigure(int switches, bool smallest) {
                 state.SkipWithError("bare opening failed");
                 break;
             }
+            state.PauseTiming();
             fsim::rpcDestroy(c);
+            state.ResumeTiming();
         }
         CLIENT* c = nullptr;
         reportCalls(state, callsDuring({sc.block}, [&] { c = bareOpen(sc); }));

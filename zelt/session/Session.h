@@ -16,6 +16,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <orvane/orvapi.h>
@@ -359,7 +360,9 @@ private:
     std::string fabricOID_;
     std::string proxySwitchOID_;
     std::atomic<uint32_t> accessCount_{0};
-    std::map<std::string, sdd*> objects_;  // owning
+    // Owning; keyed by identifier text. Found by hash: a fabric's model holds
+    // several objects per port, and nothing walks it in key order.
+    std::unordered_map<std::string, sdd*> objects_;
 };
 
 // Holds one reference on a session for as long as it lives.

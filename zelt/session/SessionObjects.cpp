@@ -1,6 +1,7 @@
 // The session's object store: find-or-create of objects by key, lookups,
 // removal (single and cascading) and parent walks.
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -39,8 +40,10 @@ sdd* Session::findOrCreate(std::string const& key, unsigned short type, bool set
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(key);
     if (it != objects_.end()) return it->second;
-    sdd* object = new sdd();
+    std::unique_ptr<sdd> made(new sdd());
+    sdd* object = made.get();
     objects_.emplace(key, object);
+    made.release();
     object->add("OID", key);
     if (wwn != nullptr) storeWWN(object, wwn);
     if (setType) object->add("ObjType", type);
