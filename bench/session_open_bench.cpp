@@ -43,8 +43,8 @@ std::atomic<long long> g_heapPeak{0};
 
 [[maybe_unused]] void counted(void* p) {
     if (p == nullptr) return;
-    long long now = g_heapNow.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                    static_cast<long long>(malloc_usable_size(p));
+    long long size = static_cast<long long>(malloc_usable_size(p));
+    long long now = g_heapNow.fetch_add(size) + size;
     long long peak = g_heapPeak.load(std::memory_order_relaxed);
     while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
     }

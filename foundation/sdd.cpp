@@ -45,11 +45,32 @@ sdd::~sdd()
     delete verObj;
 }
 
+namespace {
+
+// True when cleaning would leave the text as it is: no byte to drop or
+// change and no blank at either end.
+bool alreadyClean(std::string const &text)
+{
+    if (text.empty())
+        return true;
+    if (text.front() == ' ' || text.back() == ' ')
+        return false;
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 32 || c > 127)
+            return false;   // a NUL, a tab, a control or a high byte
+    }
+    return true;
+}
+
+} // namespace
+
 std::string sdd::cleanAttrValue(char const *text)
 {
     std::string result;
     if (text == nullptr)
         return result;
+    result.reserve(std::strlen(text));
     for (unsigned char const *p = reinterpret_cast<unsigned char const *>(text); *p != 0; ++p) {
         unsigned char c = *p;
         if (c == '\t')
@@ -92,7 +113,8 @@ void sdd::add(std::string key, std::string value)
     if (m_inDestruction)
         return;
     lockAttrWriter();
-    storeRecord(key, SDD_TYPE_STRING)->text = cleanAttrValue(value.c_str());
+    // Identifier texts and names are mostly clean already: kept as given.
+    storeRecord(key, SDD_TYPE_STRING)->text = alreadyClean(value) ? std::move(value) : cleanAttrValue(value.c_str());
     unlockAttrWriter();
 }
 

@@ -325,7 +325,7 @@ private:
     friend class SessionMgr;
     ~Session() override;  // through Release() only
 
-    sdd* findOrCreate(std::string const& key, unsigned short type, bool setType, unsigned char const* wwn);
+    sdd* findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn);
     void releaseZoningState();
     void destroyConnectionHandle();
 

@@ -36,15 +36,15 @@ void storeWWN(sdd* object, unsigned char const* wwn) {
 
 }  // namespace
 
-sdd* Session::findOrCreate(std::string const& key, unsigned short type, bool setType, unsigned char const* wwn) {
+sdd* Session::findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(key);
     if (it != objects_.end()) return it->second;
     std::unique_ptr<sdd> made(new sdd());
     sdd* object = made.get();
-    objects_.emplace(key, object);
-    made.release();
     object->add("OID", key);
+    objects_.emplace(std::move(key), object);
+    made.release();
     if (wwn != nullptr) storeWWN(object, wwn);
     if (setType) object->add("ObjType", type);
     return object;
@@ -54,7 +54,7 @@ sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn) {
     if (wwn == nullptr) return nullptr;
     std::string key;
     WWNUtil::keyFromTypeWWN(type, wwnOf(wwn), key);
-    return findOrCreate(key, type, true, typeWithoutWWN(type) ? nullptr : wwn);
+    return findOrCreate(std::move(key), type, true, typeWithoutWWN(type) ? nullptr : wwn);
 }
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn, unsigned long index) {
@@ -62,7 +62,7 @@ sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn, unsign
     std::string key;
     WWNUtil::keyFromTypeWWNLong(type, wwnOf(wwn), static_cast<uint32_t>(index), key);
     bool noWWN = type == 51 || type == 52 || type == 53;
-    return findOrCreate(key, type, true, noWWN ? nullptr : wwn);
+    return findOrCreate(std::move(key), type, true, noWWN ? nullptr : wwn);
 }
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* a, unsigned short pa, unsigned char const* b,
@@ -70,7 +70,7 @@ sdd* Session::CreateObject(unsigned short type, unsigned char const* a, unsigned
     if (a == nullptr || b == nullptr) return nullptr;
     std::string key;
     WWNUtil::keyFromTypeWWN2(type, wwnOf(a), pa, wwnOf(b), pb, key);
-    return findOrCreate(key, type, true, nullptr);
+    return findOrCreate(std::move(key), type, true, nullptr);
 }
 
 sdd* Session::CreateObject(unsigned short type, std::string& name) { return findOrCreate(name, type, true, nullptr); }
