@@ -39,6 +39,7 @@
 #include <orvane/orvapi.h>
 
 #include "ficon/ZIRE_FICON_Ifc.h"
+#include "foundation/WWNBytes.h"
 #include "remapi.h"
 
 class Session;
@@ -159,7 +160,9 @@ public:
 
     private:
         std::mutex m_lock;
-        std::map<int, std::string> m_ports;
+        // The port WWN of each index the message named; the OID text is
+        // made when asked for, not for every port of every switch.
+        std::map<int, __wwn> m_ports;
         std::vector<std::pair<int, int>> m_ranges;
     };
 

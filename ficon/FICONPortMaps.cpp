@@ -28,9 +28,7 @@ void FICONManager::PortMap::initPortMap(ms_gsw_msg const* message) {
         for (long long p = first; p <= last && p >= 0 && p < names; ++p) {
             __wwn w;
             std::memcpy(w.bytes, message->wwns.wwns_val[p], 8);
-            std::string key;
-            WWNUtil::keyFromTypeWWN(1, w, key);
-            m_ports[static_cast<int>(p)] = key;
+            m_ports[static_cast<int>(p)] = w;
         }
     }
 }
@@ -38,7 +36,9 @@ void FICONManager::PortMap::initPortMap(ms_gsw_msg const* message) {
 void FICONManager::PortMap::getPortOid(int index, OID_t& result) {
     std::lock_guard<std::mutex> hold(m_lock);
     auto it = m_ports.find(index);
-    setOidText(result, it == m_ports.end() ? std::string() : it->second);
+    std::string key;
+    if (it != m_ports.end()) WWNUtil::keyFromTypeWWN(1, it->second, key);
+    setOidText(result, key);
 }
 
 bool FICONManager::PortMap::moduleIndex(int module, int port, int& index) {
