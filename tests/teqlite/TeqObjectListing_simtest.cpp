@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -24,6 +23,7 @@
 
 #include "support/xml_check.h"
 #include "teqlite/TeqDomReader.h"
+#include "tests/teqlite/encoded_names.h"
 #include "tests/zelt/objects/attached_fabric.h"
 #include "tests/zelt/session/session_support.h"
 #include "zelt/objects/ObjectModelUtil.h"
@@ -191,19 +191,6 @@ bool hasChain(Element const &e, std::vector<std::string> const &names, std::size
     return false;
 }
 
-// The attribute names and the element names of the Objects part of an
-// answer, in order.
-std::vector<std::string> namesIn(std::string const &answer, std::regex const &pattern)
-{
-    std::size_t const from = answer.find("<Objects>");
-    std::size_t const to = answer.find("</Objects>");
-    std::string const part = answer.substr(from, to - from);
-    std::vector<std::string> names;
-    for (std::sregex_iterator it(part.begin(), part.end(), pattern), end; it != end; ++it)
-        names.push_back((*it)[1].str());
-    return names;
-}
-
 class XmlListing : public sesstest::SessionSim {
 protected:
     static void SetUpTestSuite() { XMLPlatformUtils::Initialize(); }
@@ -310,39 +297,16 @@ TEST_F(XmlListing, AllObjectsNestedFlatAndEncoded)
     // dictionary row stay as written; element names stay as written but for
     // the few written through the same encoding.
     std::string const dictionary = checkedAnswer("GetAllInfo");
-    auto tagOf = [&dictionary](std::string const &name) {
-        std::size_t const at = dictionary.find("<Attr Name=\"" + name + "\" ");
-        if (at == std::string::npos)
-            return std::string();
-        std::size_t const tag = dictionary.find("TEQATTR=\"0x", at) + 11;
-        return dictionary.substr(tag, dictionary.find('"', tag) - tag);
-    };
-    std::regex const attribute("([-A-Za-z0-9_]+)=\"");
-    std::regex const element("<([-A-Za-z0-9_]+)");
-    for (std::regex const *pattern : {&attribute, &element}) {
-        std::vector<std::string> const names = namesIn(flatText, *pattern);
-        std::vector<std::string> const codes = namesIn(encodedFlatText, *pattern);
-        ASSERT_EQ(names.size(), codes.size());
-        int encodedCount = 0;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            SCOPED_TRACE(names[i]);
-            if (codes[i][0] == '_') {
-                EXPECT_EQ(tagOf(names[i]), codes[i].substr(1));
-                ++encodedCount;
-            } else {
-                EXPECT_EQ(names[i], codes[i]);
-                if (pattern == &attribute) {
-                    EXPECT_EQ("", tagOf(names[i]));
-                }
-            }
-        }
-        if (pattern == &attribute) {
-            EXPECT_LT(100, encodedCount);
-        }
-    }
+    auto const objectsPart = [](std::string const &t) { return t.substr(t.find("<Objects>")); };
+    std::string const plain = objectsPart(flatText);
+    std::string const encodedNames = objectsPart(encodedFlatText);
+    using namespace teqtest;
+    EXPECT_LT(100, expectEncodedAsDictionary(namesIn(plain, attributeNamePattern()),
+                                             namesIn(encodedNames, attributeNamePattern()), dictionary, true));
+    expectEncodedAsDictionary(namesIn(plain, elementNamePattern()), namesIn(encodedNames, elementNamePattern()),
+                              dictionary, false);
     std::regex const anyName("([-A-Za-z0-9_]+)=\"|<([-A-Za-z0-9_]+)");
-    auto const from = [](std::string const &t) { return t.substr(t.find("<Objects>")); };
-    EXPECT_EQ(std::regex_replace(from(flatText), anyName, "N"), std::regex_replace(from(encodedFlatText), anyName, "N"));
+    EXPECT_EQ(std::regex_replace(plain, anyName, "N"), std::regex_replace(encodedNames, anyName, "N"));
 }
 
 }  // namespace
