@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
@@ -115,10 +116,15 @@ int Session::SyncFabricSnapshot(OrvAPI_FabricSignature** out) {
             // The fabric's WWN changed (a merge): the fabric object, and the
             // handle in it, moves to the new key. The session and proxy
             // switch identifiers stay those handed out at opening.
-            objects_.erase(fabricOID_);
+            // The object moves with its node, so 'fabric' stays valid.
+            auto moved = objects_.extract(fabricOID_);
             fabricOID_ = text.substr(0, 47);
             fabric->add("OID", fabricOID_);
-            objects_[fabricOID_] = fabric;
+            if (!moved.empty()) {
+                objects_.erase(fabricOID_);
+                moved.key() = fabricOID_;
+                objects_.insert(std::move(moved));
+            }
             now.getFabricAddress().copyDataArray(handle->fabricWWN);
         }
         Fabric discovery(this);

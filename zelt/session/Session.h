@@ -360,9 +360,11 @@ private:
     std::string fabricOID_;
     std::string proxySwitchOID_;
     std::atomic<uint32_t> accessCount_{0};
-    // Owning; keyed by identifier text. Found by hash: a fabric's model holds
-    // several objects per port, and nothing walks it in key order.
-    std::unordered_map<std::string, sdd*> objects_;
+    // The objects, keyed by identifier text, held in the map's own nodes (an
+    // object stays where it is while others come and go). Found by hash: a
+    // fabric's model holds several objects per port, and nothing walks it in
+    // key order.
+    std::unordered_map<std::string, sdd> objects_;
 };
 
 // Holds one reference on a session for as long as it lives.

@@ -1,8 +1,8 @@
 // The session's object store: find-or-create of objects by key, lookups,
 // removal (single and cascading) and parent walks.
 #include <cstring>
-#include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include "foundation/ObjID.h"
@@ -39,12 +39,11 @@ void storeWWN(sdd* object, unsigned char const* wwn) {
 sdd* Session::findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(key);
-    if (it != objects_.end()) return it->second;
-    std::unique_ptr<sdd> made(new sdd());
-    sdd* object = made.get();
-    object->add("OID", key);
-    objects_.emplace(std::move(key), object);
-    made.release();
+    if (it != objects_.end()) return &it->second;
+    it = objects_.emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::forward_as_tuple())
+             .first;
+    sdd* object = &it->second;
+    object->add("OID", it->first);
     if (wwn != nullptr) storeWWN(object, wwn);
     if (setType) object->add("ObjType", type);
     return object;
@@ -95,7 +94,7 @@ sdd* Session::FindObject(ObjID const& id) {
 
 sdd* Session::FindObjectNoSynch(std::string& key) {
     auto it = objects_.find(key);
-    return it == objects_.end() ? nullptr : it->second;
+    return it == objects_.end() ? nullptr : &it->second;
 }
 
 sdd* Session::FindFabricObject() {
@@ -112,7 +111,6 @@ void Session::DeleteObject(std::string& key) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(key);
     if (it == objects_.end()) return;
-    delete it->second;
     objects_.erase(it);
 }
 
@@ -134,17 +132,16 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
     if (!top->get("ObjType", &type)) return false;
     std::vector<std::string> doomed;
     for (auto& entry : objects_) {
-        sdd* owner = getParentByType(entry.second, type);
+        sdd* owner = getParentByType(&entry.second, type);
         std::string oid;
         if (owner != nullptr && owner->get("OID", oid) && oid == key) {
-            entry.second->add("REMOVE", static_cast<unsigned short>(1));
+            entry.second.add("REMOVE", static_cast<unsigned short>(1));
             doomed.push_back(entry.first);
         }
     }
     for (auto& k : doomed) {
         auto it = objects_.find(k);
         if (it == objects_.end()) continue;
-        delete it->second;
         objects_.erase(it);
     }
     return true;
@@ -152,7 +149,6 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
 
 void Session::ClearAllSessionObjects() {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    for (auto& e : objects_) delete e.second;
     objects_.clear();
 }
 
