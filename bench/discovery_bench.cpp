@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 
+#include <sys/resource.h>
+
 #include <orvane/orvapi.h>
 
 #include "support/BenchSupport.h"
@@ -94,8 +96,20 @@ void discoveryFigure(std::string const& id, std::string const& label, int fabric
     auto lib = [=](benchmark::State& state) {
         Scenario const& sc = scenario(fabrics, switches);
         useProxies(proxies(sc, perFabric));
+        // The calling thread's CPU time per proxy, split into the library's
+        // own work and the kernel's (sockets, connects, closes): the kernel
+        // takes most of it.
+        rusage before, after;
+        getrusage(RUSAGE_THREAD, &before);
         for (auto _ : state)
             if (!libDiscovery(fabrics, switches)) state.SkipWithError("discovery did not find the fabrics");
+        getrusage(RUSAGE_THREAD, &after);
+        double proxyRuns = static_cast<double>(state.iterations()) * fabrics * perFabric;
+        auto us = [](timeval t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+        if (proxyRuns > 0) {
+            state.counters["user_us_per_proxy"] = (us(after.ru_utime) - us(before.ru_utime)) / proxyRuns;
+            state.counters["sys_us_per_proxy"] = (us(after.ru_stime) - us(before.ru_stime)) / proxyRuns;
+        }
         reportCalls(state, callsDuring({sc.block}, [&] { libDiscovery(fabrics, switches); }));
     };
     auto bare = [=](benchmark::State& state) {
