@@ -89,6 +89,11 @@ public class XMLAPITest {
             out.write("addr-add " + dead + "\n");
             out.flush();
             check(in.readLine().startsWith("ok"), "addr-add " + dead);
+            // A switch name with markup characters, a Latin-1 byte, a control
+            // character and a character outside the BMP.
+            out.write("modify " + red2 + " name \"A&\\\"<\\xe9\\x01\\xf0\\x9f\\x98\\x80\"\n");
+            out.flush();
+            check(in.readLine().startsWith("ok"), "modify " + red2 + " name");
 
             run(blue1, red1, red2, dead);
         }
@@ -168,6 +173,10 @@ public class XMLAPITest {
             "the session's fabric line: " + answers);
         check(answers.contains("<Objects>\n<Session ObjType=\"0x44\" OID=\"0044100000051e000a00\""),
             "the session's own record");
+        // The odd name: markup as references, the Latin-1 byte as its
+        // reference, the control character as "?", U+1F600 as its surrogates.
+        check(answers.contains(" SwitchName=\"A&#x26;&#x22;&#x3c;&#xe9;?\uD83D\uDE00\" "),
+            "the odd switch name in the switch listing: " + answers);
         check(answers.contains("<EchoMsgType>GetObjectsByType</EchoMsgType>")
             && answers.contains("<EchoMsgType>CloseFabricSessions</EchoMsgType>\n</TEQResponse>"),
             "the switch listing and the close");

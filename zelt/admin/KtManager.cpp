@@ -11,9 +11,10 @@ void KtManager::initKtMgr() { holderKtManager().create(); }
 void KtManager::dispose() { holderKtManager().destroy(); }
 KtManager* KtManager::instance() { return holderKtManager().get(); }
 
+// The threshold-monitoring records are not built yet: no such object is found.
 int KtManager::getObject(Session*, OID_t, ObjTypeGeneric** out) {
     if (out != nullptr) *out = nullptr;
-    return -36;
+    return -21;
 }
 
 int KtManager::createKTObjectOid(OID_t& out, OID_t switchOID, unsigned short type, KTClass_t ktClass, KTArea_t area,

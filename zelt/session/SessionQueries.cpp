@@ -256,7 +256,7 @@ int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
     try {
         if (typed && thresholdType(type)) {
             KtManager* kt = KtManager::instance();
-            return kt == nullptr ? ERR_NOT_SUPPORTED : kt->getObject(this, oid, out);
+            return kt == nullptr ? ERR_NOT_FOUND : kt->getObject(this, oid, out);
         }
         std::lock_guard<CVstlMutex> hold(GetSessionMutex());
         sdd* object = FindObject(text);

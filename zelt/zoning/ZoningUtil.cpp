@@ -19,7 +19,8 @@ void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
 
 int ZoningUtil::getZoningObjectsByType(unsigned short, std::vector<ObjTypeGeneric*>&) { return 0; }
 
+// The zoning engine's reference records are not built yet: no such object is found.
 int ZoningUtil::BuildSuperficialObject(OID_t, ObjTypeGeneric** out) {
     if (out != nullptr) *out = nullptr;
-    return -36;
+    return -21;
 }

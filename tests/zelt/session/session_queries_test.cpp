@@ -273,8 +273,8 @@ TEST_F(SessionQueries, SingleRecordArgumentsAndSourcesWithoutStore) {
         int result;
     } cases[] = {
         {M1, -21},                          // not in the store
-        {"0024" + S1.substr(4), -36},       // threshold monitoring: its manager builds none yet
-        {"f000" + S1.substr(4), -36},       // zoning reference: the zoning engine builds none yet
+        {"0024" + S1.substr(4), -21},       // threshold monitoring: its manager builds none yet
+        {"f000" + S1.substr(4), -21},       // zoning reference: the zoning engine builds none yet
         {"0033123", -21},                   // a CP identifier too short to name its switch
         {"0033" + S1.substr(4) + "01", -21},  // a CP whose switch is not in the store
         {"zz", -21},                        // no type
@@ -299,11 +299,11 @@ TEST_F(SessionQueries, ExportedSingleObjectChoosesItsBuilder) {
     ObjTypeGeneric* record = nullptr;
     OID_t ref = oid("f000" + S1.substr(4));
     ref.sessionId = 0;
-    EXPECT_EQ(-36, GetSingleObject(&ref, &record));
+    EXPECT_EQ(-21, GetSingleObject(&ref, &record));
     ref.sessionId = static_cast<uint32_t>(session->GetSessionID()) + 1000;
     EXPECT_EQ(-21, GetSingleObject(&ref, &record));
     OID_t kt = oid("0024" + S1.substr(4));
-    EXPECT_EQ(-36, GetSingleObject(&kt, &record));
+    EXPECT_EQ(-21, GetSingleObject(&kt, &record));
     OID_t module = oid(M1);
     ASSERT_EQ(0, GetSingleObject(&module, &record));
     ASSERT_NE(nullptr, record);
