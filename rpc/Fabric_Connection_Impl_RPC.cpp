@@ -102,8 +102,9 @@ std::string Fabric_Connection_Impl_RPC::peerAddress() const {
     // address, that is the address it connected to, and asking the client
     // (a locked control call, two system calls) is not needed.
     in_addr a;
-    IPAddress address = descriptor_.getProxyEntry().getProxyAddress();
-    if (inet_pton(AF_INET, address.c_str(), &a) == 1 && inet_ntop(AF_INET, &a, text, sizeof text) != nullptr)
+    char const* address = descriptor_.proxyEntry().proxyAddress().c_str();
+    if (address != nullptr && inet_pton(AF_INET, address, &a) == 1 &&
+        inet_ntop(AF_INET, &a, text, sizeof text) != nullptr)
         return text;
     // A host name: the address it was resolved to.
     sockaddr_storage server;
