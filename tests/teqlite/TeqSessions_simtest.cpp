@@ -89,9 +89,8 @@ TEST_F(XmlSessions, OpenListCloseByFabricIdentifier)
     ASSERT_NE(0u, loneId) << lone;
     std::string const loneSession = "0044300000051e000f00";
     std::string const sessionLine = "<Session OID=\"" + loneSession + "\" SessionID=\"" + hex(loneId) + "\" />\n";
-    EXPECT_TRUE(lone == xmlAnswer("OrvAPI_EstablishSession", sessionLine) ||
-                lone == xmlAnswer("OrvAPI_EstablishSession", xmlFault("SUCCESS_NO_ISL", 500) + sessionLine))
-        << lone;
+    // One switch whose list could be read: no links to build, and no fault.
+    EXPECT_EQ(xmlAnswer("OrvAPI_EstablishSession", sessionLine), lone);
 
     // The sessions' own records: flat for one type; each session once.
     std::string const sessions = checkedAnswer("GetObjectsByType", "<ObjectType>68</ObjectType>");
@@ -161,6 +160,57 @@ TEST_F(XmlSessions, OpenListCloseByFabricIdentifier)
               checkedAnswer("CloseFabricSessions"));
 }
 
+// One switch whose topology can be read neither over RPC (its switch list is
+// refused) nor from its web pages: the sessions through one switch open with
+// 500, its fault block before the identifier lines; the opening by fabric
+// identifier counts it as success.
+TEST_F(XmlSessions, OneSwitchWhoseTopologyCannotBeReadOpensWith500)
+{
+    ASSERT_NO_FATAL_FAILURE(discover({LONE}));
+    ASSERT_EQ("ok", sim.command("status " + addr(LONE) + " 160 -1").substr(0, 2));
+    ASSERT_EQ("ok", sim.command("http " + addr(LONE) + " 404").substr(0, 2));
+    std::string const lone = kLoneFabric;
+    std::string const loneSession = "0044300000051e000f00";
+    auto line = [](char const *name, std::string const &oid, uint32_t id) {
+        return "<" + std::string(name) + " OID=\"" + oid + "\" SessionID=\"" + hex(id) + "\" />\n";
+    };
+
+    std::string const byIdentity =
+        checkedAnswer("OrvAPI_EstablishSession", "<OrvAPI_FabricIdentity fabricOID='" + lone + "'/>");
+    uint32_t const first = sessionIdAfter(byIdentity, "<Session");
+    ASSERT_NE(0u, first) << byIdentity;
+    EXPECT_EQ(xmlAnswer("OrvAPI_EstablishSession",
+                        xmlFault("SUCCESS_NO_ISL", 500) + line("Session", loneSession, first)),
+              byIdentity);
+    // The switch list was asked for, then the switch's web pages.
+    std::string requests;
+    for (auto const &e : sim.journal(addr(LONE)))
+        requests += e.line + "\n";
+    EXPECT_NE(std::string::npos, requests.find("http method=")) << requests;
+    EXPECT_FALSE(sim.journalOf(addr(LONE), 160).empty());
+
+    std::string const bySwitch = checkedAnswer("OrvAPI_EstablishFabricSessionEx",
+                                               "<Switch IPaddress='" + addr(LONE) +
+                                                   "' LoginName='admin' Password='password'/>");
+    uint32_t const second = sessionIdAfter(bySwitch, "<Session ");
+    ASSERT_NE(0u, second) << bySwitch;
+    EXPECT_EQ(xmlAnswer("OrvAPI_EstablishFabricSessionEx", xmlFault("SUCCESS_NO_ISL", 500) +
+                                                               line("Fabric", lone, second) +
+                                                               line("Session", loneSession, second)),
+              bySwitch);
+
+    std::string const byFabric = checkedAnswer(
+        "EstablishFabricSession", "<ObjectReference>" + lone + "</ObjectReference><Login name='admin' password='password'/>");
+    uint32_t const third = sessionIdAfter(byFabric, "<Fabric ");
+    ASSERT_NE(0u, third) << byFabric;
+    EXPECT_EQ(xmlAnswer("EstablishFabricSession", line("Fabric", lone, third)), byFabric);
+
+    // The exported call behind the first command gives the same code.
+    OID_t session{};
+    EXPECT_EQ(500, OrvAPI_EstablishSession(identity(kLoneFabric), &session));
+    EXPECT_EQ(loneSession, text(session));
+}
+
 TEST_F(XmlSessions, SignaturesThroughOneSwitch)
 {
     std::string const opened = checkedAnswer("OrvAPI_EstablishFabricSessionEx",
@@ -170,9 +220,7 @@ TEST_F(XmlSessions, SignaturesThroughOneSwitch)
     ASSERT_NE(0u, id) << opened;
     std::string const lines = "<Fabric OID=\"" + std::string(kPlainFabric) + "\" SessionID=\"" + hex(id) +
                               "\" />\n<Session OID=\"0044100000051e000d00\" SessionID=\"" + hex(id) + "\" />\n";
-    EXPECT_TRUE(opened == xmlAnswer("OrvAPI_EstablishFabricSessionEx", lines) ||
-                opened == xmlAnswer("OrvAPI_EstablishFabricSessionEx", xmlFault("SUCCESS_NO_ISL", 500) + lines))
-        << opened;
+    EXPECT_EQ(xmlAnswer("OrvAPI_EstablishFabricSessionEx", lines), opened);
     EXPECT_EQ(xmlAnswer("OrvAPI_EstablishFabricSessionEx", xmlFault("ERR_INVALID_PARAMETER", -3)),
               checkedAnswer("OrvAPI_EstablishFabricSessionEx"));
 

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "foundation/AttributeUtil.h"
+#include "tests/teqlite/encoded_names.h"
 
 namespace {
 
@@ -608,28 +608,10 @@ TEST(XMLBuilderElements, NestedListingInReverseAndOverTwoFabrics)
               out);
 }
 
-// The attribute names of a text, in order.
-std::vector<std::string> attributeNames(std::string const &xml)
-{
-    std::vector<std::string> names;
-    std::regex const attribute("([-A-Za-z0-9_]+)=\"");
-    for (std::sregex_iterator it(xml.begin(), xml.end(), attribute), end; it != end; ++it)
-        names.push_back((*it)[1].str());
-    return names;
-}
-
 TEST(XMLBuilderElements, EncodedNamesAreTheDictionaryTagsOfThePlainNames)
 {
-    // The first TEQATTR the dictionary listing gives each name.
     std::string dictionary;
     emitDictionaryXML(dictionary);
-    auto tagOf = [&dictionary](std::string const &name) {
-        std::size_t const at = dictionary.find("<Attr Name=\"" + name + "\" ");
-        if (at == std::string::npos)
-            return std::string();
-        std::size_t const tag = dictionary.find("TEQATTR=\"0x", at) + 11;
-        return dictionary.substr(tag, dictionary.find('"', tag) - tag);
-    };
     Tree t;
     SwitchRecord sw(7);
     ObjTypeGeneric *list[] = {reinterpret_cast<ObjTypeGeneric *>(&t.fabric), reinterpret_cast<ObjTypeGeneric *>(&sw.r),
@@ -641,20 +623,9 @@ TEST(XMLBuilderElements, EncodedNamesAreTheDictionaryTagsOfThePlainNames)
     std::string plain, encoded;
     XMLBuilder::FormXML(list, plain, false, false);
     XMLBuilder::FormXML(list, encoded, true, false);
-    std::vector<std::string> const names = attributeNames(plain);
-    std::vector<std::string> const codes = attributeNames(encoded);
-    ASSERT_EQ(names.size(), codes.size());
-    int encodedCount = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        SCOPED_TRACE(names[i]);
-        if (codes[i][0] == '_') {
-            EXPECT_EQ(tagOf(names[i]), codes[i].substr(1));
-            ++encodedCount;
-        } else {
-            EXPECT_EQ(names[i], codes[i]);
-            EXPECT_EQ("", tagOf(names[i]));  // kept: no dictionary row
-        }
-    }
+    using namespace teqtest;
+    int const encodedCount = expectEncodedAsDictionary(namesIn(plain, attributeNamePattern()),
+                                                       namesIn(encoded, attributeNamePattern()), dictionary, true);
     EXPECT_GT(encodedCount, 100);
 }
 
