@@ -3,7 +3,9 @@
 // fabric of 500 switches. The bare reference makes the same RPC calls with
 // plain rpcgen clients made by clnt_create: per proxy a client and the fabric
 // name; per fabric the certificate request of the secure login, the plain
-// login and the switch list.
+// login and the switch list. The library's figures also give the calling
+// thread's CPU time per proxy, split into user and kernel time (counters
+// user_us_per_proxy and sys_us_per_proxy).
 #include <array>
 #include <cstring>
 #include <map>
