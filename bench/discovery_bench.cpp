@@ -3,11 +3,15 @@
 // fabric of 500 switches. The bare reference makes the same RPC calls with
 // plain rpcgen clients made by clnt_create: per proxy a client and the fabric
 // name; per fabric the certificate request of the secure login, the plain
-// login and the switch list.
+// login and the switch list. The library's figures also give the calling
+// thread's CPU time per proxy, split into user and kernel time (counters
+// user_us_per_proxy and sys_us_per_proxy).
 #include <array>
 #include <cstring>
 #include <map>
 #include <set>
+
+#include <sys/resource.h>
 
 #include <orvane/orvapi.h>
 
@@ -94,8 +98,20 @@ void discoveryFigure(std::string const& id, std::string const& label, int fabric
     auto lib = [=](benchmark::State& state) {
         Scenario const& sc = scenario(fabrics, switches);
         useProxies(proxies(sc, perFabric));
+        // The calling thread's CPU time per proxy, split into the library's
+        // own work and the kernel's (sockets, connects, closes): the kernel
+        // takes most of it.
+        rusage before, after;
+        getrusage(RUSAGE_THREAD, &before);
         for (auto _ : state)
             if (!libDiscovery(fabrics, switches)) state.SkipWithError("discovery did not find the fabrics");
+        getrusage(RUSAGE_THREAD, &after);
+        double proxyRuns = static_cast<double>(state.iterations()) * fabrics * perFabric;
+        auto us = [](timeval t) { return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_usec); };
+        if (proxyRuns > 0) {
+            state.counters["user_us_per_proxy"] = (us(after.ru_utime) - us(before.ru_utime)) / proxyRuns;
+            state.counters["sys_us_per_proxy"] = (us(after.ru_stime) - us(before.ru_stime)) / proxyRuns;
+        }
         reportCalls(state, callsDuring({sc.block}, [&] { libDiscovery(fabrics, switches); }));
     };
     auto bare = [=](benchmark::State& state) {

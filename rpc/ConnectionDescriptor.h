@@ -21,6 +21,8 @@ public:
 
     virtual ProtocolDescriptor getProtocolDescriptor() const;
     virtual FabricProxyEntry getProxyEntry() const;
+    // The proxy entry itself, for reading without a copy.
+    FabricProxyEntry const& proxyEntry() const { return proxy_; }
     // Protocol hash plus proxy-entry hash.
     virtual uint32_t hashCode() const;
     virtual bool operator==(ConnectionDescriptor const& other) const;

@@ -22,6 +22,8 @@ public:
     virtual std::string getUser() const;
     virtual std::string getPassword() const;
     virtual IPAddress getProxyAddress() const;
+    // The address itself, for reading without a copy.
+    IPAddress const& proxyAddress() const { return address_; }
     // Wrapping sum of the hashes of user, password and address.
     virtual uint32_t hashCode() const;
     // Same object, or equal user, password and address text (case-sensitive).

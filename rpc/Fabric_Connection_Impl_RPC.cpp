@@ -98,17 +98,22 @@ Fabric_Connection_Impl_RPC::Fabric_Connection_Impl_RPC(CLIENT* handle, Connectio
 
 std::string Fabric_Connection_Impl_RPC::peerAddress() const {
     char text[INET_ADDRSTRLEN] = "";
+    // A client is made for the proxy's address: given as a dotted IPv4
+    // address, that is the address it connected to, and asking the client
+    // (a locked control call, two system calls) is not needed.
+    in_addr a;
+    char const* address = descriptor_.proxyEntry().proxyAddress().c_str();
+    if (address != nullptr && inet_pton(AF_INET, address, &a) == 1 &&
+        inet_ntop(AF_INET, &a, text, sizeof text) != nullptr)
+        return text;
+    // A host name: the address it was resolved to.
     sockaddr_storage server;
     std::memset(&server, 0, sizeof server);
     CVstlSingleLock hold(lock_.get(), true);
     if (handle_ != nullptr && clnt_control(handle_, CLGET_SERVER_ADDR, reinterpret_cast<char*>(&server)) &&
-        server.ss_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&server)->sin_addr, text, sizeof text);
+        server.ss_family == AF_INET &&
+        inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&server)->sin_addr, text, sizeof text) != nullptr)
         return text;
-    }
-    in_addr a;
-    IPAddress address = descriptor_.getProxyEntry().getProxyAddress();
-    if (inet_pton(AF_INET, address.c_str(), &a) == 1) return address.c_str();
     return std::string();
 }
 

@@ -92,6 +92,8 @@ void makeSharedNoAuthOnce() {
 // an ordinary source port: rpcbind answers anyone, and the RPC library's own
 // query would, run as root, probe the reserved ports from one start each time
 // (and leave the port it took waiting out its close, unusable by others).
+constexpr unsigned int kRpcbindBuffer = 1024;
+
 uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
     ++g_queries;
     sockaddr_in to;
@@ -110,7 +112,9 @@ uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
     server.len = sizeof to;
     server.buf = &to;
     makeSharedNoAuthOnce();
-    CLIENT* c = clnt_vc_create(fd, &server, RPCBPROG, RPCBVERS, 0, 0);
+    // The query and its answer are some tens of bytes: small record buffers
+    // instead of the RPC library's default of 64 KiB each, zeroed per client.
+    CLIENT* c = clnt_vc_create(fd, &server, RPCBPROG, RPCBVERS, kRpcbindBuffer, kRpcbindBuffer);
     if (c == nullptr) {
         close(fd);
         return 0;
