@@ -86,6 +86,32 @@ void makeSharedNoAuthOnce() {
     (void)shared;
 }
 
+// An RPC client over fd, a socket connected to `to`, that closes the socket
+// when it is destroyed; null, with the socket closed, when the RPC library
+// refuses to make one.
+CLIENT* clientOver(int fd, sockaddr_in& to, rpcprog_t program, rpcvers_t version, unsigned int sendBuffer,
+                   unsigned int receiveBuffer) {
+    netbuf server;
+    server.maxlen = sizeof to;
+    server.len = sizeof to;
+    server.buf = &to;
+    makeSharedNoAuthOnce();
+    CLIENT* c = clnt_vc_create(fd, &server, program, version, sendBuffer, receiveBuffer);
+    if (c == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    clnt_control(c, CLSET_FD_CLOSE, nullptr);
+    return c;
+}
+
+timeval timevalOf(unsigned int millis) {
+    timeval t;
+    t.tv_sec = millis / 1000;
+    t.tv_usec = static_cast<suseconds_t>((millis % 1000) * 1000);
+    return t;
+}
+
 // The program's TCP port as the switch's rpcbind tells it (0: not known).
 // Only the port of the answer is used: for the address it may name another
 // interface of the switch. The query goes over a connection of its own from
@@ -107,19 +133,10 @@ uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
         close(fd);
         return 0;
     }
-    netbuf server;
-    server.maxlen = sizeof to;
-    server.len = sizeof to;
-    server.buf = &to;
-    makeSharedNoAuthOnce();
     // The query and its answer are some tens of bytes: small record buffers
     // instead of the RPC library's default of 64 KiB each, zeroed per client.
-    CLIENT* c = clnt_vc_create(fd, &server, RPCBPROG, RPCBVERS, kRpcbindBuffer, kRpcbindBuffer);
-    if (c == nullptr) {
-        close(fd);
-        return 0;
-    }
-    clnt_control(c, CLSET_FD_CLOSE, nullptr);
+    CLIENT* c = clientOver(fd, to, RPCBPROG, RPCBVERS, kRpcbindBuffer, kRpcbindBuffer);
+    if (c == nullptr) return 0;
     char netid[] = "tcp";
     char empty[] = "";
     rpcb query;
@@ -129,9 +146,7 @@ uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
     query.r_addr = empty;
     query.r_owner = empty;
     char* answer = nullptr;
-    timeval t;
-    t.tv_sec = timeoutMs / 1000;
-    t.tv_usec = static_cast<suseconds_t>((timeoutMs % 1000) * 1000);
+    timeval t = timevalOf(timeoutMs);
     uint16_t port = 0;
     if (clnt_call(c, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb), reinterpret_cast<char*>(&query),
                   reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char*>(&answer), t) == RPC_SUCCESS) {
@@ -252,20 +267,9 @@ CLIENT* RPCClientMaker::create(char const* host, unsigned int timeoutMs) {
         fd = connectTo(to);
     }
     if (fd < 0) return nullptr;
-    netbuf server;
-    server.maxlen = sizeof to;
-    server.len = sizeof to;
-    server.buf = &to;
-    makeSharedNoAuthOnce();
-    CLIENT* c = clnt_vc_create(fd, &server, PROGRAM, VERSION, SEND_BUFFER, RECEIVE_BUFFER);
-    if (c == nullptr) {
-        close(fd);
-        return nullptr;
-    }
-    clnt_control(c, CLSET_FD_CLOSE, nullptr);
-    timeval t;
-    t.tv_sec = timeoutMs / 1000;
-    t.tv_usec = static_cast<suseconds_t>((timeoutMs % 1000) * 1000);
+    CLIENT* c = clientOver(fd, to, PROGRAM, VERSION, SEND_BUFFER, RECEIVE_BUFFER);
+    if (c == nullptr) return nullptr;
+    timeval t = timevalOf(timeoutMs);
     clnt_control(c, CLSET_TIMEOUT, reinterpret_cast<char*>(&t));
     return c;
 }
