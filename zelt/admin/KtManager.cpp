@@ -2,14 +2,33 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "connection/InstanceHolder.h"
 #include "foundation/ObjID.h"
+#include "foundation/sdd.h"
+#include "zelt/session/Session.h"
 
 ORV_INSTANCE_HOLDER(KtManager)
 void KtManager::initKtMgr() { holderKtManager().create(); }
 void KtManager::dispose() { holderKtManager().destroy(); }
 KtManager* KtManager::instance() { return holderKtManager().get(); }
+
+int KtManager::getSwitchWwnAndHandle(Session* session, OID_t oid, __wwn*& wwn, void*& handle) {
+    size_t length = strnlen(oid.oid, sizeof oid.oid);
+    if (length == 0) return -3;
+    if (session == nullptr) return -21;
+    std::string key(oid.oid, length);
+    sdd* object = session->FindObject(key);
+    if (object == nullptr) return -21;
+    unsigned short type = 0;
+    if (!object->get("ObjType", &type) || type != 2) return -6;
+    void* value = object->get("WWN");
+    if (value == nullptr) return -6;
+    wwn = static_cast<__wwn*>(value);
+    handle = session->GetConxHandle();
+    return 0;
+}
 
 // The threshold-monitoring records are not built yet: no such object is found.
 int KtManager::getObject(Session*, OID_t, ObjTypeGeneric** out) {

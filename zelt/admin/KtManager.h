@@ -5,6 +5,8 @@
 
 #include <orvane/orvapi.h>
 
+#include "foundation/WWNBytes.h"
+
 class Session;
 
 class KtManager {
@@ -16,6 +18,14 @@ public:
     // empty or not of a switch.
     int createKTObjectOid(OID_t& out, OID_t switchOID, unsigned short type, KTClass_t ktClass, KTArea_t area,
                           int index);
+
+    // The switch of a switch identifier in the session: 0 with a pointer to
+    // the switch object's 8-byte "WWN" value (valid while the caller holds
+    // the session's lock) and the session's connection handle (null when the
+    // session has none); -3 for an empty identifier text, -21 when the
+    // session holds no object of that identifier, -6 when the object is not
+    // a switch (or has no WWN).
+    int getSwitchWwnAndHandle(Session* session, OID_t oid, __wwn*& wwn, void*& handle);
 
     static void initKtMgr();
     static void dispose();
