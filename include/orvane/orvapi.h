@@ -1444,6 +1444,27 @@ int GetObjectsByType(OID_t *pParent, unsigned short usType, ObjTypeGeneric ***pp
  * show), -60600 (the file could not be read). */
 int HBAFirmwareDownload(OID_t *pHBAOID, void *pImage, int iSize, char *pcFileName, unsigned int uiFlags);
 
+/* ---- Configuration transfer ----------------------------------------------------- */
+
+/* The switch's configuration text (NUL bytes as blanks) into *ppcConfig,
+ * released with orvFreeObject. 0; -98, -21 (no session holds the switch),
+ * -3 (an empty identifier, a null out pointer, a text larger than 512 KiB),
+ * -6 (not a switch), -2, or the transfer's failure. */
+int ConfigurationUpload(OID_t *pSwitchOID, char **ppcConfig);
+/* Downloads the lines of pcConfig ("key:value" lines, "[section]" headers)
+ * that differ from the switch's current configuration; the text stays the
+ * caller's. 0 (sent while the switch stays online, or nothing to send), 100
+ * (sent; the switch reboots), 101 (a key needs a reboot that bAllowReboot
+ * did not allow: nothing sent), -50 (a key that may never be downloaded:
+ * nothing sent); -98, -21, -3, -6, -2, or a transfer's failure. */
+int ConfigurationDownload(OID_t *pSwitchOID, bool bAllowReboot, char *pcConfig);
+/* The switch's key fragments, one per line: list type 1 those it accepts
+ * while it stays online, 2 those it never accepts followed by the library's
+ * own never-downloadable keys. Released with orvFreeObject. 0; -98, -21, -3
+ * (also for another list type), -6, -36 (the switch has no such list), -2,
+ * or the transfer's failure. */
+int ConfigurationPrefix(OID_t *pSwitchOID, unsigned short usListType, char **ppcList);
+
 /* ---- Events ------------------------------------------------------------------ */
 
 typedef int32_t EventCode_t;
