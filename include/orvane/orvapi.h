@@ -1465,6 +1465,40 @@ int ConfigurationDownload(OID_t *pSwitchOID, bool bAllowReboot, char *pcConfig);
  * or the transfer's failure. */
 int ConfigurationPrefix(OID_t *pSwitchOID, unsigned short usListType, char **ppcList);
 
+/* ---- Firmware download ---------------------------------------------------------- */
+
+/* Loads the image file pcFirmwarePath of this host onto each switch of a list
+ * of switch identifiers ended by an entry with an empty text.
+ * bWait true: switch after switch in the caller's thread, each image verified
+ * by the switch; *ppcCompletionStatus (released with orvFreeObject) gets one
+ * entry per switch handled, "<identifier>:<session id>:<code>;" (code 0, -4
+ * when its session has no connection, -43 when the download failed; unknown
+ * identifiers "<identifier>:-3;", other objects "<identifier>:-6;"). A switch
+ * that rejects the image stops the list. Result: the last entry's code when
+ * it is 0, -3, -4 or -6, else -43. A failure also posts an event (code 10)
+ * "Download Failed. Internal Error Code: N".
+ * bWait false: answers 0 and an empty text at once (-43 when the worker
+ * cannot start); one worker of the library loads the switches in turn, each
+ * switch's session marked as downloading meanwhile (OrvAPI_CloseSessions
+ * answers -43). Its progress arrives as events of code 8 "completion status:
+ * N", the switch as the affected object, at every progress poll (5 s) that
+ * finds the transfer moved on, ending with 100 after a successful transfer; a
+ * failure as code 10 "Download Failed: N". The library's shutdown waits for
+ * the worker.
+ * -98, -3 (a null argument, a list whose first entry is empty), -2. */
+int FirmwareDownloadDirect(OID_t *pSwitchList, char *pcFirmwarePath, bool bWait, char **ppcCompletionStatus);
+/* Asks each switch of the list to fetch the image pcFirmwarePath itself from
+ * the host pcHostName with that login and password (never traced).
+ * bWait true: one request after the other; entries "<identifier>:<session
+ * id>:<code>;" (0, -3 unknown, -4 no connection, -43 refused, which also
+ * posts "Download Failed: -43"); an object that is not a switch gets -6 and
+ * stops the list. bWait false: one worker per switch, an empty text, failures
+ * as events. Result: the last entry's code (false: 0, or -43 when a worker
+ * cannot start). -98, -3 (a null argument, an empty path, a list whose first
+ * entry is empty), -2. */
+int FirmwareDownloadSelf(OID_t *pSwitchList, char *pcFirmwarePath, bool bWait, char *pcHostName, char *pcHostLogin,
+                         char *pcHostPassword, char **ppcCompletionStatus);
+
 /* ---- Events ------------------------------------------------------------------ */
 
 typedef int32_t EventCode_t;
