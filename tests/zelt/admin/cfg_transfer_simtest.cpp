@@ -46,7 +46,9 @@ protected:
         char* out = nullptr;
         int rc = ConfigurationUpload(&o, &out);
         std::string t = out ? out : "";
-        if (out) EXPECT_EQ(0, orvFreeObject(out));
+        if (out) {
+            EXPECT_EQ(0, orvFreeObject(out));
+        }
         return {rc, t};
     }
     std::pair<int, std::string> prefix(char const* sw, unsigned short type) {
@@ -54,7 +56,9 @@ protected:
         char* out = nullptr;
         int rc = ConfigurationPrefix(&o, type, &out);
         std::string t = out ? out : "";
-        if (out) EXPECT_EQ(0, orvFreeObject(out));
+        if (out) {
+            EXPECT_EQ(0, orvFreeObject(out));
+        }
         return {rc, t};
     }
     int download(std::string config, bool reboot) {

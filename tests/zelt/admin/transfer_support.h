@@ -28,7 +28,9 @@ protected:
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
         InitializationMgr::setShutdownPollMillis(5);
-        if (!InitializationMgr::isInitialized()) ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+        if (!InitializationMgr::isInitialized()) {
+            ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+        }
     }
     void TearDown() override {
         if (InitializationMgr::isInitialized()) OrvAPI_ShutdownOrvaneAPI();
