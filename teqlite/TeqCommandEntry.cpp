@@ -517,6 +517,7 @@ bool answerRequest(std::string_view const request, std::string &out)
 
         MemBufInputSource source(reinterpret_cast<XMLByte const *>(document.data()), document.size(), "prodInfo",
                                  false);
+        source.setCopyBufToStream(false);  // the parser reads the request where it is
         try {
             parser.parse(source);
         } catch (XMLException const &e) {

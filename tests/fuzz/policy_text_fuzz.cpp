@@ -27,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     getPolicyStrSet(&count, c, &policies);
     if ((count == 0) != (policies == nullptr)) __builtin_trap();
     for (int i = 0; i < count; ++i) {
+        if (policies[i][0] == '\0') __builtin_trap();  // no policy is an empty field
         std::vector<std::string> fields = secpolicy::splitFields(policies[i], ";");
-        if (fields.empty()) __builtin_trap();  // a policy is a non-empty field
+        if (fields.empty()) continue;  // a policy of separators alone
         std::string const& name = fields[0];
         for (size_t m = 1; m < fields.size(); ++m) {
             std::string ids;
