@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <string>
 
@@ -12,7 +11,7 @@
 #include "foundation/sdd.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/TransferCalls.h"
-#include "zelt/events/EventManager.h"
+#include "zelt/events/LibraryEvent.h"
 #include "zelt/session/ExportedCall.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/OrvApiUtil.h"
@@ -70,22 +69,12 @@ std::string switchText(char const* wwn) {
 }
 
 // Posts one event of a download: the fabric's identifier, the code and the
-// details, the switch as the affected object. The event manager copies it.
+// details, the switch as the affected object.
 void postEvent(std::string const& fabric, EventCode_t code, std::string const& details, std::string const& sw) {
-    EventManager* events = EventManager::instance();
-    if (events == nullptr) return;
-    EventMessage_t record;
-    std::memset(&record, 0, sizeof record);
-    OID_t affected[2];
-    std::memset(affected, 0, sizeof affected);
-    setText(record.fabricOID, fabric);
-    setText(affected[0], sw);
-    record.code = code;
-    record.subtype = -1;
-    std::snprintf(record.details.text, sizeof record.details.text, "%s", details.c_str());
-    EventManager::getTimeInfo(static_cast<long>(std::time(nullptr)), record.date, record.time, false);
-    record.affectedObjects = affected;
-    events->eventCallback(&record);
+    OID_t affected;
+    std::memset(&affected, 0, sizeof affected);
+    setText(affected, sw);
+    postLibraryEvent(fabric, affected, code, -1, details);
 }
 
 std::string failed(int code) { return "Download Failed: " + std::to_string(code); }
@@ -367,25 +356,27 @@ void FwDownload::directEntry(OID_t const& entry) {
 
 namespace {
 
+// The code of an entry that names no switch the library can reach: -3
+// unknown, -6 another object, -4 no connection; 0 for a switch.
+int refusalOf(SwitchEntry::Kind kind) {
+    switch (kind) {
+    case SwitchEntry::Missing: return ERR_INVALID_PARAMETER;
+    case SwitchEntry::NotSwitch: return ERR_INVALID_SWITCH;
+    case SwitchEntry::NoHandle: return ERR_CONX_FAILED;
+    default: return 0;
+    }
+}
+
 int directInCallersThread(OID_t* list, char* path, StatusText& status) {
     int result = 0;
     for (size_t i = 0; list[i].oid[0] != '\0'; ++i) {
         OID_t const& entry = list[i];
         SessionLock lock;
         SwitchEntry found(entry, lock);
-        if (found.kind == SwitchEntry::Missing) {
-            result = ERR_INVALID_PARAMETER;
-            status.add(entry, false, 0, result);
-            continue;
-        }
-        if (found.kind == SwitchEntry::NotSwitch) {
-            result = ERR_INVALID_SWITCH;
-            status.add(entry, false, 0, result);
-            continue;
-        }
-        if (found.kind == SwitchEntry::NoHandle) {
-            result = ERR_CONX_FAILED;
-            status.add(entry, true, found.sessionId, result);
+        if (int refused = refusalOf(found.kind)) {
+            // Unknown identifiers and other objects are written without a session.
+            result = refused;
+            status.add(entry, refused == ERR_CONX_FAILED, found.sessionId, refused);
             continue;
         }
         result = downloadI960Firmware(static_cast<_CONX_DESCRIPTOR*>(found.handle),
@@ -429,19 +420,10 @@ int selfDownloads(OID_t* list, char* path, bool wait, char* host, char* login, c
         OID_t const& entry = list[i];
         SessionLock lock;
         SwitchEntry found(entry, lock);
-        if (found.kind == SwitchEntry::Missing) {
-            result = ERR_INVALID_PARAMETER;
-            status.add(entry, true, found.sessionId, result);
-            continue;
-        }
-        if (found.kind == SwitchEntry::NotSwitch) {
-            result = ERR_INVALID_SWITCH;
-            status.add(entry, true, found.sessionId, result);
-            break;
-        }
-        if (found.kind == SwitchEntry::NoHandle) {
-            result = ERR_CONX_FAILED;
-            status.add(entry, true, found.sessionId, result);
+        if (int refused = refusalOf(found.kind)) {
+            result = refused;
+            status.add(entry, true, found.sessionId, refused);
+            if (refused == ERR_INVALID_SWITCH) break;  // another object ends the list
             continue;
         }
         OID_t fabric;
