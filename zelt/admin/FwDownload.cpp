@@ -330,7 +330,12 @@ void FwDownload::directEntry(OID_t const& entry) {
         m_cnxHandle = found.handle;
 
     if (result == 0) {
-        found.session->SetDownloadInProgress(1);
+        // The session counts as downloading for exactly this transfer.
+        struct Mark {
+            Session* session;
+            explicit Mark(Session* s) : session(s) { session->SetDownloadInProgress(1); }
+            ~Mark() { session->SetDownloadInProgress(0); }
+        } mark(found.session);
         setText(m_fabricOid, found.fabric);
         std::atomic<int> percent{0};
         FwDownloadCounter counter(m_fabricOid, wwn.get(), &percent);
@@ -349,7 +354,6 @@ void FwDownload::directEntry(OID_t const& entry) {
             postEvent(textOf(m_fabricOid), CODE_PROGRESS, progress(100), switchText(wwn.get()));
     }
     if (result != 0) postEvent(textOf(m_fabricOid), CODE_FAILED, failed(result), switchText(wwn.get()));
-    if (found.session != nullptr) found.session->SetDownloadInProgress(0);
 }
 
 // ---- exported calls ------------------------------------------------------------
