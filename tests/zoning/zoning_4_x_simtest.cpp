@@ -4,6 +4,8 @@
 // text.
 #include "zoning_sim.h"
 
+#include "support/fake_connection.h"
+
 namespace zoningtest {
 namespace {
 
@@ -289,6 +291,39 @@ TEST_F(Zoning41, TheActiveDatabase) {
     EXPECT_EQ(128u, take(access->GetZoningObjectsByType(T::ActiveDb, true, false))[2].members[0].second);
     ASSERT_TRUE(sim.modify(proxy(), "set ns-all-claim 9"));
     EXPECT_EQ(8, codeOf([&] { take(access->GetZoningObjectsByType(T::ActiveDb, true, false)); }));
+}
+
+// Every operation of the later levels raises 8, before any call, when the
+// access object's connection is not an RPC connection.
+TEST_F(Zoning41, AConnectionThatIsNotRPCRaises8BeforeAnyCall) {
+    orvtest::FakeConnection fake(conn()->getConnectionDescriptor());
+    Fabric_Connection_Ifc* real = access->getConnectionObj();
+    access->setConnectionObj(&fake);
+    MemberArg one({"1,1"});
+    ZIRE_ZoningCapabilitiesObject caps;
+    std::function<void()> const calls41[] = {
+        [&] { access->ZoningObjectGetType("z1", true); },
+        [&] { access->ZoningObjectCreate("x", T::ZoneStd, one.get()); },
+        [&] { access->ZoningObjectAddMembers("z1", T::ZoneStd, one.get()); },
+        [&] { take(access->GetZoningObjectsByType(T::DefinedDb, true, false)); },
+        [&] { take(access->GetZoningObjects(true, false, false)); },
+        [&] { members("z1", T::ZoneStd, false); },
+        [&] { delete access->GetZoningCapabilities(); },
+        [&] { v41()->GetZoneDbChecksum(EnumZoneDbType::DefinedDb); },
+        [&] { v41()->GetZoneDbSize(&caps); },
+        [&] { delete[] v41()->GetFullZoneDbDump(); },
+    };
+    for (auto const& call : calls41) EXPECT_EQ(8, codeOf(call));
+    access->setConnectionObj(real);
+    access.reset();
+    open(EnumProxyVersion::Version_2_6);
+    real = access->getConnectionObj();
+    access->setConnectionObj(&fake);
+    EXPECT_EQ(8, codeOf([&] { access->GetDefaultZoningBehavior(nullptr); }));
+    EXPECT_EQ(8, codeOf([&] { members("zt", T::ZoneStd, false, true); }));
+    EXPECT_EQ(8, codeOf([&] { take(access->GetZoningObjectsByType(T::AllZones, false, false)); }));
+    access->setConnectionObj(real);
+    EXPECT_TRUE(sim.journal(proxy()).empty());
 }
 
 }  // namespace
