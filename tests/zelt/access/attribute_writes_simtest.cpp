@@ -17,6 +17,8 @@
 #include "support/oid_text.h"
 #include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/access/AttributeWrites.h"
+#include "zelt/objects/LevelBinding.h"
+#include "zelt/objects/LogSanElement.h"
 #include "zelt/objects/ObjectModelUtil.h"
 
 namespace {
@@ -198,6 +200,27 @@ TEST_F(AttributeWrites, ChassisPartsAreFoundThroughTheirSwitchAndEnclosure) {
     EXPECT_EQ(3, fru[0].num("arg.fru_set.unit2"));
     // A chassis part of a switch no session holds stays unknown.
     EXPECT_EQ(-21, write1("0033ffffffffffffffff00000000", VSTLATTR_CONTROL_PROCESSOR_HASTATE, num(3)));
+}
+
+TEST_F(AttributeWrites, AnIdentifierWithoutAWWNSendsNothing) {
+    // A switch object whose identifier carries no WWN digits.
+    std::string key = "0002zz";
+    sdd* odd = session->CreateObject(2, key);
+    ASSERT_NE(nullptr, odd);
+    bindLevelObject(odd, new LogSanElement(session.get()));
+    EXPECT_EQ(-3, write1(key, VSTLATTR_SWITCH_STATE, num(2)));
+    EXPECT_EQ(-3, write1(key, VSTLATTR_SWITCH_NAME, const_cast<char*>("n")));
+    EXPECT_TRUE(msCalls(ONE, 0x506).empty());
+}
+
+TEST_F(AttributeWrites, NoCodeOfTheSwitchCallLayerReachesTheCaller) {
+    std::string const sw = "0002" + kOne;
+    EXPECT_EQ(-3, write1(sw, VSTLATTR_SWITCH_FICON_ENABLE, num(2)));
+    sim.command("fault " + addr(ONE) + " unavail proc 173 times 1");
+    int rc = write1(sw, VSTLATTR_SWITCH_FICON_ENABLE, num(1));
+    EXPECT_GT(rc, -10000);
+    if (!sim.journalOf(addr(ONE), 173).empty()) EXPECT_EQ(-56, rc) << "a failed RPC call";
+    sim.command("clear " + addr(ONE));
 }
 
 TEST_F(AttributeWrites, CountersResetOnlyOnTheirOwnObject) {
