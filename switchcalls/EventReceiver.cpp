@@ -23,7 +23,7 @@
 #include "rpc/ARPPeerList.h"
 
 AtomicSetting<int> EventReceiverSettings::idleCloseMillis(30000, 100, 24 * 3600 * 1000);
-AtomicSetting<int> EventReceiverSettings::connectionsPerSwitch(16, 1, EVENT_SERVER_SLOTS);
+AtomicSetting<int> EventReceiverSettings::connectionsPerSwitch(16, 0, EVENT_SERVER_SLOTS);
 
 namespace {
 
@@ -403,7 +403,8 @@ void EventServer::admit(int fd) {
         ++own;
         if (quietest == nullptr || c.heard < quietest->heard) quietest = &c;
     }
-    if (quietest != nullptr && own >= EventReceiverSettings::connectionsPerSwitch.get()) {
+    int cap = EventReceiverSettings::connectionsPerSwitch.get();
+    if (cap > 0 && quietest != nullptr && own >= cap) {
         closeClient(*quietest);
         g_counts.replaced.fetch_add(1);
         LogManager::tracef(Vstl_Eventing,

@@ -82,7 +82,8 @@ int decodeEventData(char const* line, API_eventInfoType* record);
 struct EventReceiverSettings {
     // A switch connection that sends nothing for this long is closed (30000).
     static AtomicSetting<int> idleCloseMillis;
-    // Places one switch address may hold at once (16).
+    // Places one switch address may hold at once (16; 0: no bound but the
+    // receiver's 1024).
     static AtomicSetting<int> connectionsPerSwitch;
 };
 

@@ -209,7 +209,7 @@ TEST_F(EventReceiver, UnknownSendersAreDroppedAndLogged) {
 
 TEST_F(EventReceiver, AFullReceiverRefusesNewcomersAndServesTheOthers) {
     // One switch may take every place here (by default it holds 16).
-    EventReceiverSettings::connectionsPerSwitch.set(EVENT_SERVER_SLOTS);
+    EventReceiverSettings::connectionsPerSwitch.set(0);
     EventReceiverCounts before = eventReceiverCounts();
     std::string reply = send("conns 1100 hold 1500", line(161, ""));
     EXPECT_EQ("closed=76", reply.substr(reply.find("closed=")));

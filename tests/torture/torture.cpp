@@ -4,7 +4,8 @@
 // events and heartbeats flow; clients register, unregister and are slow (a
 // socket client that reads slowly, a callback that sleeps); one thread shuts
 // the library down and starts it again, and sometimes a callback does the
-// shutting down. It checks that
+// shutting down. Each opening switches its fabric's notification on with
+// the attribute write on the fabric. It checks that
 //   - every call returns with a code within its time limit (a watchdog ends
 //     the program with the call's name otherwise),
 //   - nothing reaches a callback after its removal returned,
@@ -29,6 +30,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -49,8 +51,6 @@
 #include "zelt/events/EventManager.h"
 #include "zelt/events/EventSettings.h"
 #include "zelt/session/InitializationMgr.h"
-#include "zelt/session/Session.h"
-#include "zelt/session/SessionMgr.h"
 
 namespace {
 
@@ -154,19 +154,13 @@ std::string eventLine(int f, int type) {
     return head + "5:0:" + sw + "\n";
 }
 
-// Turns the fabric's notification on through the event manager, inside the
-// library's call guard so that no shutdown runs meanwhile.
-void notificationOn(OID_t const& sessionOID, OID_t const& fabricOID) {
-    ApiCallGuard guard;
-    if (!guard.admitted()) return;
-    SessionMgr* mgr = SessionMgr::GetSessionMgr();
-    EventManager* events = EventManager::instance();
-    if (mgr == nullptr || events == nullptr) return;
-    SessionRef session = mgr->AcquireSession(sessionOID.sessionId);
-    if (!session) return;
+// Turns the fabric's notification on (an attribute write on the fabric).
+int notificationOn(OID_t const& sessionOID, OID_t const& fabricOID) {
     OID_t fabric = fabricOID;
     fabric.sessionId = sessionOID.sessionId;
-    events->enableEventNotification(session.get(), fabric, 1);
+    return timed("AddObjectAttributes", 120, [&] {
+        return AddObjectAttributes(&fabric, VSTLATTR_FABRIC_ENABLE_EVENT, reinterpret_cast<void*>(uintptr_t{1}));
+    });
 }
 
 // ---- clients -------------------------------------------------------------------------------
@@ -388,7 +382,8 @@ void finalCheck() {
     OID_t session{}, fabric{};
     rc = OrvAPI_EstablishFabricSessionEx(g_proxies[0].c_str(), "admin", "password", &session, &fabric);
     if (rc != 0 && rc != 500) return fail("no session after the restarts: " + std::to_string(rc));
-    notificationOn(session, fabric);
+    rc = notificationOn(session, fabric);
+    if (rc != 0) fail("notification after the restarts: " + std::to_string(rc));
     // The caches register with the manager of this start (one listener for
     // each of their types, beside those of zoning and port diagnostics) and
     // hear its events.
