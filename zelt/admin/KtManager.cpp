@@ -185,6 +185,7 @@ int KtManager::createKTObjectOid(OID_t& out, OID_t switchOID, unsigned short typ
     return 0;
 }
 
+
 int KtManager::createKTObjectOid(OID_t& out, OID_t switchOID, unsigned short type, KTClass_t ktClass, KTArea_t area,
                                  int index) {
     unsigned char wwn[8] = {};

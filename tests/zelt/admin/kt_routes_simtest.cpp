@@ -251,6 +251,19 @@ TEST_F(KtRoutes, MonitoringAttributes) {
     EXPECT_EQ(-3, kt->handleKtConfiguration(session.get(), fru, 0x60f24, value(2)));
     EXPECT_EQ(-3, kt->handleKtConfiguration(session.get(), ca, 0x12345, value(0)));
 
+    // The same through the exported attribute call: the class/area's alarm
+    // changes applied whatever the value, a FRU kind sent with its value.
+    sim.clearJournal(addr(PROXY));
+    OID_t list[2] = {ca, {}};
+    EXPECT_EQ(0, AddAttributes(list, 0x60ea2, value(0)));
+    ASSERT_EQ(1u, ms().size());
+    EXPECT_EQ(0x708, ms()[0].num("arg.code"));
+    OID_t fruList[2] = {fru, {}};
+    EXPECT_EQ(0, AddAttributes(fruList, 0x60ea2, value(1)));
+    pass = sim.journalOf(addr(PROXY), 41);
+    ASSERT_FALSE(pass.empty());
+    EXPECT_EQ(6, pass.back().num("ng2.kt_frucfg.selector"));
+
     // The FRU configuration and the class's e-mail read back.
     auto* f = fetch<ObjTypeKtFruCfg>(fru);
     ASSERT_NE(nullptr, f);
