@@ -97,6 +97,23 @@ int forIdentifier(KtManager& kt, Session* session, OID_t const& oid, PairRequest
     return forEachPair(kt, session, sw, pairs, request);
 }
 
+// Reads one record of the switch for the class and area of a record and
+// converts it into the record.
+template <class Entry, class Record, class Fetch>
+int readEntry(KtManager& kt, Session* session, OID_t const& switchOID, Record& record, Fetch fetch) {
+    Target t;
+    int rc = lookup(kt, session, switchOID, t);
+    if (rc != 0) return rc;
+    int code = KtManager::toClilibType(record.KTClass, record.KTArea);
+    if (code < 0) return ERR_KT_INVALID_CLASS_AREA;
+    Entry* entry = nullptr;
+    rc = translated(fetch(t, code, &entry));
+    if (rc != 0) return rc;
+    kt.clilibToApi(entry, record);
+    if (entry != nullptr) freeMemoryObject(entry);
+    return 0;
+}
+
 }  // namespace
 
 int KtManager::getSwitchWwnAndHandle(Session* session, OID_t oid, __wwn*& wwn, void*& handle) {
@@ -137,34 +154,19 @@ int KtManager::getClass(Session* session, OID_t switchOID, ObjTypeKTClass& recor
 
 int KtManager::getConfig(Session* session, OID_t switchOID, ObjTypeKTClassArea& record) {
     if (record.KTClass == -1 || record.KTArea == -1 || textOf(switchOID).empty()) return ERR_INVALID_PARAMETER;
-    Target t;
-    int rc = lookup(*this, session, switchOID, t);
-    if (rc != 0) return rc;
-    int code = toClilibType(record.KTClass, record.KTArea);
-    if (code < 0) return ERR_KT_INVALID_CLASS_AREA;
-    ktConfigStruct* entry = nullptr;
-    rc = translated(ktGetConfigByClassArea(t.handle, t.wwn, code, &entry));
-    if (rc != 0) return rc;
-    clilibToApi(entry, record);
-    if (entry != nullptr) freeMemoryObject(entry);
-    return 0;
+    return readEntry<ktConfigStruct>(*this, session, switchOID, record, [](Target& t, int code, ktConfigStruct** e) {
+        return ktGetConfigByClassArea(t.handle, t.wwn, code, e);
+    });
 }
 
 int KtManager::getThreshold(Session* session, OID_t switchOID, ObjTypeKTThresholdEntry& record) {
     if (record.KTClass == -1 || record.KTArea == -1 || record.KTIndex == ORV_KT_NO_NUMBER ||
         textOf(switchOID).empty())
         return ERR_INVALID_PARAMETER;
-    Target t;
-    int rc = lookup(*this, session, switchOID, t);
-    if (rc != 0) return rc;
-    int code = toClilibType(record.KTClass, record.KTArea);
-    if (code < 0) return ERR_KT_INVALID_CLASS_AREA;
-    ktThStruct* entry = nullptr;
-    rc = translated(ktGetThresholdByClassAreaAndIndex(t.handle, t.wwn, code, record.KTIndex, &entry));
-    if (rc != 0) return rc;
-    clilibToApi(entry, record);
-    if (entry != nullptr) freeMemoryObject(entry);
-    return 0;
+    int32_t index = record.KTIndex;
+    return readEntry<ktThStruct>(*this, session, switchOID, record, [index](Target& t, int code, ktThStruct** e) {
+        return ktGetThresholdByClassAreaAndIndex(t.handle, t.wwn, code, index, e);
+    });
 }
 
 int KtManager::setConfig(Session* session, OID_t switchOID, ObjTypeKTClassArea& r) {
