@@ -284,15 +284,18 @@ int EventManager::FabricHandler::startEventServer(Session* session, int interval
     return 0;
 }
 
-int EventManager::FabricHandler::getConxHandle(OID_t const& fabric, void*& handle) {
+int EventManager::FabricHandler::getConxHandle(OID_t const& fabric, ConxHandleRef& handle) {
     SessionMgr::BackgroundUse use;
     SessionMgr* mgr = use.manager();
-    OID_t key = fabric;
-    sdd* object = mgr != nullptr ? mgr->FindObject(&key) : nullptr;
-    if (object == nullptr) return -5;
+    ObjectRef object = mgr != nullptr ? mgr->FindObject(&fabric) : ObjectRef();
+    if (!object) return -5;
     void* value = nullptr;
     if (!object->get("HDL", &value) || value == nullptr) return -12;
-    handle = value;
+    // The handle lives as long as its session: a reference on the session
+    // keeps it once the session's lock is released.
+    Session* owner = object.session();
+    owner->AddRef();
+    handle = ConxHandleRef(SessionRef(owner), static_cast<_CONX_DESCRIPTOR*>(value));
     return 0;
 }
 
@@ -304,13 +307,13 @@ int EventManager::FabricHandler::stopEventServer(Session* session) {
         return 0;
     }
     _CONX_DESCRIPTOR* handle = nullptr;
+    ConxHandleRef held;
     if (session != nullptr) {
         handle = session->GetConxHandle();
     } else {
-        void* h = nullptr;
-        int rc = getConxHandle(fabric(), h);
+        int rc = getConxHandle(fabric(), held);
         if (rc != 0) return rc;
-        handle = static_cast<_CONX_DESCRIPTOR*>(h);
+        handle = held.get();
     }
     API_socketAddrType address;
     std::memset(&address, 0, sizeof address);
