@@ -62,13 +62,6 @@ protected:
         Session::setHandleDestroyer(nullptr);
         SessionSim::TearDown();
     }
-    OID_t open(int sw, OID_t* fabric = nullptr) {
-        OID_t s, f;
-        int rc = OrvAPI_EstablishFabricSessionEx(addr(sw).c_str(), "admin", "password", &s, &f);
-        EXPECT_TRUE(rc == 0 || rc == 500) << rc;
-        if (fabric != nullptr) *fabric = f;
-        return s;
-    }
     EventManager* events() { return EventManager::instance(); }
     // Eventing started for the fabric through the session, notification on.
     void notifyOn(OID_t const& s, OID_t const& fabric) {
@@ -205,4 +198,62 @@ TEST_F(SessionLifetime, ReconnectionsOfASwitchDroppingManagementCallsDoNotNest) 
     ASSERT_EQ(0, GetSingleObject(&sw, &record));
     orvFreeObject(record);
     EXPECT_EQ(0, OrvAPI_CloseSession(&s));
+}
+
+// An element list without a switch, or without the proxy switch that
+// answered it, is a damaged answer: the fabric's record fails and its
+// switches stay. A switch's log keeps the switch by identifier: with the
+// switch object gone it answers -3 instead of reading the freed object, and
+// it reaches the switch's new object once the switch is back.
+TEST_F(SessionLifetime, ElementListsAndTheLogsOfASwitchThatCameAndWent) {
+    ASSERT_TRUE(sim.modify(addr(PLAIN1), "firmware v6.1.0"));
+    ASSERT_TRUE(sim.modify(addr(PLAIN2), "firmware v6.1.0"));
+    OID_t fabric;
+    OID_t s = open(PLAIN1, &fabric);
+    char const* second = "0002100000051e000d02";
+    OID_t sw = oidOf(second, s.sessionId);
+    ObjTypeGeneric* record = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&sw, &record));
+    OID_t errorLog = reinterpret_cast<ObjTypeSwitch*>(record)->SwitchErrorLog;
+    orvFreeObject(record);
+    ASSERT_NE('\0', errorLog.oid[0]);
+    errorLog.sessionId = s.sessionId;
+
+    // The proxy switch missing from the list.
+    ASSERT_TRUE(sim.modify(addr(PLAIN1), "set element-kind none"));
+    record = nullptr;
+    EXPECT_EQ(-4, GetSingleObject(&fabric, &record));
+    EXPECT_EQ(nullptr, record);
+    EXPECT_NE(nullptr, session(s.sessionId)->FindObject("0002100000051e000d01"));
+    EXPECT_NE(nullptr, session(s.sessionId)->FindObject(second));
+    // No switch at all (the other listed as a hub).
+    ASSERT_TRUE(sim.modify(addr(PLAIN2), "set element-kind 2"));
+    EXPECT_EQ(-4, GetSingleObject(&fabric, &record));
+    EXPECT_NE(nullptr, session(s.sessionId)->FindObject(second));
+
+    // A list without the second switch leaves it out of the fabric.
+    ASSERT_TRUE(sim.modify(addr(PLAIN1), "set element-kind 1"));
+    ASSERT_TRUE(sim.modify(addr(PLAIN2), "set element-kind none"));
+    ASSERT_EQ(0, GetSingleObject(&fabric, &record));
+    EXPECT_EQ("0002100000051e000d01", text(reinterpret_cast<ObjTypeFabric*>(record)->Switch[0]));
+    EXPECT_EQ("", text(reinterpret_cast<ObjTypeFabric*>(record)->Switch[1]));
+    orvFreeObject(record);
+
+    // Its object gone from the session, its log finds no switch.
+    std::string key = second;
+    session(s.sessionId)->DeleteObject(key);
+    record = nullptr;
+    EXPECT_EQ(-3, GetSingleObject(&errorLog, &record));
+    EXPECT_EQ(nullptr, record);
+
+    // Back in the fabric, the log reaches the new switch object.
+    ASSERT_TRUE(sim.modify(addr(PLAIN2), "set element-kind 1"));
+    ASSERT_EQ(0, GetSingleObject(&fabric, &record));
+    orvFreeObject(record);
+    EXPECT_NE(nullptr, session(s.sessionId)->FindObject(second));
+    record = nullptr;
+    EXPECT_EQ(0, GetSingleObject(&errorLog, &record));
+    if (record != nullptr) orvFreeObject(record);
+    ASSERT_EQ(0, GetSingleObject(&sw, &record));
+    orvFreeObject(record);
 }
