@@ -80,14 +80,16 @@ protected:
 }  // namespace
 
 // The close's calls to a switch that is down fail and announce the lost
-// connection; the close still returns, and the session is gone.
+// connection (with the default retries, 3 tries 10 s apart); the close still
+// returns, and the session is gone.
 TEST_F(SessionLifetime, ClosingASessionWhoseSwitchIsDownReturns) {
+    RPCConnectionSettings::resetDefaults();
     OID_t fabric;
     OID_t s = open(LONE, &fabric);
     ASSERT_NO_FATAL_FAILURE(notifyOn(s, fabric));
     ASSERT_EQ("ok", sim.command("down " + addr(LONE)).substr(0, 2));
     int rc = 1;
-    returnsWithin(60, "OrvAPI_CloseSession", [&] { rc = OrvAPI_CloseSession(&s); });
+    returnsWithin(150, "OrvAPI_CloseSession", [&] { rc = OrvAPI_CloseSession(&s); });
     EXPECT_EQ(0, rc);
     EXPECT_FALSE(session(s.sessionId));
     EXPECT_EQ(-222, OrvAPI_CloseSession(&s));
