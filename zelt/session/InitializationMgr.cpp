@@ -55,7 +55,7 @@ std::unique_ptr<ShutdownLock> InitializationMgr::enterCall(bool requireInitializ
     }
     int32_t state = BOOL_API_INIT_FLAG.load();
     if (requireInitialized && state != INITIALIZED) {
-        if (refusal != nullptr) *refusal = state == SHUTTING_DOWN ? shuttingDown : notInitialized;
+        if (refusal != nullptr) *refusal = notInitialized;
         return nullptr;
     }
     return std::unique_ptr<ShutdownLock>(new ShutdownLock(false));

@@ -44,8 +44,9 @@ public:
     // Counts a guarded call in, in the same hold of the lifecycle mutex as the
     // state test: the guard is made only when the state is 2 (requireInit) or
     // always (the calls that initialise on demand).
-    // Refused: null, with *refusal -216 while the library shuts down (or a
-    // shutdown waits), -98 when it is not initialised.
+    // Refused: null, with *refusal -216 while a shutdown waits for the calls
+    // in flight, -98 when the library is not initialised (its stop steps
+    // running included).
     static std::unique_ptr<ShutdownLock> enterCall(bool requireInitialized, int* refusal = nullptr);
     // Calls in flight (guards alive).
     static int32_t callsInFlight();
@@ -70,7 +71,7 @@ public:
     // False when the library was not initialised or shuts down: the call
     // returns refusal().
     bool admitted() const { return lock_ != nullptr; }
-    // -98 (not initialised) or -216 (shutting down).
+    // -98 (not initialised) or -216 (a shutdown waits).
     int refusal() const { return refusal_; }
 
 private:
