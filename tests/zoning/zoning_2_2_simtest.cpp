@@ -101,8 +101,12 @@ TEST_F(Zoning22, MemberNamesAreClassifiedWithinThemselves) {
         EXPECT_EQ(c.bits, static_cast<uint32_t>(access->ZoningMemberObjectGetType(c.name, c.typing, false))) << c.name;
         auto ns = calls(60);
         EXPECT_EQ(c.nameServerCalls, ns.size()) << c.name;
-        if (!ns.empty()) EXPECT_EQ(0x121, ns[0].num("arg.cmd")) << c.name;
-        if (ns.size() > 1) EXPECT_EQ(0x139, ns[1].num("arg.cmd")) << c.name;
+        if (!ns.empty()) {
+            EXPECT_EQ(0x121, ns[0].num("arg.cmd")) << c.name;
+        }
+        if (ns.size() > 1) {
+            EXPECT_EQ(0x139, ns[1].num("arg.cmd")) << c.name;
+        }
     }
     EXPECT_EQ(7, codeOf([&] { access->ZoningMemberObjectGetType(nullptr, false, false); }));
 }
