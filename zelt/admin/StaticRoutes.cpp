@@ -211,7 +211,11 @@ int PortPairToRouteOID(OID_t* pSourceNPort, OID_t* pDestNPort, OID_t* pRouteOut)
         ObjTypeGeneric* record = nullptr;
         rc = route->getVerObj()->BuildObject(made, &record);
         if (record != nullptr) orvFreeObject(record);
-        return rc == 0 ? 0 : ERR_INVALID_PARAMETER;
+        if (rc == 0) return 0;
+        // A route that cannot be followed is no object of the session: the
+        // one made for it goes again (the counter's value stays taken).
+        o.session->DeleteObject(oid);
+        return ERR_INVALID_PARAMETER;
     });
 }
 

@@ -330,7 +330,11 @@ TEST_F(KtRoutes, RouteObjectsListThePortsOnTheWay) {
     ASSERT_EQ(0, PortPairToRouteOID(&a, &b, &second));
     EXPECT_EQ("00110200000000000000", text(second));
     OID_t p = proxy(), s = this->second();
-    EXPECT_EQ(-3, PortPairToRouteOID(&p, &s, &second)) << "no N-ports of those WWNs";
+    OID_t failed{};
+    EXPECT_EQ(-3, PortPairToRouteOID(&p, &s, &failed)) << "no N-ports of those WWNs";
+    EXPECT_EQ("00110300000000000000", text(failed));
+    std::string failedText = text(failed);
+    EXPECT_EQ(nullptr, session->FindObject(failedText)) << "the route object of a failed check goes";
 }
 
 TEST_F(KtRoutes, CertificateSigningRequests) {
