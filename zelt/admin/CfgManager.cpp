@@ -310,7 +310,7 @@ int withLockedSession(char const* name, OID_t* oid, F&& body) {
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     return zelt::exportedCall(name, kSource, [&]() -> int {
         ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        if (!guard.admitted()) return guard.refusal();
         SessionMgr* sessions = SessionMgr::PeekSessionMgr();
         CfgManager* manager = CfgManager::instance();
         if (sessions == nullptr || manager == nullptr) return ERR_API_NOT_INITIALIZED;

@@ -82,7 +82,7 @@ std::string progress(int percent) { return "completion status: " + std::to_strin
 
 // True once the library's shutdown has begun: a direct worker starts no
 // further switch then.
-bool shutdownBegun() { return !InitializationMgr::isInitialized(); }
+bool shutdownBegun() { return InitializationMgr::isShuttingDown() || !InitializationMgr::isInitialized(); }
 
 // One entry of a switch list looked up with its session locked (by the
 // caller's SessionLock) for as long as the caller handles the entry.
@@ -460,7 +460,7 @@ int FirmwareDownloadDirect(OID_t* pSwitchList, char* pcFirmwarePath, bool bWait,
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     return zelt::exportedCall("FirmwareDownloadDirect", kSource, [&]() -> int {
         ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        if (!guard.admitted()) return guard.refusal();
         if (pSwitchList == nullptr || pcFirmwarePath == nullptr || ppcCompletionStatus == nullptr ||
             pSwitchList[0].oid[0] == '\0')
             return ERR_INVALID_PARAMETER;
@@ -481,7 +481,7 @@ int FirmwareDownloadSelf(OID_t* pSwitchList, char* pcFirmwarePath, bool bWait, c
             pcFirmwarePath[0] == '\0')
             return ERR_INVALID_PARAMETER;
         ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        if (!guard.admitted()) return guard.refusal();
         StatusText status(countEntries(pSwitchList));
         if (!status.ok()) return ERR_NO_MEMORY;
         int rc = selfDownloads(pSwitchList, pcFirmwarePath, bWait, pcHostName, pcHostLogin, pcHostPassword, status);
