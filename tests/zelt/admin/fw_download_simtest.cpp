@@ -22,6 +22,7 @@
 #include "transfer_support.h"
 #include "zelt/admin/FwDownload.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
 
 namespace {
@@ -231,7 +232,8 @@ TEST_F(FwDownloadSim, FailuresPostAnEventAndARejectedImageStopsTheList) {
 }
 
 TEST_F(FwDownloadSim, ASessionWithoutConnectionCannotReachItsSwitch) {
-    Session* s = SessionMgr::GetSessionMgr()->FindSession(session, true);
+    SessionLock lock;  // held until the test ends; the calls of this thread may take it again
+    Session* s = SessionMgr::GetSessionMgr()->FindSession(session, &lock);
     ASSERT_NE(nullptr, s);
     sdd* fabric = s->FindFabricObject();
     void* handle = nullptr;
@@ -240,7 +242,6 @@ TEST_F(FwDownloadSim, ASessionWithoutConnectionCannotReachItsSwitch) {
     auto got = direct(list({kOne}), true, image);
     auto selfGot = self(list({kOne, kTwo}), true);
     fabric->add("HDL", handle);
-    s->UnlockSession();
     EXPECT_EQ(-4, got.first);
     EXPECT_EQ(entry(kOne, -4), got.second);
     EXPECT_EQ(-4, selfGot.first);
