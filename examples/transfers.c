@@ -72,7 +72,8 @@ int main(int argc, char **argv) {
     OID_t session, fabric, sw;
     unsigned char wwn[8];
     char *config = NULL, *status = NULL, *line, *wwnText = NULL;
-    char change[] = "switch.name:renamed by the demo\n";
+    /* A value holds no blanks: each further word would count as a key. */
+    char change[] = "switch.name:renamed-by-the-demo\n";
     OID_t list[2];
     unsigned int next = 0;
     int rc, i, failures = 0;
@@ -104,7 +105,7 @@ int main(int argc, char **argv) {
         ++failures;
     }
     rc = ConfigurationDownload(&sw, false, change);
-    printf("download of \"switch.name:renamed by the demo\": %d\n", rc);
+    printf("download of \"switch.name:renamed-by-the-demo\": %d\n", rc);
     if (rc != 0) ++failures;
 
     memset(list, 0, sizeof list);
