@@ -30,6 +30,7 @@
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
 
 namespace attrwrite {
@@ -51,6 +52,16 @@ bool wwnOfText(std::string const& text, unsigned char wwn[8]) {
     for (size_t i = 4; i < 20; ++i)
         if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) return false;
     for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(std::stoul(text.substr(4 + 2 * i, 2), nullptr, 16));
+    return true;
+}
+
+bool withObject(Pass const& pass, std::function<void(sdd&)> const& use) {
+    if (pass.session == nullptr) return false;
+    pass.session->LockSession();
+    SessionLock held(pass.session);
+    sdd* object = pass.session->FindObject(pass.text.c_str());
+    if (object == nullptr) return false;
+    use(*object);
     return true;
 }
 
@@ -195,13 +206,13 @@ int buildRecord(Session* session, std::string const& text, uint32_t sid, ObjType
 }
 
 // The session lock of one pass, released at the pass's end or earlier.
-class SessionPassLock : public attrwrite::PassLock {
+class SessionPassLock {
 public:
     explicit SessionPassLock(Session* session) : session_(session) { session_->LockSession(); }
     ~SessionPassLock() { release(); }
     SessionPassLock(SessionPassLock const&) = delete;
     SessionPassLock& operator=(SessionPassLock const&) = delete;
-    void release() override {
+    void release() {
         if (held_) session_->UnlockSession();
         held_ = false;
     }
@@ -254,7 +265,6 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
     SessionPassLock lock(session);
     if (session->IsClosed()) return endWith(ERR_INVALID_SESSION, false);
     pass.session = session;
-    pass.lock = &lock;
 
     if (isThresholdTag(tag)) {
         int rc = KtManager::instance()->handleKtConfiguration(session, pass.entry, tag, value);
@@ -301,6 +311,10 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
     }
     if (pass.handle == nullptr) return endWith(ERR_CONX_FAILED, true);
     parseIdentifier(pass);
+    // The tag handlers call the switch (and event management): the session
+    // lock goes first, the reference stays.
+    lock.release();
+    pass.object = nullptr;
 
     Outcome out{End::Status, ERR_INVALID_PARAMETER};
     if (!attrwrite::portAttribute(pass, out)) attrwrite::switchAttribute(pass, out);
@@ -403,6 +417,9 @@ int findObjectThroughOwner(Session* session, OID_t const& oid) {
 
 bool is31FirmwarePort(Session* session, OID_t oid) {
     if (session == nullptr) return false;
+    // The switch's record is built as every record is: its session locked.
+    session->LockSession();
+    SessionLock held(session);
     sdd* port = session->FindObject(oidText(oid).c_str());
     std::string module = objmodel::firstSetMember(port, "setParent");
     sdd* parent = module.empty() ? nullptr : session->FindObject(module.c_str());

@@ -4,10 +4,18 @@
 // to the handler of its tag: ports and port modules (PortAttributes.cpp),
 // switches, nodes, the fabric, chassis and enclosure (SwitchAttributes.cpp),
 // or to the object's own class for objects that take their own writes.
+//
+// The tag handlers run with the session's lock released (the pass holds a
+// reference on the session, which keeps it and its connection handle
+// alive): their switch calls may take long or reconnect, and event
+// management is called with no lock of the caller's held. What they read
+// or record in the object they reach through withObject, which locks the
+// session again and finds the object anew.
 #ifndef ZELT_ACCESS_ATTRIBUTEWRITES_H
 #define ZELT_ACCESS_ATTRIBUTEWRITES_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <orvane/orvapi.h>
@@ -34,20 +42,10 @@ unsigned int maxRetryCount();
 void setMaxRetryWaitSeconds(unsigned int seconds);
 unsigned int maxRetryWaitSeconds();
 
-// Releases the session lock of the pass early; the pass's end finds it
-// released (a write that must call the session registry without it).
-class PassLock {
-public:
-    virtual void release() = 0;
-
-protected:
-    ~PassLock() = default;
-};
-
 // What the frame prepares for a tag's handler.
 struct Pass {
-    Session* session = nullptr;
-    sdd* object = nullptr;
+    Session* session = nullptr;  // referenced by the frame for the whole pass
+    sdd* object = nullptr;       // only while the frame holds the session lock; null in the tag handlers
     unsigned short type = 0;          // the object's "ObjType"
     _CONX_DESCRIPTOR* handle = nullptr;
     OID_t entry{};                    // the current list entry (text NUL-terminated)
@@ -59,8 +57,12 @@ struct Pass {
     unsigned long tag = 0;
     void* value = nullptr;
     char const* address = nullptr;    // the checked address text of the six address tags
-    PassLock* lock = nullptr;
 };
+
+// Runs 'use' on the pass's object, found again by its identifier with the
+// session locked for the time of the call: false (nothing run) when the
+// object has gone meanwhile.
+bool withObject(Pass const& pass, std::function<void(sdd&)> const& use);
 
 // How a handler ends its pass: its code becomes the entry's status (the
 // list goes on), it stops the call with its code, or it leaves the status

@@ -69,12 +69,13 @@ Outcome speedOrCost(Pass& pass) {
     freeMemoryObject(info);
     if (current == value) return keep();
     rc = errTranslation(portSetInfo(pass.handle, speed ? 2 : 4, pass.wwn, value));
-    if (rc == 0) {
-        if (speed)
-            pass.object->add("PortSpeed", static_cast<unsigned short>(value & 0xffff));
-        else
-            pass.object->add("TxLinkRouteCost", static_cast<uint32_t>(value));
-    }
+    if (rc == 0)
+        withObject(pass, [&](sdd& port) {
+            if (speed)
+                port.add("PortSpeed", static_cast<unsigned short>(value & 0xffff));
+            else
+                port.add("TxLinkRouteCost", static_cast<uint32_t>(value));
+        });
     return status(rc);
 }
 
@@ -90,7 +91,8 @@ Outcome distanceOrTrunk(Pass& pass) {
 // Port configuration fields and the port name share one gate and one call.
 Outcome configuration(Pass& pass) {
     unsigned short portType = 0;
-    bool const typed = pass.object->get("PortType", &portType);
+    bool typed = false;
+    withObject(pass, [&](sdd& port) { typed = port.get("PortType", &portType); });
     if (pass.type != TYPE_PORT || (typed && nodePort(portType))) return status(ERR_BAD_OBJECT);
     uint32_t value = number(pass.value);
     int field = 0;
@@ -125,9 +127,14 @@ Outcome symbolicName(Pass& pass) {
     if (name == nullptr) return stop(ERR_INVALID_PARAMETER);
     size_t const length = std::strlen(name);
     uint32_t portId = 0;
-    if (!pass.object->get("PortId", &portId)) {
-        unsigned short portType = 0;
-        pass.object->get("PortType", &portType);
+    bool known = false;
+    unsigned short portType = 0;
+    bool typed = false;
+    withObject(pass, [&](sdd& port) {
+        known = port.get("PortId", &portId);
+        typed = port.get("PortType", &portType);
+    });
+    if (!known) {
         Outcome out{End::Keep, 0};
         if ((switchPort(portType) || nodePort(portType)) && noWWN(pass, out)) return out;
         if (switchPort(portType)) {
@@ -139,7 +146,7 @@ Outcome symbolicName(Pass& pass) {
             }
             portId = info->port_id;
             freeMemoryObject(info);
-            pass.object->add("PortId", portId);
+            withObject(pass, [&](sdd& port) { port.add("PortId", portId); });
         } else if (nodePort(portType)) {
             void* block = nullptr;
             int rc = snsGetPortIdByPortName(pass.handle, pass.wwn, &block);
@@ -149,11 +156,10 @@ Outcome symbolicName(Pass& pass) {
             }
             portId = *static_cast<uint32_t*>(block);
             freeMemoryObject(block);
-            pass.object->add("PortId", portId);
+            withObject(pass, [&](sdd& port) { port.add("PortId", portId); });
         }
     }
-    unsigned short portType = 0;
-    if (!pass.object->get("PortType", &portType) || !nodePort(portType)) return status(ERR_INVALID_PORT);
+    if (!typed || !nodePort(portType)) return status(ERR_INVALID_PORT);
     int const sent = length > 0x7fffffff ? 0x7fffffff : static_cast<int>(length);
     return status(errTranslation(snsSetSPN(pass.handle, portId, name, sent)));
 }

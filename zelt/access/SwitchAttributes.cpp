@@ -37,6 +37,7 @@ const int ERR_INVALID_PARAMETER = -3;
 const int ERR_INVALID_NODE = -11;
 const int ERR_INVALID_OBJ = -13;
 const int ERR_BAD_OBJECT = -17;
+const int ERR_NOT_FOUND = -21;
 const int ERR_NOT_SUPPORTED = -36;
 const int ERR_ACCESS_ERROR = -56;
 const int ERR_PASSWD_OUT_BOUNDARY = -84;
@@ -62,7 +63,9 @@ void* asValue(uint32_t n) { return reinterpret_cast<void*>(static_cast<uintptr_t
 // after the type of the first member of its "setParent", else the
 // identifier's own.
 bool ownerWWN(Pass const& pass, unsigned char wwn[8]) {
-    if (wwnOfText(objmodel::firstSetMember(pass.object, "setParent"), wwn)) return true;
+    std::string parent;
+    withObject(pass, [&](sdd& object) { parent = objmodel::firstSetMember(&object, "setParent"); });
+    if (wwnOfText(parent, wwn)) return true;
     if (!pass.hasWWN) return false;
     std::memcpy(wwn, pass.wwn, 8);
     return true;
@@ -108,7 +111,7 @@ Outcome switchState(Pass& pass) {
     default: break;
     }
     int rc = errTranslation(switchSetInfo(pass.handle, 4, pass.wwn, asValue(v), nullptr));
-    if (rc == 0) pass.object->add("SwitchState", static_cast<unsigned short>(v & 0xffff));
+    if (rc == 0) withObject(pass, [&](sdd& sw) { sw.add("SwitchState", static_cast<unsigned short>(v & 0xffff)); });
     return status(rc);
 }
 
@@ -119,7 +122,7 @@ Outcome clock(Pass& pass) {
     bool const time = pass.tag == 0x50213;
     uint32_t v = number(pass.value);
     int rc = errTranslation(switchSetInfo(pass.handle, time ? 8 : 0x10, pass.wwn, asValue(v), nullptr));
-    if (rc == 0) pass.object->add(time ? "SwitchTime" : "SwitchTimeZone", v);
+    if (rc == 0) withObject(pass, [&](sdd& sw) { sw.add(time ? "SwitchTime" : "SwitchTimeZone", v); });
     return status(rc);
 }
 
@@ -228,7 +231,9 @@ Outcome cpState(Pass& pass) {
     default: return status(ERR_INVALID_PARAMETER);
     }
     uint32_t index = 0;
-    if (!pass.object->get("Index", &index)) return status(ERR_INVALID_PARAMETER);
+    bool indexed = false;
+    withObject(pass, [&](sdd& cp) { indexed = cp.get("Index", &index); });
+    if (!indexed) return status(ERR_INVALID_PARAMETER);
     cp_info_resp* cp = nullptr;
     int rc = cpGetInfo(pass.handle, wwn, static_cast<int32_t>(index), &cp);
     if (rc != 0 || cp == nullptr) {
@@ -273,12 +278,11 @@ bool dnsText(DNSInfo_t const* info, std::string& text) {
     return (length == 0) == (count == 0);
 }
 
-// Releases the pass's session lock, then ends the security transaction of
-// every session of that fabric (the failover moved it to another server).
+// Ends the security transaction of every session of that fabric (the
+// failover moved it to another server); no session lock is held here.
 void clearFabricSecurityTransactions(Pass& pass) {
     std::string const fabric = pass.session->GetFabricOIDText();
     std::string const wwn = fabric.size() >= 20 ? fabric.substr(4, 16) : fabric;
-    pass.lock->release();
     SessionMgr* mgr = SessionMgr::GetSessionMgr();
     std::vector<uint32_t> ids;
     mgr->GetAllSessionIDs(ids, nullptr);
@@ -362,7 +366,11 @@ Outcome enclosure(Pass& pass) {
 
 Outcome coreFiles(Pass& pass) {
     if (pass.type != TYPE_CORE_FILES) return stop(ERR_BAD_OBJECT);
-    return status(SwitchSaveCore::AddAttribute(pass.session, pass.object, pass.tag, pass.value));
+    // The core-file object's own write, with its session locked as such
+    // writes are made.
+    int rc = ERR_NOT_FOUND;
+    withObject(pass, [&](sdd& files) { rc = SwitchSaveCore::AddAttribute(pass.session, &files, pass.tag, pass.value); });
+    return status(rc);
 }
 
 }  // namespace

@@ -24,7 +24,6 @@
 #include "zelt/events/ReconnectionListenerImpl.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/Session.h"
-#include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
 
 namespace {
@@ -59,6 +58,29 @@ void addRaw(API_eventTypeEnum type, RawEventCallback callback) {
 void removeRaw(API_eventTypeEnum type, RawEventCallback callback) {
     EventManager* m = EventManager::instance();
     if (m != nullptr) m->unregisterRawEventCallback(type, callback);
+}
+
+// A referenced, open session of the fabric: the one the identifier names,
+// else the first whose switch reports that fabric name (asked with no
+// session lock held).
+SessionRef fabricSession(SessionMgr& mgr, OID_t const& fabric) {
+    SessionRef named = mgr.AcquireSession(&fabric);
+    if (named && !named->IsClosed() && named->GetFabricOIDText() == textOf(fabric)) return named;
+    std::vector<uint32_t> ids;
+    mgr.GetAllSessionIDs(ids, nullptr);
+    for (uint32_t id : ids) {
+        SessionRef s = mgr.AcquireSession(id);
+        if (!s || s->IsClosed()) continue;
+        void* name = nullptr;
+        if (dscGetFabricName(s->GetConxHandle(), &name) != 0) continue;
+        unsigned char wwn[8];
+        int parsed = wwnscanf(static_cast<char const*>(name), wwn);
+        freeMemoryObject(name);
+        OID_t candidate;
+        if (parsed != 0 || WWNtoOID(wwn, 9, &candidate) != 0) continue;
+        if (textOf(candidate) == textOf(fabric)) return s;
+    }
+    return SessionRef();
 }
 
 }  // namespace
@@ -438,8 +460,11 @@ int EventManager::getSwitchList(Session* session, OID_t const& fabric, OID_t*& l
                                 Fabric_Connection_Impl_RPC const* connection) {
     Traced t("EventManager::getSwitchList");
     list = nullptr;
-    SessionMgr::BackgroundUse use;  // before the guard: the guard unlocks a session of the registry
-    SessionLock guard;
+    // No session lock is held across the switch calls: they may reconnect,
+    // which announces to listeners that take other locks. A reference keeps
+    // a session found here (and so its connection handle) alive meanwhile.
+    SessionMgr::BackgroundUse use;
+    SessionRef found;
     void* block = nullptr;
     if (connection != nullptr) {
         int rc = dscGetIEListNoCache(nullptr, &block, const_cast<Fabric_Connection_Impl_RPC*>(connection));
@@ -447,31 +472,8 @@ int EventManager::getSwitchList(Session* session, OID_t const& fabric, OID_t*& l
     } else {
         SessionMgr* mgr = use.manager();
         if (session == nullptr && mgr != nullptr) {
-            OID_t key = fabric;
-            session = mgr->FindSession(&key, &guard);
-            if (session != nullptr && session->GetFabricOIDText() != textOf(fabric)) session = nullptr;
-            if (session == nullptr) {
-                std::vector<uint32_t> ids;
-                mgr->GetAllSessionIDs(ids, nullptr);
-                for (uint32_t id : ids) {
-                    SessionLock each;
-                    Session* s = mgr->FindSession(id, &each);
-                    if (s == nullptr) continue;
-                    void* name = nullptr;
-                    if (dscGetFabricName(s->GetConxHandle(), &name) != 0) continue;
-                    unsigned char wwn[8];
-                    int parsed = wwnscanf(static_cast<char const*>(name), wwn);
-                    freeMemoryObject(name);
-                    OID_t candidate;
-                    if (parsed != 0 || WWNtoOID(wwn, 9, &candidate) != 0) continue;
-                    if (textOf(candidate) == textOf(fabric)) {
-                        s->LockSession();  // held by 'guard' from here on
-                        guard.setSession(s);
-                        session = s;
-                        break;
-                    }
-                }
-            }
+            found = fabricSession(*mgr, fabric);
+            session = found.get();
         }
         if (session == nullptr) return -3;
         int rc = dscGetIEListNoCache(session->GetConxHandle(), &block, nullptr);

@@ -18,7 +18,6 @@
 #include "zelt/events/EventSettings.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/Session.h"
-#include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
 
 namespace {
@@ -148,8 +147,8 @@ EventManager::FabricHandler::FabricHandler(OID_t const& fabric, Fabric_Connectio
 }
 
 EventManager::FabricHandler::~FabricHandler() {
-    // The heartbeat thread ends first: its restart holds the fabric's session
-    // and then the operation lock, which the stop below takes too.
+    // The heartbeat thread ends first: its restart takes the operation lock,
+    // which the stop below takes too.
     if (monitor_) monitor_->dispose();
     try {
         stopEventServer(nullptr);
@@ -213,10 +212,9 @@ void EventManager::FabricHandler::handleFabricChange(OID_t const& fabric) {
     SessionMgr::BackgroundUse use;
     SessionMgr* mgr = use.manager();
     if (mgr == nullptr) return;
-    SessionLock guard;
-    OID_t key = fabric;
-    Session* session = mgr->FindSession(&key, &guard);
-    if (session == nullptr) return;
+    // A reference, not the session's lock, is held across the switch calls.
+    SessionRef session = mgr->AcquireSession(&fabric);
+    if (!session || session->IsClosed()) return;
     std::set<std::string> known = registeredSwitches();
     for (auto const& s : switches) {
         if (known.count(s) != 0) continue;
@@ -306,7 +304,7 @@ int EventManager::FabricHandler::getConxHandle(OID_t const& fabric, ConxHandleRe
 
 int EventManager::FabricHandler::stopEventServer(Session* session) {
     // The handle is found before the operation lock is taken: finding it
-    // takes the session's lock, which a restart holds around that lock.
+    // takes the session's lock for a moment, never inside the operation lock.
     _CONX_DESCRIPTOR* handle = nullptr;
     ConxHandleRef held;  // keeps the handle's session while the handle is used
     int found = 0;
@@ -354,12 +352,13 @@ void EventManager::FabricHandler::restartEventServer() {
     SessionMgr::BackgroundUse use;
     SessionMgr* mgr = use.manager();
     if (mgr == nullptr) return;
-    SessionLock guard;
+    // A reference keeps the session and its handle; no session lock is held
+    // across the probe and the registration, which call the switch.
     OID_t key = fabric();
-    Session* session = mgr->FindSession(&key, &guard);
-    if (session == nullptr) return;
-    std::lock_guard<std::recursive_mutex> op(opLock_);
+    SessionRef session = mgr->AcquireSession(&key);
+    if (!session || session->IsClosed()) return;
     _CONX_DESCRIPTOR* handle = session->GetConxHandle();
+    std::lock_guard<std::recursive_mutex> op(opLock_);
     try {
         Fabric_Connection_Impl_RPC* conn = ConxUtil::getPrimaryRPCConn(handle);
         if (conn == nullptr) return;
@@ -368,7 +367,7 @@ void EventManager::FabricHandler::restartEventServer() {
     } catch (ConnectionException const&) {
         return;
     }
-    if (failures_.load() > 1) startEventServer(session, HEARTBEAT_INTERVAL, 1, nullptr);
+    if (failures_.load() > 1) startEventServer(session.get(), HEARTBEAT_INTERVAL, 1, nullptr);
 }
 
 int EventManager::FabricHandler::connectionLost(Session* session) {

@@ -6,8 +6,9 @@
 // switches, a new fabric name, fabrics that merge into it).
 //
 // Start, stop and restart of one handler are serialised by its operation
-// lock (a session lock, when one is taken, comes first); the fields are
-// guarded by a state lock held only briefly.
+// lock; no session lock is held around it (what a session gives, its
+// connection handle, is read before it, with a reference on the session).
+// The fields are guarded by a state lock held only briefly.
 #ifndef ZELT_EVENTS_FABRICHANDLER_H
 #define ZELT_EVENTS_FABRICHANDLER_H
 

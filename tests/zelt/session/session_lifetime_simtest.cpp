@@ -2,7 +2,10 @@
 // calls against the simulated fabric: closing while the switch is down,
 // reconnections of a switch that drops management calls (with the library's
 // default retry settings), the fabric's notification kept for its other
-// sessions, closing everything and shutting down while other threads call.
+// sessions, closing everything and shutting down while other threads call,
+// callbacks that shut down or are removed while they run, and switch calls
+// made with no session lock held. The fabric's notification is switched on
+// as a caller does it: the attribute write of the fabric's event tag.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,6 +24,8 @@
 #include "support/arp_fabricsim.h"  // hex
 #include "support/oid_text.h"
 #include "support/test_wait.h"
+#include "fdmi/FDMIManager.h"
+#include "ficon/FICONManager.h"
 #include "switchcalls/ConxUtil.h"
 #include "zelt/events/EventManager.h"
 
@@ -63,12 +68,19 @@ protected:
         SessionSim::TearDown();
     }
     EventManager* events() { return EventManager::instance(); }
-    // Eventing started for the fabric through the session, notification on.
-    void notifyOn(OID_t const& s, OID_t const& fabric) {
-        events()->eventSupported(true);
-        ASSERT_EQ(0, events()->startEventServer(session(s.sessionId).get(), fabric, nullptr));
-        ASSERT_EQ(0, events()->enableEventNotification(session(s.sessionId).get(), fabric, 1));
+    // Switches at a firmware level whose fabrics take event notification.
+    void eventLevel(std::vector<int> const& switches) {
+        for (int sw : switches) ASSERT_TRUE(sim.modify(addr(sw), "firmware v6.1.0"));
     }
+    // The fabric's notification on, as a caller switches it on: the write of
+    // the fabric's event tag (mask bit 0 the events, bit 1 the threshold
+    // events of its switches too).
+    static int fabricEvents(OID_t const& s, OID_t const& fabric, uintptr_t mask) {
+        OID_t f = fabric;
+        f.sessionId = s.sessionId;
+        return AddObjectAttributes(&f, VSTLATTR_FABRIC_ENABLE_EVENT, reinterpret_cast<void*>(mask));
+    }
+    void notifyOn(OID_t const& s, OID_t const& fabric) { ASSERT_EQ(0, fabricEvents(s, fabric, 1)); }
     // An RSCN line of the plain fabric, as its first switch sends it.
     std::string sendRscn(int sw) {
         std::string line = "65:0:1000:" + orvtest::wwnNumbers("10:00:00:05:1e:00:0d:00") + ":5:0:" +
@@ -83,6 +95,7 @@ protected:
 // connection (with the default retries, 3 tries 10 s apart); the close still
 // returns, and the session is gone.
 TEST_F(SessionLifetime, ClosingASessionWhoseSwitchIsDownReturns) {
+    ASSERT_NO_FATAL_FAILURE(eventLevel({LONE}));
     RPCConnectionSettings::resetDefaults();
     OID_t fabric;
     OID_t s = open(LONE, &fabric);
@@ -99,6 +112,7 @@ TEST_F(SessionLifetime, ClosingASessionWhoseSwitchIsDownReturns) {
 // Notification belongs to the fabric: closing one of its two sessions leaves
 // the other hearing the fabric's events; the last close turns it off.
 TEST_F(SessionLifetime, ClosingOneOfTwoSessionsKeepsTheFabricsNotification) {
+    ASSERT_NO_FATAL_FAILURE(eventLevel({PLAIN1, PLAIN2}));
     OID_t fabric;
     // Both through the switch holding the registration: the receiver takes
     // events only from switches the library holds connections to.
@@ -129,6 +143,7 @@ void recordInFlight(_CONX_DESCRIPTOR* handle) {
 // meanwhile waits for it rather than freeing the sessions under it; the
 // fabrics' eventing ends with their last session.
 TEST_F(SessionLifetime, ClosingAllSessionsHoldsTheShutdownGuard) {
+    ASSERT_NO_FATAL_FAILURE(eventLevel({PLAIN1, PLAIN2}));
     OID_t fabric;
     OID_t plain = open(PLAIN1, &fabric);
     open(LONE);
@@ -258,4 +273,135 @@ TEST_F(SessionLifetime, ElementListsAndTheLogsOfASwitchThatCameAndWent) {
     if (record != nullptr) orvFreeObject(record);
     ASSERT_EQ(0, GetSingleObject(&sw, &record));
     orvFreeObject(record);
+}
+
+namespace {
+std::atomic<int> g_shutdownRc{1};
+std::atomic<int> g_shutterCalls{0};
+void shutter(EventMessage_t*) {
+    if (g_shutterCalls.fetch_add(1) == 0) g_shutdownRc = OrvAPI_ShutdownOrvaneAPI();
+}
+std::atomic<int> g_entered{0}, g_left{0};
+void slowOnce(EventMessage_t*) {
+    ++g_entered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ++g_left;
+}
+}  // namespace
+
+// A callback shuts the library down while the switch keeps sending events,
+// among them those of the FDMI and FICON caches: the shutdown returns 0, no
+// delivery still in flight makes a cache again, and the library started
+// again is whole: its caches listen to the new event manager and a callback
+// hears the fabric's events.
+TEST_F(SessionLifetime, ACallbackShutsDownWhileEventsFlowAndTheLibraryStartsAgainWhole) {
+    ASSERT_NO_FATAL_FAILURE(eventLevel({PLAIN1, PLAIN2}));
+    OID_t fabric;
+    OID_t s = open(PLAIN1, &fabric);
+    ASSERT_NO_FATAL_FAILURE(notifyOn(s, fabric));
+    OrvAPI_FabricSignature* signature = nullptr;
+    ASSERT_EQ(0, OrvAPI_SyncSession(&s, &signature));  // makes the caches
+    orvFreeObject(signature);
+    ASSERT_TRUE(FICONManager::exists() && FDMIManager::exists());
+    size_t const listeners = events()->rawCallbackCount();
+
+    std::string fabricNumbers = orvtest::wwnNumbers("10:00:00:05:1e:00:0d:00");
+    std::string sw = orvtest::wwnNumbers("10:00:00:05:1e:00:0d:01");
+    std::string port = orvtest::wwnNumbers("10:00:00:00:c9:00:00:01"), hba = orvtest::wwnNumbers("20:00:00:00:c9:00:00:01");
+    std::string lines = "196:0:1000:" + fabricNumbers + ":" + sw + ":0:" + port + ":" + hba + ":0\n" +
+                        "195:0:1000:" + fabricNumbers + ":" + sw + ":9:9:9:9:9:" + hba + ":" + port + ":0\n" +
+                        "65:0:1000:" + fabricNumbers + ":5:0:" + sw + "\n";
+    ASSERT_EQ("ok started", sim.command("event " + addr(PLAIN1) + " repeat 400 gap 5 async hex " + arptest::hex(lines)));
+    g_shutdownRc = 1;
+    g_shutterCalls = 0;
+    ASSERT_EQ(0, RegisterForEventsCallback(&shutter));
+    ASSERT_TRUE(orvtest::eventually([] { return g_shutdownRc.load() != 1; }, 30000));
+    EXPECT_EQ(0, g_shutdownRc.load());
+    EXPECT_FALSE(InitializationMgr::isInitialized());
+    sim.command("event-stop " + addr(PLAIN1));
+    EXPECT_FALSE(FICONManager::exists()) << "a late delivery made the FICON cache again";
+    EXPECT_FALSE(FDMIManager::exists()) << "a late delivery made the FDMI cache again";
+
+    ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    s = open(PLAIN1, &fabric);
+    ASSERT_NO_FATAL_FAILURE(notifyOn(s, fabric));
+    ASSERT_EQ(0, OrvAPI_SyncSession(&s, &signature));
+    orvFreeObject(signature);
+    EXPECT_EQ(listeners, events()->rawCallbackCount()) << "a cache listens to the manager of the last start";
+    g_heard = 0;
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    EXPECT_EQ("ok sent=1 closed=0", sendRscn(PLAIN1));
+    EXPECT_TRUE(orvtest::eventually([] { return g_heard.load() == 1; }));
+}
+
+// Removing the callbacks waits for the one in progress; nothing reaches it
+// afterwards, while the fabric's events go on being queued.
+TEST_F(SessionLifetime, UnregisteringWaitsForTheCallbackInProgress) {
+    ASSERT_NO_FATAL_FAILURE(eventLevel({PLAIN1, PLAIN2}));
+    OID_t fabric;
+    OID_t s = open(PLAIN1, &fabric);
+    ASSERT_NO_FATAL_FAILURE(notifyOn(s, fabric));
+    g_entered = 0;
+    g_left = 0;
+    ASSERT_EQ(0, RegisterForEventsCallback(&slowOnce));
+    EXPECT_EQ("ok sent=1 closed=0", sendRscn(PLAIN1));
+    ASSERT_TRUE(orvtest::eventually([] { return g_entered.load() == 1; }));
+    EXPECT_EQ(0, UnRegisterForEvents());
+    EXPECT_EQ(1, g_left.load()) << "UnRegisterForEvents returned while the callback still ran";
+    EXPECT_EQ("ok sent=1 closed=0", sendRscn(PLAIN1));
+    size_t queued = 0;
+    EXPECT_TRUE(orvtest::eventually([&] {
+        EventMessage_t** list = nullptr;
+        if (GetEvents(0, 4294967295u, 10, &list) != 0 || list == nullptr) return false;
+        queued = 0;
+        for (EventMessage_t** p = list; *p != nullptr; ++p, ++queued) orvFreeObject(*p);
+        orvFreeObject(list);
+        return queued >= 2;
+    }));
+    EXPECT_EQ(1, g_entered.load()) << "a removed callback was called";
+}
+
+// Attribute writes and event management make their switch calls with no
+// session lock held (the calls may take long or reconnect): while the
+// switch takes its time over the call, the session's lock is free.
+TEST_F(SessionLifetime, SwitchCallsOfWritesAndEventManagementHoldNoSessionLock) {
+    ASSERT_NO_FATAL_FAILURE(eventLevel({PLAIN1, PLAIN2}));
+    OID_t fabric;
+    OID_t s = open(PLAIN1, &fabric);
+    OID_t sw = oidOf("0002100000051e000d01", s.sessionId);
+    char name[] = "renamed";
+    struct Case {
+        char const* what;
+        long long code;  // the management-server request the switch delays
+        std::function<int()> call;
+    } cases[] = {
+        {"a switch's name", 0x506, [&] { return AddObjectAttributes(&sw, VSTLATTR_SWITCH_NAME, name); }},
+        {"the fabric's events with its threshold events", 0x101, [&] { return fabricEvents(s, fabric, 3); }},
+        {"the fabric's switch list", 0x101,
+         [&] {
+             OID_t* list = nullptr;
+             int rc = events()->getSwitchList(nullptr, fabric, list, nullptr);
+             std::free(list);
+             return rc;
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.clearJournal(addr(PLAIN1));
+        std::string code = std::to_string(c.code);
+        ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + code + " 1500"));
+        int rc = 1;
+        std::thread call([&] { rc = c.call(); });
+        bool asked = orvtest::eventually([&] {
+            for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
+                if (e.num("arg.code") == c.code) return true;
+            return false;
+        });
+        bool locked = session(s.sessionId)->GetSessionMutex().isLocked();
+        call.join();
+        sim.command("ms-delay " + addr(PLAIN1) + " " + code + " 0");
+        EXPECT_TRUE(asked);
+        EXPECT_FALSE(locked) << "the session was locked while its switch answered";
+        EXPECT_EQ(0, rc);
+    }
 }
