@@ -63,12 +63,15 @@ struct Target {
     int index = -1;
 };
 
-// The profile of the object with its port and the port's level object.
+// The profile of the object with its port, found by identifier in the
+// profile's session (whose lock the caller holds), and the port's level
+// object.
 bool findProfile(sdd* object, Target& t) {
     if (object == nullptr) return false;
     t.profile = dynamic_cast<DiagPortProfile*>(object->getVerObj());
-    if (t.profile == nullptr) return false;
-    t.port = t.profile->GetPort();
+    if (t.profile == nullptr || t.profile->PortOID().empty()) return false;
+    std::string port = t.profile->PortOID();
+    t.port = t.profile->FindObject(port);
     if (t.port == nullptr) return false;
     t.portLevel = dynamic_cast<Port*>(t.port->getVerObj());
     return t.portLevel != nullptr;
@@ -186,9 +189,7 @@ ObjTypeDiagPortProfile* MakeDiagProfileRecord(DiagPortTestProfile const& line, D
     uint32_t const id = profile.GetSessionID();
     r->objType = TYPE_PROFILE;
     setOid(r->oid, profile.BuildOIDStr(), id);
-    std::string owner;
-    if (profile.GetPort() != nullptr) profile.GetPort()->get("OID", owner);
-    setOid(r->Owner, owner, id);
+    setOid(r->Owner, profile.PortOID(), id);
     r->DiagEnable = 0;
     r->IntervalSetting = profile.interval();
     r->IterationSetting = profile.iterations();
@@ -217,23 +218,23 @@ ObjTypeDiagPortProfile* MakeDiagProfileRecord(DiagPortTestProfile const& line, D
 
 }  // namespace diagport
 
-DiagPortProfile::DiagPortProfile(Session* session, sdd* port) : LogSanElement(session), m_port(port)
+DiagPortProfile::DiagPortProfile(Session* session, sdd* port) : LogSanElement(session)
 {
+    unsigned short type = 0;
+    std::string portOID;
+    if (port == nullptr || !port->get("ObjType", &type) || type != TYPE_PORT || !port->get("OID", portOID)) return;
+    m_portOID = portOID;
     std::string oid = BuildOIDStr();
-    if (oid.empty()) return;
     m_object = CreateObject(TYPE_PROFILE, oid);
-    if (m_object != nullptr) m_object->addSet("setParent", m_port);
+    if (m_object != nullptr) m_object->addSet("setParent", m_portOID);
 }
 
 std::string DiagPortProfile::BuildOIDStr() const
 {
-    if (m_port == nullptr) return std::string();
-    unsigned short type = 0;
-    std::string portOID;
-    if (!m_port->get("ObjType", &type) || type != TYPE_PORT || !m_port->get("OID", portOID)) return std::string();
+    if (m_portOID.empty()) return std::string();
     char head[8];
     std::snprintf(head, sizeof head, "%04x", TYPE_PROFILE);
-    return head + portOID;
+    return head + m_portOID;
 }
 
 long DiagPortProfile::errTrans(long code) {

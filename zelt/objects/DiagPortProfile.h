@@ -3,7 +3,9 @@
 // when it starts the test (DiagEnable 1; 0 stops it), and the record of the
 // test's configuration, state and counters as the switch reports them.
 // Constructing one names it ("0061" + the port's identifier), finds or
-// creates its object and links the port as its parent.
+// creates its object and links the port as its parent. The profile keeps
+// its port's identifier, never the port's object (a port-module build may
+// replace it): each use finds the port through the session.
 //
 // The switch is asked through the port diagnostics service on the session's
 // primary RPC connection; its failures become API codes through errTrans.
@@ -70,7 +72,8 @@ public:
     // "0061" + the port's "OID" when the port is a port object (type 1);
     // empty otherwise.
     std::string BuildOIDStr() const;
-    sdd* GetPort() const { return m_port; }
+    // The port's identifier text (empty when the port was no port object).
+    std::string const& PortOID() const { return m_portOID; }
     sdd* GetObject() const { return m_object; }
 
     int32_t interval() const { return m_interval; }
@@ -83,7 +86,7 @@ public:
 private:
     int setSetting(unsigned long tag, int32_t value);
 
-    sdd* m_port = nullptr;
+    std::string m_portOID;
     sdd* m_object = nullptr;  // the profile's own object, or null
     int32_t m_interval = 20;
     int32_t m_iterations = -1;  // -1 until stopped, 0 for the time-out, or a count

@@ -23,6 +23,7 @@
 #include "zelt/objects/DiagPortProfile.h"
 #include "zelt/objects/ObjectAttributes.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
 
 namespace {
@@ -318,6 +319,26 @@ TEST_F(DiagSim, ProfilesListedWhileSwitchBuildsReplaceThePorts) {
     builder.join();
     EXPECT_GT(builds.load(), 0);
     EXPECT_GT(listings, 0);
+}
+
+// A profile keeps its port by identifier, not the port's object: with the
+// port's object gone (a port-module build replaces it) its record answers -3
+// instead of reading the freed object.
+TEST_F(DiagSim, AProfileWhosePortObjectWentAnswersInsteadOfReadingIt) {
+    ASSERT_NE(nullptr, profileOf(0));
+    std::string port = portOid(0);
+    {
+        session->LockSession();
+        SessionLock held(session.get());
+        session->DeleteObject(port);
+    }
+    ObjTypeDiagPortProfile* r = nullptr;
+    EXPECT_EQ(-3, record(0, &r));
+    EXPECT_EQ(nullptr, r);
+    uint16_t flag = 1;
+    std::string profile = "0061" + port;
+    EXPECT_EQ(-3, objmodel::addAttribute(nullptr, session->FindObject(profile), VSTLATTR_DIAG_PORT_PROFILE_DIAG_ENABLE,
+                                         &flag));
 }
 
 TEST_F(DiagSim, PortTestEventsReachTheClients) {
