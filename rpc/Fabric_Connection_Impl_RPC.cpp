@@ -290,9 +290,16 @@ clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, x
             return "call failed with status " + statusText(status) + ", retry " + std::to_string(done) + " of " +
                    std::to_string(retries);
         });
+        // The wait, the loss's announcement and the reconnection (which
+        // announces too) run with this call's level of the connection lock
+        // released: listeners take session and event-management locks, which
+        // other threads hold while they call through this connection.
+        hold.unlock();
         if (done >= 2) waitToRetry();
         lostConnection(status);
-        if (!reconnect()) continue;
+        bool again = reconnect();
+        hold.lock();
+        if (!again) continue;
         ::xdr_free(xdrRes, static_cast<char*>(result));
         std::memset(result, 0, size);
         status = call(handle_);
@@ -352,6 +359,7 @@ bool Fabric_Connection_Impl_RPC::reconnect() const {
     }
     enableArr();
     trace("reconnect", [&] { return std::string("reconnected to ") + address.c_str(); });
+    hold.unlock();  // the listeners are told outside the lock
     notifySafely([this] { RPCConnectionNotifier::instance()->notifyReconnected(this); });
     return true;
 }

@@ -349,13 +349,14 @@ TEST_F(SessionLifetime, UnregisteringWaitsForTheCallbackInProgress) {
     EXPECT_EQ(0, UnRegisterForEvents());
     EXPECT_EQ(1, g_left.load()) << "UnRegisterForEvents returned while the callback still ran";
     EXPECT_EQ("ok sent=1 closed=0", sendRscn(PLAIN1));
+    // The pollers' queue hands out both events (each poll takes what it finds).
     size_t queued = 0;
     EXPECT_TRUE(orvtest::eventually([&] {
         EventMessage_t** list = nullptr;
-        if (GetEvents(0, 4294967295u, 10, &list) != 0 || list == nullptr) return false;
-        queued = 0;
-        for (EventMessage_t** p = list; *p != nullptr; ++p, ++queued) orvFreeObject(*p);
-        orvFreeObject(list);
+        if (GetEvents(0, 4294967295u, 10, &list) == 0 && list != nullptr) {
+            for (EventMessage_t** p = list; *p != nullptr; ++p, ++queued) orvFreeObject(*p);
+            orvFreeObject(list);
+        }
         return queued >= 2;
     }));
     EXPECT_EQ(1, g_entered.load()) << "a removed callback was called";
