@@ -97,8 +97,11 @@ void eventServer(CallCtx& ctx, const void* arg, bool add) {
     Receiver r{a->ip_addr, a->port, a->heartbeat};
     auto& list = ctx.st->eventReceivers;
     auto it = std::find(list.begin(), list.end(), r);
-    if (add && it == list.end()) list.push_back(r);
-    if (!add && it != list.end()) list.erase(it);
+    // A receiver registered again is the one registered last, to which the
+    // switch sends (a library started again may get the port of a receiver
+    // whose registration was never removed).
+    if (it != list.end()) list.erase(it);
+    if (add) list.push_back(r);
     ctx.notes = std::string(add ? "registered=" : "removed=") + dotted(r.address) + ":" + std::to_string(r.port);
 }
 

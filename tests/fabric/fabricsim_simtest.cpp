@@ -288,6 +288,18 @@ TEST_F(FabricSimTest, ReceiverRegistrationsAreKept) {
     EXPECT_TRUE(hasLine(lines, "event-receiver 127.0.0.1:5555 heartbeat 10"));
     EXPECT_TRUE(hasLine(lines, "arr-receiver 127.0.0.1:6666"));
 
+    // A receiver registered again is the last registered (events go there).
+    socketAddrStruct other = {0x7f000001u, 5556, 10};
+    for (socketAddrStruct* r : {&other, &ev}) {
+        std::memset(&res, 0, sizeof res);
+        ASSERT_EQ(RPC_SUCCESS, revnt_svr_create_1(r, &res, c));
+        xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    }
+    lines = sim.show(fab.address(0));
+    auto at = [&](std::string const& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    EXPECT_LT(at("event-receiver 127.0.0.1:5556 heartbeat 10"), at("event-receiver 127.0.0.1:5555 heartbeat 10"));
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "event-receiver 127.0.0.1:5555 heartbeat 10"));
+
     std::memset(&res, 0, sizeof res);
     ASSERT_EQ(RPC_SUCCESS, revnt_svr_delete_1(&ev, &res, c));
     xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);

@@ -45,6 +45,7 @@
 #include "ficon/FICONManager.h"
 #include "foundation/ShutdownLock.h"
 #include "rpc/RPCConnectionSettings.h"
+#include "switchcalls/EventReceiver.h"
 #include "support/arp_fabricsim.h"  // hex
 #include "support/fabricsim_client.h"
 #include "support/oid_text.h"
@@ -406,10 +407,26 @@ void finalCheck() {
     }
     long long heard = g_heard.load();
     fsim::FabricSim sim;
-    sim.command("event " + g_proxies[0] + " hex " + arptest::hex(eventLine(0, 196) + eventLine(0, 195) + eventLine(0, 65)));
+    EventReceiverCounts before = eventReceiverCounts();
+    std::string sent =
+        sim.command("event " + g_proxies[0] + " hex " + arptest::hex(eventLine(0, 196) + eventLine(0, 195) + eventLine(0, 65)));
+    // Where the events went when they did not arrive: the switch's answer
+    // (its sending), its registrations and the receiver's counts.
+    auto lost = [&](std::string const& what) {
+        EventReceiverCounts now = eventReceiverCounts();
+        std::string registrations;
+        for (auto const& line : sim.show(g_proxies[0]))
+            if (line.compare(0, 14, "event-receiver") == 0) registrations += " [" + line + "]";
+        API_socketAddrType address{};
+        getEventServerAddr(&address);
+        fail(what + " (the switch: " + sent + "; its registrations:" + registrations + "; the receiver listens on port " +
+             std::to_string(address.port) + ", since the check accepted " + std::to_string(now.accepted - before.accepted) +
+             ", strangers " + std::to_string(now.strangers - before.strangers) + ", delivered " +
+             std::to_string(now.delivered - before.delivered) + ")");
+    };
     if (!eventually([] { return g_raw196.load() > 0 && g_raw195.load() > 0; }, 20))
-        fail("the raw listeners heard no event after the restarts");
-    if (!eventually([&] { return g_heard.load() > heard; }, 20)) fail("the callback heard no event after the restarts");
+        lost("the raw listeners heard no event after the restarts");
+    if (!eventually([&] { return g_heard.load() > heard; }, 20)) lost("the callback heard no event after the restarts");
     EventMessage_t** list = nullptr;
     rc = GetEvents(0, 4294967295u, 100, &list);
     if (rc != 0 || list == nullptr || list[0] == nullptr) fail("GetEvents found no event after the restarts");

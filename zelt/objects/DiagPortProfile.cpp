@@ -306,11 +306,12 @@ int DiagPortProfile::setSetting(unsigned long tag, int32_t value) {
 }
 
 int DiagPortProfile::AddAttribute(sdd* object, unsigned long tag, void* value) {
-    Target t;
-    if (!findProfile(object, t)) return ERR_INVALID_PARAMETER;
-    Session* session = t.profile->GetSession();
+    auto const* bound = object == nullptr ? nullptr : dynamic_cast<DiagPortProfile*>(object->getVerObj());
+    if (bound == nullptr) return ERR_INVALID_PARAMETER;
+    Session* session = bound->GetSession();
     if (session == nullptr) return ERR_INVALID_SESSION;
-    if (!findPlace(t)) return ERR_INVALID_PARAMETER;
+    Target t;
+    if (!findProfile(object, t) || !findPlace(t)) return ERR_INVALID_PARAMETER;
     if (tag != TAG_ENABLE)
         return static_cast<int>(
             errTrans(t.profile->setSetting(tag, static_cast<int32_t>(reinterpret_cast<intptr_t>(value)))));
