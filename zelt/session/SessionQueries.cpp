@@ -63,10 +63,16 @@ bool isError(ObjTypeGeneric const* record) { return record != nullptr && record-
 // Types whose objects come into the store with their switch's record build.
 bool madeBySwitchBuild(unsigned type) {
     switch (type) {
-    case 35: case 38: case 50: case 51: case 52: case 53: case 129: return true;
+    case 35: case 38: case 50: case 129: return true;
     default: return false;
     }
 }
+
+// Objects that another object's record makes: control processors, WWN cards
+// and blades (51-53) by their enclosure's, a port's diagnostics profile (97)
+// by the port's. CP and WWN-card identifiers carry the chassis WWN, which
+// names no switch, so every enclosure of the fabric is built.
+bool madeByOwnerBuild(unsigned type) { return type == 51 || type == 52 || type == 53 || type == 97; }
 
 bool thresholdType(unsigned type) { return type == 36 || type == 37 || type == 55 || type == 70; }
 
@@ -245,6 +251,38 @@ int buildFabricRecord(Session* session, Answer& answer, ObjTypeGeneric** out) {
 
 // ---- one record ------------------------------------------------------------------
 
+// Builds, and drops at once, the records whose builds make the object of
+// this text: the fabric's enclosures for 51-53, the port for 97 (all ports
+// when the session has not met it yet). Failures leave the object missing.
+void Session::buildOwnersOf(unsigned short type, std::string const& text) {
+    std::vector<ObjTypeGeneric*> dropped;
+    auto dropAll = [&dropped] {
+        for (ObjTypeGeneric* r : dropped) orvFreeObject(r);
+        dropped.clear();
+    };
+    try {
+        if (type != 97) {
+            GetObjectsByType(38, dropped);
+        } else if (text.size() > 4 && oidTypeOf(text.c_str() + 4) == ORV_OBJTYPE_PORT) {
+            std::string portText = text.substr(4);
+            if (FindObject(portText) == nullptr) {
+                GetObjectsByType(ORV_OBJTYPE_PORT, dropped);
+            } else {
+                OneSet port(nullptr);
+                std::memcpy(port.set[0].oid, portText.data(), std::min(portText.size(), sizeof port.set[0].oid - 1));
+                port.set[0].sessionId = static_cast<uint32_t>(GetSessionID());
+                ObjTypeGeneric* record = nullptr;
+                GetSingleObjectInSession(port.set[0], &record);
+                if (record != nullptr) dropped.push_back(record);
+            }
+        }
+    } catch (...) {
+        dropAll();
+        throw;
+    }
+    dropAll();
+}
+
 int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
@@ -275,6 +313,9 @@ int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
             ObjTypeGeneric* record = nullptr;
             element->BuildObject(switchId.set[0], &record);
             if (record != nullptr) orvFreeObject(record);
+            object = FindObject(text);
+        } else if (object == nullptr && typed && madeByOwnerBuild(type)) {
+            buildOwnersOf(static_cast<unsigned short>(type), text);
             object = FindObject(text);
         } else if (object == nullptr && typed && zoningReferenceType(type)) {
             ZoningUtil zoning(this);
