@@ -78,3 +78,12 @@ endif()
 if(TARGET orvxml20_jar)
   install_jar(orvxml20_jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 endif()
+
+# The Windows companions built on their stand-ins: the logon bridge's JNI
+# library and the page host program.
+if(TARGET ntlogon)
+  install(TARGETS ntlogon LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+if(TARGET pagehost)
+  install(TARGETS pagehost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()

@@ -1702,6 +1702,36 @@ int OrvAPI_GetAllObjectsBySession(OID_t *pSessionOID, ObjTypeGeneric ***pppObjec
  * 81-84, 96, 97, 129, 65524-65526, 65531, 65535 (any). */
 int GetObjectsByType(OID_t *pParent, unsigned short usType, ObjTypeGeneric ***pppObjects);
 
+/* ---- Attribute writes --------------------------------------------------------- */
+
+/* The value of the switch attribute DNSInfo (0x190278): the DNS domain name
+ * (its length counts the characters sent, at most 36) and the name-server
+ * addresses, an array of 16-character fields ended by an empty one (at most
+ * 10 addresses; null: none). A domain without addresses, addresses without a
+ * domain, and a domain or address holding ";" or a control character are
+ * refused (-3). Both empty clears the switch's DNS settings. */
+typedef struct DNSInfo_t {
+    String_t DomainName;
+    char (*NameServerAddrSet)[16];
+} DNSInfo_t;
+
+/* Writes one attribute on every object of a list ended by an entry whose text
+ * is empty; the entries may belong to different sessions. The value is the
+ * number itself for the value types 0x4, 0x5 and 0x6 of the tag (bits 16 to
+ * 30), the address of a 16-bit number for actions (0xa), the address of a
+ * text for texts, addresses, names and passwords, else the address of the
+ * tag's record. The library keeps no pointer to the value.
+ * The result is the first failure of any entry (entries after it are still
+ * written unless the failure stops the call), else 0: -98, -3 (null list,
+ * empty list, a tag no object takes, a bad value), -34 (a tag the object or
+ * the fabric's level refuses), -31 (not a dotted IPv4 address or "none"),
+ * -21 (no session or object), -4 (no connection), -66 (a transaction of that
+ * kind is open on the fabric), -222 (the session was closed meanwhile), -2,
+ * or the code of the operation behind the tag. */
+int AddAttributes(OID_t *pOIDList, unsigned long ulTag, void *pValue);
+/* The same for one object. */
+int AddObjectAttributes(OID_t *pOID, unsigned long ulTag, void *pValue);
+
 /* ---- Host bus adapters ------------------------------------------------------ */
 
 /* Loads a firmware image into the adapter (object type 7) through its fabric's proxy switch and

@@ -11,9 +11,11 @@
  * that fails. Later phases of the interface (objects, events, zoning, the
  * XML entry) go between sessions and shutdown.
  */
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <orvane/orvapi.h>
 
@@ -329,6 +331,51 @@ static void phaseSessions(Walk *w) {
         CHECK_RC(0, orvFreeObject(list));
 }
 
+/* ---- events: notification switched on with an attribute write ------------ */
+static int simDo(Walk *w, const char *command, char *answer, size_t size);
+static volatile int eventsSeen;
+static volatile int rscnSeen;
+
+static void onEvent(EventMessage_t *event) {
+    ++eventsSeen;
+    if (event->code == 5 && strcmp(event->fabricOID.oid, BLUE_FABRIC) == 0)
+        ++rscnSeen;
+}
+
+static void phaseEvents(Walk *w) {
+    /* The blue fabric's RSCN (event 65, fabric format) about blue two,
+     * reported by the fabric's WWN. */
+    const char *line = "65:0:1000:32:0:0:5:30:0:11:0:5:0:16:0:0:5:30:0:11:2\n";
+    char command[512], answer[256], *at;
+    OID_t session, fabric, missing;
+    struct timespec pause = {0, 50 * 1000 * 1000};
+    int waited;
+
+    CHECK_RC(0, OrvAPI_EstablishFabricSessionEx(w->blue1, USER, PASSWORD, &session, &fabric));
+    CHECK(strcmp(fabric.oid, BLUE_FABRIC) == 0);
+    CHECK_RC(0, RegisterForEventsCallback(onEvent));
+    /* Without notification the switch's events reach no client. */
+    at = command + snprintf(command, sizeof command, "event %s hex ", w->blue1);
+    for (; *line != '\0' && at + 3 < command + sizeof command; ++line)
+        at += snprintf(at, 3, "%02x", (unsigned char)*line);
+    CHECK(simDo(w, command, answer, sizeof answer));
+    for (waited = 0; waited < 10; ++waited)
+        nanosleep(&pause, NULL);
+    CHECK(rscnSeen == 0);
+
+    memset(&missing, 0, sizeof missing);
+    CHECK_RC(-3, AddObjectAttributes(&missing, VSTLATTR_FABRIC_ENABLE_EVENT, (void *)(uintptr_t)1));
+    CHECK_RC(0, AddObjectAttributes(&fabric, VSTLATTR_FABRIC_ENABLE_EVENT, (void *)(uintptr_t)1));
+    CHECK(simDo(w, command, answer, sizeof answer));
+    for (waited = 0; rscnSeen == 0 && waited < 200; ++waited)
+        nanosleep(&pause, NULL);
+    CHECK(rscnSeen == 1);
+
+    CHECK_RC(0, AddObjectAttributes(&fabric, VSTLATTR_FABRIC_ENABLE_EVENT, (void *)(uintptr_t)0));
+    CHECK_RC(0, UnRegisterForEvents());
+    CHECK_RC(0, OrvAPI_CloseSession(&session));
+}
+
 /* ---- adapters: the firmware download refuses what it cannot start ------- */
 static void phaseAdapters(Walk *w) {
     unsigned char wwn[8] = {0x21, 0x00, 0x00, 0x00, 0xc9, 0x00, 0x00, 0x01};
@@ -377,6 +424,7 @@ static const struct {
     {"proxies", phaseProxies},
     {"discovery", phaseDiscovery},
     {"sessions", phaseSessions},
+    {"events", phaseEvents},
     {"adapters", phaseAdapters},
     {"shutdown", phaseShutdown},
 };

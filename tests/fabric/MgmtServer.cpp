@@ -264,6 +264,15 @@ void answerMgmtPassThrough(CallCtx& ctx, const void* arg, void* res) {
     std::memset(&ans, 0, sizeof ans);
     ans.code = req.code;
     int32_t status = 0;
+    // A status set for this code (ms-status) answers instead of the model.
+    auto& byCode = codeStatuses()[ctx.sw().address];
+    auto cs = byCode.find(static_cast<int32_t>(req.code));
+    if (cs != byCode.end() && cs->second.remaining != 0) {
+        r->status = cs->second.status;
+        if (cs->second.remaining > 0 && --cs->second.remaining == 0) byCode.erase(cs);
+        xdr_free(reinterpret_cast<xdrproc_t>(xdr_fc_ng2_req_arg), reinterpret_cast<char*>(&req));
+        return;
+    }
     auto more = passThroughHandlers().find(static_cast<int32_t>(req.code));
     if (more != passThroughHandlers().end()) more->second(ctx, a, &req, &ans, status);
     xdr_free(reinterpret_cast<xdrproc_t>(xdr_fc_ng2_req_arg), reinterpret_cast<char*>(&req));

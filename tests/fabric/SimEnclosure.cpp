@@ -23,12 +23,24 @@
 //                    count); a larger index: -1
 //   chassis-type=<n> the chassis type of the enclosure's second form
 //                    (default: the number of switches of the chassis)
+//   chassis-wwn=<wwn> the chassis WWN the enclosure reports (and so the WWN
+//                    of its CP and WWN-card identifiers); default: the first
+//                    switch's WWN with 0x50 as its first byte
+//
+// Scenario lines of a switch:
+//   cp <index> [ha-state=<n>] [ha-status=<n>] [fru-state=<n>]
+//                    words of that control processor's 0x615 record (defaults
+//                    2, 1, 1: high availability ready and in sync)
+// 0x616 with operation 3 sets the high-availability state of CP <unit1> to
+// <unit2> (later 0x615 reads show it); the answer word is fru-result=.
 //   fru-result=<n>   the result word of 0x616 (default 0)
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "remapi.h"
 #include "remapi_walk.h"
+#include "SimLines.h"
 #include "SimPortReadings.h"
 #include "SimState.h"
 
@@ -141,6 +153,7 @@ void enclosure(CallCtx& ctx, const void* arg, void* res) {
         if (s == me || (!chassis.empty() && s->prop("chassis") == chassis)) members.push_back(s);
     Wwn id = members.front()->wwn;
     id.b[0] = 0x50;
+    if (!me->prop("chassis-wwn").empty()) Wwn::parse(me->prop("chassis-wwn"), id);
     auto count = [&](const char* key, long long dflt) { return propNumber(me->prop(key), dflt); };
     auto fillSwitches = [&](u_int& len, pwwn_t*& val) {
         len = static_cast<u_int>(members.size());
@@ -238,6 +251,12 @@ void portModules(CallCtx& ctx, const void* arg, void* res) {
     }
 }
 
+// High-availability states that 0x616 set, by CP index.
+struct CpStates {
+    std::map<u_int, int> haState;
+};
+PerSwitch<CpStates> g_cps;
+
 void controlProcessor(CallCtx& ctx, const void* arg, void* res) {
     const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
     auto& c = static_cast<ms_result*>(res)->resp.ms_resp_res_u.cp_info;
@@ -246,15 +265,42 @@ void controlProcessor(CallCtx& ctx, const void* arg, void* res) {
     if (!sw || index >= static_cast<u_int>(propNumber(sw->prop("cps"), 2))) return refuse(ctx, res, -1, "no such CP");
     std::memcpy(c.wwn, sw->wwn.b, 8);
     c.v[0] = static_cast<int>(index);
+    c.v[1] = 2;
+    c.v[2] = 1;
+    c.v[3] = 1;
+    for (const auto* line : linesOf(*sw, "cp")) {
+        long long i = -1;
+        if (line->size() < 2 || !parseInt((*line)[1], 0, INT32_MAX, i) || static_cast<u_int>(i) != index) continue;
+        c.v[1] = static_cast<int>(wordNumber(*line, 2, "ha-state", c.v[1]));
+        c.v[2] = static_cast<int>(wordNumber(*line, 2, "ha-status", c.v[2]));
+        c.v[3] = static_cast<int>(wordNumber(*line, 2, "fru-state", c.v[3]));
+    }
+    const CpStates& kept = g_cps.of(ctx, *sw);
+    auto set = kept.haState.find(index);
+    if (set != kept.haState.end()) c.v[1] = set->second;
     putText(c.text1, sizeof c.text1, "CP" + std::to_string(index));
     putText(c.text4, sizeof c.text4, sw->firmware);
     fru(c.hdr, "CP", index);
 }
 
-void fieldReplaceableUnit(CallCtx& ctx, const void*, void* res) {
-    static_cast<ms_result*>(res)->resp.ms_resp_res_u.uvalue =
-        static_cast<u_int>(switchNumber(ctx, "fru-result", 0));
+void fieldReplaceableUnit(CallCtx& ctx, const void* arg, void* res) {
+    const fru_set_msg& m = static_cast<const ms_req_arg*>(arg)->ms_req_arg_u.fru_set;
+    int word = static_cast<int>(switchNumber(ctx, "fru-result", 0));
+    static_cast<ms_result*>(res)->resp.ms_resp_res_u.uvalue = static_cast<u_int>(word);
+    auto sw = fabricSwitch(ctx, m.wwn);
+    if (word == 0 && m.op == 3 && sw) g_cps.of(ctx, *sw).haState[static_cast<u_int>(m.unit1)] = m.unit2;
 }
+
+bool checkCp(const std::vector<std::string>& w, std::string& e) {
+    long long index = 0;
+    if (w.size() < 2 || !parseInt(w[1], 0, INT32_MAX, index)) {
+        e = "cp <index> [ha-state=<n>] [ha-status=<n>] [fru-state=<n>]";
+        return false;
+    }
+    return checkWords(w, 2, {"ha-state", "ha-status", "fru-state"}, {}, INT32_MIN, INT32_MAX, e);
+}
+
+ScenarioKeywordRegistration cpWord("cp", checkCp);
 
 MgmtCommandRegistration discoveryCodes({0x501, 0x502}, discovery);
 MgmtCommandRegistration enclosureCodes({0x60d, 0x617}, enclosure);

@@ -227,7 +227,19 @@ void switchInfo(CallCtx& ctx, const void* arg, void* res) {
         case 9: img.rec.beacon_enable = m.beacon_enable; break;
         case 10: img.rec.rls_enable = m.rls_enable; break;
         case 11: img.rec.port_log_enable = m.port_log_enable; break;
-        case 12: case 13: img.sntp = m.sntp_address ? m.sntp_address : ""; break;
+        case 12: img.sntp = m.sntp_address ? m.sntp_address : ""; break;
+        case 13: {
+            // "domain;a1;a2;...": the domain and the ";"-joined addresses,
+            // each cut to its field as the switch keeps them.
+            std::string text = m.sntp_address ? m.sntp_address : "";
+            size_t semi = text.find(';');
+            std::string domain = text.substr(0, semi);
+            std::string servers = semi == std::string::npos ? "" : text.substr(semi + 1);
+            putText(img.rec.domain_name, sizeof img.rec.domain_name, domain);
+            putText(img.rec.dns_servers, sizeof img.rec.dns_servers, servers);
+            ctx.notes += " dns.text=\"" + text + "\"";
+            break;
+        }
         case 15: {
             std::vector<std::string> entries;
             for (u_int i = 0; i < m.syslog_ip.syslog_ip_len; ++i) {
@@ -248,7 +260,7 @@ void switchInfo(CallCtx& ctx, const void* arg, void* res) {
             }
             break;
         }
-        case 17: break;
+        case 17: ctx.notes += " failover=1"; break;
         default: return refuse(ctx, res, -1, "bad selector");
         }
         u.ivalue = 0;

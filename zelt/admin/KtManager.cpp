@@ -17,6 +17,8 @@ int KtManager::getObject(Session*, OID_t, ObjTypeGeneric** out) {
     return -21;
 }
 
+int KtManager::handleKtConfiguration(Session*, OID_t, unsigned long, void*) { return -36; }
+
 int KtManager::createKTObjectOid(OID_t& out, OID_t switchOID, unsigned short type, KTClass_t ktClass, KTArea_t area,
                                  int index) {
     if (ktClass < 0 || ktClass > 8 || area < 0 || area > 48) return -102;

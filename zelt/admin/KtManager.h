@@ -23,6 +23,9 @@ public:
     // The record of a threshold-monitoring object (types 36, 37, 55, 70).
     // Least form: the monitoring records are not built yet, -36.
     int getObject(Session* session, OID_t oid, ObjTypeGeneric** out);
+    // Carries out a threshold-monitoring attribute write for the identifier.
+    // Least form: the monitoring configuration is not written yet, -36.
+    int handleKtConfiguration(Session* session, OID_t oid, unsigned long tag, void* value);
 };
 
 #endif

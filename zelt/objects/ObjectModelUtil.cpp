@@ -67,10 +67,30 @@ sdd* parentOf(SanElement& self, sdd* object) {
 
 bool isGoodIpStr(char const* text) {
     if (text == nullptr) return false;
+    size_t const length = strnlen(text, 16);
+    if (length >= 16) return false;
     if (std::strcmp(text, "none") == 0) return true;
-    if (strnlen(text, 16) >= 16) return false;
-    struct in_addr address;
-    return inet_pton(AF_INET, text, &address) == 1;
+    // Four parts of decimal digits split by single dots, nothing before or
+    // after them; a part may not start with "0" unless its value is 0.
+    int parts = 0;
+    size_t i = 0;
+    while (parts < 4) {
+        size_t start = i;
+        unsigned value = 0;
+        while (i < length && text[i] >= '0' && text[i] <= '9') {
+            value = value * 10 + static_cast<unsigned>(text[i++] - '0');
+            if (value > 255) return false;
+        }
+        size_t digits = i - start;
+        if (digits == 0) return false;
+        if (text[start] == '0' && value > 0) return false;
+        ++parts;
+        if (parts < 4) {
+            if (i >= length || text[i] != '.') return false;
+            ++i;
+        }
+    }
+    return i == length;
 }
 
 }  // namespace objmodel

@@ -92,8 +92,9 @@ bool isZeroWWN(unsigned char const* wwn);
 // element's session; null when there is none.
 sdd* parentOf(SanElement& self, sdd* object);
 
-// True for "none" and for a dotted IPv4 text (four numbers 0 to 255)
-// shorter than 16 characters.
+// True for "none" and for a dotted IPv4 text shorter than 16 characters:
+// exactly four numbers 0 to 255 of decimal digits, split by single dots, none
+// written with a leading zero ("00" is 0; "01" is refused).
 bool isGoodIpStr(char const* text);
 
 }  // namespace objmodel

@@ -1,0 +1,87 @@
+// The attribute interface: AddAttributes applies one tag and value to every
+// object of an identifier list. The frame (AttributeWrites.cpp) finds each
+// entry's session and object under the session's lock and hands the write
+// to the handler of its tag: ports and port modules (PortAttributes.cpp),
+// switches, nodes, the fabric, chassis and enclosure (SwitchAttributes.cpp),
+// or to the object's own class for objects that take their own writes.
+#ifndef ZELT_ACCESS_ATTRIBUTEWRITES_H
+#define ZELT_ACCESS_ATTRIBUTEWRITES_H
+
+#include <cstdint>
+#include <string>
+
+#include <orvane/orvapi.h>
+
+class Session;
+class sdd;
+struct _CONX_DESCRIPTOR;
+
+// 0 when the object's owner (its switch, the switch's enclosure, or a
+// diagnostics profile's port) was found and its record rebuilt, which
+// enters the object into the session; -21 otherwise.
+int findObjectThroughOwner(Session* session, OID_t const& oid);
+// True when the switch holding the port (port, its module, the module's
+// switch) reports a firmware text containing "v3.1".
+bool is31FirmwarePort(Session* session, OID_t oid);
+
+namespace attrwrite {
+
+// Bounds of the retry settings a caller may give a session's connection:
+// more tries or a longer wait is refused (-3), so that no caller's number
+// holds a connection's lock for days. Settings (10 tries, 300 s).
+void setMaxRetryCount(unsigned int count);
+unsigned int maxRetryCount();
+void setMaxRetryWaitSeconds(unsigned int seconds);
+unsigned int maxRetryWaitSeconds();
+
+// Releases the session lock of the pass early; the pass's end finds it
+// released (a write that must call the session registry without it).
+class PassLock {
+public:
+    virtual void release() = 0;
+
+protected:
+    ~PassLock() = default;
+};
+
+// What the frame prepares for a tag's handler.
+struct Pass {
+    Session* session = nullptr;
+    sdd* object = nullptr;
+    unsigned short type = 0;          // the object's "ObjType"
+    _CONX_DESCRIPTOR* handle = nullptr;
+    OID_t entry{};                    // the current list entry (text NUL-terminated)
+    std::string text;                 // its text
+    unsigned char wwn[8] = {};        // from the entry's text, zeroed when it holds none
+    bool hasWWN = false;
+    uint32_t index = 0;               // the eight digits after the WWN, 0 when absent
+    bool hasIndex = false;
+    unsigned long tag = 0;
+    void* value = nullptr;
+    char const* address = nullptr;    // the checked address text of the six address tags
+    PassLock* lock = nullptr;
+};
+
+// How a handler ends its pass: its code becomes the entry's status (the
+// list goes on), it stops the call with its code, or it leaves the status
+// as it was.
+enum class End { Status, Stop, Keep };
+struct Outcome {
+    End end;
+    int code;
+};
+inline Outcome status(int code) { return {End::Status, code}; }
+inline Outcome stop(int code) { return {End::Stop, code}; }
+inline Outcome keep() { return {End::Keep, 0}; }
+
+// The handlers of the ports and port modules, and of the switches and what
+// belongs to them: false when the tag is not theirs.
+bool portAttribute(Pass& pass, Outcome& out);
+bool switchAttribute(Pass& pass, Outcome& out);
+
+// The six address tags, whose value the frame checks before any entry.
+bool isAddressTag(unsigned long tag);
+
+}  // namespace attrwrite
+
+#endif
