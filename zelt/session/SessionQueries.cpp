@@ -252,35 +252,19 @@ int buildFabricRecord(Session* session, Answer& answer, ObjTypeGeneric** out) {
 // ---- one record ------------------------------------------------------------------
 
 // Builds, and drops at once, the records whose builds make the object of
-// this text: the fabric's enclosures for 51-53, the port for 97 (all ports
-// when the session has not met it yet). Failures leave the object missing.
-void Session::buildOwnersOf(unsigned short type, std::string const& text) {
+// this type: the fabric's enclosures for 51-53, its ports for 97 (a port's
+// record makes its profile, and the profile needs the port linked to its
+// module with its index, which the walk through the port modules gives).
+// Failures leave the object missing.
+void Session::buildOwnersOf(unsigned short type) {
     std::vector<ObjTypeGeneric*> dropped;
-    auto dropAll = [&dropped] {
-        for (ObjTypeGeneric* r : dropped) orvFreeObject(r);
-        dropped.clear();
-    };
     try {
-        if (type != 97) {
-            GetObjectsByType(38, dropped);
-        } else if (text.size() > 4 && oidTypeOf(text.c_str() + 4) == ORV_OBJTYPE_PORT) {
-            std::string portText = text.substr(4);
-            if (FindObject(portText) == nullptr) {
-                GetObjectsByType(ORV_OBJTYPE_PORT, dropped);
-            } else {
-                OneSet port(nullptr);
-                std::memcpy(port.set[0].oid, portText.data(), std::min(portText.size(), sizeof port.set[0].oid - 1));
-                port.set[0].sessionId = static_cast<uint32_t>(GetSessionID());
-                ObjTypeGeneric* record = nullptr;
-                GetSingleObjectInSession(port.set[0], &record);
-                if (record != nullptr) dropped.push_back(record);
-            }
-        }
+        GetObjectsByType(type == 97 ? ORV_OBJTYPE_PORT : 38, dropped);
     } catch (...) {
-        dropAll();
+        for (ObjTypeGeneric* r : dropped) orvFreeObject(r);
         throw;
     }
-    dropAll();
+    for (ObjTypeGeneric* r : dropped) orvFreeObject(r);
 }
 
 int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
@@ -315,7 +299,7 @@ int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
             if (record != nullptr) orvFreeObject(record);
             object = FindObject(text);
         } else if (object == nullptr && typed && madeByOwnerBuild(type)) {
-            buildOwnersOf(static_cast<unsigned short>(type), text);
+            buildOwnersOf(static_cast<unsigned short>(type));
             object = FindObject(text);
         } else if (object == nullptr && typed && zoningReferenceType(type)) {
             ZoningUtil zoning(this);
