@@ -1715,19 +1715,18 @@ typedef struct DNSInfo_t {
     char (*NameServerAddrSet)[16];
 } DNSInfo_t;
 
-/* Writes one attribute on every object of a list ended by an entry whose text
- * is empty; the entries may belong to different sessions. The value is the
- * number itself for the value types 0x4, 0x5 and 0x6 of the tag (bits 16 to
- * 30), the address of a 16-bit number for actions (0xa), the address of a
- * text for texts, addresses, names and passwords, else the address of the
- * tag's record. The library keeps no pointer to the value.
- * The result is the first failure of any entry (entries after it are still
- * written unless the failure stops the call), else 0: -98, -3 (null list,
- * empty list, a tag no object takes, a bad value), -34 (a tag the object or
- * the fabric's level refuses), -31 (not a dotted IPv4 address or "none"),
- * -21 (no session or object), -4 (no connection), -66 (a transaction of that
- * kind is open on the fabric), -222 (the session was closed meanwhile), -2,
- * or the code of the operation behind the tag. */
+/* Writes one attribute on every object of a list ended by an entry whose text is empty; the
+ * entries may belong to different sessions. The value is the number itself for the value types
+ * 0x4, 0x5 and 0x6 of the tag (bits 16 to 30), the address of a 16-bit number for actions (0xa),
+ * the address of a text for texts, addresses, names and passwords, else the address of the tag's
+ * record. The library keeps no pointer to the value. The result is the first failure of any
+ * entry (entries after it are still written unless the failure stops the call), else 0:
+ * ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER (null list, empty list, a tag no object
+ * takes, a bad value), ORV_ERR_INVALID_ATTR (a tag the object or the fabric's level refuses),
+ * ORV_ERR_INVALID_IP (not a dotted IPv4 address or "none"), ORV_ERR_NOT_FOUND (no session or
+ * object), ORV_ERR_CONX_FAILED (no connection), ORV_ERR_TRANSACTION_IN_PROGRESS (a transaction
+ * of that kind is open on the fabric), ORV_ERR_INVALID_SESSION (the session was closed
+ * meanwhile), ORV_ERR_NO_MEMORY, or the code of the operation behind the tag. */
 int AddAttributes(OID_t *pOIDList, unsigned long ulTag, void *pValue);
 /* The same for one object. */
 int AddObjectAttributes(OID_t *pOID, unsigned long ulTag, void *pValue);
@@ -1746,9 +1745,9 @@ int AddObjectAttributes(OID_t *pOID, unsigned long ulTag, void *pValue);
 int HBAFirmwareDownload(OID_t *pHBAOID, void *pImage, int iSize, char *pcFileName, unsigned int uiFlags);
 
 /* ---- Events ------------------------------------------------------------------ */
-/* A fabric's switch events reach these calls only once its event notification is switched on,
- * which is an attribute change: until the attribute call (AddAttributes) is available, a C
- * program receives no switch events through them. */
+/* A fabric's switch events reach these calls only once the caller switches its event
+ * notification on, an attribute write on the fabric's identifier (AddObjectAttributes with
+ * VSTLATTR_FABRIC_ENABLE_EVENT); without it a C program receives no switch events. */
 
 typedef int32_t EventCode_t;
 typedef int32_t EventSubtype_t;
