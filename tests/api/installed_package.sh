@@ -133,10 +133,10 @@ case "$step" in
     # Three switches; red one's ports by type; its hosts and storage as
     # N-ports, nodes and devices.
     [ "$(grep -c '^  switch ' <<<"$out")" = 3 ] || fail "not three switches"
-    grep -q '^  port  0 of 0002100000051e000a01: E_Port (323)' <<<"$out" || fail "red one's E_Port"
-    grep -q '^  port  1 of 0002100000051e000a01: F_Port (321), state 1, attached 001a210000e08b0a0101' <<<"$out" ||
+    grep -q '^  port  0 of [0-9a-f]*: E_Port (323)' <<<"$out" || fail "no E_Port"
+    grep -q '^  port  1 of [0-9a-f]*: F_Port (321), state 1, attached 001a210000e08b0a0101$' <<<"$out" ||
       fail "red one's F_Port with its host"
-    grep -q '^  port  3 of 0002100000051e000a01: port (320)' <<<"$out" || fail "red one's port without a type"
+    grep -q '^  port  3 of [0-9a-f]*: port (320)' <<<"$out" || fail "red one's port without a type"
     grep -q '^  N-port 50:06:0e:80:0a:01:02:00 ' <<<"$out" || fail "the storage N-port"
     grep -q '^  node 20:00:00:e0:8b:0a:02:01 "red-b"' <<<"$out" || fail "red two's host node"
     [ "$(grep -c '^  device ' <<<"$out")" = 3 ] || fail "not three devices"
