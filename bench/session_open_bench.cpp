@@ -7,8 +7,6 @@
 // runs and what the open session keeps (counted by this program's operator
 // new, which the library's objects are made with; not counted in sanitizer
 // builds, whose run-time owns the allocator).
-#include <malloc.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -21,68 +19,10 @@
 #include <orvane/orvapi.h>
 
 #include "support/BenchSupport.h"
+#include "support/HeapCount.h"
 #include "support/fabricsim_rpc.h"
 
 #include "remapi.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_BENCH_COUNT_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_BENCH_COUNT_HEAP 0
-#endif
-#endif
-#ifndef ORV_BENCH_COUNT_HEAP
-#define ORV_BENCH_COUNT_HEAP 1
-#endif
-
-namespace {
-
-std::atomic<long long> g_heapNow{0};
-std::atomic<long long> g_heapPeak{0};
-
-[[maybe_unused]] void counted(void* p) {
-    if (p == nullptr) return;
-    long long size = static_cast<long long>(malloc_usable_size(p));
-    long long now = g_heapNow.fetch_add(size) + size;
-    long long peak = g_heapPeak.load(std::memory_order_relaxed);
-    while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now)) {
-    }
-}
-
-[[maybe_unused]] void uncounted(void* p) {
-    if (p != nullptr) g_heapNow.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-}
-
-}  // namespace
-
-#if ORV_BENCH_COUNT_HEAP
-// The replacements below pair malloc with free themselves; the compiler's
-// check of new/delete pairs cannot see that through the replaced operators.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
-    counted(p);
-    return p;
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, std::nothrow_t const&) noexcept {
-    void* p = std::malloc(n == 0 ? 1 : n);
-    counted(p);
-    return p;
-}
-void* operator new[](std::size_t n, std::nothrow_t const& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept {
-    uncounted(p);
-    std::free(p);
-}
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -231,8 +171,8 @@ void openingFigure(int switches, bool smallest) {
         long long peak = 0, kept = 0;
         for (auto _ : state) {
             OID_t session;
-            long long before = g_heapNow.load();
-            g_heapPeak.store(before);
+            long long before = heap::now();
+            heap::restartPeak();
             auto start = std::chrono::steady_clock::now();
             bool ok = libOpen(sc, &session);
             state.SetIterationTime(seconds(start));
@@ -240,8 +180,8 @@ void openingFigure(int switches, bool smallest) {
                 state.SkipWithError("the session did not open");
                 break;
             }
-            peak = g_heapPeak.load() - before;
-            kept = g_heapNow.load() - before;
+            peak = heap::peak() - before;
+            kept = heap::now() - before;
             // The close is no part of the figure, neither of its wall-clock
             // time nor of the calling thread's CPU time.
             state.PauseTiming();
@@ -249,7 +189,7 @@ void openingFigure(int switches, bool smallest) {
             state.ResumeTiming();
         }
         double ports = double(switches) * kPorts;
-        if (ORV_BENCH_COUNT_HEAP) {
+        if (heap::counting()) {
             state.counters["peak_bytes_per_port"] = double(peak) / ports;
             state.counters["kept_bytes_per_port"] = double(kept) / ports;
         }

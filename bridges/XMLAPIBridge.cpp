@@ -8,6 +8,7 @@
 // released on every path.
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <orvane/orvapi.h>
@@ -39,7 +40,9 @@ private:
     jobject m_ref;
 };
 
-// The request as UTF-8; false when Java raised an exception reading it.
+// The request as UTF-8; false when Java raised an exception reading it. The
+// string is read a slice at a time, so the request is held once more in
+// UTF-8 and never whole in a second UTF-16 copy.
 bool requestText(JNIEnv *env, jstring request, std::string &text)
 {
     if (request == nullptr)
@@ -47,12 +50,20 @@ bool requestText(JNIEnv *env, jstring request, std::string &text)
     jsize const length = env->GetStringLength(request);
     if (env->ExceptionCheck() || length < 0)
         return false;
-    std::vector<jchar> units(static_cast<std::size_t>(length));
-    if (length > 0)
-        env->GetStringRegion(request, 0, length, units.data());
-    if (env->ExceptionCheck())
-        return false;
-    utf::appendUtf8FromUtf16(text, units.data(), units.size());
+    text.reserve(static_cast<std::size_t>(length));
+    jsize constexpr kSlice = 8192;
+    jchar units[kSlice];
+    for (jsize at = 0; at < length;) {
+        jsize n = length - at < kSlice ? length - at : kSlice;
+        env->GetStringRegion(request, at, n, units);
+        if (env->ExceptionCheck())
+            return false;
+        // A surrogate pair cut by the slice's end is read whole with the next.
+        if (at + n < length && n > 1 && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF)
+            --n;
+        utf::appendUtf8FromUtf16(text, units, static_cast<std::size_t>(n));
+        at += n;
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "foundation/ProtocolDescriptor.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
@@ -16,8 +17,21 @@
 
 namespace {
 
+// Guards the holds and the closing mark of every handle.
+std::mutex g_holdsMutex;
+
+bool isClosing(_CONX_DESCRIPTOR const* handle) { return __atomic_load_n(&handle->closing, __ATOMIC_ACQUIRE) != 0; }
+
+void destroyNow(_CONX_DESCRIPTOR* handle) {
+    delete handle->clientSession;
+    handle->clientSession = nullptr;
+    handle->rpcHandle = nullptr;
+    handle->session = nullptr;
+    freeMemoryObject(handle);
+}
+
 ClientSession* clientOf(_CONX_DESCRIPTOR* handle) {
-    if (handle == nullptr || handle->clientSession == nullptr)
+    if (handle == nullptr || handle->clientSession == nullptr || isClosing(handle))
         throw ConnectionException("Error session closed.", -222);
     return handle->clientSession;
 }
@@ -66,11 +80,37 @@ _CONX_DESCRIPTOR* ConxUtil::createConxDescriptor(ClientSession* clientSession) {
 void ConxUtil::destroyConxDescriptor(_CONX_DESCRIPTOR* handle) {
     if (handle == nullptr)
         return;
-    delete handle->clientSession;
-    handle->clientSession = nullptr;
-    handle->rpcHandle = nullptr;
-    handle->session = nullptr;
-    freeMemoryObject(handle);
+    {
+        std::lock_guard<std::mutex> hold(g_holdsMutex);
+        if (handle->holds > 0) {
+            handle->session = nullptr;
+            __atomic_store_n(&handle->closing, 1u, __ATOMIC_RELEASE);
+            return;
+        }
+    }
+    destroyNow(handle);
+}
+
+void ConxUtil::holdConxDescriptor(_CONX_DESCRIPTOR* handle) {
+    if (handle == nullptr)
+        throw ConnectionException("Error session closed.", -222);
+    std::lock_guard<std::mutex> hold(g_holdsMutex);
+    if (handle->clientSession == nullptr || isClosing(handle))
+        throw ConnectionException("Error session closed.", -222);
+    ++handle->holds;
+}
+
+void ConxUtil::releaseConxDescriptor(_CONX_DESCRIPTOR* handle) {
+    if (handle == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(g_holdsMutex);
+        if (handle->holds > 0)
+            --handle->holds;
+        if (handle->holds > 0 || !isClosing(handle))
+            return;
+    }
+    destroyNow(handle);
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn(_CONX_DESCRIPTOR* handle) {

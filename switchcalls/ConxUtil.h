@@ -23,6 +23,10 @@ struct _CONX_DESCRIPTOR {
     ClientSession* clientSession; // owned; null once destroyed
     uint32_t sessionId;           // the Session that keeps the handle
     Session* session;             // not owned
+    // Holders that keep the handle (holdConxDescriptor), and whether it was
+    // destroyed while held (it is freed when the last holder lets go).
+    uint32_t holds;
+    uint32_t closing;
 };
 
 class ConxUtil {
@@ -31,8 +35,18 @@ public:
     // handle is made); throws ConnectionException ("Unable to allocate
     // memory.", -10024) or the WWN reading's exception.
     static _CONX_DESCRIPTOR* createConxDescriptor(ClientSession* clientSession);
-    // Deletes the client session and frees the handle; null is ignored.
+    // Deletes the client session and frees the handle; null is ignored. A
+    // handle that is held is only marked closed (no connection can be taken
+    // from it any more) and freed when its last holder lets go.
     static void destroyConxDescriptor(_CONX_DESCRIPTOR* handle);
+    // Keeps the handle and its client session from being freed until the
+    // matching releaseConxDescriptor, for a holder that uses the handle for
+    // longer than one call (a zoning access object). ConnectionException
+    // ("Error session closed.", -222) for a null or closed handle.
+    static void holdConxDescriptor(_CONX_DESCRIPTOR* handle);
+    // Lets go of a hold; the last one frees a handle destroyed meanwhile.
+    // The handle must not be used after this call.
+    static void releaseConxDescriptor(_CONX_DESCRIPTOR* handle);
 
     // The session's RPC connection, held exclusively until given back with
     // returnRPCConn. Throw ConnectionException ("Error session closed.", -222)

@@ -1,11 +1,13 @@
 #include "teqlite/TeqCommandEntry.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLAttr.hpp>
@@ -22,6 +24,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
+#include <xercesc/validators/DTD/DTDElementDecl.hpp>
 
 #include "foundation/ApiErrorNames.h"
 #include "foundation/ApiTrace.h"
@@ -66,23 +69,120 @@ void preparePlatform()
 
 // ---------------------------------------------------------------- the parser of one request
 
+// "Fatal error in input XML line L column C error <what>\n": the form of the
+// parser's own reports, for the refusals of the entry.
+std::string fatalText(unsigned long long line, unsigned long long column, char const *what)
+{
+    char text[320];
+    std::snprintf(text, sizeof text, "Fatal error in input XML line %llu column %llu error %s\n", line, column, what);
+    return text;
+}
+
+bool isXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Where the document type declaration of a request (the text from its XML
+// declaration on) starts, when it has an internal subset; npos when it has
+// none or the request declares no document type. Only the prolog is looked
+// at: the XML declaration, then blanks, comments and processing instructions
+// up to the declaration. A prolog this cannot read is left to the parser,
+// which refuses an internal subset as well (RequestParser::doctypeDecl).
+std::size_t internalSubsetAt(std::string_view text)
+{
+    std::size_t pos = text.find("?>");
+    if (pos == std::string_view::npos)
+        return std::string_view::npos;
+    pos += 2;
+    for (;;) {
+        while (pos < text.size() && isXmlBlank(text[pos]))
+            ++pos;
+        std::string_view const rest = text.substr(pos);
+        std::size_t end = std::string_view::npos;
+        if (rest.compare(0, 4, "<!--") == 0)
+            end = text.find("-->", pos + 4);
+        else if (rest.compare(0, 2, "<?") == 0)
+            end = text.find("?>", pos + 2);
+        else if (rest.compare(0, 9, "<!DOCTYPE") != 0)
+            return std::string_view::npos;
+        else {
+            // The declaration's name and external identifier, up to its end
+            // or the opening of its internal subset; quoted literals may hold
+            // either character.
+            char quote = 0;
+            for (std::size_t i = pos + 9; i < text.size(); ++i) {
+                char const c = text[i];
+                if (quote != 0) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '[') {
+                    return pos;
+                } else if (c == '>') {
+                    return std::string_view::npos;
+                }
+            }
+            return std::string_view::npos;
+        }
+        if (end == std::string_view::npos)
+            return std::string_view::npos;
+        pos = end + (rest[1] == '!' ? 3 : 2);
+    }
+}
+
+// Line and column (from 1) of an offset of the text, as the parser counts them.
+void lineAndColumn(std::string_view text, std::size_t at, unsigned long long &line, unsigned long long &column)
+{
+    line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    column = at - lineStart + 1;
+}
+
+char const *const kInternalSubset = "the document type declaration has an internal subset, which no request may carry";
+
 // The parser of one request, bounded. The parse ends at the first fatal
 // error: the parser's recovery from a broken document is not sound (a start
 // tag without its name and two unterminated end tags make it pop more
 // elements than it pushed and crash), and after its entity expansion limit it
 // would go on expanding. Errors that are not fatal (validation) are all
-// reported and the last one answered. The parser also copies every default
-// attribute value of the request's own document type into each element, so
-// the parse ends as well, with a document error, when the document's text
-// (element texts and attribute values, entities and defaults expanded) grows
-// more than CONTENT_GROWTH beyond the length of the request. Ending works the
-// way the parser's own exit on a fatal error does: an error code is thrown
-// after the report, and the parser's scan catches it.
+// reported and the last one answered. It also ends, with a document error:
+// - at a document type declaration with an internal subset, before the
+//   subset is read: content models and entities declared there can cost
+//   exponential time, deep recursion or unbounded growth, and no command
+//   needs one (the entry refuses such requests before parsing; this holds
+//   for the prologs it cannot read, such as other encodings);
+// - when the document's text (element texts and attribute values, entities
+//   and default attribute values expanded) grows more than CONTENT_GROWTH
+//   beyond the length of the request;
+// - when elements nest deeper than RequestLimits::maxDepth;
+// - when the parse has run longer than RequestLimits::parseBudgetMillis.
+// Ending works the way the parser's own exit on a fatal error does: an
+// error code is thrown after the report, and the parser's scan catches it.
 class RequestParser : public XercesDOMParser {
 public:
     RequestParser(DOMTreeErrorReporter &reporter, std::size_t requestLength)
-        : m_reporter(reporter), m_budget(requestLength + teq::CONTENT_GROWTH)
+        : m_reporter(reporter),
+          m_budget(requestLength + teq::CONTENT_GROWTH),
+          m_maxDepth(teq::RequestLimits::maxDepth.get()),
+          m_deadline(std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(teq::RequestLimits::parseBudgetMillis.get()))
     {
+    }
+
+    void doctypeDecl(DTDElementDecl const &decl, XMLCh const *const publicId, XMLCh const *const systemId,
+                     bool const hasIntSubset, bool const hasExtSubset) override
+    {
+        if (hasIntSubset)
+            stop(kInternalSubset);
+        XercesDOMParser::doctypeDecl(decl, publicId, systemId, hasIntSubset, hasExtSubset);
     }
 
     void docCharacters(XMLCh const *const chars, XMLSize_t const length, bool const cdataSection) override
@@ -95,34 +195,60 @@ public:
                       RefVectorOf<XMLAttr> const &attributes, XMLSize_t const count, bool const isEmpty,
                       bool const isRoot) override
     {
+        if (m_depth >= m_maxDepth) {
+            char what[128];
+            std::snprintf(what, sizeof what, "elements nest deeper than %u", m_maxDepth);
+            stop(what);
+        }
         XMLSize_t length = 0;
         for (XMLSize_t i = 0; i < count; ++i)
             length += XMLString::stringLen(attributes.elementAt(i)->getValue());
         spend(length);
         XercesDOMParser::startElement(decl, urlId, prefix, attributes, count, isEmpty, isRoot);
+        if (!isEmpty)
+            ++m_depth;  // an empty element has no end event
+    }
+
+    void endElement(XMLElementDecl const &decl, unsigned int const urlId, bool const isRoot,
+                    XMLCh const *const prefix) override
+    {
+        if (m_depth > 0)
+            --m_depth;
+        XercesDOMParser::endElement(decl, urlId, isRoot, prefix);
     }
 
 private:
     void spend(XMLSize_t length)
     {
         m_used += length;
-        if (m_used <= m_budget)
-            return;
-        char text[256];
+        if (m_used > m_budget) {
+            char what[160];
+            std::snprintf(what, sizeof what, "the document's text grows more than %zu characters beyond the request",
+                          teq::CONTENT_GROWTH);
+            stop(what);
+        }
+        if (std::chrono::steady_clock::now() > m_deadline) {
+            char what[128];
+            std::snprintf(what, sizeof what, "the request's parse takes longer than %u ms",
+                          teq::RequestLimits::parseBudgetMillis.get());
+            stop(what);
+        }
+    }
+
+    [[noreturn]] void stop(char const *what)
+    {
         Locator const *where = getScanner() == nullptr ? nullptr : getScanner()->getLocator();
-        std::snprintf(text, sizeof text,
-                      "Fatal error in input XML line %llu column %llu error the document's text grows more than %zu "
-                      "characters beyond the request\n",
-                      static_cast<unsigned long long>(where == nullptr ? 0 : where->getLineNumber()),
-                      static_cast<unsigned long long>(where == nullptr ? 0 : where->getColumnNumber()),
-                      teq::CONTENT_GROWTH);
-        m_reporter.reportFailure(text);
+        m_reporter.reportFailure(fatalText(where == nullptr ? 0 : where->getLineNumber(),
+                                           where == nullptr ? 0 : where->getColumnNumber(), what));
         throw XMLErrs::EntityExpansionLimitExceeded;
     }
 
     DOMTreeErrorReporter &m_reporter;
     std::size_t const m_budget;
+    unsigned const m_maxDepth;
+    std::chrono::steady_clock::time_point const m_deadline;
     std::size_t m_used = 0;
+    unsigned m_depth = 0;
 };
 
 std::string messageOf(XMLCh const *message)
@@ -327,20 +453,42 @@ bool runCommand(CommandRow const &row, DOMElement *root, std::string &out, bool 
 }
 
 // The answer to one request, into out; see processCommand.
-bool answerRequest(std::string const &request, std::string &out)
+bool answerRequest(std::string_view const request, std::string &out)
 {
     zelt::apiTrace(Vstl_API_XML, "Entering ", "processCommand", kEntrySource);
+    // A request beyond the largest accepted is neither traced nor read.
+    std::size_t const largest = teq::RequestLimits::maxRequestBytes.get();
+    if (request.size() > largest) {
+        char detail[160];
+        std::snprintf(detail, sizeof detail, "the request of %zu bytes is larger than the %zu bytes accepted\n",
+                      request.size(), largest);
+        zelt::apiTrace(Vstl_API_XML, "input string :", "processCommand", kEntrySource, __LINE__, detail);
+        documentErrorAnswer(out, detail);
+        zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
+        return false;
+    }
     if (LogManager::mayTrace(Vstl_API_XML) && LogManager::tracingOn(VestrelString(Vstl_API_XML))) {
-        std::string const masked = teq::maskSecrets(request);
+        std::string const masked = teq::maskSecrets(std::string(request));
         LogManager::trace(VestrelString(Vstl_API_XML), "input string :", VestrelString("processCommand"),
                           masked.c_str(), VestrelString(kEntrySource), __LINE__);
     }
 
     std::size_t const start = request.find("<?xml");
-    if (start == std::string::npos) {
+    if (start == std::string_view::npos) {
         emitResponseHeader(out, "DocumentError(missing XML header)");
         emitApiError(out, static_cast<uint32_t>(ERR_XML_SYNTAX));
         emitResponseFooter(out);
+        zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
+        return false;
+    }
+    std::string_view const document = request.substr(start);
+
+    // An internal subset is refused before anything is parsed.
+    std::size_t const subset = internalSubsetAt(document);
+    if (subset != std::string_view::npos) {
+        unsigned long long line = 0, column = 0;
+        lineAndColumn(document, subset, line, column);
+        documentErrorAnswer(out, fatalText(line, column, kInternalSubset));
         zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
         return false;
     }
@@ -353,9 +501,9 @@ bool answerRequest(std::string const &request, std::string &out)
         preparePlatform();
         SecurityManager limits;
         limits.setEntityExpansionLimit(teq::ENTITY_EXPANSION_LIMIT);
-        RequestParser parser(reporter, request.size() - start);
-        parser.setValidationScheme(request.find("<!DOCTYPE") != std::string::npos ? XercesDOMParser::Val_Always
-                                                                                  : XercesDOMParser::Val_Never);
+        RequestParser parser(reporter, document.size());
+        parser.setValidationScheme(request.find("<!DOCTYPE") != std::string_view::npos ? XercesDOMParser::Val_Always
+                                                                                       : XercesDOMParser::Val_Never);
         parser.setExitOnFirstFatalError(true);
         parser.setDoNamespaces(false);
         parser.setDoSchema(false);
@@ -367,8 +515,9 @@ bool answerRequest(std::string const &request, std::string &out)
         reporter.resetErrors();
         parser.setErrorHandler(&reporter);
 
-        MemBufInputSource source(reinterpret_cast<XMLByte const *>(request.data() + start), request.size() - start,
-                                 "prodInfo", false);
+        MemBufInputSource source(reinterpret_cast<XMLByte const *>(document.data()), document.size(), "prodInfo",
+                                 false);
+        source.setCopyBufToStream(false);  // the parser reads the request where it is
         try {
             parser.parse(source);
         } catch (XMLException const &e) {
@@ -404,7 +553,59 @@ bool answerRequest(std::string const &request, std::string &out)
     return result;
 }
 
+// The dispatcher's work behind every entry: appends the answer to response.
+bool answerInto(std::string_view const request, std::string &response)
+{
+    std::string answer;
+    try {
+        bool const result = answerRequest(request, answer);
+        response += answer;
+        return result;
+    } catch (...) {
+        // No exception leaves the entry: the caller gets a fault answer.
+    }
+    try {
+        answer.clear();
+        emitResponseHeader(answer, "FaultResponse");
+        emitApiError(answer, static_cast<uint32_t>(ERR_NO_MEMORY));
+        emitResponseFooter(answer);
+        response += answer;
+    } catch (...) {
+    }
+    return false;
+}
+
+// The answer in a block of the library's memory manager.
+bool answerInBlock(std::string_view const request, char **response)
+{
+    if (response == nullptr)
+        return false;
+    *response = nullptr;
+    try {
+        std::string answer;
+        bool const result = answerInto(request, answer);
+        if (answer.size() >= static_cast<std::size_t>(INT_MAX))
+            return false;
+        char *block = static_cast<char *>(orvLibMemAlloc(static_cast<int>(answer.size() + 1)));
+        if (block == nullptr)
+            return false;
+        std::memcpy(block, answer.c_str(), answer.size() + 1);
+        *response = block;
+        return result;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
+
+namespace teq {
+
+AtomicSetting<std::size_t> RequestLimits::maxRequestBytes(2u * 1024u * 1024u, 0, std::size_t(1) << 40);
+AtomicSetting<unsigned> RequestLimits::maxDepth(256, 1, 1u << 20);
+AtomicSetting<unsigned> RequestLimits::parseBudgetMillis(10000, 1, 3600000);
+
+}  // namespace teq
 
 // ---------------------------------------------------------------- envelope
 
@@ -451,56 +652,18 @@ void emitListingPreamble(std::string &out, bool encoded)
 
 bool processCommand(std::string const &request, std::string &response)
 {
-    std::string answer;
-    try {
-        bool const result = answerRequest(request, answer);
-        response += answer;
-        return result;
-    } catch (...) {
-        // No exception leaves the entry: the caller gets a fault answer.
-    }
-    try {
-        answer.clear();
-        emitResponseHeader(answer, "FaultResponse");
-        emitApiError(answer, static_cast<uint32_t>(ERR_NO_MEMORY));
-        emitResponseFooter(answer);
-        response += answer;
-    } catch (...) {
-    }
-    return false;
+    return answerInto(request, response);
 }
 
 bool processCommand(std::string const &request, char **response)
 {
-    if (response == nullptr)
-        return false;
-    *response = nullptr;
-    try {
-        std::string answer;
-        bool const result = processCommand(request, answer);
-        if (answer.size() >= static_cast<std::size_t>(INT_MAX))
-            return false;
-        char *block = static_cast<char *>(orvLibMemAlloc(static_cast<int>(answer.size() + 1)));
-        if (block == nullptr)
-            return false;
-        std::memcpy(block, answer.c_str(), answer.size() + 1);
-        *response = block;
-        return result;
-    } catch (...) {
-        return false;
-    }
+    return answerInBlock(request, response);
 }
 
 extern "C" bool processCommand(char *request, char **response)
 {
-    if (response == nullptr)
-        return false;
-    *response = nullptr;
-    try {
-        return processCommand(std::string(request == nullptr ? "" : request), response);
-    } catch (...) {
-        return false;
-    }
+    // The caller's text is read where it is, never copied.
+    return answerInBlock(request == nullptr ? std::string_view() : std::string_view(request), response);
 }
 
 extern "C" bool initializeCommand(void)

@@ -2,7 +2,8 @@
 // one response document out. The request is traced (secrets masked), parsed
 // (validated only when it carries "<!DOCTYPE", from its "<?xml" on, never
 // reading an external DTD or entity, with bounds on what entities and default
-// attribute values may add), its
+// attribute values may add, on its size, its nesting and its parse time; a
+// document type declaration with an internal subset is refused unread), its
 // MsgType selects the command, and the answer is the envelope (TEQResponse,
 // Date, EchoMsgType) around the command's payload and fault block.
 //
@@ -15,6 +16,8 @@
 #include <string>
 
 #include <orvane/orvapi.h>
+
+#include "foundation/AtomicSetting.h"
 
 // The dispatcher: appends the whole answer to response (never clears it).
 // True when the request reached the command table, whatever the command
@@ -50,6 +53,18 @@ constexpr unsigned ENTITY_EXPANSION_LIMIT = 100;
 // attribute values, entities and default values expanded) may grow, in
 // characters, before the parse ends with a document error.
 constexpr std::size_t CONTENT_GROWTH = 1024 * 1024;
+
+// Bounds of one request (set by programs and tests). A request beyond one of
+// them is answered with the document error (-91) and a text naming the bound.
+struct RequestLimits {
+    // Largest request in bytes (2 MiB): a larger one is refused before any
+    // of it is traced or parsed.
+    static AtomicSetting<std::size_t> maxRequestBytes;
+    // Deepest nesting of elements, the root counted (256).
+    static AtomicSetting<unsigned> maxDepth;
+    // Longest one request's parse may take, in milliseconds (10000).
+    static AtomicSetting<unsigned> parseBudgetMillis;
+};
 
 }  // namespace teq
 

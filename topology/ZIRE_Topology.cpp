@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "adapters/http/HTTPConnection.h"
+#include "adapters/http/HTTPResult.h"
+#include "adapters/http/HTTPSettings.h"
 #include "foundation/AtomicSetting.h"
 #include "foundation/AttributeUtil.h"
 #include "foundation/ApiTrace.h"
@@ -55,9 +57,7 @@ bool scanInt(char const*& p, char const* end, int& out, bool* exact = nullptr) {
 }
 
 // Up to n numbers separated by single commas; the number read.
-int scanCommaInts(std::string const& text, int* const* fields, int n) {
-    char const* p = text.data();
-    char const* end = p + text.size();
+int scanCommaInts(char const* p, char const* end, int* const* fields, int n) {
     int got = 0;
     while (got < n) {
         int v = 0;
@@ -410,17 +410,34 @@ int ZIRE_Topology::ParseFabricInfo(std::string& line, ZIRE_Switch* open) {
 
 int ZIRE_Topology::GetAllISLsHTTP(std::list<ZIRE_ISL*>* isls) {
     TOPO_ENTER("GetAllISLsHTTP");
+    // Reading and parsing the page together end within the page read's own
+    // time limit: a page that takes longer counts as one that could not be read.
+    int const limitMs = HTTPSettings::getExchangeTimeoutMillis();
+    m_hasDeadline = limitMs > 0;
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     std::list<std::string>* lines = nullptr;
     int rc = pageLines(webConnection, isls, DOMAIN_PAGE, &lines);
-    if (rc != 0) return rc;
-    int domain = -1;
-    for (std::string& line : *lines) {
-        trace("output : ", "GetAllISLsHTTP", line.c_str(), __LINE__);
-        int r = ParseFabricInfo2(line, domain, isls);
-        if (r > 0) domain = r;
+    if (rc == 0) {
+        int domain = -1;
+        for (std::string& line : *lines) {
+            if (deadlinePassed()) break;
+            trace("output : ", "GetAllISLsHTTP", line.c_str(), __LINE__);
+            int r = ParseFabricInfo2(line, domain, isls);
+            if (r > 0) domain = r;
+        }
+        if (deadlinePassed()) {
+            trace("output : ", "GetAllISLsHTTP", "the page's time limit passed: no link is kept", __LINE__);
+            dropAll(*isls, isls->begin());
+            rc = HTTP_ERR_RECEIVE;
+        }
     }
+    m_hasDeadline = false;
     TOPO_EXIT("GetAllISLsHTTP");
-    return 0;
+    return rc;
+}
+
+bool ZIRE_Topology::deadlinePassed() const {
+    return m_hasDeadline && std::chrono::steady_clock::now() > m_deadline;
 }
 
 int ZIRE_Topology::ParseFabricInfo2(std::string& line, int domain, std::list<ZIRE_ISL*>* isls) {
@@ -453,20 +470,32 @@ int ZIRE_Topology::ParseFabricInfo2(std::string& line, int domain, std::list<ZIR
 int ZIRE_Topology::ParseISLs(std::string& text, int domain, std::list<ZIRE_ISL*>* isls) {
     TOPO_ENTER("ParseISLs");
     if (text.empty() || isls == nullptr) return 0;
+    // The links are read in place, one after the other, and no more are kept
+    // than the fabric can hold: a longer list (a broken or hostile page) is
+    // read no further.
+    char const* const begin = text.data();
+    char const* const end = begin + text.size();
+    char const* p = begin;
     int count = 0;
-    for (;;) {
-        size_t cut = text.find(';');
-        std::string link = text.substr(0, cut);
-        text = cut == std::string::npos ? std::string() : text.substr(cut + 1);
+    while (p < end) {
+        if (isls->size() >= MAX_LINKS) {
+            trace("line is :", "ParseISLs", "the fabric's most links are read: the rest of the list is dropped",
+                  __LINE__);
+            break;
+        }
+        if ((count & 1023) == 1023 && deadlinePassed()) break;
+        char const* cut = static_cast<char const*>(std::memchr(p, ';', static_cast<size_t>(end - p)));
+        char const* linkEnd = cut == nullptr ? end : cut;
         ZIRE_ISL* isl = new (std::nothrow) ZIRE_ISL();
         if (isl == nullptr) break;
         isl->srcDomain = domain;
         int* fields[6] = {&isl->dstDomain, &isl->srcPort, &isl->dstPort, &isl->linkAttr1, &isl->linkAttr2, &isl->linkAttr3};
-        scanCommaInts(link, fields, 6);
+        scanCommaInts(p, linkEnd, fields, 6);
         isls->push_back(isl);
         ++count;
-        if (cut == std::string::npos || text.empty()) break;
+        p = cut == nullptr ? end : cut + 1;  // a ";" at the very end starts no link
     }
+    text.erase(0, static_cast<size_t>(p - begin));
     TOPO_EXIT("ParseISLs");
     return count;
 }

@@ -17,6 +17,8 @@
 #ifndef TOPOLOGY_ZIRE_TOPOLOGY_H
 #define TOPOLOGY_ZIRE_TOPOLOGY_H
 
+#include <chrono>
+#include <cstddef>
 #include <list>
 #include <string>
 
@@ -88,6 +90,12 @@ public:
     static const int ERR_NOT_SUPPORTED = -36;
     static const int ERR_STABILITY_RPC = -10200;
 
+    // The most links a fabric can hold: every port of each of its domains
+    // (239 domains of at most 256 ports).
+    static constexpr std::size_t MAX_DOMAINS = 239;
+    static constexpr std::size_t MAX_PORTS = 256;
+    static constexpr std::size_t MAX_LINKS = MAX_DOMAINS * MAX_PORTS;
+
     static char const* const SWITCH_PAGE;  // "FabricInfo.html"
     static char const* const DOMAIN_PAGE;  // "FabricInfo2.html"
 
@@ -111,7 +119,8 @@ public:
     // 0 otherwise.
     int ParseFabricInfo2(std::string& line, int domain, std::list<ZIRE_ISL*>* isls);
     // One link list ("dst,srcPort,dstPort,a1,a2,a3;..."): appends one record
-    // per link and gives their number; consumes the text.
+    // per link and gives their number; consumes the text it reads. The list
+    // given never grows beyond MAX_LINKS: links beyond are not read.
     int ParseISLs(std::string& text, int domain, std::list<ZIRE_ISL*>* isls);
 
     // Translation of a non-zero switch status.
@@ -124,6 +133,13 @@ public:
 
     HTTPConnection* webConnection;
     Fabric_Connection_Ifc* rpcConnection;
+
+private:
+    // The end of the link page read in progress (GetAllISLsHTTP): its parsing
+    // stops there, as the page read itself does.
+    bool deadlinePassed() const;
+    bool m_hasDeadline = false;
+    std::chrono::steady_clock::time_point m_deadline;
 };
 
 #endif

@@ -2,23 +2,13 @@
 
 #include <cstring>
 
+#include "zoning/TextFields.h"
+
 namespace {
 
-// Splits at 'sep', leaving out empty pieces.
-std::vector<std::string> split(std::string const& text, char sep) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(sep, start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
-
-bool readZone(std::string const& field, ActiveZoneEntry& out) {
+bool readZone(std::string const& field, ActiveZoneEntry& out, bool strict) {
     size_t colon = field.find(':');
+    if (strict && (colon == std::string::npos || field.find(' ') > colon)) return false;
     std::string head = field.substr(0, colon);
     size_t blank = head.find(' ');
     std::string kind;
@@ -30,21 +20,21 @@ bool readZone(std::string const& field, ActiveZoneEntry& out) {
     if (head.empty()) return false;
     out.type = ActiveZoneDbText::typeOfKind(kind);
     out.name = head;
-    out.members = colon == std::string::npos ? std::vector<std::string>() : split(field.substr(colon + 1), ';');
+    out.members = colon == std::string::npos ? std::vector<std::string>() : zire::splitFields(field.substr(colon + 1), ';');
     return true;
 }
 
 }  // namespace
 
-ActiveZoneDbText::ActiveZoneDbText(char const* text) {
-    std::vector<std::string> fields = split(text != nullptr ? std::string(text) : std::string(), '|');
+ActiveZoneDbText::ActiveZoneDbText(char const* text, bool strict) {
+    std::vector<std::string> fields = zire::splitFields(text != nullptr ? std::string(text) : std::string(), '|');
     if (fields.empty()) return;
     hasFirst_ = true;
     first_ = fields[0];
     if (notPrimary()) return;
     for (size_t i = 1; i < fields.size(); ++i) {
         ActiveZoneEntry zone;
-        if (readZone(fields[i], zone)) zones_.push_back(std::move(zone));
+        if (readZone(fields[i], zone, strict)) zones_.push_back(std::move(zone));
     }
 }
 

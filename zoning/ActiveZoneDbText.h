@@ -31,8 +31,10 @@ class ActiveZoneDbText {
 public:
     static constexpr char const* NOT_PRIMARY_FCS = "##NOT_PRIMARY_FCS##";
 
-    // Null reads as an empty text.
-    explicit ActiveZoneDbText(char const* text);
+    // Null reads as an empty text. 'strict' leaves out every zone field that
+    // lacks its blank or its ":" (the reads of the later levels take only
+    // well-formed fields).
+    explicit ActiveZoneDbText(char const* text, bool strict = false);
 
     // False for an empty text or one of separators only.
     bool hasFirstField() const { return hasFirst_; }

@@ -48,6 +48,9 @@ inline EnumMemberType& operator|=(EnumMemberType& a, EnumMemberType b) { return 
 inline bool hasMemberBits(EnumMemberType value, EnumMemberType bits) {
     return (static_cast<uint32_t>(value) & static_cast<uint32_t>(bits)) == static_cast<uint32_t>(bits);
 }
+inline EnumMemberType withoutMemberBits(EnumMemberType value, EnumMemberType bits) {
+    return static_cast<EnumMemberType>(static_cast<uint32_t>(value) & ~static_cast<uint32_t>(bits));
+}
 
 enum class EnumZoneDbType : int32_t { DefinedDb = 0, ActiveDb = 1 };
 

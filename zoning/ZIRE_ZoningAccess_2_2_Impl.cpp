@@ -1,9 +1,11 @@
 #include "zoning/ZIRE_ZoningAccess_2_2_Impl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "switchcalls/ConxUtil.h"
 #include "zoning/ZIRE_ZoningUtil.h"
@@ -17,45 +19,80 @@ namespace {
 
 ZireOpTrace const kTrace("2.2", __FILE__);
 
-std::string objectDetail(char const* name, EnumZoningObjectType type) {
-    return std::string("ZoningObjectName=") + name + " ZoningObjectType=" + typeText(type);
-}
-
-// The kinds a create, delete, add or remove takes.
-void requireEditType(EnumZoningObjectType type, char const* op) {
-    if (!isOneOf(type, {2, 4, 6, 3, 1})) throw ZIRE_ZoningException(ZIRE_ERR_BAD_OBJ_TYPE, op);
-}
-
 // A member name that can travel as one member of a member text: present and
-// free of the ";" that separates members.
+// free of the ";" that separates members and of the "|" that separates the
+// entries of the switch's zone database texts (a member "1,1|zone evil:2,2"
+// would read back as a zone of its own).
 char const* memberName(ZIRE_ZoningMemberObject const* m, char const* op) {
     char const* name = m != nullptr ? m->getZoningMemberName() : nullptr;
-    if (name == nullptr || std::strchr(name, ';') != nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
+    if (name == nullptr || std::strpbrk(name, ";|") != nullptr)
+        throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
     return name;
 }
 
-// The members' names joined with ";" in vector order; more than 256
-// characters raise 17.
-std::string memberText(ZIRE_MemberVector const& members, char const* op) {
+}  // namespace
+
+void ZIRE_ZoningAccess_2_2_Impl::requireEditType(EnumZoningObjectType type, char const* op) {
+    if (!isOneOf(type, {2, 4, 6, 3, 1})) throw ZIRE_ZoningException(ZIRE_ERR_BAD_OBJ_TYPE, op);
+}
+
+void ZIRE_ZoningAccess_2_2_Impl::requireNewObjectName(char const* name, char const* op) {
+    if (std::strlen(name) > MAX_NAME_LENGTH) throw ZIRE_ZoningException(ZIRE_ERR_NAME_EXCEEDS_LIMIT, op);
+    for (char const* p = name; *p != '\0'; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c <= ' ' || c == 0x7f || c == '|' || c == ':' || c == ';')
+            throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
+    }
+}
+
+std::string ZIRE_ZoningAccess_2_2_Impl::memberListText(ZIRE_MemberVector const& members, size_t limit,
+                                                       char const* op) {
     std::string text;
     for (size_t i = 0; i < members.size(); ++i) {
         if (i > 0) text += ';';
         text += memberName(members[i], op);
     }
-    if (text.size() > ZIRE_ZoningAccess_2_2_Impl::MAX_MEMBER_TEXT)
-        throw ZIRE_ZoningException(ZIRE_ERR_MEMBERS_EXCEED_LIMIT, op);
+    if (limit != 0 && text.size() > limit) throw ZIRE_ZoningException(ZIRE_ERR_MEMBERS_EXCEED_LIMIT, op);
     return text;
+}
+
+namespace {
+
+// The handles whose primary connection an access object of this thread
+// holds: a second access object for one of them on the same thread would
+// wait for that connection forever.
+thread_local std::vector<_CONX_DESCRIPTOR*> t_heldHandles;
+
+void forgetHeld(_CONX_DESCRIPTOR* handle) {
+    auto it = std::find(t_heldHandles.begin(), t_heldHandles.end(), handle);
+    if (it != t_heldHandles.end()) t_heldHandles.erase(it);
 }
 
 }  // namespace
 
 ZIRE_ZoningAccess_2_2_Impl::ZIRE_ZoningAccess_2_2_Impl(_CONX_DESCRIPTOR* descriptor) {
-    setConnectionObj(ConxUtil::getPrimaryRPCConn(descriptor));
+    if (std::find(t_heldHandles.begin(), t_heldHandles.end(), descriptor) != t_heldHandles.end())
+        throw ZIRE_ZoningException(ZIRE_ERR_ACCESS, "getZoningAccess");
+    // The handle stays until this object is gone, even when its session is
+    // closed meanwhile; then the connection is taken (waiting while another
+    // thread holds it).
+    ConxUtil::holdConxDescriptor(descriptor);
+    try {
+        t_heldHandles.push_back(descriptor);
+        setConnectionObj(ConxUtil::getPrimaryRPCConn(descriptor));
+    } catch (...) {
+        forgetHeld(descriptor);
+        ConxUtil::releaseConxDescriptor(descriptor);
+        throw;
+    }
     setConnectionDesc(descriptor);
 }
 
 ZIRE_ZoningAccess_2_2_Impl::~ZIRE_ZoningAccess_2_2_Impl() {
-    ConxUtil::returnAnyConn(getConnectionObj(), getConnectionDescriptor());
+    _CONX_DESCRIPTOR* descriptor = getConnectionDescriptor();
+    ConxUtil::returnAnyConn(getConnectionObj(), descriptor);
+    forgetHeld(descriptor);
+    ConxUtil::releaseConxDescriptor(descriptor);
 }
 
 clnt_stat ZIRE_ZoningAccess_2_2_Impl::longCall(Fabric_Connection_Impl_RPC* conn,
@@ -79,9 +116,9 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectCreate(char const* name, EnumZoning
     if (name == nullptr || members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     kTrace.enter(kOp, objectDetail(name, type), __LINE__);
     requireEditType(type, kOp);
-    if (std::strlen(name) > MAX_NAME_LENGTH) throw ZIRE_ZoningException(ZIRE_ERR_NAME_EXCEEDS_LIMIT, kOp);
+    requireNewObjectName(name, kOp);
     guardMemory(kOp, [&] {
-        std::string text = memberText(*members, kOp);
+        std::string text = memberListText(*members, MAX_MEMBER_TEXT, kOp);
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_create_1, groupInfo(type, name, text.c_str()), kOp);
     });
@@ -104,7 +141,7 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectAddMembers(char const* name, EnumZo
     kTrace.enter(kOp, objectDetail(name, type), __LINE__);
     requireEditType(type, kOp);
     guardMemory(kOp, [&] {
-        std::string text = memberText(*members, kOp);
+        std::string text = memberListText(*members, MAX_MEMBER_TEXT, kOp);
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_add_1, groupInfo(type, name, text.c_str()), kOp);
     });
@@ -131,6 +168,11 @@ ZIRE_ZoningObject* ZIRE_ZoningAccess_2_2_Impl::ZoningObjectExists(char const* na
     static char const* const kOp = "ZoningObjectExists";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     kTrace.enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
+    // No object has a name longer than the switch takes.
+    if (std::strlen(name) > MAX_NAME_LENGTH) {
+        kTrace.leave(kOp, "", __LINE__);
+        return nullptr;
+    }
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     int32_t status;
     {
@@ -162,6 +204,31 @@ EnumZoningObjectType ZIRE_ZoningAccess_2_2_Impl::ZoningObjectGetType(char const*
     return type;
 }
 
+EnumMemberType ZIRE_ZoningAccess_2_2_Impl::classifyMember(char const* memberName, unsigned char* wwn) {
+    // The modifier: only the first that matches is taken. Every part is cut
+    // within the text.
+    EnumMemberType result = EnumMemberType::Undefined;
+    std::string text(memberName);
+    std::string base = text;
+    size_t fa = text.find("H{");
+    if (text.find('(') != std::string::npos && text.find(')') != std::string::npos) {
+        base = text.substr(0, text.find('('));
+        result |= EnumMemberType::Lun;
+    } else if (fa != std::string::npos && text.find('}') != std::string::npos) {
+        size_t close = text.find('}', fa + 2);
+        base = text.substr(fa + 2, close == std::string::npos ? std::string::npos : close - fa - 2);
+        result |= EnumMemberType::Fahost;
+    } else if (text.find('[') != std::string::npos && text.find(']') != std::string::npos) {
+        base = text.substr(0, text.find('['));
+        result |= EnumMemberType::QlAlpa;
+    }
+
+    int domain = 0, port = 0;
+    if (std::sscanf(base.c_str(), "%d,%d", &domain, &port) == 2) return result | EnumMemberType::DomainPort;
+    if (ZIRE_ZoningUtil::WWNGetFromName(base.c_str(), wwn) > 0) return result | EnumMemberType::Untyped;
+    return result;
+}
+
 EnumMemberType ZIRE_ZoningAccess_2_2_Impl::ZoningMemberObjectGetType(char const* memberName, bool typing, bool active) {
     static char const* const kOp = "ZoningMemberObjectGetType";
     if (memberName == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
@@ -175,30 +242,10 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::memberObjectGetType(char const* membe
         kOp, std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active),
         __LINE__);
     EnumMemberType bits = guardMemory(kOp, [&] {
-        EnumMemberType result = EnumMemberType::Undefined;
-        // The modifier: only the first that matches is taken. Every part is
-        // cut within the text.
-        std::string text(memberName);
-        std::string base = text;
-        size_t fa = text.find("H{");
-        if (text.find('(') != std::string::npos && text.find(')') != std::string::npos) {
-            base = text.substr(0, text.find('('));
-            result |= EnumMemberType::Lun;
-        } else if (fa != std::string::npos && text.find('}') != std::string::npos) {
-            size_t close = text.find('}', fa + 2);
-            base = text.substr(fa + 2, close == std::string::npos ? std::string::npos : close - fa - 2);
-            result |= EnumMemberType::Fahost;
-        } else if (text.find('[') != std::string::npos && text.find(']') != std::string::npos) {
-            base = text.substr(0, text.find('['));
-            result |= EnumMemberType::QlAlpa;
-        }
-
-        int domain = 0, port = 0;
-        if (std::sscanf(base.c_str(), "%d,%d", &domain, &port) == 2) return result | EnumMemberType::DomainPort;
-
         unsigned char wwn[8];
-        if (ZIRE_ZoningUtil::WWNGetFromName(base.c_str(), wwn) <= 0) return result;
-        if (!typing) return result | EnumMemberType::Untyped;
+        EnumMemberType result = classifyMember(memberName, wwn);
+        if (!hasMemberBits(result, EnumMemberType::Untyped) || !typing) return result;
+        result = withoutMemberBits(result, EnumMemberType::Untyped);
 
         // Typing: a port name the name server knows is a port, a node name
         // it knows a node; anything else unknown.
@@ -305,7 +352,10 @@ ZIRE_NameVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectNames(EnumZoningObje
         if (type != EnumZoningObjectType::All && !active) {
             if (!appendDefinedNames(c, type, *out, kOp)) return nullptr;
         } else if (type == EnumZoningObjectType::ZoneSet) {
-            appendName(*out, effectiveConfigName(c, kOp).c_str());
+            std::string cfg = effectiveConfigName(c, kOp);
+            // Nothing in effect: no configuration, not one named "".
+            if (cfg.empty()) throw ZIRE_ZoningException(ZIRE_ERR_NO_CURRENT_CFG, kOp);
+            appendName(*out, cfg.c_str());
         } else if (type != EnumZoningObjectType::All) {
             // The active zones of one kind: the members of the effective
             // zone set that are defined names of that kind.
@@ -326,7 +376,7 @@ ZIRE_NameVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectNames(EnumZoningObje
             if (active)
                 appendActiveNamesOfEveryKind(c, *out, kOp);
             else
-                appendEveryDefinedName(c, *out);
+                appendEveryDefinedName(c, *out, kOp);
             if (out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
         }
         return out.release();
@@ -362,11 +412,11 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectMembers(char const
         NameList names = memberNames(c, type, name, kOp);
         Members out(new ZIRE_MemberVector());
         NameList aliases, standard, ql, fa;
-        if (zone) aliases = silentList(c, EnumZoningObjectType::ZoneAlias);
+        if (zone) aliases = kindNames(c, EnumZoningObjectType::ZoneAlias, kOp);
         if (type == EnumZoningObjectType::ZoneSet) {
-            standard = silentList(c, EnumZoningObjectType::ZoneStd);
-            ql = silentList(c, EnumZoningObjectType::ZoneQl);
-            fa = silentList(c, EnumZoningObjectType::ZoneFa);
+            standard = kindNames(c, EnumZoningObjectType::ZoneStd, kOp);
+            ql = kindNames(c, EnumZoningObjectType::ZoneQl, kOp);
+            fa = kindNames(c, EnumZoningObjectType::ZoneFa, kOp);
         }
         for (char const* m : *names) {
             EnumMemberType bits = EnumMemberType::Undefined;
@@ -383,12 +433,11 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectMembers(char const
                                                                                     : EnumMemberType::Undefined;
             }
             if (active && hasMemberBits(bits, EnumMemberType::ZoneAlias)) {
-                // In the active view an alias stands for its own members.
-                Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-                if (listMembers(c, EnumZoningObjectType::ZoneAlias, m, r.get()) != RPC_SUCCESS || r->status != 0)
-                    continue;
-                NameList aliasMembers(ZIRE_ZoningUtil::processResponse(r.get()));
-                for (char const* am : *aliasMembers) append(*out, am, memberObjectGetType(am, typing, active));
+                // In the active view an alias stands for its own members (an
+                // alias without members for none).
+                NameList aliasMembers;
+                if (unlessNothingFound([&] { aliasMembers = memberNames(c, EnumZoningObjectType::ZoneAlias, m, kOp); }))
+                    for (char const* am : *aliasMembers) append(*out, am, memberObjectGetType(am, typing, active));
                 continue;
             }
             append(*out, m, bits);
@@ -408,26 +457,36 @@ bool ZIRE_ZoningAccess_2_2_Impl::appendDefinedNames(Fabric_Connection_Impl_RPC* 
     return r->list.list_len != 0;
 }
 
-void ZIRE_ZoningAccess_2_2_Impl::appendEveryDefinedName(Fabric_Connection_Impl_RPC* c, ZIRE_NameVector& out) {
-    for (int t = 1; t <= 7; ++t) {
-        Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-        if (listType(c, t, r.get()) == RPC_SUCCESS && r->status == 0) appendAll(out, *r.get());
+bool ZIRE_ZoningAccess_2_2_Impl::appendNamesIfAny(Fabric_Connection_Impl_RPC* c, int kind, ZIRE_NameVector& out,
+                                                  char const* op) {
+    Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
+    requireCall(listType(c, kind, r.get()), op);
+    if (r->status != 0) {
+        int code = ZIRE_ZoningUtil::getZireErrorFromSwitchError(r->status);
+        if (code == ZIRE_ERR_NOT_FOUND || code == ZIRE_ERR_BAD_OBJ_TYPE) return false;
+        throw ZIRE_ZoningException(code, op);
     }
+    appendAll(out, *r.get());
+    return r->list.list_len != 0;
+}
+
+void ZIRE_ZoningAccess_2_2_Impl::appendEveryDefinedName(Fabric_Connection_Impl_RPC* c, ZIRE_NameVector& out,
+                                                        char const* op) {
+    for (int t : {1, 2, 3, 4, 6, 7}) appendNamesIfAny(c, t, out, op);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::appendActiveNamesOfEveryKind(Fabric_Connection_Impl_RPC* c, ZIRE_NameVector& out,
                                                               char const* op) {
     {
+        // No effective configuration: no zone set name.
         Reply<EnCfg_Name_ret> r(c, (xdrproc_t)xdr_EnCfg_Name_ret);
-        if (c->rgetcurrent_cfg_1(nullptr, r.get()) == RPC_SUCCESS && r->status == 0 && r->name != nullptr &&
-            r->name[0] != '\0')
-            appendName(out, r->name);
+        requireCall(c->rgetcurrent_cfg_1(nullptr, r.get()), op);
+        int code = r->status == 0 ? 0 : ZIRE_ZoningUtil::getZireErrorFromSwitchError(r->status);
+        if (code != 0 && code != ZIRE_ERR_NO_CURRENT_CFG && code != ZIRE_ERR_NOT_FOUND)
+            throw ZIRE_ZoningException(code, op);
+        if (code == 0 && r->name != nullptr && r->name[0] != '\0') appendName(out, r->name);
     }
-    for (int t : {2, 4, 5, 6, 7}) {
-        Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-        requireCall(listType(c, t, r.get()), op);
-        if (r->status == 0) appendAll(out, *r.get());
-    }
+    for (int t : {2, 4, 6, 7}) appendNamesIfAny(c, t, out, op);
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::enterObjectsByType(EnumZoningObjectType type, bool active, bool typing,
@@ -457,6 +516,7 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(EnumZoningObject
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         if (active) {
             std::string cfg = effectiveConfigName(c, kOp);
+            if (cfg.empty()) throw ZIRE_ZoningException(ZIRE_ERR_NO_CURRENT_CFG, kOp);
             bool all = type == EnumZoningObjectType::All;
             if (type == EnumZoningObjectType::ZoneSet || all)
                 append(*out, cfg.c_str(), EnumZoningObjectType::ZoneSet, nullptr, true);

@@ -65,6 +65,20 @@ public:
     static constexpr size_t MAX_MEMBER_TEXT = 256;
 
 protected:
+    // Code 18 for a kind that a create, delete, add or remove does not take.
+    static void requireEditType(EnumZoningObjectType type, char const* op);
+    // The name of an object to be created: more than 64 characters raise 26;
+    // "|", ":", ";", blanks and control characters 7 (they would split the
+    // object in the switch's zone database texts).
+    static void requireNewObjectName(char const* name, char const* op);
+    // The members' names joined with ";" in vector order (code 7 for a
+    // missing name or one holding ";" or "|"); a text longer than 'limit'
+    // (0: no limit) raises 17.
+    static std::string memberListText(ZIRE_MemberVector const& members, size_t limit, char const* op);
+    // The member type bits of a member text without asking the switch: the
+    // modifier bits, then DomainPort for a domain and port pair, or Untyped
+    // for a WWN (whose bytes go to 'wwn', 8 bytes).
+    static EnumMemberType classifyMember(char const* memberName, unsigned char* wwn);
     // The effective zone set's name (procedure 21): code 8 when the call
     // fails, the translated code for a non-zero status.
     std::string effectiveConfigName(Fabric_Connection_Impl_RPC* conn, char const* op);
@@ -77,12 +91,14 @@ protected:
     // lists none.
     static bool appendDefinedNames(Fabric_Connection_Impl_RPC* conn, EnumZoningObjectType type, ZIRE_NameVector& out,
                                    char const* op);
-    // The defined names of every kind (1 to 7); a kind the switch refuses is
-    // passed over.
-    static void appendEveryDefinedName(Fabric_Connection_Impl_RPC* conn, ZIRE_NameVector& out);
+    // Appends the defined names of one kind (repeats kept): false when the
+    // switch has nothing of that kind ("nothing found", or a kind it does not
+    // have); a failed call raises 8, any other refusal its translated code.
+    static bool appendNamesIfAny(Fabric_Connection_Impl_RPC* conn, int kind, ZIRE_NameVector& out, char const* op);
+    // The defined names of every kind (1, 2, 3, 4, 6, 7).
+    static void appendEveryDefinedName(Fabric_Connection_Impl_RPC* conn, ZIRE_NameVector& out, char const* op);
     // The effective zone set's name when there is one, then the names of the
-    // zone kinds (2, 4, 5, 6, 7); 8 when a list call fails, a kind the switch
-    // refuses is passed over.
+    // zone kinds (2, 4, 6, 7).
     static void appendActiveNamesOfEveryKind(Fabric_Connection_Impl_RPC* conn, ZIRE_NameVector& out, char const* op);
     // The trace and argument checks of GetZoningObjects by type (7, 9).
     void enterObjectsByType(EnumZoningObjectType type, bool active, bool typing, char const* label, char const* source,

@@ -36,17 +36,6 @@ ActiveZoneDbText parseActive(char const* text, int emptyCode, char const* op) {
     return parsed;
 }
 
-// Runs one step of a by-type listing: with the whole defined database (query
-// 9) only "nothing found" is passed over, with a single query every failure.
-template <class Step>
-void listingStep(EnumZoningObjectType query, Step step) {
-    try {
-        step();
-    } catch (ZIRE_ZoningException const& e) {
-        if (query == EnumZoningObjectType::DefinedDb && e.getErrorCode() != ZIRE_ERR_NOT_FOUND) throw;
-    }
-}
-
 // Moves every record of 'from' to the end of 'to'.
 void moveAll(ZIRE_ObjectVector& to, ZIRE_ObjectVector& from) {
     for (ZIRE_ZoningObject*& o : from) {
@@ -155,6 +144,11 @@ ZIRE_ZoningCapabilitiesObject* ZIRE_ZoningAccess_2_3_Impl::GetZoningCapabilities
     static char const* const kOp = "GetZoningCapabilities";
     std::unique_ptr<ZIRE_ZoningCapabilitiesObject> caps(
         guardMemory(kOp, [] { return new ZIRE_ZoningCapabilitiesObject(); }));
+    fillChecksums(*caps);
+    return caps.release();
+}
+
+void ZIRE_ZoningAccess_2_3_Impl::fillChecksums(ZIRE_ZoningCapabilitiesObject& caps) {
     // A checksum that cannot be had is not valid; an active database that
     // has no zone set gives a valid 0. A failed switch call fails the whole.
     auto checksum = [&](EnumZoneDbType which) {
@@ -169,10 +163,9 @@ ZIRE_ZoningCapabilitiesObject* ZIRE_ZoningAccess_2_3_Impl::GetZoningCapabilities
         return sum;
     };
     zire_checksum defined = checksum(EnumZoneDbType::DefinedDb);
-    caps->setDefinedChecksum(&defined);
+    caps.setDefinedChecksum(&defined);
     zire_checksum active = checksum(EnumZoneDbType::ActiveDb);
-    caps->setActiveChecksum(&active);
-    return caps.release();
+    caps.setActiveChecksum(&active);
 }
 
 // ---------------------------------------------------------------------------
@@ -208,7 +201,7 @@ ZIRE_NameVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectNames(EnumZoningObje
         } else if (active) {
             appendActiveNamesOfEveryKind(c, *out, kOp);
         } else {
-            appendEveryDefinedName(c, *out);
+            appendEveryDefinedName(c, *out, kOp);
         }
         if (type == EnumZoningObjectType::All && out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
         return out.release();
@@ -334,32 +327,38 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectsByType(EnumZoning
     static char const* const kOp = "GetZoningObjectsByType";
     kTrace.enter(kOp, "ZoningObjectType=" + typeText(query) + " Typing=" + boolText(typing), __LINE__);
     if (!isOneOf(query, {1, 3, 9, 10, 11})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    if (query == EnumZoningObjectType::ActiveDb) {
-        ZIRE_ObjectVector* active = activeDatabase(typing, false, kOp);
-        kTrace.leave(kOp, "", __LINE__);
-        return active;
-    }
+    ZIRE_ObjectVector* result = query == EnumZoningObjectType::ActiveDb ? activeDatabase(typing, false, kOp)
+                                                                        : definedObjectsByType(query, typing, flag, kOp);
+    kTrace.leave(kOp, "", __LINE__);
+    return result;
+}
+
+ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::definedObjectsByType(EnumZoningObjectType query, bool typing, bool flag,
+                                                                    char const* op) {
     bool whole = query == EnumZoningObjectType::DefinedDb;
-    ZIRE_ObjectVector* result = guardMemory(kOp, [&] {
-        Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
+    return guardMemory(op, [&] {
+        Fabric_Connection_Impl_RPC* c = rpcOf(*this, op);
         Objects out(new ZIRE_ObjectVector());
+        // The members of one object; one the switch lists none of has none.
         auto membersOf = [&](ZIRE_ZoningObject const* o) {
-            Members m(GetZoningObjectMembers(o->getZoningObjectName(), o->getZoningObjectType(), false, typing, flag));
-            if (!m) throw ZIRE_ZoningException(ZIRE_ERR_NO_MEMORY, kOp);
+            Members m;
+            unlessNothingFound([&] {
+                m.reset(GetZoningObjectMembers(o->getZoningObjectName(), o->getZoningObjectType(), false, typing, flag));
+            });
+            if (!m) m.reset(new ZIRE_MemberVector());
             return m;
         };
-
+        // Only "nothing found" leaves a kind out; every other failure fails
+        // the read, so that no failure shows as missing objects.
         if (whole || query == EnumZoningObjectType::AllZones) {
             // Standard, FA and QL zones; a member that names an alias is one.
-            NameList aliases = silentList(c, EnumZoningObjectType::ZoneAlias);
+            NameList aliases = kindNames(c, EnumZoningObjectType::ZoneAlias, op);
             for (EnumZoningObjectType t :
                  {EnumZoningObjectType::ZoneStd, EnumZoningObjectType::ZoneFa, EnumZoningObjectType::ZoneQl}) {
-                try {
-                    Objects part(GetZoningObjects(t, false, false));
+                unlessNothingFound([&] {
+                    Objects part(GetZoningObjects(t, false, typing));
                     moveAll(*out, *part);
-                } catch (ZIRE_ZoningException const& e) {
-                    if (whole && e.getErrorCode() != ZIRE_ERR_NOT_FOUND) throw;
-                }
+                });
             }
             for (ZIRE_ZoningObject* zone : *out) {
                 Members m = membersOf(zone);
@@ -372,11 +371,11 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectsByType(EnumZoning
         }
         if (whole || query == EnumZoningObjectType::ZoneSet) {
             // Zone sets; each member zone typed by the kind it is defined as.
-            listingStep(query, [&] {
-                NameList standard = silentList(c, EnumZoningObjectType::ZoneStd);
-                NameList ql = silentList(c, EnumZoningObjectType::ZoneQl);
-                NameList fa = silentList(c, EnumZoningObjectType::ZoneFa);
-                Objects sets(GetZoningObjects(EnumZoningObjectType::ZoneSet, false, false));
+            NameList standard = kindNames(c, EnumZoningObjectType::ZoneStd, op);
+            NameList ql = kindNames(c, EnumZoningObjectType::ZoneQl, op);
+            NameList fa = kindNames(c, EnumZoningObjectType::ZoneFa, op);
+            unlessNothingFound([&] {
+                Objects sets(GetZoningObjects(EnumZoningObjectType::ZoneSet, false, typing));
                 for (ZIRE_ZoningObject*& set : *sets) {
                     Members m = membersOf(set);
                     for (ZIRE_ZoningMemberObject* member : *m) {
@@ -394,8 +393,8 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectsByType(EnumZoning
             });
         }
         if (whole || query == EnumZoningObjectType::ZoneAlias) {
-            listingStep(query, [&] {
-                Objects aliases(GetZoningObjects(EnumZoningObjectType::ZoneAlias, false, false));
+            unlessNothingFound([&] {
+                Objects aliases(GetZoningObjects(EnumZoningObjectType::ZoneAlias, false, typing));
                 for (ZIRE_ZoningObject*& alias : *aliases) {
                     alias->setZoningObjectMembers(membersOf(alias).release());
                     out->push_back(alias);
@@ -403,9 +402,7 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectsByType(EnumZoning
                 }
             });
         }
-        if (out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
+        if (out->empty()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, op);
         return out.release();
     });
-    kTrace.leave(kOp, "", __LINE__);
-    return result;
 }

@@ -49,6 +49,14 @@ public:
     // signed 8-bit value, in wrapping unsigned 32-bit arithmetic.
     static uint32_t checksumOf(char const* text);
 
+protected:
+    // Both checksums into the record (see GetZoningCapabilities).
+    void fillChecksums(ZIRE_ZoningCapabilitiesObject& caps);
+    // The by-type listing of the defined database (queries 1, 3, 9, 11),
+    // with the members of every object; only "nothing found" leaves a kind
+    // out (an empty result raises 9), any other failure raises.
+    ZIRE_ObjectVector* definedObjectsByType(EnumZoningObjectType query, bool typing, bool flag, char const* op);
+
 private:
     // Procedure 27's text as a new array (codes 8, translated, 13).
     char* fetchActiveText(char const* op);

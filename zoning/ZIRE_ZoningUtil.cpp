@@ -1,5 +1,6 @@
 #include "zoning/ZIRE_ZoningUtil.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -80,16 +81,27 @@ int ZIRE_ZoningUtil::getZireErrorFromSwitchError(int32_t status) {
 
 int ZIRE_ZoningUtil::WWNGetFromName(char const* name, unsigned char* out) {
     if (name == nullptr || out == nullptr) return -1;
-    unsigned int v[8];
-    int consumed = 0;
-    if (std::sscanf(name, "%x:%x:%x:%x:%x:%x:%x:%x%n", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7],
-                    &consumed) < 8)
-        return -1;
+    // Eight fields read as "%x" reads them (leading white space, a sign and
+    // a "0x" prefix accepted) separated by ":", each within 0 to ff. The
+    // digits are counted as they come, so a field too long for any integer
+    // is still one above ff, never a smaller number it wraps to.
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    char const* p = name;
     for (int i = 0; i < 8; ++i) {
-        if (static_cast<int32_t>(v[i]) < 0 || v[i] > 255) return -1;
-        out[i] = static_cast<unsigned char>(v[i]);
+        if (i > 0 && *p++ != ':') return -1;
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        bool negative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hex(p[2]) >= 0) p += 2;
+        if (hex(*p) < 0) return -1;
+        unsigned value = 0;
+        for (; hex(*p) >= 0; ++p) value = value > 255 ? value : value * 16 + static_cast<unsigned>(hex(*p));
+        if (value > 255 || (negative && value != 0)) return -1;
+        out[i] = static_cast<unsigned char>(value);
     }
-    return consumed;
+    return static_cast<int>(p - name);
 }
 
 ZIRE_NameList* ZIRE_ZoningUtil::processResponse(rapi_listret const* reply) {

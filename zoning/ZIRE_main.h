@@ -7,9 +7,11 @@
 class ZIRE_ZoningSessionStart {
 public:
     // A new access object over the descriptor's primary RPC connection for
-    // the zoning level (level 0: firmware 2.2, 1: 2.3), which the caller
-    // deletes; null for a level without a class. A closed session's
-    // ConnectionException passes out.
+    // the zoning level (0: firmware 2.2, 1: 2.3, 2 and 3: 2.6, 4: 4.0, 5: 4.1),
+    // which the caller deletes; null for any other level, the descriptor left
+    // untouched. A closed session's ConnectionException passes out; a thread
+    // that already holds an access object for the descriptor gets code 8
+    // (its second would wait for the connection the first holds).
     static ZIRE_ZoningAccess_Ifc* getZoningAccess(EnumProxyVersion level, _CONX_DESCRIPTOR* descriptor);
 };
 

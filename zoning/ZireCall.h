@@ -118,6 +118,10 @@ inline bool isOneOf(EnumZoningObjectType t, std::initializer_list<int> allowed) 
 
 inline std::string typeText(EnumZoningObjectType t) { return std::to_string(static_cast<int>(t)); }
 inline char const* boolText(bool b) { return b ? "true" : "false"; }
+// The trace detail of an edit: "ZoningObjectName=<name> ZoningObjectType=<n>".
+inline std::string objectDetail(char const* name, EnumZoningObjectType type) {
+    return std::string("ZoningObjectName=") + name + " ZoningObjectType=" + typeText(type);
+}
 
 // ---------------------------------------------------------------------------
 // The group procedures
@@ -159,13 +163,31 @@ inline bool listHas(rapi_listret const& r, char const* name) {
     return false;
 }
 
-// The defined names of one kind as a name list, or none when the call fails,
-// the status is not 0 or the switch lists nothing.
-inline NameList silentList(Fabric_Connection_Impl_RPC* c, EnumZoningObjectType type) {
+// The defined names of one kind as a name list; none when the switch has
+// nothing of that kind (an empty list, or "nothing found"). A failed call
+// raises 8 and any other refusal its translated code, so that a failure is
+// never taken for an empty kind.
+inline NameList kindNames(Fabric_Connection_Impl_RPC* c, EnumZoningObjectType type, char const* op) {
     Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
-    if (listType(c, static_cast<int>(type), r.get()) != RPC_SUCCESS || r->status != 0 || r->list.list_len == 0)
+    requireCall(listType(c, static_cast<int>(type), r.get()), op);
+    if (r->status != 0 && ZIRE_ZoningUtil::getZireErrorFromSwitchError(r->status) == ZIRE_ERR_NOT_FOUND)
         return NameList();
+    requireStatus(r->status, op);
+    if (r->list.list_len == 0) return NameList();
     return NameList(ZIRE_ZoningUtil::processResponse(r.get()));
+}
+
+// Runs step: true when it ran through, false when it raised "nothing found"
+// (9); every other failure passes on.
+template <class Step>
+bool unlessNothingFound(Step step) {
+    try {
+        step();
+        return true;
+    } catch (ZIRE_ZoningException const& e) {
+        if (e.getErrorCode() != ZIRE_ERR_NOT_FOUND) throw;
+        return false;
+    }
 }
 
 // The member names of one object through processResponse (no names: 9).

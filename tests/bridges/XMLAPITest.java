@@ -217,5 +217,36 @@ public class XMLAPITest {
         for (Thread thread : threads)
             thread.join();
         check(problems.isEmpty(), "threads: " + problems);
+
+        hostile(api);
+    }
+
+    // Hostile requests end with their document error and the virtual machine
+    // lives: a document type declaration with an internal subset (a choice of
+    // 10,000 names once ended the virtual machine), a request of 100 MB and
+    // one of a million nested elements (both beyond the largest request).
+    private static void hostile(XMLAPI api) {
+        StringBuilder choice = new StringBuilder("<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ELEMENT TEQRequest (n0");
+        for (int i = 1; i < 10000; ++i)
+            choice.append("|n").append(i);
+        choice.append(")>]>\n<TEQRequest><MsgType>FaultResponse</MsgType></TEQRequest>");
+        String nested = "<?xml version='1.0'?>" + "<a>".repeat(1000000) + "</a>".repeat(1000000);
+        String huge = request("FaultResponse", "x".repeat(100 * 1000 * 1000));
+        String[][] cases = {
+            {choice.toString(), "error the document type declaration has an internal subset, which no request may carry"},
+            {nested, "the request of 7000021 bytes is larger than the 2097152 bytes accepted"},
+            {huge, "bytes is larger than the 2097152 bytes accepted"},
+        };
+        for (String[] c : cases) {
+            StringBuffer answer = new StringBuffer();
+            check(!api.processCommand(c[0], answer), "a hostile request gives false: " + c[1]);
+            String text = answer.toString();
+            check(text.contains("<EchoMsgType>DocumentError</EchoMsgType>") && text.contains("<TEQErrorCode>-91</TEQErrorCode>")
+                && text.contains(c[1]), "the document error of a hostile request: " + text);
+        }
+        // The bridge goes on answering.
+        StringBuffer after = new StringBuffer();
+        check(api.processCommand(request("FaultResponse", ""), after)
+            && withoutDate(after).equals(answer("FaultResponse", "")), "an answer after the hostile requests");
     }
 }

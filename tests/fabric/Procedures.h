@@ -47,6 +47,9 @@ struct CallCtx {
         return blocks.back().get();
     }
     std::deque<std::unique_ptr<std::max_align_t[]>> blocks;
+    // Set by a handler that sends its result with an encoder of its own (a
+    // reply a switch has damaged); null: the procedure's own.
+    xdrproc_t replyEncoder = nullptr;
     Switch& sw() { return *st->sw; }
     Fabric& fabric() { return *st->fabric; }
 };
@@ -71,6 +74,10 @@ void answer(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res);
 
 // The zoning procedures (10 to 38) over the fabric's zone database.
 void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res);
+
+// The active zone database text of the call's switch as procedure 27 sends
+// it ("" when no configuration is effective).
+std::string activeZoneDbText(CallCtx& ctx);
 
 // The name server (procedure 60) over the devices of the switch's fabric.
 void answerNameServer(CallCtx& ctx, const void* arg, void* res);

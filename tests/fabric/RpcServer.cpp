@@ -348,7 +348,7 @@ void RpcServer::serve(int fd, int connId) {
                     text += " reply=garbled";  // success without the result's bytes
                 } else {
                     rep.acpted_rply.ar_results.where = static_cast<char*>(res.get());
-                    rep.acpted_rply.ar_results.proc = p->xdrRes;
+                    rep.acpted_rply.ar_results.proc = ctx.replyEncoder != nullptr ? ctx.replyEncoder : p->xdrRes;
                     text += " reply=ok";
                     p->printRes(text, "res", res.get());
                 }

@@ -131,6 +131,7 @@ std::vector<ZoneObject>* ZoneDb::listOf(const std::string& kind) {
     if (kind == "cfg") return &cfgs;
     if (kind == "qloop") return &qloops;
     if (kind == "fazone") return &fazones;
+    if (kind == "prozone") return &prozones;
     return nullptr;
 }
 
@@ -188,7 +189,13 @@ bool applyScenarioLine(const std::vector<std::string>& w, Fabric& fab, Switch* s
         else users.push_back(u);
         return true;
     }
-    if (kw == "zone" || kw == "alias" || kw == "cfg" || kw == "qloop" || kw == "fazone") {
+    if (kw == "rawzone") {
+        if (w.size() < 3 || (w[1] != "8" && w[1] != "9")) return fail("usage: rawzone <8|9> <name> <member> ...");
+        fab.zonedb.rawEntries.emplace_back(w[1] == "8" ? 8 : 9,
+                                           ZoneObject{w[2], std::vector<std::string>(w.begin() + 3, w.end())});
+        return true;
+    }
+    if (kw == "zone" || kw == "alias" || kw == "cfg" || kw == "qloop" || kw == "fazone" || kw == "prozone") {
         if (w.size() < 2) return fail("usage: " + kw + " <name> <member> ...");
         auto* list = fab.zonedb.listOf(kw);
         if (fab.zonedb.find(*list, w[1])) return fail(kw + " defined twice: " + w[1]);

@@ -54,9 +54,13 @@ struct ZoneDb {
     std::vector<ZoneObject> cfgs;
     std::vector<ZoneObject> qloops;   // QL zones
     std::vector<ZoneObject> fazones;  // FA zones
+    std::vector<ZoneObject> prozones; // zones of kind 7
+    // Entries of the kinds 8 and 9 that only the zone database stream
+    // (procedure 37) carries, with their kind, in scenario order.
+    std::vector<std::pair<int, ZoneObject>> rawEntries;
     std::string effective;  // name of the enabled configuration, "" when none
 
-    // "zone", "alias", "cfg", "qloop", "fazone"; null for another word.
+    // "zone", "alias", "cfg", "qloop", "fazone", "prozone"; null for another word.
     std::vector<ZoneObject>* listOf(const std::string& kind);
     ZoneObject* find(std::vector<ZoneObject>& list, const std::string& name);
 };

@@ -12,6 +12,9 @@
 //
 // Scenario settings of a switch ("set <key> <value>"):
 //   api-version <n>         0x509 answer (default 1; decimal or 0x...)
+//   default-zoning <n>      what 0x805 answers for this switch (default 0);
+//                           0x805/0x806 act on the switch their WWN names
+//                           (all zeros: the asked one; unknown: status -21)
 //   banner <text>           the banner 0x816 hands out (default "Authorized use only")
 //   picture none            0x63c answers status -1 (no picture of its own)
 //   csr <text>              the CSR 0x810 hands out ("-" for none); csr-nul-at <i>
@@ -70,7 +73,6 @@ struct Settings {
     size_t keyLength = 0, certLength = 0;
     uint32_t counters[21] = {};
     std::string banner = "Authorized use only";
-    int defaultZoning = 0;
     // pass-through
     snmp_struct_t snmp = {};
     std::vector<snmp_community> communities;
@@ -196,16 +198,22 @@ void deleteRoute(CallCtx& ctx, const void* arg, void*) {
     ctx.notes += " route.first=" + k1.text() + " route.second=" + k2.text();
 }
 
+// The default zoning of the switch the request names by WWN (all zeros: the
+// asked switch), kept as that switch's "default-zoning" setting (default 0).
 void defaultZoning(CallCtx& ctx, const void* arg, void* res) {
     const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
     ms_result* r = static_cast<ms_result*>(res);
-    Settings& s = settingsOf(ctx);
     Wwn w;
     std::memcpy(w.b, a->ms_req_arg_u.dzb.wwn, 8);
     ctx.notes += " dzb.wwn=" + w.text();
-    if (a->code == MS_SET_DEFAULT_ZONING) s.defaultZoning = a->ms_req_arg_u.dzb.setting;
+    Switch* named = w.isZero() ? &ctx.sw() : nullptr;
+    for (const auto& sw : ctx.fabric().switches)
+        if (named == nullptr && sw->wwn == w) named = sw.get();
+    if (named == nullptr) return msFail(ctx, r, -21, "no such switch");
+    if (a->code == MS_SET_DEFAULT_ZONING)
+        named->props["default-zoning"] = std::to_string(a->ms_req_arg_u.dzb.setting);
     std::memcpy(r->resp.ms_resp_res_u.dzb.wwn, a->ms_req_arg_u.dzb.wwn, 8);
-    r->resp.ms_resp_res_u.dzb.setting = s.defaultZoning;
+    r->resp.ms_resp_res_u.dzb.setting = std::atoi(named->prop("default-zoning", "0").c_str());
 }
 
 void securityCommand(CallCtx& ctx, const void* arg, void* res) {

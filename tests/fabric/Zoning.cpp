@@ -3,9 +3,10 @@
 // the fabric).
 //
 // Kinds are numbered as remapi.x's zo_type numbers them: 1 cfg, 2 zone,
-// 3 alias, 4 qloop, 6 fazone; 0 (any kind) for the existence query, 8 (every
-// kind) for the name list. A kind the switch lacks (5, 7 and any other
-// value) is refused with -10104. Member lists travel as one text; members
+// 3 alias, 4 qloop, 6 fazone, 7 prozone; 0 (any kind) for the existence
+// query, 8 (every kind) for the name list. A kind the switch lacks (5 and any
+// other value) is refused with -10104. The zone database's size, stream and
+// checksums (36 to 38) are ZoningLevels.cpp's. Member lists travel as one text; members
 // are separated by ";" (blanks around them are ignored). Other failures
 // answer status -1 with a message.
 //
@@ -48,7 +49,7 @@ constexpr int32_t kBadObjectType = -10104;
 constexpr int32_t kValidationFailed = -10116;
 
 // The kinds the switch has, in the order its lists and dumps give them.
-const int kKinds[] = {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS, ZO_TYPE_QLOOP, ZO_TYPE_FA};
+const int kKinds[] = {ZO_TYPE_CFG, ZO_TYPE_ZONE, ZO_TYPE_ALIAS, ZO_TYPE_QLOOP, ZO_TYPE_FA, ZO_TYPE_PRO};
 
 const char* kindName(int kind) {
     switch (kind) {
@@ -57,6 +58,7 @@ const char* kindName(int kind) {
         case ZO_TYPE_ALIAS: return "alias";
         case ZO_TYPE_QLOOP: return "qloop";
         case ZO_TYPE_FA: return "fazone";
+        case ZO_TYPE_PRO: return "prozone";
         default: return nullptr;
     }
 }
@@ -97,15 +99,6 @@ std::string joinMembers(const std::vector<std::string>& m) {
     return s;
 }
 
-// The defined database as text, one object per line.
-std::string definedText(ZoneDb& db) {
-    std::string s;
-    for (int k : kKinds)
-        for (const auto& o : *db.listOf(kindName(k)))
-            s += std::string(kindName(k)) + " " + o.name + " " + joinMembers(o.members) + "\n";
-    return s;
-}
-
 // The active zone database text: the effective configuration's name, then
 // one field per zone of it, "<kind> <name>:<member>;<member>;", fields joined
 // by "|"; empty when no configuration is effective. A switch that is not
@@ -117,7 +110,7 @@ std::string activeText(CallCtx& ctx) {
     if (!cfg) return "";
     std::string s = cfg->name;
     for (const auto& z : cfg->members) {
-        for (int k : {ZO_TYPE_ZONE, ZO_TYPE_QLOOP, ZO_TYPE_FA}) {
+        for (int k : {ZO_TYPE_ZONE, ZO_TYPE_QLOOP, ZO_TYPE_FA, ZO_TYPE_PRO}) {
             ZoneObject* zone = db.find(*db.listOf(kindName(k)), z);
             if (!zone) continue;
             s += std::string("|") + kindName(k) + " " + zone->name + ":";
@@ -126,15 +119,6 @@ std::string activeText(CallCtx& ctx) {
         }
     }
     return s;
-}
-
-uint32_t fnv1a(const std::string& s) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
 }
 
 // Sets status and message of the records whose first fields are those.
@@ -222,6 +206,8 @@ void groupEdit(CallCtx& ctx, uint32_t proc, const void* arg, rapi_res* r) {
 
 }  // namespace
 
+std::string activeZoneDbText(CallCtx& ctx) { return activeText(ctx); }
+
 void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* res) {
     ZoneDb& db = ctx.fabric().zonedb;
     switch (p.num) {
@@ -265,6 +251,7 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
             break;
         case 19:
             for (int k : kKinds) db.listOf(kindName(k))->clear();
+            db.rawEntries.clear();
             break;
         case 20:
         case 29: {
@@ -296,26 +283,6 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
             auto* r = static_cast<zone_info_rep*>(res);
             const auto* q = static_cast<const zone_info_req*>(arg);
             if (q->kind == 4) r->value = std::atoi(ctx.sw().prop("zone-enforcement", "1").c_str());
-            break;
-        }
-        case 36: {
-            auto* r = static_cast<cfg_size_result*>(res);
-            r->used = static_cast<int>(definedText(db).size() & 0xffffff);
-            r->max = std::atoi(ctx.sw().prop("zonedb-max", "1048576").c_str());
-            break;
-        }
-        case 37: {
-            auto* r = static_cast<zonedb_dump_ret*>(res);
-            std::string text = definedText(db);
-            char* bytes = ctx.text(text);
-            r->dump.dump_len = static_cast<u_int>(text.size());
-            r->dump.dump_val = text.empty() ? nullptr : bytes;
-            break;
-        }
-        case 38: {
-            auto* r = static_cast<zonedb_checksum_ret*>(res);
-            int which = *static_cast<const int*>(arg);
-            r->checksum = fnv1a(which == 1 ? activeText(ctx) : definedText(db));
             break;
         }
         default:

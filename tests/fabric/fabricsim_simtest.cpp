@@ -384,7 +384,7 @@ TEST_F(ZoningSimTest, EditsChangeTheFabricsZoneDatabase) {
     EXPECT_EQ(-1, edit(a, rgroup_create_1, ZO_TYPE_ALIAS, "z1", "aa"));
     EXPECT_EQ(-1, edit(a, rgroup_add_1, ZO_TYPE_ZONE, "nope", "aa"));
     EXPECT_EQ(-1, edit(a, rgroup_remove_1, ZO_TYPE_ZONE, "z2", "zz"));
-    EXPECT_EQ(-10104, edit(a, rgroup_create_1, ZO_TYPE_PRO, "q", "aa"));
+    EXPECT_EQ(-10104, edit(a, rgroup_create_1, static_cast<zo_type>(9), "q", "aa"));
     EXPECT_EQ(-10104, edit(a, rgroup_create_1, static_cast<zo_type>(5), "q", "aa"));
     EXPECT_EQ(-1, edit(a, rgroup_exists_1, ZO_TYPE_ANY, "q", ""));
     EXPECT_EQ(0, edit(a, rgroup_create_1, ZO_TYPE_QLOOP, "q", "aa"));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,59 +205,178 @@ TEST(XmlEntry, ExternalEntitiesAndDTDsAreNeverRead)
     }
 }
 
-TEST(XmlEntry, ExpansionEndsTheParseAtItsBounds)
+// A document type declaration with an internal subset is refused before
+// anything is parsed, whatever the subset holds: content models that once
+// overflowed the stack or took exponential time, entities that multiply or
+// grow, default attribute values copied into every element.
+TEST(XmlEntry, InternalSubsetsAreRefusedUnread)
 {
+    std::string const head = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [";
+    std::string const body = "]>\n<TEQRequest><MsgType>FaultResponse</MsgType></TEQRequest>";
+    // A choice of 100,000 names (689 KB): its content model was built recursively.
+    std::string choice = "<!ELEMENT TEQRequest (n0";
+    for (int i = 1; i < 100000; ++i)
+        choice += "|n" + std::to_string(i);
+    choice += ")>";
+    // ((a|b)*,a,(a|b)^20): an automaton of 2^20 states.
+    std::string automaton = "<!ELEMENT TEQRequest ((a|b)*,a";
+    for (int i = 0; i < 20; ++i)
+        automaton += ",(a|b)";
+    automaton += ")><!ELEMENT a EMPTY><!ELEMENT b EMPTY>";
     // A billion laughs: 10^9 expansions if nothing stopped them.
-    std::string laughs = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [\n<!ENTITY l0 'lol'>\n";
+    std::string laughs = "<!ENTITY l0 'lol'>\n";
     for (int i = 1; i <= 9; ++i) {
         laughs += "<!ENTITY l" + std::to_string(i) + " '";
         for (int j = 0; j < 10; ++j)
             laughs += "&l" + std::to_string(i - 1) + ";";
         laughs += "'>\n";
     }
-    laughs += "]>\n<TEQRequest><MsgType>&l9;</MsgType></TEQRequest>";
-    // One large entity referenced many times, in an attribute.
-    std::string quadratic = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ENTITY b '" + std::string(100000, 'b') +
-                            "'>]>\n<TEQRequest a='";
-    for (int i = 0; i < 5000; ++i)
-        quadratic += "&b;";
-    quadratic += "'><MsgType>Exit</MsgType></TEQRequest>";
-    // Parameter entities nested inside declarations: each declaration would
-    // hold ten times the one before.
-    std::string parameters = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [\n<!ENTITY % p0 '<!-- lol -->'>\n";
+    // One entity of 1 MB referenced 99 times inside one attribute.
+    std::string const large = "<!ENTITY b '" + std::string(1000000, 'b') + "'>]>\n<TEQRequest a='" +
+                              [] {
+                                  std::string r;
+                                  for (int i = 0; i < 99; ++i)
+                                      r += "&b;";
+                                  return r;
+                              }() +
+                              "'><MsgType>Exit</MsgType></TEQRequest>";
+    // Parameter entities nested inside declarations.
+    std::string parameters = "<!ENTITY % p0 '<!-- lol -->'>\n";
     for (int i = 1; i <= 9; ++i) {
         parameters += "<!ENTITY % p" + std::to_string(i) + " '";
         for (int j = 0; j < 10; ++j)
             parameters += "%p" + std::to_string(i - 1) + ";";
         parameters += "'>\n";
     }
-    parameters += "%p9;]>\n<TEQRequest><MsgType>Exit</MsgType></TEQRequest>";
+    parameters += "%p9;";
     // A long default attribute value copied into many elements.
-    std::string defaults = "<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ATTLIST b x CDATA '" +
-                           std::string(50000, 'd') + "'>]>\n<TEQRequest><MsgType>Exit</MsgType>";
+    std::string defaults = "<!ATTLIST b x CDATA '" + std::string(50000, 'd') + "'>]>\n<TEQRequest>";
     for (int i = 0; i < 10000; ++i)
         defaults += "<b/>";
     defaults += "</TEQRequest>";
-    struct Case {
-        std::string const *request;
-        char const *detail;
-    } const cases[] = {
-        {&laughs, "entity expansions"},
-        {&quadratic, "entity expansions"},
-        {&parameters, "parameter entity references are not allowed inside markup"},
-        {&defaults, "the document's text grows more than 1048576 characters beyond the request"},
+    std::string const requests[] = {
+        head + choice + body,
+        head + automaton + body,
+        head + laughs + "]>\n<TEQRequest><MsgType>&l9;</MsgType></TEQRequest>",
+        head + large,
+        head + parameters + body,
+        head + defaults,
+        head + body,  // an empty subset
+        // Comments, processing instructions and quoted literals before the subset.
+        "<?xml version='1.0'?><!-- a > b --><?pi x?>\n<!DOCTYPE TEQRequest SYSTEM 'x>' [" + choice + body,
+        "junk <?xml version='1.0'?>\n\n  <!DOCTYPE TEQRequest PUBLIC \"[\" 'y' [" + automaton + body,
     };
-    for (Case const &c : cases) {
-        SCOPED_TRACE(c.detail);
-        orvtest::XmlAnswer answer = run(*c.request);
+    for (std::string const &request : requests) {
+        SCOPED_TRACE(request.substr(0, 120));
+        auto const start = std::chrono::steady_clock::now();
+        orvtest::XmlAnswer answer = run(request);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // was seconds to a crash
         EXPECT_FALSE(answer.ok);
-        EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find(c.detail)) << answer.text;
+        std::string const detail = documentErrorDetail(answer.text);
+        EXPECT_EQ(0u, detail.find("Fatal error in input XML line ")) << answer.text;
+        EXPECT_NE(std::string::npos,
+                  detail.find("error the document type declaration has an internal subset, which no request may "
+                              "carry\n"))
+            << answer.text;
     }
-    // A few expansions are fine.
-    orvtest::XmlAnswer few = runXml("<?xml version='1.0'?>\n<!DOCTYPE TEQRequest [<!ENTITY f 'FaultResponse'>]>"
-                                    "<TEQRequest><MsgType>&f;</MsgType></TEQRequest>");
-    EXPECT_FALSE(few.ok) << "validating without element declarations";
-    EXPECT_EQ(std::string::npos, documentErrorDetail(few.text).find("entity expansions"));
+    // The line and column of the declaration.
+    EXPECT_EQ("Fatal error in input XML line 3 column 3 error the document type declaration has an internal "
+              "subset, which no request may carry\n",
+              documentErrorDetail(run("<?xml version='1.0'?>\n\n  <!DOCTYPE TEQRequest []><TEQRequest/>").text));
+
+    // A declaration without a subset is read as before: validated, and with
+    // no declarations every element is an error.
+    orvtest::XmlAnswer plain =
+        run("<?xml version='1.0'?>\n<!DOCTYPE TEQRequest><TEQRequest><MsgType>Exit</MsgType></TEQRequest>");
+    EXPECT_FALSE(plain.ok);
+    EXPECT_EQ(std::string::npos, documentErrorDetail(plain.text).find("internal subset")) << plain.text;
+    EXPECT_NE(std::string::npos, documentErrorDetail(plain.text).find("Error in input XML")) << plain.text;
+}
+
+// The parser refuses an internal subset by itself as well, in a prolog the
+// entry's own look cannot read: here the rest of the document is in EBCDIC.
+TEST(XmlEntry, TheParserRefusesAnInternalSubsetInAnyEncoding)
+{
+    std::string const ascii = "\n<!DOCTYPE TEQRequest [<!ENTITY f 'FaultResponse'>]><TEQRequest><MsgType>&f;</MsgType></TEQRequest>";
+    // IBM037 for the characters used.
+    auto ebcdic = [](char c) -> char {
+        static std::string const from = "\n <!>[]'&;/ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        static unsigned char const to[] = {0x25, 0x40, 0x4c, 0x5a, 0x6e, 0xba, 0xbb, 0x7d, 0x50, 0x5e, 0x61,
+                                           0xc1, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xd1, 0xd2,
+                                           0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xe2, 0xe3, 0xe4, 0xe5,
+                                           0xe6, 0xe7, 0xe8, 0xe9, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87,
+                                           0x88, 0x89, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99,
+                                           0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9};
+        return static_cast<char>(to[from.find(c)]);
+    };
+    std::string request = "<?xml version='1.0' encoding='IBM037'?>";
+    for (char c : ascii)
+        request += ebcdic(c);
+    orvtest::XmlAnswer answer = run(request);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(std::string::npos, documentErrorDetail(answer.text).find("internal subset")) << answer.text;
+}
+
+// The bounds of one request: its size (checked before anything is read), the
+// nesting of its elements and the time its parse may take, all settings.
+TEST(XmlEntry, RequestsBeyondTheirBoundsAnswerTheDocumentError)
+{
+    struct Restore {
+        ~Restore()
+        {
+            teq::RequestLimits::maxRequestBytes.reset();
+            teq::RequestLimits::maxDepth.reset();
+            teq::RequestLimits::parseBudgetMillis.reset();
+        }
+    } restore;
+    auto detailOf = [](std::string const &request) {
+        orvtest::XmlAnswer answer = runXml(request);
+        EXPECT_FALSE(answer.ok);
+        return documentErrorDetail(answer.text);
+    };
+    // 100 MB: refused at once, unread.
+    std::string huge = xmlRequest("FaultResponse", std::string(100u * 1000u * 1000u, 'x'));
+    EXPECT_EQ("the request of " + std::to_string(huge.size()) + " bytes is larger than the 2097152 bytes accepted\n",
+              detailOf(huge));
+    huge = std::string();
+    // The size is a setting: a byte beyond it is refused, the size itself is not.
+    std::string const request = xmlRequest("FaultResponse");
+    teq::RequestLimits::maxRequestBytes.set(request.size() - 1);
+    EXPECT_NE(std::string::npos, detailOf(request).find("is larger than"));
+    teq::RequestLimits::maxRequestBytes.set(request.size());
+    EXPECT_TRUE(runXml(request).ok);
+
+    // A million nested elements (7 MB, so allowed here): the parse ends at
+    // the deepest nesting, 256 elements.
+    teq::RequestLimits::maxRequestBytes.set(16u * 1024u * 1024u);
+    std::string nested = "<?xml version='1.0'?>";
+    for (int i = 0; i < 1000000; ++i)
+        nested += "<a>";
+    for (int i = 0; i < 1000000; ++i)
+        nested += "</a>";
+    std::string const detail = detailOf(nested);
+    EXPECT_EQ(0u, detail.find("Fatal error in input XML line 1 column ")) << detail;
+    EXPECT_NE(std::string::npos, detail.find(" error elements nest deeper than 256\n")) << detail;
+    nested = std::string();
+    // 256 deep is allowed, an empty element the deepest.
+    std::string deep;
+    for (int i = 0; i < 254; ++i)
+        deep += "<d>";
+    deep += "<e/>";
+    for (int i = 0; i < 254; ++i)
+        deep += "</d>";
+    deep = xmlRequest("FaultResponse", deep);
+    EXPECT_TRUE(runXml(deep).ok);
+    teq::RequestLimits::maxDepth.set(255);
+    EXPECT_NE(std::string::npos, detailOf(deep).find("elements nest deeper than 255"));
+
+    // A parse that outlasts its time.
+    std::string many = "<?xml version='1.0'?><TEQRequest>";
+    for (int i = 0; i < 200000; ++i)
+        many += "<a>x</a>";
+    many += "</TEQRequest>";
+    teq::RequestLimits::parseBudgetMillis.set(1);
+    EXPECT_NE(std::string::npos, detailOf(many).find("the request's parse takes longer than 1 ms"));
 }
 
 TEST(XmlEntry, TracedRequestsNeverShowPasswords)

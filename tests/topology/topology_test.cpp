@@ -194,4 +194,27 @@ TEST(Topology, DomainPageLinesAndLinkLists) {
     }
 }
 
+// A link list longer than the fabric can hold is read only up to its most
+// links, in time linear in what is read: a list of empty links (each still a
+// record) well beyond the cap, and one more list into the full list.
+TEST(Topology, LinkListsStopAtWhatTheFabricCanHold) {
+    ZIRE_Topology t;
+    Records r;
+    std::string hostile = "linkinfo=" + std::string(ZIRE_Topology::MAX_LINKS + 40000, ';') + "7,1,2";
+    EXPECT_EQ(0, t.ParseFabricInfo2(hostile, 3, &r.isls));
+    ASSERT_EQ(ZIRE_Topology::MAX_LINKS, r.isls.size());
+    EXPECT_EQ(3, r.isls.back()->srcDomain);
+    EXPECT_EQ(-1, r.isls.back()->dstDomain);
+    std::string more = "4,1,2,0,0,0";
+    EXPECT_EQ(0, t.ParseISLs(more, 3, &r.isls));
+    EXPECT_EQ(ZIRE_Topology::MAX_LINKS, r.isls.size());
+
+    // Below the cap every link is read, the last one too.
+    Records some;
+    std::string text = std::string(999, ';') + "7,1,2";
+    EXPECT_EQ(1000, t.ParseISLs(text, 3, &some.isls));
+    EXPECT_EQ(7, some.isls.back()->dstDomain);
+    EXPECT_TRUE(text.empty());
+}
+
 }  // namespace

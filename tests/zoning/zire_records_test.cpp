@@ -124,12 +124,12 @@ TEST(ZireRecords, ExceptionCopiesKeepTheirMessage) {
 }
 
 TEST(ZireFactory, LevelsWithoutAClassGiveNothingAndAClosedSessionThrows) {
-    for (int level : {-1, 2, 3, 4, 5, 6})
+    for (int level : {-1, 6})
         EXPECT_EQ(nullptr, ZIRE_ZoningSessionStart::getZoningAccess(static_cast<EnumProxyVersion>(level), nullptr))
             << level;
-    for (EnumProxyVersion level : {EnumProxyVersion::Version_2_2, EnumProxyVersion::Version_2_3}) {
+    for (int level : {0, 1, 2, 3, 4, 5}) {
         try {
-            delete ZIRE_ZoningSessionStart::getZoningAccess(level, nullptr);
+            delete ZIRE_ZoningSessionStart::getZoningAccess(static_cast<EnumProxyVersion>(level), nullptr);
             ADD_FAILURE() << "no exception";
         } catch (ConnectionException const& e) {
             EXPECT_EQ(-222, e.getCode());

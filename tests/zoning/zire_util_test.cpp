@@ -50,6 +50,10 @@ TEST(ZireUtil, WWNGetFromNameReadsEightBytesAndCountsWhatItRead) {
         {"10:00:00:05:1e:34:56", -1},        // seven fields
         {"10:00:00:05:1e:34:56:100", -1},    // a field above 255
         {"10:00:00:05:1e:34:56:-1", -1},     // a negative field
+        {"100000010:00:00:05:1e:34:56:78", -1},  // too long for 32 bits: still above ff, not 0x10
+        {"10:00:00:05:1e:34:56:0000000000000000078", 40},  // leading zeros are no value
+        {" 10: 0x00:+00:05:1e:34:56:78", 28},  // blanks, a prefix and a sign, as "%x" takes them
+        {"10 :00:00:05:1e:34:56:78", -1},      // a blank before the colon
         {"1,2", -1},
         {"", -1},
     };

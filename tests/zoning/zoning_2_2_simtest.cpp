@@ -307,5 +307,52 @@ TEST_F(Zoning22, AConnectionThatIsNotRPCRaises8BeforeAnyCall) {
     EXPECT_TRUE(sim.journal(proxy()).empty());
 }
 
+// Texts the switch reads back split at "|", ":" and ";": a name holding one
+// would make objects appear that were never created.
+TEST_F(Zoning22, NamesThatWouldSplitAnObjectAreRefusedUnsent) {
+    MemberArg one({"1,1"});
+    MemberArg smuggled({"1,1|zone evil:2,2"});
+    for (EnumProxyVersion level : {EnumProxyVersion::Version_2_2, EnumProxyVersion::Version_4_0}) {
+        access.reset();
+        open(level);
+        for (char const* name : {"zy:1", "a|b", "a;b", "a b", "a\tb", "a\x7f"})
+            EXPECT_EQ(7, codeOf([&] { access->ZoningObjectCreate(name, T::ZoneStd, one.get()); })) << name;
+        EXPECT_EQ(7, codeOf([&] { access->ZoningObjectCreate("ok", T::ZoneStd, smuggled.get()); }));
+        EXPECT_EQ(7, codeOf([&] { access->ZoningObjectAddMembers("z1", T::ZoneStd, smuggled.get()); }));
+        EXPECT_EQ(7, codeOf([&] { access->ZoningObjectRemoveMembers("z1", T::ZoneStd, smuggled.get()); }));
+        EXPECT_EQ(26, codeOf([&] { access->ZoningObjectCreate(std::string(65, 'n').c_str(), T::ZoneStd, one.get()); }));
+    }
+    // A name longer than any object's is answered without asking.
+    EXPECT_EQ(nullptr, access->ZoningObjectExists(std::string(65, 'n').c_str()));
+    for (uint32_t proc : {10u, 11u, 12u, 14u, 30u, 31u}) EXPECT_TRUE(calls(proc).empty()) << proc;
+}
+
+TEST_F(Zoning22, NothingInEffectIsNoConfiguration) {
+    access->ZoneSetDeactivate();
+    EXPECT_EQ(11, codeOf([&] { take(access->GetZoningObjectNames(T::ZoneSet, true)); }));
+    EXPECT_EQ(11, codeOf([&] { take(access->GetZoningObjects(T::ZoneSet, true, false)); }));
+    EXPECT_EQ(11, codeOf([&] { take(access->GetZoningObjects(T::All, true, false)); }));
+    EXPECT_EQ(11, codeOf([&] { take(access->GetZoningObjects(true, false, false)); }));
+    // Every kind's names still list the defined zones, without a "" zone set.
+    for (auto const& n : take(access->GetZoningObjectNames(T::All, true))) EXPECT_FALSE(n.empty());
+}
+
+// A failed list call is raised, never read as "nothing of that kind".
+TEST_F(Zoning22, FailuresAreNeverTakenForEmptyLists) {
+    ASSERT_TRUE(sim.overrideStatus(proxy(), 15, -10120, 1));  // the alias list of the member read
+    EXPECT_EQ(32, codeOf([&] { members("z1", T::ZoneStd, false); }));
+    ASSERT_TRUE(sim.overrideStatus(proxy(), 15, -10120, 1));  // the first kind of every kind
+    EXPECT_EQ(32, codeOf([&] { take(access->GetZoningObjectNames(T::All, false)); }));
+    ASSERT_TRUE(sim.garbleAfter(proxy(), 0, 15));
+    EXPECT_EQ(8, codeOf([&] { take(access->GetZoningObjectNames(T::All, true)); }));
+    // "Nothing found" is no failure.
+    ASSERT_TRUE(sim.overrideStatus(proxy(), 15, -10100, 1));
+    EXPECT_EQ((MemberList{{"10:00:00:00:c9:21:00:01", 256}, {"a1", 0}, {"1,2", 8}}), members("z1", T::ZoneStd, false));
+    // The alias of an active zone stands for its members; an alias the
+    // switch cannot list fails the read.
+    ASSERT_TRUE(sim.overrideStatus(proxy(), 16, -10120));
+    EXPECT_EQ(32, codeOf([&] { members("z1", T::ZoneStd, true); }));
+}
+
 }  // namespace
 }  // namespace zoningtest

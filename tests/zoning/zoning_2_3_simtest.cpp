@@ -311,11 +311,19 @@ TEST_F(Zoning23, ObjectsByQueryTypeWhenAKindFails) {
     access->ZoningObjectDelete("z2", T::ZoneStd);
     access->ZoningObjectDelete("q1", T::ZoneQl);
     EXPECT_EQ((Strings{"f1"}), namesOf(take(access->GetZoningObjectsByType(T::AllZones, false, false))));
-    // The whole database: a list call failing otherwise than "nothing found"
-    // fails it.
-    ASSERT_TRUE(sim.overrideStatus(proxy(), 15, -10120));
-    EXPECT_EQ(32, codeOf([&] { take(access->GetZoningObjectsByType(T::DefinedDb, false, false)); }));
-    EXPECT_EQ(9, codeOf([&] { take(access->GetZoningObjectsByType(T::AllZones, false, false)); }));
+    // A list call failing otherwise than "nothing found" fails every query,
+    // never shows as a shorter list.
+    for (T query : {T::DefinedDb, T::AllZones, T::ZoneSet, T::ZoneAlias}) {
+        ASSERT_TRUE(sim.overrideStatus(proxy(), 15, -10120, 1));
+        EXPECT_EQ(32, codeOf([&] { take(access->GetZoningObjectsByType(query, false, false)); }))
+            << static_cast<int>(query);
+        ASSERT_TRUE(sim.garbleAfter(proxy(), 0, 15));
+        EXPECT_EQ(8, codeOf([&] { take(access->GetZoningObjectsByType(query, false, false)); }))
+            << static_cast<int>(query);
+    }
+    // One failed member read of a zone set fails the read.
+    ASSERT_TRUE(sim.garbleAfter(proxy(), 0, 16));
+    EXPECT_EQ(8, codeOf([&] { take(access->GetZoningObjectsByType(T::ZoneSet, false, false)); }));
     ASSERT_TRUE(sim.overrideStatus(proxy(), 15, -10100));
     EXPECT_EQ(9, codeOf([&] { take(access->GetZoningObjectsByType(T::DefinedDb, false, false)); }));
 }

@@ -22,6 +22,7 @@
 #include "support/sim_session.h"
 #include "switchcalls/ConxUtil.h"
 #include "zoning/ZIRE_ZoningAccess_2_3_Impl.h"
+#include "zoning/ZIRE_ZoningAccess_4_1_Impl.h"
 #include "zoning/ZIRE_main.h"
 #include "zoning/ZoningSettings.h"
 
@@ -122,8 +123,11 @@ protected:
     // the time-out tests come later than this.
     static constexpr unsigned int kCallTimeoutMs = 2000;
 
+    // The fabric the test runs on.
+    virtual char const* scenarioFile() const { return "zoning.scn"; }
+
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(loadScenario("zoning.scn"));
+        ASSERT_NO_FATAL_FAILURE(loadScenario(scenarioFile()));
         RPCConnectionSettings::setCallTimeoutMs(kCallTimeoutMs);
         RPCConnectionSettings::setRetryCount(0);
         int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
@@ -146,6 +150,10 @@ protected:
     void open(EnumProxyVersion level) {
         access.reset(ZIRE_ZoningSessionStart::getZoningAccess(level, handle));
         ASSERT_NE(nullptr, access);
+    }
+    template <class Level>
+    Level* as() const {
+        return dynamic_cast<Level*>(access.get());
     }
     ZIRE_ZoningAccess_2_3_Impl* v23() const { return dynamic_cast<ZIRE_ZoningAccess_2_3_Impl*>(access.get()); }
     Fabric_Connection_Impl_RPC* conn() const {

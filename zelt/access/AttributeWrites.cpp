@@ -288,7 +288,9 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
         pass.handle = static_cast<_CONX_DESCRIPTOR*>(hdl);
     } else {
         void* hdl = nullptr;
-        if (GetCnxHdl(pass.object, &hdl) != 0) return endWith(ERR_CONX_FAILED, true);
+        int rc = GetCnxHdl(pass.object, &hdl);
+        if (rc == ERR_INVALID_SESSION) return endWith(ERR_INVALID_SESSION, true);
+        if (rc != 0) return endWith(ERR_CONX_FAILED, true);
         pass.handle = static_cast<_CONX_DESCRIPTOR*>(hdl);
     }
     if (pass.handle == nullptr) return endWith(ERR_CONX_FAILED, true);

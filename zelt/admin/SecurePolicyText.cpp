@@ -190,29 +190,40 @@ void OIDFormat(char const* member, std::string const& policyName, std::string& o
         std::string swText = idOfPretty(2, member);
         std::memcpy(sw.oid, swText.c_str(), swText.size());
         char const* p = member + 24;
-        auto flush = [&](long first, long last) {
+        auto flush = [&](int first, int last) {
             OID_t group;
-            // A run outside the ports a group can name gives no identifier.
-            if (first < 0 || first > 255 || last > 255 ||
-                EncodeSwitchPortGroupOID(sw, static_cast<int>(first), static_cast<int>(last), &group) != 0)
-                return;
+            if (EncodeSwitchPortGroupOID(sw, first, last, &group) != 0) return;
             out += oidString(group);
             ++*groups;
         };
-        char* end = nullptr;
-        long first = std::strtol(p, &end, 10);
-        long last = first;
+        // A port number outside 0 to 255 (a switch has no more ports, and a
+        // group cannot name them) is refused before it is grouped: it closes
+        // the run in progress and opens none. So no run reaches past 255 and
+        // no arithmetic is done on a number as large as the text can write.
+        auto port = [](char const* text, int& value) {
+            long const v = std::strtol(text, nullptr, 10);  // saturates, never overflows
+            if (v < 0 || v > 255) return false;
+            value = static_cast<int>(v);
+            return true;
+        };
+        int first = 0, last = 0;
+        bool open = port(p, first);
+        last = first;
         while (char const* comma = std::strchr(p, ',')) {
             p = comma + 1;
-            long next = std::strtol(p, &end, 10);
-            if (next == last + 1) {
+            int next = 0;
+            if (!port(p, next)) {
+                if (open) flush(first, last);
+                open = false;
+            } else if (open && next == last + 1) {
                 last = next;
             } else {
-                flush(first, last);
+                if (open) flush(first, last);
                 first = last = next;
+                open = true;
             }
         }
-        flush(first, last);
+        if (open) flush(first, last);
     } else {
         out += member;
     }

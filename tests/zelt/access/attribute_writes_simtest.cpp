@@ -17,6 +17,8 @@
 #include "support/oid_text.h"
 #include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/access/AttributeWrites.h"
+#include "zelt/objects/LevelBinding.h"
+#include "zelt/objects/LogSanElement.h"
 #include "zelt/objects/ObjectModelUtil.h"
 
 namespace {
@@ -35,6 +37,7 @@ device 1 21:00:00:e0:8b:00:a0:01 20:00:00:e0:8b:00:a0:01 type=2 fcid=0x0101e8
 cp 0 ha-state=3 ha-status=1
 cp 1 ha-state=2 ha-status=0
 platform host-a type=1
+set group "bay-1:1:10:00:00:05:1e:00:a0:01"
 switch .2 10:00:00:05:1e:00:a0:02 api-version=0x03000041
 firmware v3.1.0
 domain 2
@@ -198,6 +201,27 @@ TEST_F(AttributeWrites, ChassisPartsAreFoundThroughTheirSwitchAndEnclosure) {
     EXPECT_EQ(3, fru[0].num("arg.fru_set.unit2"));
     // A chassis part of a switch no session holds stays unknown.
     EXPECT_EQ(-21, write1("0033ffffffffffffffff00000000", VSTLATTR_CONTROL_PROCESSOR_HASTATE, num(3)));
+}
+
+TEST_F(AttributeWrites, AnIdentifierWithoutAWWNSendsNothing) {
+    // A switch object whose identifier carries no WWN digits.
+    std::string key = "0002zz";
+    sdd* odd = session->CreateObject(2, key);
+    ASSERT_NE(nullptr, odd);
+    bindLevelObject(odd, new LogSanElement(session.get()));
+    EXPECT_EQ(-3, write1(key, VSTLATTR_SWITCH_STATE, num(2)));
+    EXPECT_EQ(-3, write1(key, VSTLATTR_SWITCH_NAME, const_cast<char*>("n")));
+    EXPECT_TRUE(msCalls(ONE, 0x506).empty());
+}
+
+TEST_F(AttributeWrites, NoCodeOfTheSwitchCallLayerReachesTheCaller) {
+    std::string const sw = "0002" + kOne;
+    EXPECT_EQ(-3, write1(sw, VSTLATTR_SWITCH_FICON_ENABLE, num(2)));
+    sim.command("fault " + addr(ONE) + " unavail proc 173 times 1");
+    int rc = write1(sw, VSTLATTR_SWITCH_FICON_ENABLE, num(1));
+    EXPECT_GT(rc, -10000);
+    if (!sim.journalOf(addr(ONE), 173).empty()) EXPECT_EQ(-56, rc) << "a failed RPC call";
+    sim.command("clear " + addr(ONE));
 }
 
 TEST_F(AttributeWrites, CountersResetOnlyOnTheirOwnObject) {
@@ -507,6 +531,73 @@ TEST_F(AttributeWrites, EnclosureChassisNameAndReset) {
     EXPECT_EQ(-3, write1(enclosure, VSTLATTR_SWITCH_ENCLOSURE_RESET_FRUCFG, nullptr));
 }
 
+TEST_F(AttributeWrites, PortModuleStateAndBeacon) {
+    std::string const module = objmodel::firstSetMember(object(kPort0), "setParent");
+    ASSERT_EQ(28u, module.size()) << module;
+    EXPECT_EQ(0, write1(module, VSTLATTR_PORTMODULE_STATE, num(5)));
+    auto states = msCalls(ONE, 0x610);
+    ASSERT_EQ(1u, states.size());
+    EXPECT_EQ(1, states[0].num("arg.sslot.settings.len"));
+    // A module object whose identifier carries no module number.
+    unsigned char const one[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0xa0, 0x01};
+    sdd* bare = session->CreateObject(23, one);
+    ASSERT_NE(nullptr, bare);
+    bindLevelObject(bare, new LogSanElement(session.get()));
+    EXPECT_EQ(-3, write1("0017" + kOne, VSTLATTR_PORTMODULE_STATE, num(5))) << "no module number";
+    EXPECT_EQ(-20, write1(kPort0, VSTLATTR_PORTMODULE_STATE, num(5)));
+    EXPECT_EQ(1u, msCalls(ONE, 0x610).size());
+
+    EXPECT_EQ(0, write1(module, VSTLATTR_PORTMODULE_BEACON_ENABLE, num(1)));
+    auto beacons = msCalls(ONE, 0x616);
+    ASSERT_EQ(1u, beacons.size());
+    EXPECT_EQ(0, beacons[0].num("arg.fru_set.op"));
+    EXPECT_EQ(std::stoll(module.substr(20), nullptr, 16), beacons[0].num("arg.fru_set.unit1"));
+    EXPECT_EQ(0, beacons[0].num("arg.fru_set.unit2")) << "beacon on is state 0";
+    EXPECT_EQ(-3, write1(kPort0, VSTLATTR_PORTMODULE_BEACON_ENABLE, num(2))) << "the value is checked first";
+    EXPECT_EQ(-17, write1(kPort0, VSTLATTR_PORTMODULE_BEACON_ENABLE, num(1)));
+    EXPECT_EQ(1u, msCalls(ONE, 0x616).size());
+}
+
+TEST_F(AttributeWrites, NodeNameGroupNameAndTimeServers) {
+    std::string const node = "0004200000e08b00a001";
+    ASSERT_NE(nullptr, object(node));
+    EXPECT_EQ(-11, write({node, "0002" + kOne}, VSTLATTR_NODE_SYMBOLIC_NAME, const_cast<char*>("")));
+    EXPECT_EQ(0, write1(node, VSTLATTR_NODE_SYMBOLIC_NAME, const_cast<char*>("host-one")));
+    int registrations = 0;
+    for (auto const& e : sim.journalOf(addr(ONE), 60))
+        if (e.num("arg.cmd") == 0x239) ++registrations;
+    EXPECT_EQ(1, registrations);
+
+    // The physical switch group renames the group its switch is in.
+    unsigned char const one[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0xa0, 0x01};
+    sdd* group = session->CreateObject(35, one);
+    ASSERT_NE(nullptr, group);
+    bindLevelObject(group, new LogSanElement(session.get()));
+    std::string const groupId = "0023" + kOne;
+    ASSERT_EQ(group, object(groupId));
+    EXPECT_EQ(0, write1(groupId, TEQATTR_PHYS_GROUP_NAME, const_cast<char*>("bay-2")));
+    auto renames = msCalls(ONE, 0x804);
+    ASSERT_EQ(1u, renames.size());
+    EXPECT_NE(std::string::npos, renames[0].line.find("bay-1"));
+    EXPECT_NE(std::string::npos, renames[0].line.find("bay-2"));
+    EXPECT_EQ(-17, write1("0002" + kOne, TEQATTR_PHYS_GROUP_NAME, const_cast<char*>("bay-3")));
+
+    // Time servers: the switch's refusal of the list stops the call.
+    std::string const sw = "0002" + kOne;
+    EXPECT_EQ(0, write1(sw, VSTLATTR_SWITCH_SNTPADDRESSLIST, const_cast<char*>("10.0.0.1;10.0.0.2")));
+    sim.command("ms-status " + addr(ONE) + " 0x50b -80169 times 1");
+    EXPECT_EQ(-3, write1(sw, VSTLATTR_SWITCH_SNTPADDRESSLIST, const_cast<char*>("10.0.0.1")));
+}
+
+TEST_F(AttributeWrites, StartingATransactionOpenOnTheFabricIsRefused) {
+    short one = 1, zero = 0;
+    session->SetTransactionLock(Session::TRANSACTION_ZONING);
+    EXPECT_EQ(-66, write1(kFabric, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &one));
+    EXPECT_EQ(-3, write1(kFabric, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &zero)) << "ending one is not checked";
+    session->ClearTransactionLock(Session::TRANSACTION_ZONING);
+    EXPECT_EQ(-3, write1(kFabric, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &one)) << "the handler is not there yet";
+}
+
 // ---- writes settled before the dispatch -----------------------------------------------
 
 TEST_F(AttributeWrites, RetrySettingsChangeTheFirstSessionsConnectionOnly) {
@@ -568,10 +659,14 @@ TEST_F(AttributeWrites, ObjectsThatTakeTheirOwnWrites) {
     EXPECT_EQ(-36, write({kt, "0002ffffffffffffffff"}, VSTLATTR_KT_THRESHCLASSAREA_APPLY_BOUNDARY_CHANGES, num(0)));
 }
 
-TEST_F(AttributeWrites, FabricEventNotification) {
-    EXPECT_EQ(-17, write1("0002" + kOne, VSTLATTR_FABRIC_ENABLE_EVENT, num(1)));
+TEST_F(AttributeWrites, FabricEventNotificationAndThresholdEvents) {
+    std::string const sw = "0002" + kOne;
+    EXPECT_EQ(-44, write1(sw, VSTLATTR_SWITCH_KT_EVENTS_ENABLE, num(1))) << "notification is off";
+    EXPECT_EQ(-17, write1(sw, VSTLATTR_FABRIC_ENABLE_EVENT, num(1)));
     EXPECT_EQ(0, write1(kFabric, VSTLATTR_FABRIC_ENABLE_EVENT, num(1)));
     EXPECT_EQ(-3, write1(kFabric, VSTLATTR_FABRIC_ENABLE_EVENT, num(4)));
+    EXPECT_EQ(0, write1(sw, VSTLATTR_SWITCH_KT_EVENTS_ENABLE, num(1)));
+    EXPECT_EQ(0, write1(sw, VSTLATTR_SWITCH_KT_EVENTS_ENABLE, num(0x10000))) << "low 16 bits 0: disables";
     EXPECT_EQ(0, write1(kFabric, VSTLATTR_FABRIC_ENABLE_EVENT, num(0)));
 }
 

@@ -92,6 +92,14 @@ TEST_F(PolicyText, SwitchMemberTextsBecomeIdentifiers) {
         {"*", "FCS_POLICY", "*", 0},
         {"10.0.0.1", "API_POLICY", "10.0.0.1", 0},
         {"10:00:00:11:22:33:44:55(300)", "DCC_POLICY", "", 0},  // no group names port 300
+        // Port numbers outside 0 to 255 are refused before grouping: they end
+        // the run before them and join none (a 20-digit number once overflowed
+        // the run's arithmetic).
+        {"10:00:00:11:22:33:44:55(99999999999999999999,1)", "DCC_POLICY", "fffa10000011223344550101", 1},
+        {"10:00:00:11:22:33:44:55(1,99999999999999999999,2)", "DCC_POLICY",
+         "fffa10000011223344550101fffa10000011223344550202", 2},
+        {"10:00:00:11:22:33:44:55(254,255,256,257)", "DCC_POLICY", "fffa1000001122334455feff", 1},
+        {"10:00:00:11:22:33:44:55(-1,0,1)", "DCC_POLICY", "fffa10000011223344550001", 1},
     };
     for (auto const& c : cases) {
         std::string out;

@@ -4,6 +4,7 @@
 // fabrics, a snapshot that fails, and sessions on one named switch.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -236,6 +237,26 @@ TEST_F(SessionOpen, OneNamedSwitchInitialisesTheLibraryAndWritesBothIdentifiers)
     EXPECT_EQ(500, OrvAPI_EstablishFabricSessionEx(addr(PLAIN2).c_str(), "user", "userpw", &s2, &f2));
     EXPECT_EQ(kPlainFabric, text(f2));
     EXPECT_EQ(1, session(s2.sessionId)->GetAccessPermission());
+}
+
+// A link page listing far more links than a fabric can hold (read when the
+// switch cannot give its links over RPC) does not hold up the opening: the
+// links are read in one pass up to the fabric's most, the rest not at all.
+TEST_F(SessionOpen, AHostileLinkPageDoesNotHoldUpTheOpening) {
+    ASSERT_EQ("ok", sim.command("status " + addr(PLAIN1) + " 161 -1").substr(0, 2));
+    std::vector<std::string> page(4, "linkinfo=" + std::string(1000000, ';'));
+    page.insert(page.begin(), "DomainID=1");
+    ASSERT_EQ("ok 1", sim.command("http-page " + addr(PLAIN1) + " FabricInfo2.html " + std::to_string(page.size()),
+                                  nullptr, &page));
+    auto const start = std::chrono::steady_clock::now();
+    OID_t s, f;
+    EXPECT_EQ(0, OrvAPI_EstablishFabricSessionEx(addr(PLAIN1).c_str(), "admin", "password", &s, &f));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // hours before
+    bool pageRead = false;
+    for (auto const& e : sim.journal(addr(PLAIN1)))
+        pageRead = pageRead || e.line.find("FabricInfo2.html") != std::string::npos;
+    EXPECT_TRUE(pageRead);
+    EXPECT_EQ(0, OrvAPI_CloseSession(&s));
 }
 
 // The first opening starts the event receiver and waits for it to listen:

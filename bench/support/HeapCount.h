@@ -1,0 +1,19 @@
+// The heap a program takes, counted by its own operator new and delete (the
+// library's objects and the XML parser's memory are made with them). A
+// program that links HeapCount.cpp counts; sanitizer builds, whose run-time
+// owns the allocator, do not (counting() is false there).
+#pragma once
+
+namespace orvbench {
+namespace heap {
+
+bool counting();
+// Bytes held now.
+long long now();
+// The most held since the last restartPeak().
+long long peak();
+// The peak starts again from what is held now.
+void restartPeak();
+
+}  // namespace heap
+}  // namespace orvbench
