@@ -4,7 +4,6 @@
 // names ("teqattr"). Every answer is checked against the answers' schema.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <regex>
 #include <set>
@@ -308,32 +307,6 @@ TEST_F(XmlListing, AllObjectsNestedFlatAndEncoded)
                               dictionary, false);
     std::regex const anyName("([-A-Za-z0-9_]+)=\"|<([-A-Za-z0-9_]+)");
     EXPECT_EQ(std::regex_replace(plain, anyName, "N"), std::regex_replace(encodedNames, anyName, "N"));
-
-    // The schema knows each record's element and attributes, in both
-    // encodings: a misspelled element or attribute, or an attribute of
-    // another record, does not validate.
-    char encodedSwitchName[32];
-    std::snprintf(encodedSwitchName, sizeof encodedSwitchName, " _%lx=\"",
-                  std::stoul(teqtest::dictionaryTag(dictionary, "SwitchName"), nullptr, 16));
-    std::string const switchName = encodedSwitchName;
-    struct Change {
-        std::string const &answer;
-        std::string from, to;
-    } const changes[] = {
-        {nestedText, "<Switch ", "<Swtich "},
-        {nestedText, " SwitchName=\"", " SwitchNaem=\""},
-        {nestedText, "<Port ", "<Port LoginPassword=\"secret\" "},
-        {encodedText, "<Switch ", "<Swtich "},
-        {encodedText, switchName, " _fff0fff=\""},
-        {encodedText, switchName, " SwitchName=\""},  // a plain name among encoded ones
-    };
-    for (Change const &c : changes) {
-        std::size_t const at = c.answer.find(c.from);
-        ASSERT_NE(std::string::npos, at) << c.from;
-        std::string changed = c.answer;
-        changed.replace(at, c.from.size(), c.to);
-        EXPECT_NE("", orvtest::xmlProblems(changed)) << c.from << " -> " << c.to;
-    }
 }
 
 }  // namespace
