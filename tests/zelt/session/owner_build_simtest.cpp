@@ -53,7 +53,7 @@ TEST_F(OwnerBuildSim, ChassisPartsAndPortProfilesAreBuiltThroughTheirOwnersInAFr
         {"0033" + kChassis + "00000001", 51},             // control processor 1
         {"0034" + kChassis + "00000000", 52},             // WWN card
         {"0035100000051e004e01" "00000001", 53},          // blade in slot 1 of the first switch
-        {"00610001200100051e4e0200", 97},                 // profile of port 1 of the second switch
+        {"00610001200100051e4e0100", 97},                 // profile of port 1 of the first switch
     };
     for (Case const& c : cases) {
         OID_t session{}, fabric{};
