@@ -93,12 +93,6 @@ int kindOf(ZoneDb& db, const std::string& name) {
     return -1;
 }
 
-std::string joinMembers(const std::vector<std::string>& m) {
-    std::string s;
-    for (size_t i = 0; i < m.size(); ++i) s += (i ? ";" : "") + m[i];
-    return s;
-}
-
 // The active zone database text: the effective configuration's name, then
 // one field per zone of it, "<kind> <name>:<member>;<member>;", fields joined
 // by "|"; empty when no configuration is effective. A switch that is not
