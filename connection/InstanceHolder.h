@@ -30,6 +30,16 @@ struct InstanceHolder {
         }
         delete gone;
     }
+    // Calls f with the instance under the holder's lock when there is one
+    // (nothing is made): destroy() waits until such a call has returned. For
+    // callbacks and listeners, which must not revive a disposed instance.
+    template <class F>
+    bool with(F&& f) {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (object == nullptr) return false;
+        f(*object);
+        return true;
+    }
     T* get() {
         std::lock_guard<std::mutex> hold(mutex);
         return object;

@@ -258,6 +258,7 @@ size_t FDMIManager::FdmiFabricHandler::entryCount() {
 
 void FDMIManager::FdmiFabricHandler::setRefreshFlag() {
     CVstlSingleLock hold(&m_lock, true);
+    m_invalidations.fetch_add(1);  // before the flag: a load running now sees it (init)
     m_loaded = false;
     m_refresh = true;
 }
@@ -281,6 +282,7 @@ int FDMIManager::FdmiFabricHandler::init(void* handle) {
     BorrowedRPCConn conn(static_cast<_CONX_DESCRIPTOR*>(handle), true);
     if (conn.get() == nullptr) return ERR_CONX_FAILED;
     ZIRE_FDMI_Impl access(conn.get());
+    uint64_t invalidations = m_invalidations.load();
     cleanList();
     unsigned char start[8] = {};
     int rc = 0;
@@ -311,7 +313,10 @@ int FDMIManager::FdmiFabricHandler::init(void* handle) {
         m_loaded = false;
         return rc;
     }
+    // An event that marked the cache for reloading while the pages were read
+    // leaves it unloaded: what was read may predate the change.
     m_loaded = true;
+    if (m_invalidations.load() != invalidations) m_loaded = false;
     return 0;
 }
 
@@ -619,9 +624,13 @@ void FDMIManager::update(API_eventInfoType* event) {
     handler->update(event);
 }
 
+void FDMIManager::ifExists(std::function<void(FDMIManager&)> const& f) { holderFDMIManager().with(f); }
+
+// A delivery in flight while the manager is disposed finds none and makes
+// none: the next library start makes a manager that registers afresh.
 void FDMIManager::fdmiEventCallback(API_eventInfoType* event) {
     try {
-        instance()->update(event);
+        ifExists([event](FDMIManager& m) { m.update(event); });
     } catch (...) {
         // an event that cannot be handled only misses a refresh mark
     }

@@ -140,12 +140,16 @@ public:
         std::map<std::string, std::set<std::string>> m_nodeLinks;
         CVstlMutex m_lock;
         std::atomic<bool> m_loaded{false};
+        std::atomic<uint64_t> m_invalidations{0};  // reload marks so far
         std::atomic<bool> m_enabled{false};
         std::atomic<bool> m_refresh{true};
     };
 
     static FDMIManager* instance();
     static void dispose();
+    // Calls f with the manager when there is one, without making it; the
+    // manager is not disposed while f runs (callbacks and listeners).
+    static void ifExists(std::function<void(FDMIManager&)> const& f);
     static bool exists();
 
     int buildHierarchy(Session* session);

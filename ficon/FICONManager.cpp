@@ -78,7 +78,13 @@ void* handleOf(Session* session) { return SessionServices::get().conxHandle(sess
 
 // ---- the manager ----------------------------------------------------------------------
 
-void ficonEventCallback(API_eventInfoType* event) { FICONManager::instance()->update(event); }
+// A delivery in flight while the manager is disposed finds none and makes
+// none: the next library start makes a manager that registers afresh.
+void ficonEventCallback(API_eventInfoType* event) {
+    FICONManager::ifExists([event](FICONManager& m) { m.update(event); });
+}
+
+void FICONManager::ifExists(std::function<void(FICONManager&)> const& f) { holder().with(f); }
 
 FICONManager* FICONManager::instance() {
     bool made = false;
@@ -313,6 +319,7 @@ FICONManager::FiconFabricHandler::FiconFabricHandler() = default;
 FICONManager::FiconFabricHandler::~FiconFabricHandler() { cleanList(); }
 
 void FICONManager::FiconFabricHandler::update(API_eventInfoType* event) {
+    m_invalidations.fetch_add(1);  // before the flags: a load running now sees it (load)
     switch (event->eventType) {
     case EVENT_FICON_REGISTRATION: {
         uint32_t kind = event->elsKind;
@@ -368,6 +375,7 @@ int FICONManager::FiconFabricHandler::buildHierarchy(unsigned long, void*) {
 }
 
 void FICONManager::FiconFabricHandler::fabricChanged() {
+    m_invalidations.fetch_add(1);
     m_rnidLoaded.store(false);
     m_lirrLoaded.store(false);
     m_rlirLoaded.store(false);
@@ -379,6 +387,7 @@ void FICONManager::FiconFabricHandler::fabricChanged() {
 }
 
 void FICONManager::FiconFabricHandler::connectionLost() {
+    m_invalidations.fetch_add(1);
     m_rlirLoaded.store(false);
     m_rlirStale.store(true);
 }
@@ -389,6 +398,7 @@ template <class Kind>
 int FICONManager::FiconFabricHandler::load(void* handle) {
     char zero[8] = {};
     typename Kind::Head* answer = nullptr;
+    uint64_t invalidations = m_invalidations.load();
     int rc = readKind<Kind>(handle, zero, &answer);
     int result = errTranslation(rc);
     if (rc == 0) {
@@ -406,7 +416,10 @@ int FICONManager::FiconFabricHandler::load(void* handle) {
                 else
                     it->second->update(record);
             });
+            // An event that marked the data for reloading while it was read
+            // leaves the kind unloaded: what was read may predate the change.
             KindAccess<Kind>::loaded(*this).store(true);
+            if (m_invalidations.load() != invalidations) KindAccess<Kind>::loaded(*this).store(false);
         } catch (std::bad_alloc const&) {
             result = ERR_NO_MEMORY;  // the kind stays unloaded: the next use reads again
         }

@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -261,6 +262,7 @@ public:
         std::atomic<bool> m_rnidLoaded{false}, m_lirrLoaded{false}, m_rlirLoaded{false}, m_swappedLoaded{false},
             m_switchRnidLoaded{false};
         std::atomic<bool> m_rnidStale{true}, m_lirrStale{true}, m_rlirStale{true};
+        std::atomic<uint64_t> m_invalidations{0};  // reload marks so far (events, changes, losses)
         size_t entryCount(int objectType);
         size_t swappedPortTableCount();
         size_t portMapCount();
@@ -308,6 +310,9 @@ public:
     // makes and registers a new one.
     static void dispose();
     static bool exists();
+    // Calls f with the manager when there is one, without making it; the
+    // manager is not disposed while f runs (callbacks and listeners).
+    static void ifExists(std::function<void(FICONManager&)> const& f);
 
     // At most 47 characters of the text and a NUL at the 48th place; the
     // session id is not copied.

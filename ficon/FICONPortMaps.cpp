@@ -162,6 +162,7 @@ void FICONManager::FiconFabricHandler::initSwappedPort(void* handle) {
         std::vector<swapped_port_t> records;
     };
     std::vector<Read> reads;
+    uint64_t invalidations = m_invalidations.load();
     {
         PrimaryConnection conn(handle);
         if (conn.get() == nullptr) return;
@@ -204,7 +205,10 @@ void FICONManager::FiconFabricHandler::initSwappedPort(void* handle) {
         if (!table) table = std::make_shared<SwappedPortMap>();
         if (r.ok) table->fill(r.records.data(), static_cast<int>(r.records.size()));
     }
+    // A swap reported while the switches were read leaves the tables to be
+    // read again.
     m_swappedLoaded.store(true);
+    if (m_invalidations.load() != invalidations) m_swappedLoaded.store(false);
 }
 
 void FICONManager::FiconFabricHandler::getSwappedPortOid(unsigned long sessionId, void* handle,

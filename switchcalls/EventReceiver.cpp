@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,9 @@
 
 #include "foundation/LogManager.h"
 #include "rpc/ARPPeerList.h"
+
+AtomicSetting<int> EventReceiverSettings::idleCloseMillis(30000, 100, 24 * 3600 * 1000);
+AtomicSetting<int> EventReceiverSettings::connectionsPerSwitch(16, 0, EVENT_SERVER_SLOTS);
 
 namespace {
 
@@ -159,7 +163,8 @@ void setReady(int ready) {
 }
 
 struct Counts {
-    std::atomic<uint64_t> accepted{0}, strangers{0}, full{0}, delivered{0}, undecodable{0}, cut{0};
+    std::atomic<uint64_t> accepted{0}, strangers{0}, full{0}, delivered{0}, undecodable{0}, cut{0}, idle{0},
+        replaced{0};
 } g_counts;
 
 }  // namespace
@@ -302,15 +307,20 @@ extern "C" void terminateEventServer(void) {
 }
 
 EventReceiverCounts eventReceiverCounts() {
-    return EventReceiverCounts{g_counts.accepted.load(), g_counts.strangers.load(), g_counts.full.load(),
-                               g_counts.delivered.load(), g_counts.undecodable.load(), g_counts.cut.load()};
+    return EventReceiverCounts{g_counts.accepted.load(),    g_counts.strangers.load(), g_counts.full.load(),
+                               g_counts.delivered.load(),   g_counts.undecodable.load(), g_counts.cut.load(),
+                               g_counts.idle.load(),        g_counts.replaced.load()};
 }
 
 namespace {
 
 // One switch connection: its socket and the part of a line read so far.
+typedef std::chrono::steady_clock Clock;
+
 struct Client {
     int fd = -1;
+    uint32_t peer = 0;     // the switch's address (network order)
+    Clock::time_point heard;  // when it last sent something (or connected)
     size_t length = 0;
     bool skipping = false;  // the rest of an over-long line is being skipped
     char line[EVENT_LINE_MAX + 1];
@@ -334,6 +344,7 @@ private:
     void serve(Client& client);
     void deliver(Client& client);
     void closeClient(Client& client);
+    void closeIdle();
     void closeAll();
 
     API_eventCallback callback_;
@@ -384,9 +395,27 @@ void EventServer::admit(int fd) {
                            text);
         return;
     }
+    // A switch at its number of places gives up the one silent longest.
+    int own = 0;
+    Client* quietest = nullptr;
+    for (Client& c : clients_) {
+        if (c.fd < 0 || c.peer != peer.sin_addr.s_addr) continue;
+        ++own;
+        if (quietest == nullptr || c.heard < quietest->heard) quietest = &c;
+    }
+    int cap = EventReceiverSettings::connectionsPerSwitch.get();
+    if (cap > 0 && quietest != nullptr && own >= cap) {
+        closeClient(*quietest);
+        g_counts.replaced.fetch_add(1);
+        LogManager::tracef(Vstl_Eventing,
+                           "Event receiver: the quietest connection of %s closed: the switch holds its %d places",
+                           text, own);
+    }
     for (Client& c : clients_) {
         if (c.fd < 0) {
             c.fd = fd;
+            c.peer = peer.sin_addr.s_addr;
+            c.heard = Clock::now();
             c.length = 0;
             c.skipping = false;
             ++inUse_;
@@ -456,6 +485,7 @@ void EventServer::serve(Client& c) {
         closeClient(c);
         return;
     }
+    c.heard = Clock::now();
     for (ssize_t i = 0; i < n && g_terminated.load() == 0; ++i) {
         char b = chunk[i];
         if (c.skipping) {
@@ -471,6 +501,19 @@ void EventServer::serve(Client& c) {
             c.skipping = true;
             g_counts.cut.fetch_add(1);
         }
+    }
+}
+
+void EventServer::closeIdle() {
+    auto limit = std::chrono::milliseconds(EventReceiverSettings::idleCloseMillis.get());
+    auto now = Clock::now();
+    for (Client& c : clients_) {
+        if (c.fd < 0 || now - c.heard < limit)
+            continue;
+        closeClient(c);
+        g_counts.idle.fetch_add(1);
+        LogManager::tracef(Vstl_Eventing, "Event receiver: a switch connection silent for %d ms closed",
+                           EventReceiverSettings::idleCloseMillis.get());
     }
 }
 
@@ -514,9 +557,14 @@ int EventServer::run() {
                 owners.push_back(&c);
             }
         }
-        int ready = ::poll(fds.data(), fds.size(), 1000);
-        if (ready <= 0 || g_terminated.load() != 0)
+        int wait = std::min(1000, std::max(10, EventReceiverSettings::idleCloseMillis.get() / 2));
+        int ready = ::poll(fds.data(), fds.size(), wait);
+        if (g_terminated.load() != 0)
+            break;
+        if (ready <= 0) {
+            closeIdle();
             continue;
+        }
         // Each readable switch gets one read per round, so none can keep the
         // others waiting.
         for (size_t i = 2; i < fds.size() && g_terminated.load() == 0; ++i)
@@ -524,6 +572,7 @@ int EventServer::run() {
                 serve(*owners[i - 2]);
         if ((fds[1].revents & POLLIN) != 0 && g_terminated.load() == 0)
             acceptAll();
+        closeIdle();
     }
     setReady(0);
     closeAll();

@@ -11,6 +11,14 @@
 //     (category Vstl_Eventing);
 //   - with all 1024 places taken a newcomer is closed and logged, the others
 //     stay served;
+//   - one switch address holds at most EventReceiverSettings::
+//     connectionsPerSwitch places: a newcomer beyond it takes the place of
+//     that switch's connection that has been silent longest (a switch that
+//     reconnects replaces its half-open connections), so no switch can take
+//     the places of the others;
+//   - a connection silent for EventReceiverSettings::idleCloseMillis (three
+//     heartbeat periods: a registered switch sends a heartbeat every 10 s)
+//     is closed, so half-open connections free their places;
 //   - connections are read without blocking, so a switch that stalls in the
 //     middle of a line never delays the others;
 //   - a stop request takes effect at once, whatever the traffic;
@@ -21,6 +29,7 @@
 
 #include <cstdint>
 
+#include "foundation/AtomicSetting.h"
 #include "rpc/RPCConnectionSettings.h"  // API_socketAddrType
 #include "switchcalls/RawEventInfo.h"     // API_eventInfoType, the decoded record
 
@@ -69,6 +78,15 @@ int decodeEventData(char const* line, API_eventInfoType* record);
 
 }  // extern "C"
 
+// Settings of the receiver (set by programs and tests).
+struct EventReceiverSettings {
+    // A switch connection that sends nothing for this long is closed (30000).
+    static AtomicSetting<int> idleCloseMillis;
+    // Places one switch address may hold at once (16; 0: no bound but the
+    // receiver's 1024).
+    static AtomicSetting<int> connectionsPerSwitch;
+};
+
 // What the running (or last) server did, for diagnosis and tests.
 struct EventReceiverCounts {
     uint64_t accepted;       // connections served
@@ -77,6 +95,8 @@ struct EventReceiverCounts {
     uint64_t delivered;      // lines handed to the callback
     uint64_t undecodable;    // lines dropped
     uint64_t cut;            // over-long lines whose rest was skipped
+    uint64_t idle;           // connections closed after sending nothing for the idle time
+    uint64_t replaced;       // connections closed for a newcomer of the same switch beyond its places
 };
 EventReceiverCounts eventReceiverCounts();
 

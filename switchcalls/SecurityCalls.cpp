@@ -163,13 +163,16 @@ extern "C" int secGetCSR(_CONX_DESCRIPTOR* handle, unsigned char* wwn, SecCounte
     int rc = msRequest(handle, &req, &res, MS_SEC_GET_CSR);
     if (rc != 0) return rc;
     pki_cert_t const& got = res.resp.ms_resp_res_u.csr.csr;
-    // No block of zero bytes is made: an empty request is no request.
-    char* block = static_cast<char*>(tnxlibMemAlloc(1, got.pki_cert_t_len));
+    // An empty request is an empty text: a block of one zero byte.
+    char* block = static_cast<char*>(tnxlibMemAlloc(1, got.pki_cert_t_len > 0 ? got.pki_cert_t_len : 1));
     if (block == nullptr) {
         releaseReply(&res);
         return SWC_ERR_NO_MEMORY;
     }
-    std::strncpy(block, got.pki_cert_t_val, got.pki_cert_t_len);
+    if (got.pki_cert_t_len > 0 && got.pki_cert_t_val != nullptr)
+        std::strncpy(block, got.pki_cert_t_val, got.pki_cert_t_len);
+    else
+        block[0] = '\0';
     csr->length = static_cast<int32_t>(got.pki_cert_t_len);
     csr->text = block;
     releaseReply(&res);

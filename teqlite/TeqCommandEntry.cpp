@@ -204,14 +204,22 @@ public:
         for (XMLSize_t i = 0; i < count; ++i)
             length += XMLString::stringLen(attributes.elementAt(i)->getValue());
         spend(length);
+        // An empty element is closed at once: the scanner sends no end event
+        // for it, the document builder ends it itself (through endElement).
+        // Either way it leaves the depth as it found it.
+        ++m_depth;
+        m_emptyOpen = isEmpty;
         XercesDOMParser::startElement(decl, urlId, prefix, attributes, count, isEmpty, isRoot);
-        if (!isEmpty)
-            ++m_depth;  // an empty element has no end event
+        if (m_emptyOpen) {
+            m_emptyOpen = false;
+            --m_depth;
+        }
     }
 
     void endElement(XMLElementDecl const &decl, unsigned int const urlId, bool const isRoot,
                     XMLCh const *const prefix) override
     {
+        m_emptyOpen = false;
         if (m_depth > 0)
             --m_depth;
         XercesDOMParser::endElement(decl, urlId, isRoot, prefix);
@@ -249,6 +257,7 @@ private:
     std::chrono::steady_clock::time_point const m_deadline;
     std::size_t m_used = 0;
     unsigned m_depth = 0;
+    bool m_emptyOpen = false;  // an empty element begun and not yet ended
 };
 
 std::string messageOf(XMLCh const *message)

@@ -110,19 +110,27 @@ std::string ZIRE_ZoningAccess_2_2_Impl::effectiveConfigName(Fabric_Connection_Im
 // ---------------------------------------------------------------------------
 // Objects and members
 
+void ZIRE_ZoningAccess_2_2_Impl::memberEdit(ZireOpTrace const& trace, char const* op, char const* name,
+                                            EnumZoningObjectType type, ZIRE_MemberVector const* members,
+                                            bool creating, size_t limit, MemberEditSend const& send) {
+    if (name == nullptr || members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
+    trace.enter(op, objectDetail(name, type), __LINE__);
+    requireEditType(type, op);
+    if (creating) requireNewObjectName(name, op);
+    guardMemory(op, [&] {
+        std::string text = memberListText(*members, limit, op);
+        send(rpcOf(*this, op), text.c_str());
+    });
+    trace.leave(op, "", __LINE__);
+}
+
 void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectCreate(char const* name, EnumZoningObjectType type,
                                                     ZIRE_MemberVector const* members) {
     static char const* const kOp = "ZoningObjectCreate";
-    if (name == nullptr || members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, objectDetail(name, type), __LINE__);
-    requireEditType(type, kOp);
-    requireNewObjectName(name, kOp);
-    guardMemory(kOp, [&] {
-        std::string text = memberListText(*members, MAX_MEMBER_TEXT, kOp);
-        Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-        groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_create_1, groupInfo(type, name, text.c_str()), kOp);
-    });
-    kTrace.leave(kOp, "", __LINE__);
+    memberEdit(kTrace, kOp, name, type, members, true, MAX_MEMBER_TEXT,
+               [&](Fabric_Connection_Impl_RPC* c, char const* text) {
+                   groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_create_1, groupInfo(type, name, text), kOp);
+               });
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectDelete(char const* name, EnumZoningObjectType type) {
@@ -137,15 +145,10 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectDelete(char const* name, EnumZoning
 void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectAddMembers(char const* name, EnumZoningObjectType type,
                                                         ZIRE_MemberVector const* members) {
     static char const* const kOp = "ZoningObjectAddMembers";
-    if (name == nullptr || members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, objectDetail(name, type), __LINE__);
-    requireEditType(type, kOp);
-    guardMemory(kOp, [&] {
-        std::string text = memberListText(*members, MAX_MEMBER_TEXT, kOp);
-        Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
-        groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_add_1, groupInfo(type, name, text.c_str()), kOp);
-    });
-    kTrace.leave(kOp, "", __LINE__);
+    memberEdit(kTrace, kOp, name, type, members, false, MAX_MEMBER_TEXT,
+               [&](Fabric_Connection_Impl_RPC* c, char const* text) {
+                   groupEdit(c, &Fabric_Connection_Impl_RPC::rgroup_add_1, groupInfo(type, name, text), kOp);
+               });
 }
 
 void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectRemoveMembers(char const* name, EnumZoningObjectType type,

@@ -11,6 +11,7 @@
 
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
+#include "zoning/ZireTrace.h"
 
 class ZIRE_ZoningAccess_2_2_Impl : public ZIRE_ZoningAccess_Ifc {
 public:
@@ -75,6 +76,12 @@ protected:
     // missing name or one holding ";" or "|"); a text longer than 'limit'
     // (0: no limit) raises 17.
     static std::string memberListText(ZIRE_MemberVector const& members, size_t limit, char const* op);
+    // The shape of a create or an add: the arguments checked (7, 18 and, for
+    // a create, the new name), the members joined within 'limit' (0: none),
+    // then send(connection, member text); entry and exit traced by 'trace'.
+    typedef std::function<void(Fabric_Connection_Impl_RPC*, char const*)> MemberEditSend;
+    void memberEdit(ZireOpTrace const& trace, char const* op, char const* name, EnumZoningObjectType type,
+                    ZIRE_MemberVector const* members, bool creating, size_t limit, MemberEditSend const& send);
     // The member type bits of a member text without asking the switch: the
     // modifier bits, then DomainPort for a domain and port pair, or Untyped
     // for a WWN (whose bytes go to 'wwn', 8 bytes).

@@ -156,17 +156,23 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_6_Impl::activeRecords(ActiveZoneDbText co
 // ---------------------------------------------------------------------------
 // Reads
 
-ZIRE_MemberVector* ZIRE_ZoningAccess_2_6_Impl::GetZoningObjectMembers(char const* name, EnumZoningObjectType type,
-                                                                      bool active, bool typing, bool) {
+void ZIRE_ZoningAccess_2_6_Impl::enterMemberRead(ZireOpTrace const& trace, char const* name, EnumZoningObjectType type,
+                                                 bool active, bool typing) {
     static char const* const kOp = "GetZoningObjectMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp,
-                 std::string("ZoningObjectName=") + name + " ZoningObjectType=" + ZIRE_ZoningUtil::enumToString(type) +
-                     " Active=" + boolText(active) + " Typing=" + boolText(typing),
-                 __LINE__);
+    trace.enter(kOp,
+                std::string("ZoningObjectName=") + name + " ZoningObjectType=" + ZIRE_ZoningUtil::enumToString(type) +
+                    " Active=" + boolText(active) + " Typing=" + boolText(typing),
+                __LINE__);
     if (!isOneOf(type, {1, 2, 3, 4, 6, 7})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && (type == EnumZoningObjectType::ZoneAlias || type == EnumZoningObjectType::ZoneSet))
         throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
+}
+
+ZIRE_MemberVector* ZIRE_ZoningAccess_2_6_Impl::GetZoningObjectMembers(char const* name, EnumZoningObjectType type,
+                                                                      bool active, bool typing, bool) {
+    static char const* const kOp = "GetZoningObjectMembers";
+    enterMemberRead(kTrace, name, type, active, typing);
     // Only zones and aliases are typed against the name server.
     bool typed = typing && isOneOf(type, {2, 3, 4, 6});
     TypingTables tables;

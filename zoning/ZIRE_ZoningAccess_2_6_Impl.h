@@ -59,6 +59,11 @@ protected:
     // the call fails; a switch status other than 0 leaves both tables empty.
     TypingTables readTypingTables(char const* op);
 
+    // The start of a member read: 7 for a missing name (before the entry
+    // trace), the entry trace, 7 for a kind outside 1, 2, 3, 4, 6, 7, and 10
+    // for an alias or a zone set of the active database.
+    static void enterMemberRead(ZireOpTrace const& trace, char const* name, EnumZoningObjectType type, bool active,
+                                bool typing);
     // The active database's records from its text (already split): the zone
     // set first, its members the zones by kind, then each zone with its
     // members, WWN members typed when 'typing' asks.

@@ -224,14 +224,7 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectsByType(EnumZoning
 ZIRE_MemberVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectMembers(char const* name, EnumZoningObjectType type,
                                                                       bool active, bool typing, bool) {
     static char const* const kOp = "GetZoningObjectMembers";
-    if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp,
-                 std::string("ZoningObjectName=") + name + " ZoningObjectType=" + ZIRE_ZoningUtil::enumToString(type) +
-                     " Active=" + boolText(active) + " Typing=" + boolText(typing),
-                 __LINE__);
-    if (!isOneOf(type, {1, 2, 3, 4, 6, 7})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    if (active && (type == EnumZoningObjectType::ZoneAlias || type == EnumZoningObjectType::ZoneSet))
-        throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
+    enterMemberRead(kTrace, name, type, active, typing);
     ZIRE_MemberVector* result = nullptr;
     if (active) {
         ActiveZoneDbText parsed = readActiveText(ZIRE_ERR_NOT_FOUND, kOp);

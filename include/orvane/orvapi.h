@@ -1805,6 +1805,164 @@ int RegisterForEventsCallback(void (*pCallback)(EventMessage_t *));
 /* Removes every callback and socket client. 0; ORV_ERR_API_NOT_INITIALIZED. */
 int UnRegisterForEvents(void);
 
+/* ---- Threshold monitoring ------------------------------------------------- */
+
+/* Classes 0 (fabric) to 8 (availability) and areas 0 to 48 of the switches'
+ * threshold monitoring; -1 is no class or area. A threshold-monitoring
+ * identifier names a switch and a position: "%04x" type, the switch's 16 WWN
+ * digits, then "%04x" class (type 55, monitoring class), or "%04x" class,
+ * area and index (36 class/area with index 0, 37 threshold entry, 70 FRU
+ * alert configuration with the unit's kind and number). Writable fields say
+ * "leave unchanged" with a marker: -1 for classes, areas, time bases, levels,
+ * alarm values, status and behaviour type; ORV_KT_NO_NUMBER for boundaries,
+ * buffer size, index and behaviour interval; the text "NoNoNoNo" for the
+ * custom unit; 0 for the apply and cancel requests. */
+#define ORV_KT_NO_NUMBER ((int32_t)0x85759F98)
+#define ORV_KT_NO_TEXT "NoNoNoNo"
+
+typedef struct KTClassArea_t {
+    KTClass_t ktClass;
+    KTArea_t ktArea;
+} KTClassArea_t;
+
+/* Object type 55: a monitoring class and its e-mail alerts. */
+typedef struct ObjTypeKTClass {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Switch;
+    KTClass_t KTClass;
+    String_t EmailAddress;
+    int32_t EmailStatus;
+} ObjTypeKTClass;
+
+/* Object type 36: the configuration of one class and area. */
+typedef struct ObjTypeKTClassArea {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Switch;
+    KTClass_t KTClass;
+    KTArea_t KTArea;
+    String_t DefaultUnitString;
+    int32_t DefaultTimeBase;
+    int32_t DefaultLowBoundary;
+    int32_t DefaultHighBoundary;
+    int32_t DefaultBufferSize;
+    String_t CustomUnitString;
+    int32_t CustomTimeBase;
+    int32_t CustomLowBoundary;
+    int32_t CustomHighBoundary;
+    int32_t CustomBufferSize;
+    int32_t BoundaryLevelSelect;
+    int32_t ApplyBoundaryChanges;
+    int32_t CancelBoundaryChanges;
+    int32_t DefaultChangedAlarm;
+    int32_t DefaultExceededAlarm;
+    int32_t DefaultBelowAlarm;
+    int32_t DefaultAboveAlarm;
+    int32_t DefaultInBetweenAlarm;
+    int32_t CustomChangedAlarm;
+    int32_t CustomExceededAlarm;
+    int32_t CustomBelowAlarm;
+    int32_t CustomAboveAlarm;
+    int32_t CustomInBetweenAlarm;
+    int32_t AlarmLevelSelect;
+    int32_t ApplyAlarmChanges;
+    int32_t CancelAlarmChanges;
+} ObjTypeKTClassArea;
+
+/* Object type 37: one threshold entry of a class and area. */
+typedef struct ObjTypeKTThresholdEntry {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Switch;
+    KTClass_t KTClass;
+    KTArea_t KTArea;
+    int32_t KTIndex;
+    int32_t ThreshStatus;
+    String_t ThreshName;
+    String_t ThreshLabel;
+    int32_t ThreshCurrentValue;
+    int32_t ThreshLastEventType;
+    int32_t ThreshLastEventValue;
+    String_t ThreshLastEventTime;
+    int32_t ThreshLastEventState;
+    int32_t ThreshBehaviorType;
+    int32_t ThreshBehaviorInterval;
+} ObjTypeKTThresholdEntry;
+
+/* Object type 70: the alert configuration of one replaceable unit. */
+typedef struct ObjTypeKtFruCfg {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Switch;
+    int32_t OwnerType;
+    int32_t OwnerIndex;
+    int32_t AlarmState;
+    int32_t AlarmLevel;
+    int32_t CfgStatus;
+} ObjTypeKtFruCfg;
+
+/* Identifiers of threshold-monitoring objects of a switch (its identifier
+ * as source, its session id carried over). Encoding: 0; -3 (null, empty or
+ * not a switch identifier), -102 (class outside 0 to 8, area outside 0 to
+ * 48), -98. Decoding: 0 and the switch identifier rebuilt with type 2;
+ * -3 for null or unreadable texts, -98. No session or switch is asked. */
+int EncodeKTClassOID(OID_t *pSwitchOID, KTClass_t ktClass, OID_t *pOut);
+int DecodeKTClassOID(OID_t *pClassOID, OID_t *pSwitchOut, KTClass_t *pClassOut);
+int EncodeKTClassAreaOID(OID_t *pSwitchOID, KTClass_t ktClass, KTArea_t ktArea, OID_t *pOut);
+int DecodeKTClassAreaOID(OID_t *pClassAreaOID, OID_t *pSwitchOut, KTClass_t *pClassOut, KTArea_t *pAreaOut);
+int EncodeKTThresholdEntryOID(OID_t *pSwitchOID, KTClass_t ktClass, KTArea_t ktArea, int index, OID_t *pOut);
+int DecodeKTThresholdEntryOID(OID_t *pEntryOID, OID_t *pSwitchOut, KTClass_t *pClassOut, KTArea_t *pAreaOut,
+                              int *pIndexOut);
+
+/* A record of a class/area (36) or threshold entry (37) identifier holding
+ * the identifier's class, area (and index) and "leave unchanged" everywhere
+ * else: set the fields to change and hand it to ModifyObject; released with
+ * orvFreeObject. 0; -3, -17 (another type), -98. No switch is asked. */
+int GetObjectTemplate(OID_t *pOID, ObjTypeGeneric **ppTemplate);
+
+/* Writes the set fields of a class/area or threshold-entry record to its
+ * switch (boundaries written together come back as ORV_KT_NO_NUMBER).
+ * 0; -3, -6 (not a switch), -17, -21, -98, -102 (class and area without a
+ * code), -104 (level other than 1 and 2), -109 (high below low), the
+ * switch's refusals. */
+int ModifyObject(ObjTypeGeneric *pObject);
+
+/* ---- Static routes ---------------------------------------------------------- */
+
+/* The ports of a switch through which another switch can be reached, as
+ * port WWNs (20:<port>:<the switch WWN's last six bytes>); entries is
+ * released with orvFreeObject, the record stays the caller's. */
+typedef struct RouteTableEntries_t {
+    int32_t count;
+    unsigned char (*entries)[8];
+} RouteTableEntries_t;
+
+/* Both switches of one session. 0; -3, -12, -21, -36 (a fabric of 2.2
+ * firmware), -98, -225 (two sessions), the switch's refusal. */
+int GetLegalRouteTableEntries(OID_t *pSourceSwitch, OID_t *pDestSwitch, RouteTableEntries_t *pEntries);
+/* Sets (or removes) the static route of frames entering the source switch
+ * at inPort bound for the destination switch. Ports above 255 give -3.
+ * 0; -3, -12, -18 (the switch refused), -21, -36, -98, -225. */
+int SetRouteTableEntry(OID_t *pSourceSwitch, uint16_t inPort, OID_t *pDestSwitch, uint16_t outPort);
+int DeleteRouteTableEntry(OID_t *pSourceSwitch, uint16_t inPort, OID_t *pDestSwitch);
+/* A route object (type 17) between two N-ports of one session; its record
+ * (GetSingleObject) lists the switch ports along the route. 0; -3, -12, -21,
+ * -36, -98, -225. */
+int PortPairToRouteOID(OID_t *pSourceNPort, OID_t *pDestNPort, OID_t *pRouteOut);
+
+/* ---- Certificates ------------------------------------------------------------- */
+
+/* 0 when the switch can be addressed (nothing is sent). -13 (not a switch of
+ * a session), -222, -98. */
+int CreateCertificateSigningRequest(OID_t *pSwitchOID);
+/* The switch's certificate signing request as a NUL-terminated text released
+ * with orvFreeObject. 0; -2, -3, -13, -222, -98, the switch-call codes. */
+int GetCertificateSigningRequest(OID_t *pSwitchOID, char **ppRequest);
+/* Hands a certificate text to the switch. 0; -3, -13, -222, -98, the
+ * switch-call codes. */
+int InstallCertificate(OID_t *pSwitchOID, char *pcCertificate);
+
 /* ---- XML command interface ----------------------------------------------- */
 
 /* Prepares the XML parser for the process (requests before it prepare it as

@@ -222,20 +222,47 @@ void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
         break;
     case 0x402: case 0x403: case 0x404:
         break;
-    case 0x405: {  // GROUTE: two hops per entry
-        int n = 2;
+    case 0x405: {  // GROUTE: two hops per entry, each a port number and a domain id
+        // "set route-hops <port>:<domain>,..." names them; default two entries.
+        std::vector<hop> hops;
+        std::string listed = prop(ctx.sw().props, "route-hops", "");
+        for (size_t at = 0; at < listed.size();) {
+            size_t end = listed.find(',', at);
+            if (end == std::string::npos) end = listed.size();
+            std::string item = listed.substr(at, end - at);
+            size_t colon = item.find(':');
+            if (colon != std::string::npos)
+                hops.push_back({std::atoi(item.substr(0, colon).c_str()), std::atoi(item.substr(colon + 1).c_str())});
+            at = end + 1;
+        }
+        if (listed.empty())
+            for (int i = 0; i < 4; ++i) hops.push_back({i + 1, 10 * (i + 1)});
+        int n = static_cast<int>(hops.size() / 2);
         u.grout.value = n;
         u.grout.hops.hops_len = static_cast<u_int>(2 * n);
-        u.grout.hops.hops_val = keep<hop>(ctx, 2 * n);
-        for (int i = 0; i < 2 * n; ++i) u.grout.hops.hops_val[i] = {i + 1, 10 * (i + 1)};
+        u.grout.hops.hops_val = keep<hop>(ctx, static_cast<size_t>(2 * n > 0 ? 2 * n : 1));
+        for (int i = 0; i < 2 * n; ++i) u.grout.hops.hops_val[i] = hops[static_cast<size_t>(i)];
         break;
     }
-    case 0x407: {  // GPATH: a count and that many values (more than eight)
-        int n = std::atoi(prop(ctx.sw().props, "path-count", "12").c_str());
+    case 0x407: {  // GPATH: a count and that many port numbers
+        // "set paths <port>,..." names them; default twelve values from 1000.
+        std::vector<int> ports;
+        std::string listed = prop(ctx.sw().props, "paths", "");
+        for (size_t at = 0; at < listed.size();) {
+            size_t end = listed.find(',', at);
+            if (end == std::string::npos) end = listed.size();
+            ports.push_back(std::atoi(listed.substr(at, end - at).c_str()));
+            at = end + 1;
+        }
+        if (listed.empty()) {
+            int n = std::atoi(prop(ctx.sw().props, "path-count", "12").c_str());
+            for (int i = 0; i < n; ++i) ports.push_back(1000 + i);
+        }
+        int n = static_cast<int>(ports.size());
         u.gpath.value = n;
         u.gpath.path.path_len = static_cast<u_int>(n);
-        u.gpath.path.path_val = keep<int>(ctx, static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) u.gpath.path.path_val[i] = 1000 + i;
+        u.gpath.path.path_val = keep<int>(ctx, static_cast<size_t>(n > 0 ? n : 1));
+        for (int i = 0; i < n; ++i) u.gpath.path.path_val[i] = ports[static_cast<size_t>(i)];
         break;
     }
     default:

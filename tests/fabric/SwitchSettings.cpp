@@ -1,6 +1,6 @@
 // Settings and answers of the simulated switches beyond discovery:
 //   management server (procedure 40): API version 0x509, port availability
-//     0x628, static route removal 0x750, default zoning 0x805/0x806, and the
+//     0x628, default zoning 0x805/0x806, and the
 //     security commands 0x810 to 0x817 (CSR, CA certificate, key and
 //     certificate, counters, banner);
 //   pass-through (procedure 41): command output 0x630, SNMP 0x631/0x632,
@@ -82,7 +82,6 @@ struct Settings {
     int logLevel = 2;
     std::string chassis;  // once 0x63a set it
     bool chassisSet = false;
-    std::vector<std::string> routesDeleted;
 };
 
 int propInt(CallCtx& ctx, const std::string& key, int dflt) {
@@ -189,15 +188,6 @@ void portAvailability(CallCtx& ctx, const void* arg, void* res) {
     msFail(ctx, r, -21, "no such port");
 }
 
-void deleteRoute(CallCtx& ctx, const void* arg, void*) {
-    const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
-    Wwn k1, k2;
-    std::memcpy(k1.b, a->ms_req_arg_u.delrout.key1, 8);
-    std::memcpy(k2.b, a->ms_req_arg_u.delrout.key2, 8);
-    settingsOf(ctx).routesDeleted.push_back(k1.text() + "-" + k2.text());
-    ctx.notes += " route.first=" + k1.text() + " route.second=" + k2.text();
-}
-
 // The default zoning of the switch the request names by WWN (all zeros: the
 // asked switch), kept as that switch's "default-zoning" setting (default 0).
 void defaultZoning(CallCtx& ctx, const void* arg, void* res) {
@@ -264,7 +254,6 @@ void securityCommand(CallCtx& ctx, const void* arg, void* res) {
 
 MgmtCommandRegistration apiVersionReg({0x509}, &apiVersion);
 MgmtCommandRegistration portAvailabilityReg({0x628}, &portAvailability);
-MgmtCommandRegistration deleteRouteReg({0x750}, &deleteRoute);
 MgmtCommandRegistration defaultZoningReg({0x805, 0x806}, &defaultZoning);
 MgmtCommandRegistration securityReg({0x810, 0x811, 0x812, 0x813, 0x814, 0x815, 0x816, 0x817}, &securityCommand);
 

@@ -3,8 +3,10 @@
 // marks events and notices leave, and what is shared between sessions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fdmi/FDMIManager.h"
@@ -277,3 +279,38 @@ TEST_F(FdmiCache, APageThatDoesNotMoveOnEndsTheLoad) {
 }
 
 }  // namespace
+
+// An event that marks the cache while the adapter pages are read leaves it to
+// be read again (what came may predate the event); a delivery still in
+// flight when the manager is disposed brings no manager back.
+TEST_F(FdmiCache, AnEventDuringALoadLeavesTheCacheToBeReadAgain) {
+    ASSERT_NO_FATAL_FAILURE(start(kTwoPorts));
+    ASSERT_EQ(0, mgr()->buildHierarchy(s1));
+    FDMIManager::FdmiFabricHandler* h = mgr()->handlerOf(s1);
+    ASSERT_TRUE(h->loaded());
+    ASSERT_EQ("ok 1", sim.command("fault " + block() + " delay 1000 proc 128 times 1"));
+    std::thread reader([&] { h->init(s1->GetConxHandle()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    API_eventInfoType event{};
+    event.eventType = 195;
+    unsigned char reporter[8] = {0x10, 0, 0, 5, 0x1e, 0, 0xf2, 0x00};
+    std::memcpy(event.reporterWwn, reporter, 8);
+    FDMIManager::fdmiEventCallback(&event);
+    reader.join();
+    EXPECT_FALSE(h->loaded()) << "a load that overlapped an event counts as loaded";
+    EXPECT_EQ(3u, h->entryCount());
+}
+
+TEST_F(FdmiCache, ADeliveryAfterDisposalMakesNoManager) {
+    ASSERT_NO_FATAL_FAILURE(start(kTwoPorts));
+    ASSERT_NE(nullptr, mgr());
+    size_t raw = EventManager::instance()->rawCallbackCount();
+    FDMIManager::dispose();
+    EXPECT_EQ(raw - 2, EventManager::instance()->rawCallbackCount());
+    API_eventInfoType event{};
+    event.eventType = 161;
+    FDMIManager::fdmiEventCallback(&event);
+    EXPECT_FALSE(FDMIManager::exists()) << "the event callback made a manager again";
+    ASSERT_NE(nullptr, mgr());
+    EXPECT_EQ(raw, EventManager::instance()->rawCallbackCount());
+}

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -479,3 +481,46 @@ TEST_F(FiconCache, ARebuildNeverFreesATableInUse) {
 }
 
 }  // namespace
+
+// An event that marks a kind while the switch answers its read leaves the kind
+// to be read again: what came may predate the event. Likewise the swapped
+// ports, and a delivery still in flight when the manager is disposed neither
+// brings a manager back nor finds the old one.
+TEST_F(FiconCache, AnEventDuringALoadLeavesTheKindToBeReadAgain) {
+    ASSERT_EQ(0, m()->buildHierarchy(session));
+    ASSERT_EQ(0, m()->getAllRNIDObjects(session, records));
+    ASSERT_TRUE(handler()->m_rnidLoaded.load());
+    struct Case {
+        int proc, event;
+        std::function<void()> load;
+        std::function<bool()> loaded;
+    } cases[] = {
+        {170, 196, [&] { handler()->initRnid(handle); }, [&] { return handler()->m_rnidLoaded.load(); }},
+        {172, 197, [&] { handler()->initRlir(handle); }, [&] { return handler()->m_rlirLoaded.load(); }},
+        {160, 48, [&] { handler()->initSwappedPort(handle); }, [&] { return handler()->m_swappedLoaded.load(); }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.proc);
+        c.load();  // loaded now, read without delay
+        ASSERT_TRUE(c.loaded());
+        ASSERT_EQ("ok 1", sim.command("fault " + addr(0) + " delay 1000 proc " + std::to_string(c.proc) + " times 1"));
+        std::thread reader(c.load);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        deliver(c.event);
+        reader.join();
+        EXPECT_FALSE(c.loaded()) << "a load that overlapped an event counts as loaded";
+        sim.command("clear " + addr(0));
+    }
+}
+
+TEST_F(FiconCache, ADeliveryAfterDisposalMakesNoManager) {
+    ASSERT_NE(nullptr, m());
+    size_t raw = EventManager::instance()->rawCallbackCount();
+    FICONManager::dispose();
+    EXPECT_EQ(raw - 5, EventManager::instance()->rawCallbackCount());
+    deliver(196);
+    EXPECT_FALSE(FICONManager::exists()) << "the event callback made a manager again";
+    // The next use makes one that hears the events again.
+    ASSERT_NE(nullptr, m());
+    EXPECT_EQ(raw, EventManager::instance()->rawCallbackCount());
+}

@@ -113,6 +113,7 @@ protected:
         sim.command("event-stop " + addr(0));
         stopServer();
         SwitchCallTest::TearDown();
+        EventReceiverSettings::connectionsPerSwitch.reset();
     }
     void startServer() {
         server = std::async(std::launch::async, [] { return waitForEvents(&collect); });
@@ -207,6 +208,8 @@ TEST_F(EventReceiver, UnknownSendersAreDroppedAndLogged) {
 }
 
 TEST_F(EventReceiver, AFullReceiverRefusesNewcomersAndServesTheOthers) {
+    // One switch may take every place here (by default it holds 16).
+    EventReceiverSettings::connectionsPerSwitch.set(0);
     EventReceiverCounts before = eventReceiverCounts();
     std::string reply = send("conns 1100 hold 1500", line(161, ""));
     EXPECT_EQ("closed=76", reply.substr(reply.find("closed=")));

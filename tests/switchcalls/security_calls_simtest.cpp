@@ -93,12 +93,15 @@ TEST_F(SecurityCalls, CertificateRequestCountersAndBanner) {
     EXPECT_EQ(nullptr, banner);
 }
 
-TEST_F(SecurityCalls, EmptyCertificateRequestMakesNoBlock) {
+TEST_F(SecurityCalls, EmptyCertificateRequestIsAnEmptyText) {
     ASSERT_TRUE(sim.modify(proxy, "set csr -"));
     open();
     SecCountedText csr = {0, nullptr};
-    EXPECT_EQ(SWC_ERR_NO_MEMORY, secGetCSR(handle, kProxyWWN, &csr));
-    EXPECT_EQ(nullptr, csr.text);
+    ASSERT_EQ(0, secGetCSR(handle, kProxyWWN, &csr));
+    EXPECT_EQ(0, csr.length);
+    ASSERT_NE(nullptr, csr.text);
+    EXPECT_EQ('\0', csr.text[0]);
+    freeMemoryObject(csr.text);
 }
 
 TEST_F(SecurityCalls, CertificateRequestWithANulKeepsItsLength) {

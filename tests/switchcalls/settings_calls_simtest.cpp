@@ -16,6 +16,7 @@
 #include "rpc/ARPMngr.h"
 #include "switchcalls/HostAddress.h"
 #include "switchcalls/SettingsCalls.h"
+#include "switchcalls/clilib.h"
 #include "switchcalls/TypedBlocks.h"
 
 using namespace calltest;
@@ -217,6 +218,10 @@ TEST_F(SettingsCalls, ManagementServerSettings) {
     EXPECT_EQ(-21, portAvailabilityInfo(handle, unknown, &avail));
     EXPECT_EQ(nullptr, avail);
 
+    // Only a route the switch holds can be removed.
+    EXPECT_NE(0, deleteStaticRoute(handle, kPort1WWN, kProxyWWN));
+    unsigned char exitPort[8] = {0x20, 2, 0x00, 0x05, 0x1e, 0x0c, 0x01, 0x00};
+    ASSERT_EQ(0, dscSetStaticRoute(handle, kPort1WWN, exitPort, kProxyWWN));
     clearJournal();
     EXPECT_EQ(0, deleteStaticRoute(handle, kPort1WWN, kProxyWWN));
     fsim::JournalEntry e = one(40);

@@ -87,18 +87,19 @@ TEST_F(Threshold, ConfigurationWrappersSendTheirFieldsAndTheSwitchKeepsThem) {
     }
     ktConfigStruct* config = nullptr;
     ASSERT_EQ(0, ktGetConfigByClassArea(handle, kOne.b, 5, &config));
-    EXPECT_STREQ("class-5", config->name);
-    EXPECT_EQ(3, config->v1[0]);
-    EXPECT_EQ(11, config->v1[1]);
+    EXPECT_STREQ("Error(s)", config->name);  // the default unit
+    EXPECT_EQ(3, config->v2[16]);             // alarm level
+    EXPECT_EQ(3, config->v2[10]);             // alarm number 11 names no custom alarm: unchanged
     EXPECT_STREQ("pkt", config->text);
-    EXPECT_EQ(900, config->v2[1]);
+    EXPECT_EQ(900, config->v2[2]);            // custom high
+    EXPECT_EQ(10, config->v2[1]);             // custom low
+    EXPECT_EQ(2, config->v2[4]);              // boundary level
     freeMemoryObject(config);
     ktThStruct* th = nullptr;
     ASSERT_EQ(0, ktGetThresholdByClassAreaAndIndex(handle, kOne.b, 5, 2, &th));
-    EXPECT_EQ(2, th->v1);
-    EXPECT_EQ(0, th->v2[0]);
-    EXPECT_EQ(33, th->v2[1]);
-    EXPECT_EQ(44, th->v2[2]);
+    EXPECT_EQ(0, th->v1);      // status
+    EXPECT_EQ(33, th->v3[2]);  // behaviour interval
+    EXPECT_EQ(44, th->v3[1]);  // behaviour type
     freeMemoryObject(th);
 }
 

@@ -369,6 +369,14 @@ TEST(XmlEntry, RequestsBeyondTheirBoundsAnswerTheDocumentError)
     EXPECT_TRUE(runXml(deep).ok);
     teq::RequestLimits::maxDepth.set(255);
     EXPECT_NE(std::string::npos, detailOf(deep).find("elements nest deeper than 255"));
+    teq::RequestLimits::maxDepth.reset();
+    // Empty elements inside each level take nothing off the depth.
+    std::string mixed;
+    for (int i = 0; i < 300; ++i)
+        mixed += "<a><b/><b/>";
+    for (int i = 0; i < 300; ++i)
+        mixed += "</a>";
+    EXPECT_NE(std::string::npos, detailOf(xmlRequest("FaultResponse", mixed)).find("elements nest deeper than 256"));
 
     // A parse that outlasts its time.
     std::string many = "<?xml version='1.0'?><TEQRequest>";

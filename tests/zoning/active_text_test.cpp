@@ -87,3 +87,18 @@ TEST(ActiveZoneDbText, ChecksumWeighsEverySignedByteByItsPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reads of the later levels take only well-formed zone fields: one
+// without its blank or its ":" is left out, never read past.
+TEST(ActiveZoneDbText, StrictReadingLeavesOutFieldsWithoutBlankOrColon) {
+    ActiveZoneDbText t("c|z1:a;|qloop q1|zone z2:b;|odd:x y;|fazone f1:m;", true);
+    ASSERT_EQ(2u, t.zones().size());
+    EXPECT_EQ("z2", t.zones()[0].name);
+    EXPECT_EQ((Strings{"b"}), t.zones()[0].members);
+    EXPECT_EQ("f1", t.zones()[1].name);
+    EXPECT_EQ(T::ZoneFa, t.zones()[1].type);
+}
+
+}  // namespace

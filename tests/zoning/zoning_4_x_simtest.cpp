@@ -259,7 +259,10 @@ TEST_F(Zoning41, MembersOfOneObject) {
     EXPECT_EQ((MemberList{{kPortWwn, 256}}), members("q1", T::ZoneQl, true, true));
     EXPECT_EQ((MemberList{{"1,1", 8}, {"1,2", 8}}), members("z1", T::ZoneStd, true));
     EXPECT_TRUE(calls(60).empty());
-    // Fields of kinds 8 and 9 are no objects.
+    // Fields of kinds 8 and 9 are no objects, and a member naming one is
+    // typed as nothing.
+    ASSERT_TRUE(sim.modify(proxy(), "zone zr r8 a1"));
+    EXPECT_EQ((MemberList{{"r8", 0}, {"a1", 4096}}), members("zr", T::ZoneStd, false));
     EXPECT_EQ(10, codeOf([&] { members("r8", T::ZoneStd, false); }));
     EXPECT_EQ(10, codeOf([&] { members("r9", T::ZoneStd, false); }));
     EXPECT_EQ(10, codeOf([&] { members("absent", T::ZoneStd, false); }));

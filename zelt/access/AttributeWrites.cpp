@@ -45,6 +45,14 @@ unsigned int maxRetryCount() { return g_maxRetryCount.load(); }
 void setMaxRetryWaitSeconds(unsigned int seconds) { g_maxRetryWait.store(seconds); }
 unsigned int maxRetryWaitSeconds() { return g_maxRetryWait.load(); }
 
+bool wwnOfText(std::string const& text, unsigned char wwn[8]) {
+    if (text.size() < 20) return false;
+    for (size_t i = 4; i < 20; ++i)
+        if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) return false;
+    for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(std::stoul(text.substr(4 + 2 * i, 2), nullptr, 16));
+    return true;
+}
+
 bool isAddressTag(unsigned long tag) {
     switch (tag) {
     case 0xf0202: case 0xf0203: case 0xf0216: case 0xf0217: case 0xf0218: case 0xf0229: return true;
@@ -96,10 +104,7 @@ void parseIdentifier(Pass& pass) {
     pass.hasWWN = false;
     pass.index = 0;
     pass.hasIndex = false;
-    if (t.size() < 20) return;
-    for (size_t i = 4; i < 20; ++i)
-        if (!isHex(t[i])) return;
-    for (int i = 0; i < 8; ++i) pass.wwn[i] = static_cast<unsigned char>(std::stoul(t.substr(4 + 2 * i, 2), nullptr, 16));
+    if (!attrwrite::wwnOfText(t, pass.wwn)) return;
     pass.hasWWN = true;
     if (t.size() < 28) return;
     for (size_t i = 20; i < 28; ++i)

@@ -74,6 +74,20 @@ inline Outcome status(int code) { return {End::Status, code}; }
 inline Outcome stop(int code) { return {End::Stop, code}; }
 inline Outcome keep() { return {End::Keep, 0}; }
 
+// The WWN in the sixteen hexadecimal digits after an identifier text's four
+// type digits: false (and nothing written) when the text has fewer.
+bool wwnOfText(std::string const& text, unsigned char wwn[8]);
+
+// The number an attribute's value argument carries itself.
+inline uint32_t number(void* value) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value)); }
+// Handlers that send the identifier's WWN refuse an identifier without one
+// (-3 for that entry, nothing sent): true when it has none.
+inline bool noWWN(Pass const& pass, Outcome& out) {
+    if (pass.hasWWN) return false;
+    out = status(-3);
+    return true;
+}
+
 // The handlers of the ports and port modules, and of the switches and what
 // belongs to them: false when the tag is not theirs.
 bool portAttribute(Pass& pass, Outcome& out);

@@ -31,18 +31,10 @@ const unsigned short TYPE_PORT_MODULE = 23;
 const unsigned short PORT_N = 0x144;
 const unsigned short PORT_NL = 0x145;
 
-uint32_t number(void* value) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value)); }
 int16_t low16(void* value) { return static_cast<int16_t>(number(value) & 0xffff); }
 
 bool nodePort(unsigned short type) { return type == PORT_N || type == PORT_NL; }
 bool switchPort(unsigned short type) { return (type >= 0x140 && type <= 0x143) || type == 0x147; }
-
-// The handlers that send the port's WWN refuse an identifier without one.
-bool noWWN(Pass const& pass, Outcome& out) {
-    if (pass.hasWWN) return false;
-    out = status(ERR_INVALID_PARAMETER);
-    return true;
-}
 
 Outcome stateOrEnable(Pass& pass) {
     if (pass.type != TYPE_PORT) return stop(ERR_BAD_OBJECT);

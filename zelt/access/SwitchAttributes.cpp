@@ -56,27 +56,13 @@ const size_t MAX_DNS_DOMAIN = 36;
 const int MAX_DNS_SERVERS = 10;
 const int RAW_SNTP_REFUSED = -80169;
 
-uint32_t number(void* value) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value)); }
 void* asValue(uint32_t n) { return reinterpret_cast<void*>(static_cast<uintptr_t>(n)); }
-
-// The handlers that send a WWN refuse an identifier without one.
-bool noWWN(Pass const& pass, Outcome& out) {
-    if (pass.hasWWN) return false;
-    out = status(ERR_INVALID_PARAMETER);
-    return true;
-}
 
 // The WWN of the switch a CP or an enclosure belongs to: the sixteen digits
 // after the type of the first member of its "setParent", else the
 // identifier's own.
 bool ownerWWN(Pass const& pass, unsigned char wwn[8]) {
-    std::string parent = objmodel::firstSetMember(pass.object, "setParent");
-    bool digits = parent.size() >= 20;
-    for (size_t i = 4; digits && i < 20; ++i) digits = std::isxdigit(static_cast<unsigned char>(parent[i])) != 0;
-    if (digits) {
-        for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(std::stoul(parent.substr(4 + 2 * i, 2), nullptr, 16));
-        return true;
-    }
+    if (wwnOfText(objmodel::firstSetMember(pass.object, "setParent"), wwn)) return true;
     if (!pass.hasWWN) return false;
     std::memcpy(wwn, pass.wwn, 8);
     return true;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <string>
@@ -66,35 +67,66 @@ std::string idOfPretty(unsigned short type, char const* pretty) {
 bool isColonWwn(char const* text) { return text != nullptr && std::strcmp(text, "*") != 0 && isPrettyWWN(text); }
 
 // One DCC member of a caller's list, or false to leave the entry out.
-bool dccMember(Session* session, std::string const& text, std::string& out) {
+// "*" or exactly a WWN in colon form: eight hexadecimal pairs, nothing after.
+bool isExactColonWwn(std::string const& text) {
+    if (text == "*") return true;
+    if (text.size() != 23 || !isPrettyWWN(text.c_str())) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i % 3 != 2 && !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
+// "(n)" or "(n-m)" with decimal numbers: the only port groups a member names.
+bool isPortGroup(std::string const& text) {
+    size_t at = 1, dash = 0;
+    if (text.size() < 3 || text.front() != '(' || text.back() != ')') return false;
+    for (; at + 1 < text.size(); ++at) {
+        char c = text[at];
+        if (c == '-' && dash == 0 && at > 1 && at + 2 < text.size()) dash = at;
+        else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// What a caller's DCC member makes of the member text. Skip: an N-port of a
+// kind the policy leaves out; Refuse: a text that is no member (it could
+// add to the policy text what the caller did not name).
+enum class DccResult { Member, Skip, Refuse };
+
+DccResult dccMember(Session* session, std::string const& text, std::string& out) {
     if (isPrettyWWN(text.c_str())) {
+        // A WWN in colon form, alone or followed by its port group.
+        std::string wwn = text.substr(0, std::min<size_t>(text.size(), 23));
+        if (!isExactColonWwn(wwn) || (text.size() > 23 && !isPortGroup(text.substr(23))))
+            return DccResult::Refuse;
         out = text;
-        return true;
+        return DccResult::Member;
     }
     if (text.size() <= 20) {
-        if (text.compare(0, 4, "001a") != 0) return false;
+        if (text.compare(0, 4, "001a") != 0) return DccResult::Skip;
         std::string key = text;
         sdd* nport = session->FindObject(key);
         unsigned short type = 0;
         if (nport != nullptr && nport->get("PortType", &type))
             for (unsigned short skipped : PORT_TYPES_SKIPPED)
-                if (type == skipped) return false;
+                if (type == skipped) return DccResult::Skip;
         out = prettyOf(text);
-        return true;
+        return DccResult::Member;
     }
     if (text[20] == '(') {
+        if (!isPortGroup(text.substr(20))) return DccResult::Refuse;
         out = prettyOf(text) + text.substr(20);
-        return true;
+        return DccResult::Member;
     }
     OID_t group, sw;
     std::memset(&group, 0, sizeof group);
     std::memcpy(group.oid, text.c_str(), std::min(text.size(), sizeof group.oid - 1));
     int first = 0, last = 0;
-    if (DecodeSwitchPortGroupOID(group, &sw, &first, &last) != 0) return false;  // not a port group
+    if (DecodeSwitchPortGroupOID(group, &sw, &first, &last) != 0) return DccResult::Skip;  // not a port group
     out = prettyOf(text) + "(" + std::to_string(first);
     if (first < last) out += "-" + std::to_string(last);
     out += ")";
-    return true;
+    return DccResult::Member;
 }
 
 }  // namespace
@@ -149,14 +181,19 @@ int getSetFromOIDSet(Session* session, int* count, char const* name, void const*
         std::string member;
         switch (kind) {
             case secpolicy::PolicyKind::Wwn:
+                // A colon-form text must be a WWN and nothing more.
+                if (isPrettyWWN(entry.c_str()) && !isExactColonWwn(entry)) return 0;
                 result += isPrettyWWN(entry.c_str()) ? entry : prettyOf(entry);
                 break;
             case secpolicy::PolicyKind::FreeText:
                 result += entry;
                 break;
-            case secpolicy::PolicyKind::Dcc:
-                if (dccMember(session, entry, member)) result += member;
+            case secpolicy::PolicyKind::Dcc: {
+                DccResult made = dccMember(session, entry, member);
+                if (made == DccResult::Refuse) return 0;
+                if (made == DccResult::Member) result += member;
                 break;
+            }
             case secpolicy::PolicyKind::Unknown:
                 break;
         }

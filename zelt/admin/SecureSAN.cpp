@@ -62,31 +62,14 @@ int SecurityPolicy::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (getPolicySet(session->GetConxHandle(), &text, type == TYPE_DEFINED_POLICY ? 0 : 1) != 0) text = nullptr;
     int count = 0;
     char** entries = nullptr;
-    size_t room = 0;
     if (text != nullptr) {
         getPolicyStrSet(&count, text, &entries);
-        room = static_cast<size_t>(strCount(text, ",") + strCount(text, ";"));
         freeMemoryObject(text);
     }
-    uint32_t sessionId = GetSessionID();
-    kvr::RecordBlock block;
-    size_t fixed = block.reserve(sizeof(ObjTypeSecurityPolicy));
-    size_t list = block.reserve(sizeof(OID_t) * (room + 1));
-    size_t nameAt = block.reserve(name.size() + 1);
-    if (!block.allocate()) {
-        freePolicyStrSet(count, entries);
-        return ERR_NO_MEMORY;
-    }
-    ObjTypeSecurityPolicy* r = block.at<ObjTypeSecurityPolicy>(fixed);
-    r->objType = type;
-    kvr::setOid(r->oid, id, sessionId);
-    kvr::setOid(r->Owner, owner, sessionId);
-    r->PolicyName = block.at<char>(nameAt);
-    std::memcpy(r->PolicyName, name.c_str(), name.size() + 1);
-    r->PolicyMemberSet = block.at<OID_t>(list);
-
+    // The policy's members as identifiers, all of them: the list is sized
+    // from what they make (a port group member can make many identifiers).
     bool found = false;
-    size_t filled = 0;
+    std::vector<std::string> members;
     for (int i = 0; i < count && !found; ++i) {
         std::vector<std::string> fields = secpolicy::splitFields(entries[i], ";");
         if (fields.empty() || fields[0] != name) continue;
@@ -97,16 +80,30 @@ int SecurityPolicy::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             int groups = 0;
             OIDFormat(fields[f].c_str(), name, ids, &groups);
             if (groups > 0) {
-                for (size_t at = 0; at + 24 <= ids.size() && filled < room; at += 24)
-                    kvr::setOid(r->PolicyMemberSet[filled++], ids.substr(at, 24), sessionId);
-            } else if (filled < room) {
-                kvr::setOid(r->PolicyMemberSet[filled++], ids, sessionId);
+                for (size_t at = 0; at + 24 <= ids.size(); at += 24) members.push_back(ids.substr(at, 24));
+            } else {
+                members.push_back(ids);  // a free text longer than the field is cut inside it
             }
         }
     }
-    r->PolicyMemberSet[filled].sessionId = sessionId;
     freePolicyStrSet(count, entries);
-    if (!found) return ERR_NOT_FOUND;  // the block is released with the builder
+    if (!found) return ERR_NOT_FOUND;
+
+    uint32_t sessionId = GetSessionID();
+    kvr::RecordBlock block;
+    size_t fixed = block.reserve(sizeof(ObjTypeSecurityPolicy));
+    size_t list = block.reserve(sizeof(OID_t) * (members.size() + 1));
+    size_t nameAt = block.reserve(name.size() + 1);
+    if (!block.allocate()) return ERR_NO_MEMORY;
+    ObjTypeSecurityPolicy* r = block.at<ObjTypeSecurityPolicy>(fixed);
+    r->objType = type;
+    kvr::setOid(r->oid, id, sessionId);
+    kvr::setOid(r->Owner, owner, sessionId);
+    r->PolicyName = block.at<char>(nameAt);
+    std::memcpy(r->PolicyName, name.c_str(), name.size() + 1);
+    r->PolicyMemberSet = block.at<OID_t>(list);
+    kvr::fillOids(r->PolicyMemberSet, members, sessionId);
+    r->PolicyMemberSet[members.size()].sessionId = sessionId;
     *out = static_cast<ObjTypeGeneric*>(block.release());
     return 0;
 }

@@ -42,7 +42,13 @@ int RegisterForEventsCallback(void (*callback)(EventMessage_t*)) {
 }
 
 int UnRegisterForEvents(void) {
-    return eventCall("UnRegisterForEvents", [&](EventManager& m) { return m.unregisterCallback(); });
+    // The wait for a delivery in progress comes after the call has left the
+    // shutdown guard: a callback of that delivery may be shutting the library
+    // down, which waits for the calls inside the guard.
+    EventManager::DeliveryWait delivery;
+    int rc = eventCall("UnRegisterForEvents", [&](EventManager& m) { return m.unregisterCallback(&delivery); });
+    delivery.wait();
+    return rc;
 }
 
 }  // extern "C"

@@ -1,9 +1,11 @@
 // The event queue for pollers, the two delivery threads, the socket clients
 // and the registration of clients and raw listeners.
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 #include "foundation/CVstlSocket.h"
 #include "foundation/LogManager.h"
@@ -76,30 +78,79 @@ int EventManager::getEvents(unsigned int first, unsigned int last, int max, Even
 
 // ---- delivery threads --------------------------------------------------------------
 
-EventManager::EventDeliverThread::EventDeliverThread(EventManager* owner, bool raw) : owner_(owner), raw_(raw) {}
+void traceEventDrop(std::string const& who, uint64_t droppedSoFar) {
+    if (droppedSoFar != 1 && droppedSoFar % 1000 != 0) return;
+    LogManager::tracef(Vstl_Eventing, "%s cannot keep up: its oldest waiting event was dropped (%llu so far)",
+                       who.c_str(), static_cast<unsigned long long>(droppedSoFar));
+}
+
+namespace {
+
+void freeRaw(API_eventInfoType* event) { std::free(event); }
+
+// One waiting entry: a record (heap copy) or a raw event.
+struct PendingEntry {
+    std::unique_ptr<EventMessage_t, void (*)(EventMessage_t*)> record{nullptr, &freeRecordCopy};
+    std::unique_ptr<API_eventInfoType, void (*)(API_eventInfoType*)> event{nullptr, &freeRaw};
+};
+
+}  // namespace
+
+struct EventManager::DeliveryState {
+    std::mutex mutex;
+    std::condition_variable work;  // an entry was appended, or stop
+    std::condition_variable idle;  // a pass ended
+    EventBacklog<PendingEntry> pending;
+    bool stop = false;
+    bool delivering = false;
+    uint64_t pass = 0;  // number of the last pass begun
+    std::thread::id thread;
+    std::string name;
+
+    bool stopped() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return stop;
+    }
+};
+
+EventManager::EventDeliverThread::EventDeliverThread(EventManager* owner, bool raw)
+    : state_(std::make_shared<DeliveryState>()), owner_(owner), raw_(raw) {
+    state_->name = raw ? "Raw event delivery" : "Event callback delivery";
+}
 
 EventManager::EventDeliverThread::~EventDeliverThread() {
     dispose();
-    for (Entry& e : pending_) {
-        if (e.record != nullptr) freeRecordCopy(e.record);
-        std::free(e.event);
-    }
+    // A thread that never ran leaves its entries here.
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    state_->pending.takeAll();
 }
 
-void EventManager::EventDeliverThread::start() { thread_ = std::thread([this] { run(); }); }
+void EventManager::EventDeliverThread::start() {
+    std::shared_ptr<DeliveryState> state = state_;
+    EventManager* owner = owner_;
+    bool raw = raw_;
+    thread_ = std::thread([state, owner, raw] { run(state, owner, raw); });
+}
+
+void EventManager::EventDeliverThread::append(EventMessage_t* record, API_eventInfoType* event) {
+    PendingEntry entry, dropped;
+    entry.record.reset(record);
+    entry.event.reset(event);
+    uint64_t drops = 0;
+    {
+        std::lock_guard<std::mutex> hold(state_->mutex);
+        if (state_->pending.push(std::move(entry), &dropped)) drops = state_->pending.drops();
+    }
+    state_->work.notify_one();
+    if (drops != 0) traceEventDrop(state_->name, drops);
+}
 
 void EventManager::EventDeliverThread::deliverEvent(EventMessage_t const* record) {
     EventMessage_t* copy = copyEventRecord(record, true, false);
     if (copy != nullptr) deliverCopy(copy);
 }
 
-void EventManager::EventDeliverThread::deliverCopy(EventMessage_t* copy) {
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        pending_.push_back({copy, nullptr});
-    }
-    work_.notify_one();
-}
+void EventManager::EventDeliverThread::deliverCopy(EventMessage_t* copy) { append(copy, nullptr); }
 
 void EventManager::EventDeliverThread::deliverEvent(API_eventInfoType const* event) {
     if (event == nullptr) return;
@@ -107,72 +158,139 @@ void EventManager::EventDeliverThread::deliverEvent(API_eventInfoType const* eve
     if (copy == nullptr) return;
     std::memcpy(copy, event, sizeof *copy);
     copy->wwnList = nullptr;  // the list stays the central handler's
-    {
-        std::lock_guard<std::mutex> hold(mutex_);
-        pending_.push_back({nullptr, copy});
-    }
-    work_.notify_one();
+    append(nullptr, copy);
 }
 
 void EventManager::EventDeliverThread::dispose() {
     {
-        std::lock_guard<std::mutex> hold(mutex_);
-        stop_ = true;
+        std::lock_guard<std::mutex> hold(state_->mutex);
+        state_->stop = true;
     }
-    work_.notify_all();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    state_->work.notify_all();
+    if (!thread_.joinable()) return;
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        // Disposed from one of its own callbacks: the thread ends when the
+        // callback returns, touching only the shared state.
+        thread_.detach();
+        return;
+    }
+    thread_.join();
 }
 
-void EventManager::EventDeliverThread::run() {
-    std::unique_lock<std::mutex> hold(mutex_);
+void EventManager::EventDeliverThread::passInProgress(DeliveryWait& wait) {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    if (!state_->delivering || state_->thread == std::this_thread::get_id()) return;
+    wait.state_ = state_;
+    wait.pass_ = state_->pass;
+}
+
+uint64_t EventManager::EventDeliverThread::drops() {
+    std::lock_guard<std::mutex> hold(state_->mutex);
+    return state_->pending.drops();
+}
+
+void EventManager::DeliveryWait::wait() {
+    if (!state_) return;
+    std::unique_lock<std::mutex> hold(state_->mutex);
+    state_->idle.wait(hold, [this] { return !state_->delivering || state_->pass != pass_; });
+    hold.unlock();
+    state_.reset();
+}
+
+void EventManager::EventDeliverThread::run(std::shared_ptr<DeliveryState> state, EventManager* owner, bool raw) {
+    std::unique_lock<std::mutex> hold(state->mutex);
+    state->thread = std::this_thread::get_id();
     for (;;) {
-        work_.wait(hold, [this] { return stop_ || !pending_.empty(); });
-        if (stop_) return;
-        Entry e = pending_.front();
-        pending_.pop_front();
+        state->work.wait(hold, [&] { return state->stop || !state->pending.empty(); });
+        if (state->stop) break;
+        PendingEntry e;
+        state->pending.pop(e);
+        state->delivering = true;
+        ++state->pass;
         hold.unlock();
         try {
-            if (e.record != nullptr) deliver(e.record);
-            if (e.event != nullptr) deliver(e.event);
+            if (e.record) deliver(*state, owner, e.record.get());
+            if (e.event) deliver(*state, owner, e.event.get());
         } catch (...) {
             // a client's failure never ends delivery
         }
-        if (e.record != nullptr) freeRecordCopy(e.record);
-        std::free(e.event);
+        e = PendingEntry();
         hold.lock();
+        state->delivering = false;
+        state->idle.notify_all();
+        // Stopped during the pass: the owner may be gone, nothing of it is
+        // touched any more.
     }
+    state->delivering = false;
+    state->pending.takeAll();
+    state->idle.notify_all();
 }
 
-void EventManager::EventDeliverThread::deliver(API_eventInfoType* event) {
+bool EventManager::EventDeliverThread::deliver(DeliveryState& state, EventManager* owner, API_eventInfoType* event) {
     std::set<RawEventCallback> listeners;
     {
-        std::lock_guard<std::mutex> hold(owner_->rawLock_);
-        auto it = owner_->rawCallbacks_.find(event->eventType);
-        if (it == owner_->rawCallbacks_.end()) return;
+        std::lock_guard<std::mutex> hold(owner->rawLock_);
+        auto it = owner->rawCallbacks_.find(event->eventType);
+        if (it == owner->rawCallbacks_.end()) return true;
         listeners = it->second;
     }
-    for (RawEventCallback cb : listeners) cb(event);
+    for (RawEventCallback cb : listeners) {
+        cb(event);
+        if (state.stopped()) return false;
+    }
+    return true;
 }
 
-void EventManager::EventDeliverThread::deliver(EventMessage_t* record) {
+bool EventManager::EventDeliverThread::deliver(DeliveryState& state, EventManager* owner, EventMessage_t* record) {
     std::set<ClientCallback> functions;
-    std::vector<std::shared_ptr<LeaseTimeHandler>> sockets;
+    std::vector<std::shared_ptr<LeaseTimeHandler>> sockets, failed;
+    uint64_t removals;
     {
-        std::lock_guard<std::mutex> hold(owner_->clientLock_);
-        functions = owner_->clientFunctions_;
-        for (auto& c : owner_->socketClients_) sockets.push_back(c.second);
+        std::lock_guard<std::mutex> hold(owner->clientLock_);
+        removals = owner->removals_;
+        functions = owner->clientFunctions_;
+        for (auto it = owner->socketClients_.begin(); it != owner->socketClients_.end();) {
+            if (it->second->failed()) {
+                // Given up by its sender: dropped here, stopped outside the lock.
+                failed.push_back(it->second);
+                it = owner->socketClients_.erase(it);
+                continue;
+            }
+            sockets.push_back(it->second);
+            ++it;
+        }
     }
-    for (ClientCallback cb : functions) cb(record);
+    failed.clear();
+    // A callback that removes clients: those it removed hear nothing more,
+    // from the rest of this pass either.
+    auto stillThere = [&](ClientCallback cb) {
+        std::lock_guard<std::mutex> hold(owner->clientLock_);
+        return owner->removals_ == removals || owner->clientFunctions_.count(cb) != 0;
+    };
+    for (ClientCallback cb : functions) {
+        if (!stillThere(cb)) continue;
+        cb(record);
+        if (state.stopped()) return false;
+    }
+    if (sockets.empty()) return true;
+    // The clients share one copy of the record.
+    EventMessage_t* copy = copyEventRecord(record, true, false);
+    if (copy == nullptr) return true;
+    std::shared_ptr<EventMessage_t const> shared(copy, &freeRecordCopy);
+    bool removed;
+    {
+        std::lock_guard<std::mutex> hold(owner->clientLock_);
+        removed = owner->removals_ != removals;
+    }
     for (auto& client : sockets) {
-        if (client->eventCallback(record)) continue;
-        // Not even a new connection took the text: the client is dropped
-        // (unless a new registration has replaced it meanwhile).
-        LogManager::tracef(Vstl_Eventing, "Event client %s:%d dropped: the event could not be sent",
-                           client->ipAddress().c_str(), client->portId());
-        std::lock_guard<std::mutex> hold(owner_->clientLock_);
-        auto it = owner_->socketClients_.find({client->ipAddress(), client->portId()});
-        if (it != owner_->socketClients_.end() && it->second == client) owner_->socketClients_.erase(it);
+        if (removed) {
+            std::lock_guard<std::mutex> hold(owner->clientLock_);
+            auto it = owner->socketClients_.find({client->ipAddress(), client->portId()});
+            if (it == owner->socketClients_.end() || it->second != client) continue;
+        }
+        client->enqueue(shared);
     }
+    return true;
 }
 
 // ---- socket clients -----------------------------------------------------------------
@@ -183,33 +301,114 @@ EventManager::LeaseTimeHandler::LeaseTimeHandler(char const* host, int port, boo
     if (::gethostname(localHost_, sizeof localHost_ - 1) != 0) localHost_[0] = '\0';
 }
 
-EventManager::LeaseTimeHandler::~LeaseTimeHandler() = default;
+EventManager::LeaseTimeHandler::~LeaseTimeHandler() { stop(); }
 
 bool EventManager::LeaseTimeHandler::connectSocket() {
-    std::lock_guard<std::mutex> hold(sendLock_);
-    socket_.reset(new CVstlClientSocket(host_.c_str(), port_, host_.c_str(), stream_));
-    socket_->setTimeout(static_cast<unsigned int>(EventSettings::socketClientTimeout.get()));
-    connected_ = socket_->connect();
-    return connected_;
+    std::unique_ptr<CVstlClientSocket> s(new CVstlClientSocket(host_.c_str(), port_, host_.c_str(), stream_));
+    s->setTimeout(static_cast<unsigned int>(EventSettings::socketClientTimeout.get()));
+    bool ok = s->connect();
+    std::lock_guard<std::mutex> hold(socketLock_);
+    socket_ = std::move(s);
+    connected_ = ok;
+    return ok;
+}
+
+bool EventManager::LeaseTimeHandler::start() {
+    try {
+        thread_ = std::thread([this] { run(); });
+    } catch (std::system_error const&) {
+        return false;
+    }
+    return true;
+}
+
+void EventManager::LeaseTimeHandler::stop() {
+    {
+        std::lock_guard<std::mutex> hold(queueLock_);
+        stopping_ = true;
+        backlog_.takeAll();
+    }
+    work_.notify_all();
+    {
+        // A send that waits for a client that reads nothing ends now.
+        std::lock_guard<std::mutex> hold(socketLock_);
+        cut_.store(true);
+        if (socket_ && socket_->socketFd() >= 0) ::shutdown(socket_->socketFd(), SHUT_RDWR);
+    }
+    if (thread_.joinable()) thread_.join();
+}
+
+void EventManager::LeaseTimeHandler::enqueue(std::shared_ptr<EventMessage_t const> const& record) {
+    std::shared_ptr<EventMessage_t const> entry = record, dropped;
+    uint64_t drops = 0;
+    {
+        std::lock_guard<std::mutex> hold(queueLock_);
+        if (stopping_ || failed_.load()) return;
+        if (backlog_.push(std::move(entry), &dropped)) drops = backlog_.drops();
+    }
+    work_.notify_one();
+    if (drops != 0) traceEventDrop("Event client " + host_ + ":" + std::to_string(port_), drops);
+}
+
+uint64_t EventManager::LeaseTimeHandler::drops() {
+    std::lock_guard<std::mutex> hold(queueLock_);
+    return backlog_.drops();
+}
+
+void EventManager::LeaseTimeHandler::run() {
+    std::unique_lock<std::mutex> hold(queueLock_);
+    for (;;) {
+        work_.wait(hold, [this] { return stopping_ || !backlog_.empty(); });
+        if (stopping_) return;
+        std::shared_ptr<EventMessage_t const> record;
+        backlog_.pop(record);
+        hold.unlock();
+        bool sent = eventCallback(record.get());
+        record.reset();
+        hold.lock();
+        if (!sent && !stopping_) {
+            // Not even a new connection took the text: the client is given up.
+            failed_.store(true);
+            backlog_.takeAll();
+            LogManager::tracef(Vstl_Eventing, "Event client %s:%d dropped: the event could not be sent",
+                               host_.c_str(), port_);
+            return;
+        }
+    }
+}
+
+bool EventManager::LeaseTimeHandler::reconnect() {
+    std::unique_ptr<CVstlClientSocket> s(new CVstlClientSocket(host_.c_str(), port_, host_.c_str(), stream_));
+    s->setTimeout(static_cast<unsigned int>(EventSettings::socketClientTimeout.get()));
+    {
+        std::lock_guard<std::mutex> hold(socketLock_);
+        if (cut_.load()) return false;
+        socket_.reset();
+    }
+    bool ok = s->connect();
+    std::lock_guard<std::mutex> hold(socketLock_);
+    socket_ = std::move(s);
+    connected_ = ok;
+    if (cut_.load() && socket_->socketFd() >= 0) ::shutdown(socket_->socketFd(), SHUT_RDWR);
+    return ok && !cut_.load();
 }
 
 bool EventManager::LeaseTimeHandler::eventCallback(EventMessage_t const* record) {
     std::string text;
     getXmlEventString(record, text, localHost_, port_);
     if (text.empty()) return true;
-    std::lock_guard<std::mutex> hold(sendLock_);
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (cut_.load()) return false;
         if (attempt > 0 || !connected_ || !socket_) {
             // A new connection for the retry (or after an earlier failure).
-            socket_.reset(new CVstlClientSocket(host_.c_str(), port_, host_.c_str(), stream_));
-            socket_->setTimeout(static_cast<unsigned int>(EventSettings::socketClientTimeout.get()));
-            connected_ = socket_->connect();
-            if (!connected_) continue;
+            if (!reconnect()) continue;
         }
+        // Only this thread replaces the socket; stop() only cuts it off.
         int sent = socket_->send(text.data(), static_cast<int>(text.size()));
         if (sent == static_cast<int>(text.size())) return true;
         connected_ = false;
     }
+    std::lock_guard<std::mutex> hold(socketLock_);
     socket_.reset();
     return false;
 }
@@ -254,6 +453,7 @@ int EventManager::registerCallback(char const* host, int port, bool stream, long
     // Connected first, outside the lock: a client that cannot be reached is
     // refused and the registry stays as it was.
     if (!client->connectSocket()) return -4;
+    if (!client->start()) return -2;
     std::shared_ptr<LeaseTimeHandler> replaced;
     {
         std::lock_guard<std::mutex> hold(clientLock_);
@@ -261,16 +461,31 @@ int EventManager::registerCallback(char const* host, int port, bool stream, long
         replaced.swap(slot);
         slot = client;
     }
-    return 0;  // 'replaced' closes its connection here (or after a delivery in progress)
+    if (replaced) replaced->stop();  // its connection closes; it hears nothing more
+    return 0;
 }
 
-int EventManager::unregisterCallback() {
+int EventManager::unregisterCallback(DeliveryWait* later) {
     std::map<std::pair<std::string, int>, std::shared_ptr<LeaseTimeHandler>> gone;
     {
         std::lock_guard<std::mutex> hold(clientLock_);
         clientFunctions_.clear();
         gone.swap(socketClients_);
+        ++removals_;
     }
+    for (auto& c : gone) c.second->stop();
+    gone.clear();
+    // A delivery pass that began before the removal may still call a removed
+    // callback: wait until it has ended (not from inside it).
+    DeliveryWait wait;
+    {
+        std::lock_guard<std::mutex> hold(initLock_);
+        if (recordThread_) recordThread_->passInProgress(wait);
+    }
+    if (later != nullptr)
+        *later = wait;
+    else
+        wait.wait();
     return 0;
 }
 
@@ -281,5 +496,28 @@ size_t EventManager::callbackCount() {
 
 size_t EventManager::socketClientCount() {
     std::lock_guard<std::mutex> hold(clientLock_);
-    return socketClients_.size();
+    size_t n = 0;
+    for (auto& c : socketClients_) n += c.second->failed() ? 0 : 1;
+    return n;
+}
+
+uint64_t EventManager::callbackDrops() {
+    std::lock_guard<std::mutex> hold(initLock_);
+    return recordThread_ ? recordThread_->drops() : 0;
+}
+
+uint64_t EventManager::rawDrops() {
+    std::lock_guard<std::mutex> hold(initLock_);
+    return rawThread_ ? rawThread_->drops() : 0;
+}
+
+uint64_t EventManager::socketClientDrops() {
+    std::vector<std::shared_ptr<LeaseTimeHandler>> clients;
+    {
+        std::lock_guard<std::mutex> hold(clientLock_);
+        for (auto& c : socketClients_) clients.push_back(c.second);
+    }
+    uint64_t n = 0;
+    for (auto& c : clients) n += c->drops();
+    return n;
 }

@@ -104,18 +104,25 @@ int EventManager::init() {
 
 EventManager::~EventManager() {
     started_.store(false);
+    // The listeners are taken out under the lock and removed outside it: the
+    // removal waits for an announcement in progress in them, which may be
+    // starting eventing through this manager.
+    ReconnectionListenerImpl* reconnection;
+    RPCConnectionListenerImpl* connection;
     {
         std::lock_guard<std::mutex> hold(listenerLock_);
-        if (reconnectionListener_ != nullptr) {
-            Reconnection_Mgr::instance().removeConnectionListener(reconnectionListener_);
-            delete reconnectionListener_;
-            reconnectionListener_ = nullptr;
-        }
-        if (connectionListener_ != nullptr) {
-            RPCConnectionNotifier::instance()->removeListener(connectionListener_);
-            delete connectionListener_;
-            connectionListener_ = nullptr;
-        }
+        reconnection = reconnectionListener_;
+        connection = connectionListener_;
+        reconnectionListener_ = nullptr;
+        connectionListener_ = nullptr;
+    }
+    if (reconnection != nullptr) {
+        Reconnection_Mgr::instance().removeConnectionListener(reconnection);
+        delete reconnection;
+    }
+    if (connection != nullptr) {
+        RPCConnectionNotifier::instance()->removeListener(connection);
+        delete connection;
     }
     // The fabric handlers go first, while the receiver still listens: each
     // removes its registration from its proxy switch (which needs the
@@ -148,11 +155,24 @@ EventManager::~EventManager() {
 }
 
 void EventManager::cleanUp() {
-    if (recordThread_) recordThread_->dispose();
-    recordThread_.reset();
-    queue_.reset();
-    if (rawThread_) rawThread_->dispose();
-    rawThread_.reset();
+    // Taken out under the lock, ended outside it: a callback still running
+    // may look at the record thread (UnRegisterForEvents) meanwhile.
+    std::unique_ptr<EventDeliverThread> records, raw;
+    std::unique_ptr<EventQueue> queue;
+    {
+        std::lock_guard<std::mutex> hold(initLock_);
+        records.swap(recordThread_);
+        raw.swap(rawThread_);
+    }
+    if (records) records->dispose();
+    records.reset();
+    {
+        std::lock_guard<std::mutex> hold(initLock_);
+        queue.swap(queue_);
+    }
+    queue.reset();
+    if (raw) raw->dispose();
+    raw.reset();
 }
 
 // ---- handler set -------------------------------------------------------------------
@@ -208,8 +228,15 @@ int EventManager::startEventServer(Session* session, OID_t const& fabric, Fabric
     }
     int rc = startEventServer(session, fabric, HEARTBEAT_INTERVAL, 1, conn);
     if (rc == 0) {
-        std::lock_guard<std::mutex> hold(listenerLock_);
-        if (connectionListener_ != nullptr) connectionListener_->eventServerStarted(fabric);
+        // The listener is told without the manager's lock held: it takes its
+        // count table, under which it may be starting eventing itself. It
+        // lives as long as the manager.
+        RPCConnectionListenerImpl* listener;
+        {
+            std::lock_guard<std::mutex> hold(listenerLock_);
+            listener = connectionListener_;
+        }
+        if (listener != nullptr) listener->eventServerStarted(fabric);
     }
     return rc;
 }

@@ -34,6 +34,7 @@
 #include <orvane/orvapi.h>
 
 #include "switchcalls/RawEventInfo.h"
+#include "zelt/events/EventBacklog.h"
 
 class Session;
 class Fabric_Connection_Impl_RPC;
@@ -111,11 +112,22 @@ public:
     // Connects to the client first: 0; -4 when the connection fails (nothing
     // changes), -3 for a null host, -2.
     int registerCallback(char const* host, int port, bool stream, long lease);
-    // Removes every callback and socket client: 0.
-    int unregisterCallback();
+    // Removes every callback and socket client: 0. It returns once a
+    // delivery to them in progress on another thread has ended, so nothing
+    // reaches a removed client afterwards; called from inside a callback it
+    // returns at once and takes effect when the callback returns. Given
+    // 'later', the wait for the delivery is left to the caller
+    // (DeliveryWait::wait), e.g. after it has left the library's guard.
+    class DeliveryWait;
+    int unregisterCallback(DeliveryWait* later = nullptr);
     size_t callbackCount();       // client callbacks
-    size_t socketClientCount();   // socket clients
+    size_t socketClientCount();   // socket clients still served
     size_t rawCallbackCount();    // raw listeners of all types
+    // Events dropped because a consumer's backlog was full: of the client
+    // callbacks, of the raw listeners, of the socket clients registered now.
+    uint64_t callbackDrops();
+    uint64_t rawDrops();
+    uint64_t socketClientDrops();
 
     // ---- XML ------------------------------------------------------------------
     // The record's XML text; Host and Port only with a host and a port above 0.
@@ -160,6 +172,7 @@ public:
     class EventQueue;
     class EventDeliverThread;
     class LeaseTimeHandler;
+    struct DeliveryState;
 
     ~EventManager();  // through dispose()
 
@@ -177,6 +190,7 @@ private:
     void queueAndDeliver(EventMessage_t* record);
 
     std::mutex clientLock_;  // the two client sets
+    uint64_t removals_ = 0;   // removals of clients so far (under clientLock_)
     std::set<ClientCallback> clientFunctions_;
     std::map<std::pair<std::string, int>, std::shared_ptr<LeaseTimeHandler>> socketClients_;
     std::mutex rawLock_;  // the raw-callback map
@@ -225,10 +239,17 @@ private:
 
 // A delivery thread: records to client callbacks and socket clients, or raw
 // events to the raw listeners of their type. Producers only append to the
-// pending list; the thread takes the pending entries out, copies the client
-// lists under the registry lock and calls the clients without any lock held,
-// so clients may (un)register from a callback and a slow client never holds
-// up the producers.
+// pending list (bounded: EventBacklog); the thread takes the entries out one
+// by one, copies the client lists under the registry lock and calls the
+// clients without any lock held, so clients may (un)register from a callback.
+// Socket clients only get the record queued: each sends on a thread of its
+// own, so a slow one holds up neither the callbacks nor the others.
+//
+// What the thread works on (its pending list, its stop flag, the number of
+// the pass in progress) lives in a DeliveryState it shares: a callback that
+// shuts the library down disposes the thread from the thread itself, which
+// is then detached and, once the callback returns, touches nothing but that
+// state before it ends.
 class EventManager::EventDeliverThread {
 public:
     EventDeliverThread(EventManager* owner, bool raw);
@@ -240,48 +261,86 @@ public:
     void deliverCopy(EventMessage_t* copy);
     // A copy of the raw record (its WWN list not copied) is delivered.
     void deliverEvent(API_eventInfoType const* event);
+    // Stops the thread and waits for it to end; on the thread itself (a
+    // callback that shuts the library down) it detaches it instead.
     void dispose();
+    // Records the delivery in progress on another thread (none on this one)
+    // in 'wait'.
+    void passInProgress(DeliveryWait& wait);
+    uint64_t drops();
 
 private:
-    void run();
-    void deliver(EventMessage_t* record);
-    void deliver(API_eventInfoType* event);
-    struct Entry {
-        EventMessage_t* record;
-        API_eventInfoType* event;
-    };
+    static void run(std::shared_ptr<DeliveryState> state, EventManager* owner, bool raw);
+    // False when the thread was stopped meanwhile (the owner may be gone).
+    static bool deliver(DeliveryState& state, EventManager* owner, EventMessage_t* record);
+    static bool deliver(DeliveryState& state, EventManager* owner, API_eventInfoType* event);
+    void append(EventMessage_t* record, API_eventInfoType* event);
+    std::shared_ptr<DeliveryState> state_;
     EventManager* owner_;
     bool raw_;
-    std::mutex mutex_;
-    std::condition_variable work_;
-    std::deque<Entry> pending_;
-    bool stop_ = false;
     std::thread thread_;
 };
 
-// One socket client: the library connects to the client's host and port and
-// sends each event as XML text. A failed send is retried once on a new
-// connection; after that the client is dropped.
+// The wait for a delivery pass of a delivery thread to end (see
+// unregisterCallback); it keeps the thread's state alive, not the manager.
+class EventManager::DeliveryWait {
+public:
+    // Returns once the recorded pass has ended (at once when none was).
+    void wait();
+
+private:
+    friend class EventManager::EventDeliverThread;
+    std::shared_ptr<DeliveryState> state_;
+    uint64_t pass_ = 0;
+};
+
+// One socket client: the library connects to the client's host and port at
+// registration and sends each event as XML text from a sender thread of the
+// client's own, which takes the records from the client's backlog (bounded:
+// a client too slow to keep up loses its oldest events). A failed send is
+// retried once on a new connection; after that the client is given up and
+// the record delivery thread drops it from the registry.
 class EventManager::LeaseTimeHandler {
 public:
     LeaseTimeHandler(char const* host, int port, bool stream, long lease);
-    ~LeaseTimeHandler();  // closes the connection
+    ~LeaseTimeHandler();  // stop(); closes the connection
     bool connectSocket();
+    // Starts the sender thread; false when it cannot be started.
+    bool start();
+    // Ends the sender thread: a send in progress is cut off, queued records
+    // are dropped; returns when the thread has ended.
+    void stop();
     std::string ipAddress() const { return host_; }
     int portId() const { return port_; }
     long lease() const { return lease_; }
-    // False when the record could not be sent even on a new connection.
+    // Queues the record for the sender thread.
+    void enqueue(std::shared_ptr<EventMessage_t const> const& record);
+    // Given up after a send that failed on a new connection too.
+    bool failed() const { return failed_.load(); }
+    uint64_t drops();
+    // Sends the record now: false when it could not be sent even on a new
+    // connection (or the client is being stopped).
     bool eventCallback(EventMessage_t const* record);
 
 private:
+    void run();
+    // Replaces the connection (under socketLock_): false when stopping.
+    bool reconnect();
     std::string host_;
     int port_;
     bool stream_;
     long lease_;
     char localHost_[256];
+    std::mutex queueLock_;  // backlog and stop flag
+    std::condition_variable work_;
+    EventBacklog<std::shared_ptr<EventMessage_t const>> backlog_;
+    bool stopping_ = false;
+    std::mutex socketLock_;  // replacing the connection against cutting it off
     std::unique_ptr<CVstlClientSocket> socket_;
     bool connected_ = false;
-    std::mutex sendLock_;
+    std::atomic<bool> cut_{false};
+    std::atomic<bool> failed_{false};
+    std::thread thread_;
 };
 
 // Copies of records in one block each (the affected objects and the

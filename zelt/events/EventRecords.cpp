@@ -421,7 +421,10 @@ void EventManager::eventCallback(API_eventInfoType* e) {
         updateBeat(fabric, reporter);
         return;
     }
-    if (rawThread_) rawThread_->deliverEvent(e);
+    {
+        std::lock_guard<std::mutex> hold(initLock_);
+        if (rawThread_) rawThread_->deliverEvent(e);
+    }
     if (!eventNotificationEnabled(fabric)) {
         if (e->eventType == 161) handleFabricChange(fabric);
         freeWwnList(e);
@@ -463,6 +466,8 @@ void EventManager::queueAndDeliver(EventMessage_t* r) {
     // The delivery thread gets a copy of its own, made before the queue may
     // hand the record to a poller (or drop it), and handed over once the
     // record is queued: a client that hears of it finds it in the queue.
+    // The threads and the queue are taken away under initLock_ at the end.
+    std::lock_guard<std::mutex> hold(initLock_);
     EventMessage_t* copy = recordThread_ ? copyEventRecord(r, true, false) : nullptr;
     if (queue_)
         queue_->addEvent(r);

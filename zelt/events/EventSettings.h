@@ -15,6 +15,10 @@ struct EventSettings {
     static AtomicSetting<int> heartbeatPeriodMillis;  // 0
     // Bound of each wait for a socket client (connect, send), in seconds.
     static AtomicSetting<int> socketClientTimeout;  // 300
+    // Events that may wait for one consumer: each socket client, the client
+    // callbacks, the raw listeners. Beyond it the oldest waiting event is
+    // dropped (counted and traced).
+    static AtomicSetting<int> pendingEventLimit;  // 10000
 };
 
 #endif

@@ -148,11 +148,13 @@ EventManager::FabricHandler::FabricHandler(OID_t const& fabric, Fabric_Connectio
 }
 
 EventManager::FabricHandler::~FabricHandler() {
+    // The heartbeat thread ends first: its restart holds the fabric's session
+    // and then the operation lock, which the stop below takes too.
+    if (monitor_) monitor_->dispose();
     try {
         stopEventServer(nullptr);
     } catch (...) {
     }
-    if (monitor_) monitor_->dispose();
 }
 
 bool EventManager::FabricHandler::switchesOf(OID_t const& fabric, Session* session,
@@ -248,9 +250,12 @@ int EventManager::FabricHandler::waitForReceiver(API_socketAddrType& address) {
 
 int EventManager::FabricHandler::startEventServer(Session* session, int interval, unsigned short,
                                                  Fabric_Connection_Impl_RPC const* connection) {
+    if (session == nullptr && shouldStartEventServer()) return -3;
+    // What the session gives is read before the operation lock (order:
+    // session, then operation lock, then the switch's connection).
+    _CONX_DESCRIPTOR* handle = session != nullptr ? session->GetConxHandle() : nullptr;
     std::lock_guard<std::recursive_mutex> op(opLock_);
     if (!shouldStartEventServer()) return 0;
-    if (session == nullptr) return -3;
     API_socketAddrType address;
     std::memset(&address, 0, sizeof address);
     if (waitForReceiver(address) != 0) {
@@ -260,7 +265,7 @@ int EventManager::FabricHandler::startEventServer(Session* session, int interval
     LogManager::tracef(Vstl_Eventing, "Event server info: address %u, port %d", address.addr,
                        static_cast<int>(address.port));
     serverStarted_.store(true);
-    int rc = createEventServer(session->GetConxHandle(), &address, interval,
+    int rc = createEventServer(handle, &address, interval,
                                const_cast<Fabric_Connection_Impl_RPC*>(connection));
     if (rc != 0) {
         serverStarted_.store(false);
@@ -297,21 +302,27 @@ int EventManager::FabricHandler::getConxHandle(OID_t const& fabric, void*& handl
 }
 
 int EventManager::FabricHandler::stopEventServer(Session* session) {
+    // The handle is found before the operation lock is taken: finding it
+    // takes the session's lock, which a restart holds around that lock.
+    _CONX_DESCRIPTOR* handle = nullptr;
+    int found = 0;
+    if (serverStarted_.load()) {
+        if (session != nullptr) {
+            handle = session->GetConxHandle();
+        } else {
+            void* h = nullptr;
+            found = getConxHandle(fabric(), h);
+            handle = static_cast<_CONX_DESCRIPTOR*>(h);
+        }
+    }
     std::lock_guard<std::recursive_mutex> op(opLock_);
     if (!serverStarted_.load()) {
         std::lock_guard<std::mutex> hold(stateLock_);
         mask_ = 0;
         return 0;
     }
-    _CONX_DESCRIPTOR* handle = nullptr;
-    if (session != nullptr) {
-        handle = session->GetConxHandle();
-    } else {
-        void* h = nullptr;
-        int rc = getConxHandle(fabric(), h);
-        if (rc != 0) return rc;
-        handle = static_cast<_CONX_DESCRIPTOR*>(h);
-    }
+    if (found != 0) return found;
+    if (handle == nullptr) return -12;  // started meanwhile by a session without a handle
     API_socketAddrType address;
     std::memset(&address, 0, sizeof address);
     if (waitForReceiver(address) != 0) return -44;

@@ -80,26 +80,31 @@ int RPCConnectionListenerImpl::countOf(std::string const& fabric) {
 
 void RPCConnectionListenerImpl::update(Fabric_Connection_Impl_RPC const* connection, Session* session, bool countIn) {
     if (session == nullptr) return;
-    std::lock_guard<std::recursive_mutex> hold(tableLock());
+    // The table only decides; eventing is started and the loss announced
+    // after its lock is released (they take the event manager's, the
+    // session's and the caches' locks and call the switch).
     std::string key = session->GetFabricOIDText();
-    auto it = table().find(key);
-    if (it == table().end()) {
-        if (!countIn) return;
-        table()[key] = 1;
-        startEventServer(connection, session);
-        return;
+    bool start = false, lost = false;
+    {
+        std::lock_guard<std::recursive_mutex> hold(tableLock());
+        auto it = table().find(key);
+        if (it == table().end()) {
+            if (!countIn) return;
+            table()[key] = 1;
+            start = true;
+        } else if (countIn) {
+            start = ++it->second == 1;
+        } else {
+            lost = --it->second == 0;
+        }
     }
-    if (countIn) {
-        if (++it->second == 1) startEventServer(connection, session);
-        return;
-    }
-    if (--it->second == 0) {
-        OID_t fabric = fabricOID(session);
-        EventManager* events = EventManager::instance();
-        if (events != nullptr && session->eventTurnedOn()) events->connectionLost(fabric, session);
-        FICONManager::instance()->connectionLost(fabric);
-        FDMIManager::instance()->connectionLost(fabric);
-    }
+    if (start) startEventServer(connection, session);
+    if (!lost) return;
+    OID_t fabric = fabricOID(session);
+    EventManager* events = EventManager::instance();
+    if (events != nullptr && session->eventTurnedOn()) events->connectionLost(fabric, session);
+    FICONManager::ifExists([&](FICONManager& m) { m.connectionLost(fabric); });
+    FDMIManager::ifExists([&](FDMIManager& m) { m.connectionLost(fabric); });
 }
 
 void RPCConnectionListenerImpl::startEventServer(Fabric_Connection_Impl_RPC const* connection, Session* session) {

@@ -657,8 +657,9 @@ TEST_F(AttributeWrites, ObjectsThatTakeTheirOwnWrites) {
     EXPECT_EQ(-34, write1(platform, VSTLATTR_SWITCH_STATE, num(2)));
     // A failing threshold write ends the call at once: the second entry
     // (no session has it) is not visited.
-    std::string const kt = "0024" + kOne + "000100020000";
-    EXPECT_EQ(-36, write({kt, "0002ffffffffffffffff"}, VSTLATTR_KT_THRESHCLASSAREA_APPLY_BOUNDARY_CHANGES, num(0)));
+    // (class 1 has no area 6: refused before anything is sent).
+    std::string const kt = "0024" + kOne + "000100060000";
+    EXPECT_EQ(-102, write({kt, "0002ffffffffffffffff"}, VSTLATTR_KT_THRESHCLASSAREA_APPLY_BOUNDARY_CHANGES, num(0)));
 }
 
 TEST_F(AttributeWrites, FabricEventNotificationAndThresholdEvents) {

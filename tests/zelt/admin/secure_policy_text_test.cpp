@@ -58,7 +58,8 @@ TEST_F(PolicyText, MemberListsBecomeTheSwitchMemberText) {
          {"001a10000000c9000001", fport, "fffa100000051e0000010104", "fffa100000051e0000020404", "0002100000051e000001"},
          "10:00:00:00:c9:00:00:01;;10:00:00:05:1e:00:00:01(1-4);10:00:00:05:1e:00:00:02(4);",
          5},
-        {"DCC_POLICY_X", {"10:00:00:05:1e:00:00:01(1,2)"}, "10:00:00:05:1e:00:00:01(1,2)", 1},
+        {"DCC_POLICY_X", {"10:00:00:05:1e:00:00:01(1-8)", "001a100000051e000003(3)"},
+         "10:00:00:05:1e:00:00:01(1-8);10:00:00:05:1e:00:00:03(3)", 2},
         {"DCC_POLIC", {"*", "x"}, ";", 2},  // only nine characters of the DCC name: unknown
     };
     for (auto const& c : cases) {
@@ -72,6 +73,21 @@ TEST_F(PolicyText, MemberListsBecomeTheSwitchMemberText) {
     // Texts that would split a member or a policy are refused whole.
     for (char const* bad : {"a;b", "a|b", "a\nb"}) {
         EXPECT_EQ("<null>", members("TELNET_POLICY", {"ok", bad}, &count)) << bad;
+        EXPECT_EQ(0, count);
+    }
+    // So are members the switch would read as more than the caller named: a
+    // WWN with text after it, a port group other than "(n)" or "(n-m)".
+    struct Bad {
+        char const* name;
+        char const* member;
+    } bad[] = {{"FCS_POLICY", "10:00:00:05:1e:00:00:01XYZ"},
+               {"SCC_POLICY", "10:00:00:05:1e:00:00:0g"},
+               {"DCC_POLICY_X", "10:00:00:05:1e:00:00:01(1,2)"},
+               {"DCC_POLICY_X", "10:00:00:05:1e:00:00:01(1-8)x"},
+               {"DCC_POLICY_X", "10:00:00:05:1e:00:00:01(-8)"},
+               {"DCC_POLICY_X", "001a100000051e000003(a)"}};
+    for (auto const& b : bad) {
+        EXPECT_EQ("<null>", members(b.name, {"*", b.member}, &count)) << b.member;
         EXPECT_EQ(0, count);
     }
 }

@@ -13,11 +13,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <orvane/orvapi.h>
@@ -204,9 +209,18 @@ protected:
         EventSettings::addressRequests.reset();
         EventSettings::addressWaitMillis.reset();
         EventSettings::heartbeatPeriodMillis.reset();
+        EventSettings::pendingEventLimit.reset();
+        EventReceiverSettings::connectionsPerSwitch.reset();
+        EventReceiverSettings::idleCloseMillis.reset();
     }
     void begin(std::string const& text = scenarioText()) {
         ASSERT_NO_FATAL_FAILURE(loadText(text));
+        ASSERT_NO_FATAL_FAILURE(reopen());
+    }
+    // The library started again on the loaded scenario, a session open.
+    void reopen() {
+        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
+        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
         ASSERT_NE(nullptr, session = open(0));
         fabric = {};
         std::string f = session->GetFabricOIDText();
@@ -711,4 +725,295 @@ TEST_F(EventsE2E, TheReconnectionListenerIsHeldFromTheFirstStartUntilDisposal) {
     EXPECT_EQ(before + 1, Reconnection_Mgr::instance().listenerCount());
     EventManager::dispose();
     EXPECT_EQ(before, Reconnection_Mgr::instance().listenerCount());
+}
+
+// ---- lifetimes, locks and bounded backlogs ---------------------------------------
+
+namespace {
+
+// Ends the process with a message when the test has not finished within the
+// time: a deadlock would otherwise hang the test until CTest's time-out.
+struct Watchdog {
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread t;
+    Watchdog(int seconds, char const* what) {
+        t = std::thread([this, seconds, what] {
+            std::unique_lock<std::mutex> hold(m);
+            if (!cv.wait_for(hold, std::chrono::seconds(seconds), [this] { return done; })) {
+                std::fprintf(stderr, "deadlock: %s did not finish within %d s\n", what, seconds);
+                std::abort();
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> hold(m);
+            done = true;
+        }
+        cv.notify_all();
+        t.join();
+    }
+};
+
+std::atomic<int> g_shutdownRc{1};
+std::atomic<int> g_shutdownCalls{0};
+void shuttingDown(EventMessage_t*) {
+    if (g_shutdownCalls.fetch_add(1) == 0) g_shutdownRc = OrvAPI_ShutdownOrvaneAPI();
+}
+void shuttingDownRaw(API_eventInfoType*) {
+    if (g_shutdownCalls.fetch_add(1) == 0) g_shutdownRc = OrvAPI_ShutdownOrvaneAPI();
+}
+
+// A callback that stays in its delivery until released.
+std::mutex g_gateLock;
+std::condition_variable g_gateChanged;
+bool g_gateOpen = true;
+std::atomic<int> g_entered{0}, g_left{0};
+std::atomic<unsigned> g_lastId{0};
+void gated(EventMessage_t* r) {
+    ++g_entered;
+    {
+        std::unique_lock<std::mutex> hold(g_gateLock);
+        g_gateChanged.wait(hold, [] { return g_gateOpen; });
+    }
+    if (r->code == 5) g_lastId = r->eventId;
+    ++g_left;
+}
+void setGate(bool open) {
+    {
+        std::lock_guard<std::mutex> hold(g_gateLock);
+        g_gateOpen = open;
+    }
+    g_gateChanged.notify_all();
+}
+std::atomic<int> g_slowCalls{0};
+void slowOnce(EventMessage_t*) {
+    ++g_entered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ++g_left;
+}
+
+}  // namespace
+
+TEST_F(EventsE2E, ACallbackOrRawListenerThatShutsDownStopsTheLibraryAndItStartsAgain) {
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw listener" : "callback");
+        ASSERT_NO_FATAL_FAILURE(begin());
+        ASSERT_EQ(0, startEventing());
+        ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+        g_shutdownRc = 1;
+        g_shutdownCalls = 0;
+        if (raw)
+            events()->registerRawEventCallback(65, &shuttingDownRaw);
+        else
+            ASSERT_EQ(0, RegisterForEventsCallback(&shuttingDown));
+        EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + orvtest::wwnNumbers(kSw2))));
+        ASSERT_TRUE(orvtest::eventually([] { return g_shutdownRc.load() != 1; }, 20000));
+        EXPECT_EQ(0, g_shutdownRc.load());
+        EXPECT_EQ(nullptr, EventManager::instance());
+        EventMessage_t** none = nullptr;
+        EXPECT_EQ(-98, GetEvents(0, 10, 10, &none));
+        // Started again, the library hears events again.
+        g_raw = 0;
+        ASSERT_NO_FATAL_FAILURE(reopen());
+        ASSERT_EQ(0, startEventing());
+        EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + orvtest::wwnNumbers(kSw2))));
+        EXPECT_TRUE(orvtest::eventually([] { return g_raw.load() == 1; }));
+        EXPECT_EQ(1, g_shutdownCalls.load());
+        OrvAPI_ShutdownOrvaneAPI();
+        sim.unload(fab.block);
+    }
+}
+
+TEST_F(EventsE2E, UnregisteringWaitsForTheDeliveryInProgressThenNothingMoreArrives) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    g_entered = 0;
+    g_left = 0;
+    ASSERT_EQ(0, RegisterForEventsCallback(&slowOnce));
+    std::string sw2 = orvtest::wwnNumbers(kSw2);
+    EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2)));
+    ASSERT_TRUE(orvtest::eventually([] { return g_entered.load() == 1; }));
+    EXPECT_EQ(0, UnRegisterForEvents());
+    EXPECT_EQ(1, g_left.load()) << "UnRegisterForEvents returned while the callback still ran";
+    EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2)));
+    std::vector<EventMessage_t> got;
+    ASSERT_TRUE(orvtest::eventually([&] {
+        auto more = takeAll();
+        got.insert(got.end(), more.begin(), more.end());
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ(1, g_entered.load()) << "a removed callback was called";
+}
+
+// A callback that cannot keep up: its backlog keeps the newest events up to
+// the limit, the oldest are dropped and counted, memory stays bounded.
+TEST_F(EventsE2E, ASlowCallbackLosesItsOldestEventsNotTheProcessMemory) {
+    EventSettings::pendingEventLimit.set(50);
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    g_entered = 0;
+    g_left = 0;
+    g_lastId = 0;
+    setGate(false);
+    ASSERT_EQ(0, RegisterForEventsCallback(&gated));
+    std::string sw2 = orvtest::wwnNumbers(kSw2);
+    uint64_t delivered = eventReceiverCounts().delivered;
+    EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2)));
+    ASSERT_TRUE(orvtest::eventually([] { return g_entered.load() == 1; }));
+    EXPECT_EQ("ok sent=500 closed=0", send(line(65, "5:0:" + sw2), "repeat 500"));
+    ASSERT_TRUE(orvtest::eventually([&] { return eventReceiverCounts().delivered >= delivered + 501; }, 20000));
+    EXPECT_TRUE(orvtest::eventually([&] { return events()->callbackDrops() >= 450; }));
+    std::vector<EventMessage_t> queued = takeAll();
+    ASSERT_FALSE(queued.empty());
+    unsigned newest = queued.back().eventId;
+    setGate(true);
+    ASSERT_TRUE(orvtest::eventually([&] { return g_lastId.load() == newest; }, 20000)) << g_lastId.load();
+    EXPECT_LE(g_left.load(), 1 + 50 + 2) << "the callback heard every event: nothing was dropped";
+    EXPECT_EQ(0, UnRegisterForEvents());
+    EventSettings::pendingEventLimit.reset();
+}
+
+// A socket client that reads nothing fills its connection: it loses its
+// oldest events while the other client hears the newest at once, and removing
+// it cuts off the send it hangs in.
+TEST_F(EventsE2E, ASocketClientThatReadsNothingHoldsNoOneUp) {
+    EventSettings::pendingEventLimit.set(1000);
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    Listener stalled, reader;
+    int small = 4096;
+    ::setsockopt(stalled.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    ASSERT_EQ(0, RegisterForEvents("127.0.0.1", stalled.port));
+    int quiet = stalled.accept();
+    ASSERT_GE(quiet, 0);
+    ASSERT_EQ(0, RegisterForEvents("127.0.0.1", reader.port));
+    int steady = reader.accept();
+    ASSERT_GE(steady, 0);
+    // More text than the stalled connection's buffers hold (about 9 MB).
+    const int n = 20000;
+    uint64_t delivered = eventReceiverCounts().delivered;
+    std::atomic<long> lastHeard{-1};
+    std::atomic<bool> ordered{true}, reading{true};
+    std::thread drain([&] {
+        std::string pending;
+        char buffer[65536];
+        while (reading.load()) {
+            pollfd p{steady, POLLIN, 0};
+            if (::poll(&p, 1, 200) != 1) continue;
+            ssize_t k = ::recv(steady, buffer, sizeof buffer, 0);
+            if (k <= 0) return;
+            pending.append(buffer, static_cast<size_t>(k));
+            size_t end;
+            while ((end = pending.find("</Event>\n")) != std::string::npos) {
+                long id = idOf(pending.substr(0, end));
+                if (id <= lastHeard.load()) ordered = false;
+                lastHeard = id;
+                pending.erase(0, end + 9);
+            }
+        }
+    });
+    EXPECT_EQ("ok sent=" + std::to_string(n) + " closed=0",
+              send(line(65, "5:0:" + orvtest::wwnNumbers(kSw2)), "repeat " + std::to_string(n)));
+    EXPECT_TRUE(orvtest::eventually([&] { return eventReceiverCounts().delivered >= delivered + n; }, 60000));
+    std::vector<EventMessage_t> queued;
+    EXPECT_TRUE(orvtest::eventually([&] {
+        auto more = takeAll();
+        if (!more.empty()) queued = more;
+        return !queued.empty() && queued.back().code == 5 && lastHeard.load() >= long(queued.back().eventId);
+    }, 60000)) << "the reading client waits behind the stalled one: it heard " << lastHeard.load();
+    EXPECT_TRUE(ordered.load());
+    EXPECT_GT(events()->socketClientDrops(), 0u);
+    EXPECT_EQ(2u, events()->socketClientCount());
+    EXPECT_EQ(0, UnRegisterForEvents());
+    reading = false;
+    drain.join();
+    EXPECT_TRUE(closedByPeer(steady));
+    ::close(steady);
+    ::close(quiet);
+}
+
+// The connection listener counting a fabric's connections in and out (which
+// starts eventing and reports the loss) while another fabric starts eventing
+// (every opening does): the two never wait for each other.
+TEST_F(EventsE2E, CountingConnectionsAndStartingEventingNeverWaitForEachOther) {
+    Session* other = nullptr;
+    OID_t otherFabric{};
+    ASSERT_NO_FATAL_FAILURE(beginTwoFabrics(&other, &otherFabric));
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->startEventServer(other, otherFabric, nullptr));
+    _CONX_DESCRIPTOR* handle = session->GetConxHandle();
+    Fabric_Connection_Impl_RPC* conn = ConxUtil::getPrimaryRPCConn(handle);
+    ASSERT_NE(nullptr, conn);
+    RPCConnectionListenerImpl listener;
+    Watchdog watchdog(90, "counting connections against starting eventing");
+    std::atomic<bool> stop{false};
+    std::thread counting([&] {
+        while (!stop.load()) {
+            listener.update(conn, session, false);
+            listener.update(conn, session, true);
+        }
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int starts = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        EXPECT_EQ(0, events()->startEventServer(other, otherFabric, nullptr));
+        ++starts;
+    }
+    stop = true;
+    counting.join();
+    ConxUtil::returnRPCConn(conn, handle);
+    EXPECT_GT(starts, 0);
+}
+
+// The heartbeat thread restarting a failing fabric's eventing (the session's
+// lock, then the handler's) while clients stop and start it (the handler's,
+// then the session's to find the handle): no deadlock.
+TEST_F(EventsE2E, ARestartWhileEventingStopsAndStartsNeverDeadlocks) {
+    EventSettings::heartbeatPeriodMillis.set(10);
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    Watchdog watchdog(90, "restart against stop");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < until) {
+        events()->stopEventServer(nullptr, fabric);
+        events()->startEventServer(session, fabric, nullptr);
+    }
+    EXPECT_GT(events()->startedServers(), 1);
+}
+
+// One switch may hold only its share of the receiver's places, and a
+// connection that stays silent is closed: idle connections of one switch
+// never lock another fabric's events out.
+TEST_F(EventsE2E, OneSwitchCannotTakeEveryReceiverPlace) {
+    EventReceiverSettings::connectionsPerSwitch.set(4);
+    EventReceiverSettings::idleCloseMillis.set(1500);
+    Session* other = nullptr;
+    OID_t otherFabric{};
+    ASSERT_NO_FATAL_FAILURE(beginTwoFabrics(&other, &otherFabric));
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->startEventServer(other, otherFabric, nullptr));
+    ASSERT_EQ(0, events()->enableEventNotification(other, otherFabric, 1));
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    EventReceiverCounts before = eventReceiverCounts();
+    // Ten connections of the first switch, each silent after one line.
+    EXPECT_EQ("ok started", send(line(65, "5:0:" + orvtest::wwnNumbers(kSw2)), "conns 10 hold 6000 async"));
+    ASSERT_TRUE(orvtest::eventually([&] { return eventReceiverCounts().accepted >= before.accepted + 10; }));
+    EXPECT_GE(eventReceiverCounts().replaced, before.replaced + 6);
+    // The other fabric's switch is heard.
+    std::string sw7 = orvtest::wwnNumbers("10:00:00:05:1e:0e:00:07");
+    std::string otherLine = "65:0:1000:" + sw7 + ":5:0:" + sw7 + "\n";
+    EXPECT_EQ("ok sent=1 closed=0", sim.command("event " + addr(1) + " hex " + arptest::hex(otherLine)));
+    EXPECT_TRUE(orvtest::eventually([] { return records().size() == 1; }));
+    // The silent ones are closed after the idle time.
+    EXPECT_TRUE(orvtest::eventually([&] { return eventReceiverCounts().idle >= before.idle + 4; }, 10000));
+    EXPECT_EQ(0, UnRegisterForEvents());
+    sim.command("event-stop " + addr(0));
+    EventReceiverSettings::connectionsPerSwitch.reset();
+    EventReceiverSettings::idleCloseMillis.reset();
 }

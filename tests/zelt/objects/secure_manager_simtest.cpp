@@ -296,3 +296,34 @@ TEST_F(SecureManagerSim, SecurityStatisticsOfBothLevels) {
         orvFreeObject(r);
     }
 }
+
+TEST_F(SecureManagerSim, CallerMembersNeverChangeThePolicyText) {
+    ASSERT_NO_FATAL_FAILURE(secure());
+    ASSERT_EQ(0, start());
+    OID_t telnet, dcc;
+    ASSERT_EQ(0, create("TELNET_POLICY", {}, &telnet));
+    sdd* object = session->FindObject(telnet.oid);
+    ASSERT_NE(nullptr, object);
+    sim.clearJournal(addr(0));
+    std::vector<OID_t> one = orvtest::oidList({"10.1.1.1"});
+    ASSERT_EQ(0, mgr->addSecurityMembers(session, object, one.data()));
+    EXPECT_EQ("10.1.1.1", requests().back().get("policy.members"));
+    sim.clearJournal(addr(0));
+    std::vector<OID_t> two = orvtest::oidList({"10.1.1.1;0.0.0.0"});
+    EXPECT_EQ(-3, mgr->addSecurityMembers(session, object, two.data()));
+    EXPECT_EQ(-3, create("DCC_POLICY_C", {"10:00:00:05:1e:00:5e:02(1)junk"}, &dcc));
+    EXPECT_TRUE(requests().empty()) << "nothing is sent for a refused member";
+
+    // A port group member the switch lists as "(1,2,3,5)" makes two group
+    // identifiers, and every member of the policy reaches its record.
+    ASSERT_EQ(0, create("DCC_POLICY_B", {"10:00:00:05:1e:00:5e:02(1-3)", "10:00:00:05:1e:00:5e:02(5)",
+                                          "10:00:00:00:c9:00:00:01"},
+                        &dcc));
+    ASSERT_EQ(0, set(SecureManager::TAG_COMMIT_TRANSACTION, 1));
+    auto* record = build<ObjTypeSecurityPolicy>(dcc.oid);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ((std::vector<std::string>{"fffa100000051e005e020103", "fffa100000051e005e020505",
+                                        "001a10000000c9000001"}),
+              texts(record->PolicyMemberSet));
+    orvFreeObject(record);
+}

@@ -1,0 +1,493 @@
+// The torture test: many threads drive the exported calls against the
+// simulated fabric for a given time. Sessions are opened, synchronised,
+// queried and closed on several fabrics; switches go down and come back;
+// events and heartbeats flow; clients register, unregister and are slow (a
+// socket client that reads slowly, a callback that sleeps); one thread shuts
+// the library down and starts it again, and sometimes a callback does the
+// shutting down. Each opening switches its fabric's notification on with
+// the attribute write on the fabric. It checks that
+//   - every call returns with a code within its time limit (a watchdog ends
+//     the program with the call's name otherwise),
+//   - nothing reaches a callback after its removal returned,
+//   - after the last restart the library is whole again: eventing reaches
+//     GetEvents and callbacks, and the fabric-service caches' listeners are
+//     registered with the new event manager and hear their events.
+//
+//   torture [seconds] [--switches-stay-up]
+//
+// seconds: default 60, ORV_TORTURE_SECONDS overrides; --switches-stay-up
+// leaves out the switches that go down and come back.
+//
+// It needs the simulator (the CTest fixture, or scripts/torture).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "fdmi/FDMIManager.h"
+#include "ficon/FICONManager.h"
+#include "foundation/ShutdownLock.h"
+#include "rpc/RPCConnectionSettings.h"
+#include "support/arp_fabricsim.h"  // hex
+#include "support/fabricsim_client.h"
+#include "support/oid_text.h"
+#include "zelt/events/EventManager.h"
+#include "zelt/events/EventSettings.h"
+#include "zelt/session/InitializationMgr.h"
+
+namespace {
+
+typedef std::chrono::steady_clock Clock;
+
+const int kFabrics = 3;
+std::atomic<bool> g_running{true};
+std::atomic<bool> g_watching{true};
+bool g_switchesGoDown = true;
+std::atomic<int> g_failures{0};
+
+void fail(std::string const& what) {
+    ++g_failures;
+    std::fprintf(stderr, "torture: FAILED: %s\n", what.c_str());
+}
+
+// ---- every call is timed -----------------------------------------------------------------
+
+struct Slot {
+    std::atomic<long long> started{0};  // steady-clock milliseconds, 0: idle
+    std::atomic<char const*> name{nullptr};
+    std::atomic<int> limit{0};
+};
+const int kSlots = 32;
+Slot g_slots[kSlots];
+std::atomic<int> g_nextSlot{0};
+thread_local int t_slot = -1;
+std::atomic<long long> g_calls{0};
+
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Runs one exported call, recorded for the watchdog with its limit.
+template <class F>
+int timed(char const* name, int limitSeconds, F&& call) {
+    if (t_slot < 0) t_slot = g_nextSlot.fetch_add(1) % kSlots;
+    Slot& s = g_slots[t_slot];
+    s.name = name;
+    s.limit = limitSeconds;
+    s.started = nowMs();
+    int rc = call();
+    s.started = 0;
+    ++g_calls;
+    return rc;
+}
+
+void watchdog() {
+    while (g_watching.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        long long now = nowMs();
+        for (Slot& s : g_slots) {
+            long long t = s.started.load();
+            if (t != 0 && now - t > s.limit.load() * 1000LL) {
+                std::fprintf(stderr, "torture: FAILED: %s has not returned after %d s\n", s.name.load(), s.limit.load());
+                std::fflush(stderr);
+                std::_Exit(2);
+            }
+        }
+    }
+}
+
+void pause(int minMs, int maxMs) {
+    thread_local std::mt19937 rng(std::random_device{}());
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(minMs, maxMs)(rng)));
+}
+
+// ---- the fabric ------------------------------------------------------------------------
+
+std::string g_proxies[kFabrics];
+std::string g_second[kFabrics];
+std::string g_fabricWwn[kFabrics];
+
+std::string scenario() {
+    std::string text;
+    for (int f = 0; f < kFabrics; ++f) {
+        char fabric[32], a[32], b[32];
+        std::snprintf(fabric, sizeof fabric, "10:00:00:05:1e:7%d:00:00", f);
+        std::snprintf(a, sizeof a, "10:00:00:05:1e:7%d:00:01", f);
+        std::snprintf(b, sizeof b, "10:00:00:05:1e:7%d:00:02", f);
+        g_fabricWwn[f] = fabric;
+        text += std::string("fabric ") + fabric + "\nuser admin password 4\n\n";
+        text += std::string("switch .") + std::to_string(2 * f + 1) + " " + a +
+                "\ndomain 1\nfirmware v6.1.0\nport 0 20:00:00:05:1e:7" + std::to_string(f) + ":00:01 state=online type=E\n\n";
+        text += std::string("switch .") + std::to_string(2 * f + 2) + " " + b +
+                "\ndomain 2\nfirmware v6.1.0\nport 0 20:00:00:05:1e:7" + std::to_string(f) + ":00:02 state=online type=E\n\n";
+    }
+    return text;
+}
+
+// One event line of fabric f, reported by its second switch: an RSCN (65),
+// an adapter event (195, the FDMI cache's) or a FICON registration (196, the
+// FICON cache's).
+std::string eventLine(int f, int type) {
+    std::string fabric = orvtest::wwnNumbers(g_fabricWwn[f]);
+    std::string sw = orvtest::wwnNumbers(g_fabricWwn[f].substr(0, 21) + "02");
+    std::string head = std::to_string(type) + ":0:1000:" + fabric + ":";
+    std::string hba = orvtest::wwnNumbers("20:00:00:00:c9:00:00:01"), port = orvtest::wwnNumbers("10:00:00:00:c9:00:00:01");
+    if (type == 195) return head + sw + ":9:9:9:9:9:" + hba + ":" + port + ":0\n";
+    if (type == 196) return head + sw + ":0:" + port + ":" + hba + ":0\n";
+    return head + "5:0:" + sw + "\n";
+}
+
+// Turns the fabric's notification on (an attribute write on the fabric).
+int notificationOn(OID_t const& sessionOID, OID_t const& fabricOID) {
+    OID_t fabric = fabricOID;
+    fabric.sessionId = sessionOID.sessionId;
+    return timed("AddObjectAttributes", 120, [&] {
+        return AddObjectAttributes(&fabric, VSTLATTR_FABRIC_ENABLE_EVENT, reinterpret_cast<void*>(uintptr_t{1}));
+    });
+}
+
+// ---- clients -------------------------------------------------------------------------------
+
+// The callback's removal state: set (under g_clientLock) after a removal of
+// the client returned, cleared before it registers again.
+std::mutex g_clientLock;
+std::atomic<bool> g_removed{true};
+std::atomic<long long> g_heard{0};
+std::atomic<long long> g_lateCalls{0};
+
+void onEvent(EventMessage_t* r) {
+    if (g_removed.load()) ++g_lateCalls;
+    ++g_heard;
+    if (r != nullptr && r->eventId % 97 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // slow now and then
+}
+
+std::atomic<int> g_shutterFired{0};
+void shutter(EventMessage_t*) {
+    if (g_shutterFired.fetch_add(1) != 0) return;
+    int rc = timed("OrvAPI_ShutdownOrvaneAPI (from a callback)", 120, [] { return OrvAPI_ShutdownOrvaneAPI(); });
+    if (rc != 0) fail("shutdown from a callback answered " + std::to_string(rc));
+}
+
+// A socket client that reads slowly (or fast), accepting whatever connects.
+struct SocketClient {
+    int fd = -1;
+    int port = 0;
+    int readPauseMs;
+    std::thread t;
+    explicit SocketClient(int pauseMs) : readPauseMs(pauseMs) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        int small = 8192;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        port = ntohs(a.sin_port);
+        t = std::thread([this] { serve(); });
+    }
+    ~SocketClient() {
+        if (t.joinable()) t.join();
+        ::close(fd);
+    }
+    void serve() {
+        std::vector<pollfd> fds;
+        fds.push_back({fd, POLLIN, 0});
+        char buffer[2048];
+        while (g_running.load()) {
+            if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+            for (size_t i = 1; i < fds.size(); ++i) {
+                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+                if (::recv(fds[i].fd, buffer, sizeof buffer, 0) <= 0) {
+                    ::close(fds[i].fd);
+                    fds.erase(fds.begin() + static_cast<long>(i));
+                    --i;
+                }
+            }
+            if ((fds[0].revents & POLLIN) != 0) {
+                int c = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0) fds.push_back({c, POLLIN, 0});
+            }
+            if (readPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(readPauseMs));
+        }
+        for (size_t i = 1; i < fds.size(); ++i) ::close(fds[i].fd);
+    }
+};
+
+void clients(SocketClient& fast, SocketClient& slow) {
+    while (g_running.load()) {
+        {
+            std::lock_guard<std::mutex> hold(g_clientLock);
+            g_removed = false;
+            timed("RegisterForEventsCallback", 10, [] { return RegisterForEventsCallback(&onEvent); });
+            timed("RegisterForEvents", 30, [&] { return RegisterForEvents("127.0.0.1", fast.port); });
+            timed("RegisterForEvents", 30, [&] { return RegisterForEvents("127.0.0.1", slow.port); });
+        }
+        pause(200, 1500);
+        EventMessage_t** list = nullptr;
+        if (timed("GetEvents", 10, [&] { return GetEvents(0, 4294967295u, 50, &list); }) == 0 && list != nullptr) {
+            for (EventMessage_t** p = list; *p != nullptr; ++p) orvFreeObject(*p);
+            orvFreeObject(list);
+        }
+        {
+            std::lock_guard<std::mutex> hold(g_clientLock);
+            int rc = timed("UnRegisterForEvents", 30, [] { return UnRegisterForEvents(); });
+            if (rc == 0 || rc == -98) g_removed = true;
+        }
+        pause(50, 300);
+    }
+}
+
+// ---- sessions ------------------------------------------------------------------------------
+
+void sessions(int f) {
+    while (g_running.load()) {
+        OID_t session{}, fabric{};
+        int rc = timed("OrvAPI_EstablishFabricSessionEx", 120, [&] {
+            return OrvAPI_EstablishFabricSessionEx(g_proxies[f].c_str(), "admin", "password", &session, &fabric);
+        });
+        if (rc == 0 || rc == 500) {
+            notificationOn(session, fabric);
+            OrvAPI_FabricSignature* signature = nullptr;
+            if (timed("OrvAPI_SyncSession", 120, [&] { return OrvAPI_SyncSession(&session, &signature); }) == 0 &&
+                signature != nullptr)
+                orvFreeObject(signature);
+            ObjTypeGeneric** objects = nullptr;
+            OID_t parent = fabric;
+            parent.sessionId = session.sessionId;
+            if (timed("GetObjectsByType", 120, [&] { return GetObjectsByType(&parent, 2, &objects); }) == 0 &&
+                objects != nullptr) {
+                for (ObjTypeGeneric** p = objects; *p != nullptr; ++p) orvFreeObject(*p);
+                orvFreeObject(objects);
+            }
+            OID_t* list = nullptr;
+            if (timed("OrvAPI_ListSessions", 30, [&] { return OrvAPI_ListSessions(nullptr, &list); }) == 0 &&
+                list != nullptr)
+                orvFreeObject(list);
+            pause(0, 400);
+            timed("OrvAPI_CloseSession", 120, [&] { return OrvAPI_CloseSession(&session); });
+        } else if (rc == -98 || rc == -216 || rc == -230) {
+            pause(50, 200);  // the library is stopping or starting
+        }
+        pause(10, 100);
+    }
+}
+
+// ---- the fabric moving ----------------------------------------------------------------------
+
+void switches() {
+    fsim::FabricSim sim;
+    int round = 0;
+    while (g_running.load() && g_switchesGoDown) {
+        std::string target = (round % 2 == 0) ? g_second[round % kFabrics] : g_proxies[2];
+        sim.command("down " + target);
+        pause(300, 2000);
+        sim.command("up " + target);
+        pause(500, 3000);
+        ++round;
+    }
+    for (int f = 0; f < kFabrics; ++f) {
+        sim.command("up " + g_proxies[f]);
+        sim.command("up " + g_second[f]);
+    }
+}
+
+void eventFlow() {
+    fsim::FabricSim sim;
+    for (int f = 0; f < kFabrics; ++f) sim.command("heartbeat " + g_proxies[f] + " start period 300");
+    int round = 0;
+    while (g_running.load()) {
+        int f = round % kFabrics;
+        int type = round % 5 == 0 ? 196 : (round % 5 == 1 ? 195 : 65);
+        sim.command("event " + g_proxies[f] + " repeat 25 async hex " + arptest::hex(eventLine(f, type)));
+        pause(50, 250);
+        ++round;
+    }
+    for (int f = 0; f < kFabrics; ++f) {
+        sim.command("heartbeat " + g_proxies[f] + " stop");
+        sim.command("event-stop " + g_proxies[f]);
+    }
+}
+
+// ---- stopping and starting --------------------------------------------------------------------
+
+std::atomic<int> g_restarts{0};
+
+void restarts() {
+    int round = 0;
+    while (g_running.load()) {
+        pause(3000, 8000);
+        if (!g_running.load()) break;
+        if (round % 3 == 2) {
+            // A callback shuts the library down.
+            {
+                std::lock_guard<std::mutex> hold(g_clientLock);
+                g_shutterFired = 0;
+                timed("RegisterForEventsCallback", 10, [] { return RegisterForEventsCallback(&shutter); });
+            }
+            auto until = Clock::now() + std::chrono::seconds(20);
+            while (g_shutterFired.load() == 0 && Clock::now() < until) pause(50, 50);
+            // The removal of every client is done once the shutdown returned.
+            while (InitializationMgr::isInitialized() && Clock::now() < until) pause(20, 20);
+        } else {
+            std::lock_guard<std::mutex> hold(g_clientLock);
+            int rc = timed("OrvAPI_ShutdownOrvaneAPI", 120, [] { return OrvAPI_ShutdownOrvaneAPI(); });
+            if (rc != 0) fail("shutdown answered " + std::to_string(rc));
+            g_removed = true;
+        }
+        pause(100, 500);
+        timed("OrvAPI_InitializeOrvaneAPI", 30, [] { return OrvAPI_InitializeOrvaneAPI(nullptr); });
+        ++g_restarts;
+        ++round;
+    }
+}
+
+// ---- the final check --------------------------------------------------------------------------
+
+std::atomic<int> g_raw196{0}, g_raw195{0};
+void heard196(API_eventInfoType*) { ++g_raw196; }
+void heard195(API_eventInfoType*) { ++g_raw195; }
+
+bool eventually(std::function<bool()> const& done, int seconds) {
+    auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+void finalCheck() {
+    int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
+    if (rc != 0 && rc != -99) return fail("the library did not start again: " + std::to_string(rc));
+    OID_t session{}, fabric{};
+    rc = OrvAPI_EstablishFabricSessionEx(g_proxies[0].c_str(), "admin", "password", &session, &fabric);
+    if (rc != 0 && rc != 500) return fail("no session after the restarts: " + std::to_string(rc));
+    rc = notificationOn(session, fabric);
+    if (rc != 0) fail("notification after the restarts: " + std::to_string(rc));
+    // The caches register with the manager of this start (one listener for
+    // each of their types, beside those of zoning and port diagnostics) and
+    // hear its events.
+    {
+        ApiCallGuard guard;
+        EventManager* events = EventManager::instance();
+        if (!guard.admitted() || events == nullptr) return fail("no event manager after the restarts");
+        FICONManager::instance();
+        FDMIManager::instance();
+        size_t listeners = events->rawCallbackCount();
+        if (listeners != 2 + 5 + 2)
+            fail("raw listeners of this start: " + std::to_string(listeners) + " of 9 (a cache registered with an old manager)");
+        events->registerRawEventCallback(196, &heard196);
+        events->registerRawEventCallback(195, &heard195);
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_clientLock);
+        g_removed = false;
+        RegisterForEventsCallback(&onEvent);
+    }
+    long long heard = g_heard.load();
+    fsim::FabricSim sim;
+    sim.command("event " + g_proxies[0] + " hex " + arptest::hex(eventLine(0, 196) + eventLine(0, 195) + eventLine(0, 65)));
+    if (!eventually([] { return g_raw196.load() > 0 && g_raw195.load() > 0; }, 20))
+        fail("the raw listeners heard no event after the restarts");
+    if (!eventually([&] { return g_heard.load() > heard; }, 20)) fail("the callback heard no event after the restarts");
+    EventMessage_t** list = nullptr;
+    rc = GetEvents(0, 4294967295u, 100, &list);
+    if (rc != 0 || list == nullptr || list[0] == nullptr) fail("GetEvents found no event after the restarts");
+    if (list != nullptr) {
+        for (EventMessage_t** p = list; *p != nullptr; ++p) orvFreeObject(*p);
+        orvFreeObject(list);
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_clientLock);
+        UnRegisterForEvents();
+        g_removed = true;
+    }
+    OrvAPI_CloseSession(&session);
+    OrvAPI_ShutdownOrvaneAPI();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int seconds = 60;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--switches-stay-up") == 0)
+            g_switchesGoDown = false;
+        else
+            seconds = std::atoi(argv[i]);
+    }
+    if (char const* env = std::getenv("ORV_TORTURE_SECONDS")) seconds = std::atoi(env);
+    if (seconds <= 0) seconds = 60;
+
+    fsim::FabricSim sim;
+    if (!sim.ok()) {
+        std::fprintf(stderr, "torture: no simulator: %s\n", sim.error().c_str());
+        return 1;
+    }
+    fsim::Loaded fab = sim.loadText(scenario());
+    if (!fab.ok()) {
+        std::fprintf(stderr, "torture: the scenario did not load: %s\n", sim.error().c_str());
+        return 1;
+    }
+    for (int f = 0; f < kFabrics; ++f) {
+        g_proxies[f] = fab.address(static_cast<size_t>(2 * f));
+        g_second[f] = fab.address(static_cast<size_t>(2 * f + 1));
+    }
+    // Short waits, so that a switch that went down costs seconds, not minutes.
+    RPCConnectionSettings::setCallTimeoutMs(3000);
+    RPCConnectionSettings::setRetryCount(1);
+    RPCConnectionSettings::setRetryWait(1);
+    EventSettings::addressRequests.set(5);
+    EventSettings::addressWaitMillis.set(200);
+    EventSettings::socketClientTimeout.set(5);
+    EventSettings::pendingEventLimit.set(500);
+    InitializationMgr::setShutdownPollMillis(5);
+    ShutdownLock::setShutdownWaitSeconds(110);
+    if (OrvAPI_InitializeOrvaneAPI(nullptr) != 0) {
+        std::fprintf(stderr, "torture: the library did not start\n");
+        return 1;
+    }
+    std::printf("torture: %d s, %d fabrics\n", seconds, kFabrics);
+    std::fflush(stdout);
+
+    SocketClient fast(0), slow(200);
+    std::vector<std::thread> threads;
+    threads.emplace_back(watchdog);
+    for (int f = 0; f < kFabrics; ++f) threads.emplace_back(sessions, f);
+    threads.emplace_back(sessions, 0);  // two threads on one fabric
+    threads.emplace_back(clients, std::ref(fast), std::ref(slow));
+    threads.emplace_back(switches);
+    threads.emplace_back(eventFlow);
+    threads.emplace_back(restarts);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    g_running = false;
+    for (size_t i = 1; i < threads.size(); ++i) threads[i].join();
+    finalCheck();
+    g_watching = false;
+    threads[0].join();
+
+    if (g_lateCalls.load() != 0) fail(std::to_string(g_lateCalls.load()) + " calls reached a callback after its removal returned");
+    std::printf("torture: %lld calls, %d restarts, %lld events heard by the callback, %d failures\n", g_calls.load(),
+                g_restarts.load(), g_heard.load(), g_failures.load());
+    return g_failures.load() == 0 ? 0 : 1;
+}

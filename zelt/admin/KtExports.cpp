@@ -1,0 +1,168 @@
+// The exported threshold-monitoring calls: identifier encoding and decoding,
+// the write template and the record write.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include <orvane/orvapi.h>
+
+#include "zelt/admin/KtManager.h"
+#include "zelt/session/ExportedCall.h"
+#include "zelt/session/InitializationMgr.h"
+#include "zelt/session/SessionLock.h"
+#include "zelt/session/SessionMgr.h"
+
+namespace {
+
+char const* const kSource = "orvaneacc/zelt/ktMngr";
+const int ERR_NO_MEMORY = -2;
+const int ERR_INVALID_PARAMETER = -3;
+const int ERR_BAD_OBJECT = -17;
+const int ERR_NOT_FOUND = -21;
+const int ERR_API_NOT_INITIALIZED = -98;
+
+// The shape of every call here: initialised, traced, counted in flight, and
+// with a manager to call.
+template <class F>
+int ktCall(char const* name, F&& body) {
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    return zelt::exportedCall(name, kSource, [&] {
+        ApiCallGuard guard;
+        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        KtManager* kt = KtManager::instance();
+        if (kt == nullptr) return ERR_API_NOT_INITIALIZED;
+        return body(*kt);
+    });
+}
+
+long typeOf(OID_t const& oid) {
+    char digits[5] = {};
+    std::memcpy(digits, oid.oid, 4);
+    for (int i = 0; i < 4; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(digits[i]))) return -1;
+    return std::strtol(digits, nullptr, 16);
+}
+
+}  // namespace
+
+extern "C" {
+
+int EncodeKTClassOID(OID_t* pSwitchOID, KTClass_t ktClass, OID_t* pOut) {
+    return ktCall("EncodeKTClassOID", [&](KtManager& kt) {
+        if (pSwitchOID == nullptr || pOut == nullptr) return ERR_INVALID_PARAMETER;
+        OID_t made;
+        int rc = kt.createKTObjectOid(made, *pSwitchOID, 55, ktClass);
+        if (rc == 0) *pOut = made;
+        return rc;
+    });
+}
+
+int DecodeKTClassOID(OID_t* pClassOID, OID_t* pSwitchOut, KTClass_t* pClassOut) {
+    return ktCall("DecodeKTClassOID", [&](KtManager& kt) {
+        if (pClassOID == nullptr) return ERR_INVALID_PARAMETER;
+        return kt.decodeKTObjectOid(*pClassOID, pSwitchOut, pClassOut);
+    });
+}
+
+int EncodeKTClassAreaOID(OID_t* pSwitchOID, KTClass_t ktClass, KTArea_t ktArea, OID_t* pOut) {
+    return ktCall("EncodeKTClassAreaOID", [&](KtManager& kt) {
+        if (pSwitchOID == nullptr || pOut == nullptr) return ERR_INVALID_PARAMETER;
+        OID_t made;
+        int rc = kt.createKTObjectOid(made, *pSwitchOID, 36, ktClass, ktArea, 0);
+        if (rc == 0) *pOut = made;
+        return rc;
+    });
+}
+
+int DecodeKTClassAreaOID(OID_t* pClassAreaOID, OID_t* pSwitchOut, KTClass_t* pClassOut, KTArea_t* pAreaOut) {
+    return ktCall("DecodeKTClassAreaOID", [&](KtManager& kt) {
+        if (pClassAreaOID == nullptr) return ERR_INVALID_PARAMETER;
+        int index = 0;
+        return kt.decodeKTObjectOid(*pClassAreaOID, pSwitchOut, pClassOut, pAreaOut, &index);
+    });
+}
+
+int EncodeKTThresholdEntryOID(OID_t* pSwitchOID, KTClass_t ktClass, KTArea_t ktArea, int index, OID_t* pOut) {
+    return ktCall("EncodeKTThresholdEntryOID", [&](KtManager& kt) {
+        if (pSwitchOID == nullptr || pOut == nullptr) return ERR_INVALID_PARAMETER;
+        OID_t made;
+        int rc = kt.createKTObjectOid(made, *pSwitchOID, 37, ktClass, ktArea, index);
+        if (rc == 0) *pOut = made;
+        return rc;
+    });
+}
+
+int DecodeKTThresholdEntryOID(OID_t* pEntryOID, OID_t* pSwitchOut, KTClass_t* pClassOut, KTArea_t* pAreaOut,
+                              int* pIndexOut) {
+    return ktCall("DecodeKTThresholdEntryOID", [&](KtManager& kt) {
+        if (pEntryOID == nullptr) return ERR_INVALID_PARAMETER;
+        return kt.decodeKTObjectOid(*pEntryOID, pSwitchOut, pClassOut, pAreaOut, pIndexOut);
+    });
+}
+
+int GetObjectTemplate(OID_t* pOID, ObjTypeGeneric** ppTemplate) {
+    return ktCall("GetObjectTemplate", [&](KtManager& kt) -> int {
+        if (pOID == nullptr || ppTemplate == nullptr) return ERR_INVALID_PARAMETER;
+        long type = typeOf(*pOID);
+        if (type != 36 && type != 37) return ERR_BAD_OBJECT;
+        OID_t sw;
+        int rc;
+        ObjTypeGeneric* record;
+        if (type == 36) {
+            auto* r = static_cast<ObjTypeKTClassArea*>(orvLibMemAlloc(sizeof(ObjTypeKTClassArea)));
+            if (r == nullptr) return ERR_NO_MEMORY;
+            kt.makeConfigTemplate(*r);
+            int index = 0;
+            rc = kt.decodeKTObjectOid(*pOID, &sw, &r->KTClass, &r->KTArea, &index);
+            r->Switch = sw;
+            record = reinterpret_cast<ObjTypeGeneric*>(r);
+        } else {
+            auto* r = static_cast<ObjTypeKTThresholdEntry*>(orvLibMemAlloc(sizeof(ObjTypeKTThresholdEntry)));
+            if (r == nullptr) return ERR_NO_MEMORY;
+            kt.makeThresholdTemplate(*r);
+            rc = kt.decodeKTObjectOid(*pOID, &sw, &r->KTClass, &r->KTArea, &r->KTIndex);
+            r->Switch = sw;
+            record = reinterpret_cast<ObjTypeGeneric*>(r);
+        }
+        if (rc != 0) {
+            orvFreeObject(record);
+            return rc;
+        }
+        record->objType = static_cast<uint16_t>(type);
+        std::memcpy(record->oid.oid, pOID->oid, sizeof record->oid.oid);
+        record->oid.oid[sizeof record->oid.oid - 1] = '\0';
+        record->oid.sessionId = pOID->sessionId;
+        *ppTemplate = record;
+        return 0;
+    });
+}
+
+int ModifyObject(ObjTypeGeneric* pObject) {
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    try {
+        ApiCallGuard guard;
+        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        KtManager* kt = KtManager::instance();
+        if (kt == nullptr) return ERR_API_NOT_INITIALIZED;
+        if (pObject == nullptr) return ERR_INVALID_PARAMETER;
+        SessionMgr* mgr = SessionMgr::PeekSessionMgr();
+        if (mgr == nullptr) return ERR_NOT_FOUND;
+        SessionLock lock;
+        OID_t own = pObject->oid;
+        Session* session = mgr->FindSession(&own, &lock);
+        if (session == nullptr) return ERR_NOT_FOUND;
+        if (pObject->objType == 36) {
+            auto* r = reinterpret_cast<ObjTypeKTClassArea*>(pObject);
+            return kt->setConfig(session, r->Switch, *r);
+        }
+        if (pObject->objType == 37) {
+            auto* r = reinterpret_cast<ObjTypeKTThresholdEntry*>(pObject);
+            return kt->setThreshold(session, r->Switch, *r);
+        }
+        return ERR_BAD_OBJECT;
+    } catch (...) {
+        return ERR_NO_MEMORY;
+    }
+}
+
+}  // extern "C"
