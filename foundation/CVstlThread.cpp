@@ -172,6 +172,15 @@ void CVstlThread::stopAndWait()
         pthread_cond_wait(&m_state->ended, &m_state->mutex);
 }
 
+void CVstlThread::waitForEnd()
+{
+    StateGuard g(&m_state->mutex);
+    if (pthread_equal(m_state->tid, pthread_self()))
+        return;
+    while (m_state->running)
+        pthread_cond_wait(&m_state->ended, &m_state->mutex);
+}
+
 bool CVstlThread::running() const
 {
     StateGuard g(&m_state->mutex);

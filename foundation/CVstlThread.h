@@ -45,6 +45,10 @@ public:
     // stop(), then waits until run() has ended (returns at once when called by
     // the thread itself or when no thread runs).
     void stopAndWait();
+    // Waits until run() has ended, without cancelling it (returns at once when
+    // called by the thread itself or when no thread runs): for a run() that
+    // ends by itself once asked through state of the subclass's own.
+    void waitForEnd();
     // True from start() until run() has ended.
     bool running() const;
 

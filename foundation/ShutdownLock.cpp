@@ -12,14 +12,25 @@ std::atomic<int32_t> ShutdownLock::INT_NUM_CLIENT_THREADS(0);
 std::atomic<int> ShutdownLock::s_waitSeconds(DEFAULT_SHUTDOWN_WAIT_SECONDS);
 std::atomic<int> ShutdownLock::s_pollMillis(DEFAULT_SHUTDOWN_POLL_MILLIS);
 
+namespace {
+thread_local int t_held = 0;
+}
+
 ShutdownLock::ShutdownLock(bool flag) : m_flag(flag)
 {
     INT_NUM_CLIENT_THREADS.fetch_add(1);
+    ++t_held;
 }
 
 ShutdownLock::~ShutdownLock()
 {
+    --t_held;
     INT_NUM_CLIENT_THREADS.fetch_sub(1);
+}
+
+int ShutdownLock::heldByThisThread()
+{
+    return t_held;
 }
 
 bool ShutdownLock::startShutDown()

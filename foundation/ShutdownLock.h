@@ -26,6 +26,9 @@ public:
     // must hold no ShutdownLock itself.
     static bool startShutDown();
 
+    // Guards alive on the calling thread.
+    static int heldByThisThread();
+
     // Settings: the bound of the wait (seconds; 0 or less: give up at once when
     // calls are in flight) and the polling step (milliseconds, at least 1).
     static void setShutdownWaitSeconds(int seconds);

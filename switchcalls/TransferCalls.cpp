@@ -19,6 +19,12 @@ AtomicSetting<unsigned int> g_verifyPolls{15};
 AtomicSetting<unsigned int> g_verifyWaitMs{5000};
 
 std::atomic<int> g_progress{0};
+thread_local std::atomic<int>* t_watch = nullptr;
+
+void setProgress(int percent) {
+    g_progress.store(percent);
+    if (t_watch != nullptr) t_watch->store(percent);
+}
 
 // Chunk requests a transfer may see refused before the next refusal ends it.
 const int CHUNK_FAILURES_TOLERATED = 6;
@@ -110,6 +116,9 @@ bool atEnd(std::FILE* file) { return std::fgetc(file) == EOF; }
 
 }  // namespace
 
+DownloadProgressWatch::DownloadProgressWatch(std::atomic<int>* counter) : previous_(t_watch) { t_watch = counter; }
+DownloadProgressWatch::~DownloadProgressWatch() { t_watch = previous_; }
+
 unsigned int TransferSettings::verifyPolls() { return g_verifyPolls.get(); }
 void TransferSettings::setVerifyPolls(unsigned int v) { g_verifyPolls.set(v); }
 unsigned int TransferSettings::verifyWaitMs() { return g_verifyWaitMs.get(); }
@@ -142,7 +151,7 @@ extern "C" int downloadData(_CONX_DESCRIPTOR* conx, unsigned char const* wwn, in
     }
     int32_t handle = start.answer().dl_rsp.v2;
     start.release();
-    g_progress.store(0);
+    setProgress(0);
 
     int failures = 0;
     int offset = 0;
@@ -172,7 +181,7 @@ extern "C" int downloadData(_CONX_DESCRIPTOR* conx, unsigned char const* wwn, in
         }
         chunk.release();
         offset += n;
-        g_progress.store(static_cast<int>(static_cast<int64_t>(offset) * 100 / length));
+        setProgress(static_cast<int>(static_cast<int64_t>(offset) * 100 / length));
     }
     return endTransfer(conn, conx, wwn, true, handle);
 }
@@ -359,8 +368,11 @@ extern "C" int downloadBinaryFileSelf(_CONX_DESCRIPTOR* conx, unsigned char cons
     struct Copies {
         Text* texts;
         ~Copies() {
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 4; ++i) {
+                // The host password's copy is wiped before it is released.
+                if (i == 3 && *texts[i].value != nullptr) explicit_bzero(*texts[i].value, *texts[i].length);
                 std::free(*texts[i].value);
+            }
         }
     } copies{texts};
     for (Text& t : texts) {

@@ -17,6 +17,8 @@
 #ifndef SWITCHCALLS_TRANSFERCALLS_H
 #define SWITCHCALLS_TRANSFERCALLS_H
 
+#include <atomic>
+
 #include "switchcalls/ConxUtil.h"
 
 extern "C" {
@@ -37,6 +39,22 @@ int downloadBinaryFileSelf(_CONX_DESCRIPTOR* conx, unsigned char const* wwn, int
                            char const* hostName, char const* hostUser, char const* hostPassword);
 
 }  // extern "C"
+
+// The progress of the downloads the calling thread makes: while a watch
+// lives, downloadData keeps the percentage of this thread's transfer in the
+// watch's counter as well as in the library-wide one, so that whoever reads
+// the counter sees this transfer and not another thread's. Watches do not
+// nest: a second one on the same thread replaces the first until it ends.
+class DownloadProgressWatch {
+public:
+    explicit DownloadProgressWatch(std::atomic<int>* counter);
+    ~DownloadProgressWatch();
+    DownloadProgressWatch(DownloadProgressWatch const&) = delete;
+    DownloadProgressWatch& operator=(DownloadProgressWatch const&) = delete;
+
+private:
+    std::atomic<int>* previous_;
+};
 
 // Settings of the transfers (set by programs and tests).
 class TransferSettings {

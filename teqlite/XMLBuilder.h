@@ -68,7 +68,10 @@ public:
     // zoning capabilities (first pass), and of enclosures and their parts
     // (second pass), replace the first reference to them in their group;
     // one whose reference is not found is added at the end of the group.
-    // Types without a place in a tree are left out of a nested list. 0.
+    // Types without a place in a tree are left out of a nested list. The
+    // nested form is built as a tree of the elements and written in one
+    // walk, in time linear in the listing, with the bytes that expanding
+    // each child into the group text (ExpandElement) gives. 0.
     static int FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc, bool nest);
     // 1 when xml holds a reference element "<name OID=\"oid\"..." (oid as the
     // element writers escape it), with the texts before and after it (the

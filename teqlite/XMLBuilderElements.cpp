@@ -1,8 +1,13 @@
 // The elements of the object records: the dispatch by type code, the list
 // renderer with its nesting of children into their parents, and one element
 // writer per record type. Records are only read.
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "teqlite/TeqDomReader.h"
 #include "teqlite/XMLBuilder.h"
@@ -145,6 +150,203 @@ std::string referenceKey(std::string const &name, std::string const &oid)
     return key;
 }
 
+// One group of a nested listing while it is built. Each element's text is
+// stored once, with the spans of the reference elements it holds; a child
+// fills the first open reference with its key, in the order the group's
+// text would have, and the group is written out in one walk. This gives the
+// bytes of searching the whole group text for every child and rebuilding it
+// around the child, in time linear in the listing instead of quadratic.
+//
+// A reference element is found as the search finds it: its key is the text
+// from "<" to the double quote that ends the OID value ("<name OID=\"oid\""),
+// and it runs to the first ">" after the "<", with a line feed right after
+// that ">". Values are escaped so that "<" starts a tag, and every element
+// ends its tags inside its own text, so no key or span crosses elements.
+class NestedGroup {
+public:
+    // Adds text at the top level, after everything in the group.
+    void append(std::string text) { putOnTop(add(std::move(text))); }
+
+    // Puts text in place of the first open reference element with key (the
+    // earliest in the group's text), or at the top level when none is open.
+    void place(std::string const &key, std::string text)
+    {
+        int const child = add(std::move(text));
+        int const target = takeFirstOpen(key);
+        if (target < 0) {
+            putOnTop(child);
+            return;
+        }
+        refs_[static_cast<std::size_t>(target)].child = child;
+        elements_[static_cast<std::size_t>(child)].parentRef = target;
+        // Only now are the child's own references open: the search that
+        // placed it ran over the group before the child was in it.
+        openReferences(child);
+    }
+
+    // Appends the group's text to out and empties the group.
+    void writeTo(std::string &out)
+    {
+        struct Frame {
+            std::size_t element;
+            std::size_t ref;
+            std::size_t pos;
+        };
+        std::vector<Frame> stack;
+        for (int root : top_) {
+            std::size_t const r = static_cast<std::size_t>(root);
+            stack.push_back({r, elements_[r].firstRef, 0});
+            while (!stack.empty()) {
+                Frame &f = stack.back();
+                Element const &e = elements_[f.element];
+                std::size_t const lastRef = e.firstRef + e.refCount;
+                while (f.ref < lastRef && refs_[f.ref].child < 0)
+                    ++f.ref;  // an open reference stays as it was written
+                if (f.ref == lastRef) {
+                    out.append(e.text, f.pos, std::string::npos);
+                    stack.pop_back();
+                    continue;
+                }
+                Reference const &ref = refs_[f.ref];
+                out.append(e.text, f.pos, ref.begin - f.pos);
+                f.pos = ref.end;
+                ++f.ref;
+                std::size_t const child = static_cast<std::size_t>(ref.child);
+                stack.push_back({child, elements_[child].firstRef, 0});
+            }
+        }
+        elements_.clear();
+        refs_.clear();
+        top_.clear();
+        open_.clear();
+    }
+
+private:
+    void putOnTop(int element)
+    {
+        elements_[static_cast<std::size_t>(element)].topIndex = top_.size();
+        top_.push_back(element);
+        openReferences(element);
+    }
+
+    struct Element {
+        std::string text;
+        std::size_t firstRef;  // its references are refs_[firstRef, firstRef + refCount), in text order
+        std::size_t refCount;
+        int parentRef;         // the reference it fills, or -1 at the top level
+        std::size_t topIndex;  // its place at the top level
+    };
+    struct Reference {
+        std::size_t element;
+        std::size_t begin;  // the span replaced by a child, in the element's text
+        std::size_t end;
+        std::size_t keyEnd;
+        int child;          // the element filling it, or -1 while open
+        int nextOpen;       // the next open reference with the same key, or -1
+    };
+
+    int add(std::string text)
+    {
+        std::size_t const id = elements_.size();
+        std::size_t const firstRef = refs_.size();
+        std::size_t pos = text.find('<');
+        while (pos != std::string::npos) {
+            std::size_t next = pos + 1;
+            std::size_t const nameEnd = text.find_first_of(" <>", pos + 1);
+            if (nameEnd != std::string::npos && text.compare(nameEnd, 6, " OID=\"") == 0) {
+                std::size_t const quote = text.find('"', nameEnd + 6);
+                std::size_t close = text.find('>', pos);
+                if (quote != std::string::npos && close != std::string::npos) {
+                    ++close;
+                    if (close < text.size() && text[close] == '\n')
+                        ++close;
+                    refs_.push_back({id, pos, close, quote + 1, -1, -1});
+                    next = close;
+                }
+            }
+            pos = text.find('<', next);
+        }
+        elements_.push_back({std::move(text), firstRef, refs_.size() - firstRef, -1, 0});
+        return static_cast<int>(id);
+    }
+
+    std::string_view keyOf(Reference const &ref) const
+    {
+        std::string const &text = elements_[ref.element].text;
+        return std::string_view(text).substr(ref.begin, ref.keyEnd - ref.begin);
+    }
+
+    void openReferences(int element)
+    {
+        Element const &e = elements_[static_cast<std::size_t>(element)];
+        for (std::size_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) {
+            auto const inserted = open_.emplace(keyOf(refs_[r]), static_cast<int>(r));
+            if (!inserted.second) {
+                refs_[r].nextOpen = inserted.first->second;
+                inserted.first->second = static_cast<int>(r);
+            }
+        }
+    }
+
+    // The position of a reference in the group's text, from the top: the
+    // top-level index of its outermost element, then the reference filled at
+    // each level (references of one element are numbered in text order).
+    void pathOf(std::size_t ref, std::vector<std::size_t> &path) const
+    {
+        path.clear();
+        for (;;) {
+            path.push_back(ref);
+            Element const &e = elements_[refs_[ref].element];
+            if (e.parentRef < 0) {
+                path.push_back(e.topIndex);
+                return;
+            }
+            ref = static_cast<std::size_t>(e.parentRef);
+        }
+    }
+
+    bool earlier(std::size_t a, std::size_t b)
+    {
+        pathOf(a, pathA_);
+        pathOf(b, pathB_);
+        return std::lexicographical_compare(pathA_.rbegin(), pathA_.rend(), pathB_.rbegin(), pathB_.rend());
+    }
+
+    // Removes and returns the earliest open reference with key; -1 for none.
+    int takeFirstOpen(std::string const &key)
+    {
+        auto const found = open_.find(std::string_view(key));
+        if (found == open_.end())
+            return -1;
+        int best = found->second;
+        int bestPrev = -1;
+        for (int prev = best, r = refs_[static_cast<std::size_t>(best)].nextOpen; r >= 0;
+             prev = r, r = refs_[static_cast<std::size_t>(r)].nextOpen) {
+            if (earlier(static_cast<std::size_t>(r), static_cast<std::size_t>(best))) {
+                best = r;
+                bestPrev = prev;
+            }
+        }
+        int const after = refs_[static_cast<std::size_t>(best)].nextOpen;
+        if (bestPrev >= 0)
+            refs_[static_cast<std::size_t>(bestPrev)].nextOpen = after;
+        else if (after >= 0)
+            found->second = after;
+        else
+            open_.erase(found);
+        return best;
+    }
+
+    // A deque keeps every element's text where it is, so the keys of open_
+    // stay valid while elements are added.
+    std::deque<Element> elements_;
+    std::vector<Reference> refs_;
+    std::vector<int> top_;
+    std::unordered_map<std::string_view, int> open_;
+    std::vector<std::size_t> pathA_;
+    std::vector<std::size_t> pathB_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- dispatch and lists
@@ -183,29 +385,29 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
             FormXML(*entry, out, enc);
         return 0;
     }
-    std::string group;
+    // Each record is written once, in the pass that places it.
+    NestedGroup group;
     for (int pass = 1; pass <= 2; ++pass) {
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
-            std::string element;
-            FormXML(*entry, element, enc);
             TypeRow const *row = rowOf((*entry)->objType);
             Place const place = row == nullptr ? Place::None : row->place;
-            if (place == Place::Group) {
-                if (pass == 1) {
-                    out += group;
-                    group = element;
-                }
-            } else if (place == Place::GroupError) {
-                if (pass == 1)
-                    group += element;
+            if (place == Place::Group || place == Place::GroupError) {
+                if (pass != 1)
+                    continue;
+                std::string element;
+                FormXML(*entry, element, enc);
+                if (place == Place::Group)
+                    group.writeTo(out);
+                group.append(std::move(element));
             } else if ((place == Place::FirstPass && pass == 1) || (place == Place::SecondPass && pass == 2)) {
+                std::string element;
+                FormXML(*entry, element, enc);
                 std::string const oid((*entry)->oid.oid, strnlen((*entry)->oid.oid, ORV_OID_TEXT_LEN));
-                if (ExpandElement(group, row->placeholder, oid, element) == 0)
-                    group += element;
+                group.place(referenceKey(row->placeholder, oid), std::move(element));
             }
         }
     }
-    out += group;
+    group.writeTo(out);
     return 0;
 }
 

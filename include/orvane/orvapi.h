@@ -1744,6 +1744,61 @@ int AddObjectAttributes(OID_t *pOID, unsigned long ulTag, void *pValue);
  * -60600 (the file could not be read). */
 int HBAFirmwareDownload(OID_t *pHBAOID, void *pImage, int iSize, char *pcFileName, unsigned int uiFlags);
 
+/* ---- Configuration transfer ----------------------------------------------------- */
+
+/* The switch's configuration text (NUL bytes as blanks) into *ppcConfig,
+ * released with orvFreeObject. 0; -98, -21 (no session holds the switch),
+ * -3 (an empty identifier, a null out pointer, a text larger than 512 KiB),
+ * -6 (not a switch), -2, or the transfer's failure. */
+int ConfigurationUpload(OID_t *pSwitchOID, char **ppcConfig);
+/* Downloads the lines of pcConfig ("key:value" lines, "[section]" headers)
+ * that differ from the switch's current configuration; the text stays the
+ * caller's. 0 (sent while the switch stays online, or nothing to send), 100
+ * (sent; the switch reboots), 101 (a key needs a reboot that bAllowReboot
+ * did not allow: nothing sent), -50 (a key that may never be downloaded:
+ * nothing sent); -98, -21, -3, -6, -2, or a transfer's failure. */
+int ConfigurationDownload(OID_t *pSwitchOID, bool bAllowReboot, char *pcConfig);
+/* The switch's key fragments, one per line: list type 1 those it accepts
+ * while it stays online, 2 those it never accepts followed by the library's
+ * own never-downloadable keys. Released with orvFreeObject. 0; -98, -21, -3
+ * (also for another list type), -6, -36 (the switch has no such list), -2,
+ * or the transfer's failure. */
+int ConfigurationPrefix(OID_t *pSwitchOID, unsigned short usListType, char **ppcList);
+
+/* ---- Firmware download ---------------------------------------------------------- */
+
+/* Loads the image file pcFirmwarePath of this host onto each switch of a list
+ * of switch identifiers ended by an entry with an empty text.
+ * bWait true: switch after switch in the caller's thread, each image verified
+ * by the switch; *ppcCompletionStatus (released with orvFreeObject) gets one
+ * entry per switch handled, "<identifier>:<session id>:<code>;" (code 0, -4
+ * when its session has no connection, -43 when the download failed; unknown
+ * identifiers "<identifier>:-3;", other objects "<identifier>:-6;"). A switch
+ * that rejects the image stops the list. Result: the last entry's code when
+ * it is 0, -3, -4 or -6, else -43. A failure also posts an event (code 10)
+ * "Download Failed. Internal Error Code: N".
+ * bWait false: answers 0 and an empty text at once (-43 when the worker
+ * cannot start); one worker of the library loads the switches in turn, each
+ * switch's session marked as downloading meanwhile (OrvAPI_CloseSessions
+ * answers -43). Its progress arrives as events of code 8 "completion status:
+ * N", the switch as the affected object, at every progress poll (5 s) that
+ * finds the transfer moved on, ending with 100 after a successful transfer; a
+ * failure as code 10 "Download Failed: N". The library's shutdown waits for
+ * the worker.
+ * -98, -3 (a null argument, a list whose first entry is empty), -2. */
+int FirmwareDownloadDirect(OID_t *pSwitchList, char *pcFirmwarePath, bool bWait, char **ppcCompletionStatus);
+/* Asks each switch of the list to fetch the image pcFirmwarePath itself from
+ * the host pcHostName with that login and password (never traced).
+ * bWait true: one request after the other; entries "<identifier>:<session
+ * id>:<code>;" (0, -3 unknown, -4 no connection, -43 refused, which also
+ * posts "Download Failed: -43"); an object that is not a switch gets -6 and
+ * stops the list. bWait false: one worker per switch, an empty text, failures
+ * as events. Result: the last entry's code (false: 0, or -43 when a worker
+ * cannot start). -98, -3 (a null argument, an empty path, a list whose first
+ * entry is empty), -2. */
+int FirmwareDownloadSelf(OID_t *pSwitchList, char *pcFirmwarePath, bool bWait, char *pcHostName, char *pcHostLogin,
+                         char *pcHostPassword, char **ppcCompletionStatus);
+
 /* ---- Events ------------------------------------------------------------------ */
 /* A fabric's switch events reach these calls only once the caller switches its event
  * notification on, an attribute write on the fabric's identifier (AddObjectAttributes with

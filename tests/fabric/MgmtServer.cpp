@@ -25,6 +25,13 @@ std::map<std::string, std::map<int32_t, CodeStatus>>& codeStatuses() {
     return m;
 }
 
+// Per switch address: command code -> milliseconds its answer waits.
+// Guarded by Sim::mu.
+std::map<std::string, std::map<int32_t, int>>& codeDelays() {
+    static std::map<std::string, std::map<int32_t, int>> m;
+    return m;
+}
+
 // A zeroed block that lives until the reply has been sent.
 template <class T>
 T* keep(CallCtx& ctx, size_t n) {
@@ -115,6 +122,11 @@ void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%x", static_cast<unsigned>(code));
     ctx.notes = std::string("ms.code=") + hex;
+    auto delays = codeDelays().find(ctx.sw().address);
+    if (delays != codeDelays().end()) {
+        auto late = delays->second.find(code);
+        if (late != delays->second.end()) ctx.replyDelayMs = late->second;
+    }
 
     // A status set for this command code answers instead of the model.
     auto& byCode = codeStatuses()[ctx.sw().address];
@@ -352,13 +364,35 @@ bool mgmtControl(Sim& sim, const std::vector<std::string>& w, std::vector<std::s
         })};
         return true;
     }
+    if (cmd == "ms-delay") {
+        char* end = nullptr;
+        bool good = w.size() == 4;
+        long code = good ? std::strtol(w[2].c_str(), &end, 0) : 0;
+        good = good && *end == '\0';
+        long ms = good ? std::strtol(w[3].c_str(), &end, 0) : 0;
+        good = good && *end == '\0' && ms >= 0 && ms <= 600000;
+        if (!good) {
+            reply = {"err usage: ms-delay <target> <code> <ms>"};
+            return true;
+        }
+        reply = {sim.changeSelected(w[1], Sim::NeedMatch, [&](const std::shared_ptr<SwitchState>& st) {
+            auto& byCode = codeDelays()[st->sw->address];
+            if (ms == 0)
+                byCode.erase(static_cast<int32_t>(code));
+            else
+                byCode[static_cast<int32_t>(code)] = static_cast<int>(ms);
+        })};
+        return true;
+    }
     if (cmd == "ms-clear") {
         if (w.size() != 2) {
             reply = {"err usage: ms-clear <target>"};
             return true;
         }
-        reply = {sim.changeSelected(w[1], Sim::AnyCount,
-                                    [](const std::shared_ptr<SwitchState>& st) { codeStatuses().erase(st->sw->address); })};
+        reply = {sim.changeSelected(w[1], Sim::AnyCount, [](const std::shared_ptr<SwitchState>& st) {
+            codeStatuses().erase(st->sw->address);
+            codeDelays().erase(st->sw->address);
+        })};
         return true;
     }
     if (cmd == "fabric-wwn") {
@@ -401,6 +435,7 @@ ControlReply mgmtCommand(Sim& sim, const std::vector<std::string>& w, int, const
 
 CommandRegistration msStatusCmd("ms-status", &mgmtCommand);
 CommandRegistration msClearCmd("ms-clear", &mgmtCommand);
+CommandRegistration msDelayCmd("ms-delay", &mgmtCommand);
 CommandRegistration fabricWwnCmd("fabric-wwn", &mgmtCommand);
 CommandRegistration fabricDropCmd("fabric-drop", &mgmtCommand);
 
@@ -410,6 +445,8 @@ ScenarioHookRegistration msFollowsSwitches([](Sim& sim) {
     std::lock_guard<std::mutex> g(sim.mu);
     auto& m = codeStatuses();
     for (auto it = m.begin(); it != m.end();) it = sim.findLocked(it->first) ? std::next(it) : m.erase(it);
+    auto& d = codeDelays();
+    for (auto it = d.begin(); it != d.end();) it = sim.findLocked(it->first) ? std::next(it) : d.erase(it);
 });
 
 }  // namespace

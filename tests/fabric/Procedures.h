@@ -31,6 +31,9 @@ struct CallCtx {
     std::string machine;
     // Notes the handler adds to the journal line ("login=ok user=...").
     std::string notes;
+    // How long the reply waits before it is sent (outside the simulator's
+    // lock): a handler's way to answer late.
+    int replyDelayMs = 0;
     // Storage for texts referenced by the result until it is sent.
     std::deque<std::string> texts;
 

@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "Procedures.h"
 #include "Sockets.h"
+#include "SimExtensions.h"
 #include "remapi_walk_support.h"
 
 namespace fabricsim {
@@ -58,6 +60,15 @@ const orvx::ProcInfo* findProc(uint32_t num) {
     for (size_t i = 0; i < n; ++i)
         if (t[i].num == num) return &t[i];
     return nullptr;
+}
+
+// The decoded argument into the journal line, less what the argument's
+// filters keep out of it.
+void printArgJournal(const orvx::ProcInfo& p, uint32_t procNum, const void* arg, std::string& text) {
+    p.printArg(text, "arg", arg);
+    auto f = argJournalFilters().find(procNum);
+    if (f == argJournalFilters().end()) return;
+    for (const auto& filter : f->second) filter(arg, text);
 }
 
 // Storage for a decoded argument or a result, suitably aligned and zeroed.
@@ -297,14 +308,14 @@ void RpcServer::serve(int fd, int connId) {
         }
         if (fire && fired.action == Fault::Drop) {
             std::string text;
-            p->printArg(text, "arg", arg.get());
+            printArgJournal(*p, procNum, arg.get(), text);
             journal(text + " reply=dropped");
             xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
             break;
         }
         if (fire && fired.action == Fault::Unavail) {
             std::string text;
-            p->printArg(text, "arg", arg.get());
+            printArgJournal(*p, procNum, arg.get(), text);
             journal(text + " reply=proc-unavail");
             xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
             rep.acpted_rply.ar_stat = PROC_UNAVAIL;
@@ -328,7 +339,7 @@ void RpcServer::serve(int fd, int connId) {
                 text += " uid=" + std::to_string(ctx.uid);
                 orvx::put_text(text, "machine", ctx.machine.c_str());
             }
-            p->printArg(text, "arg", arg.get());
+            printArgJournal(*p, procNum, arg.get(), text);
             if (auth == AuthCheck::Missing || auth == AuthCheck::Rejected) {
                 rep.rm_reply.rp_stat = MSG_DENIED;
                 rep.rjcted_rply.rj_stat = AUTH_ERROR;
@@ -355,6 +366,11 @@ void RpcServer::serve(int fd, int connId) {
             }
             if (!ctx.notes.empty()) text += " " + ctx.notes;
             sim_.journalLocked(addr, head + " " + text);
+        }
+        if (ctx.replyDelayMs > 0) {  // a late answer, other switches' calls going on meanwhile
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ctx.replyDelayMs);
+            while (!stopping_ && !st->gone && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
         if (!sendReply()) break;

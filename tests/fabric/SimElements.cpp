@@ -1,6 +1,10 @@
 // The interconnect-element list of the management server (command 0x101):
 // the fabric's switches (element kind 1), then its hubs (kind 2).
 //
+// Setting of a switch ("set element-kind <n>", also through "modify"): the
+// kind the list gives the switch (default 1); "none" leaves it out (a
+// damaged or partial answer).
+//
 // Scenario line of a switch section:
 //   hub <wwn>     a hub of the switch's fabric (any switch may carry it; the
 //                 list gives the hubs of all switches in scenario order);
@@ -34,7 +38,13 @@ ScenarioKeywordRegistration hubWord("hub", [](const std::vector<std::string>& w,
 
 void elementList(CallCtx& ctx, const void*, void* res) {
     std::vector<std::pair<Wwn, uint32_t>> items;
-    for (const auto& s : ctx.fabric().switches) items.push_back({s->wwn, ELEMENT_SWITCH});
+    for (const auto& s : ctx.fabric().switches) {
+        std::string kind = s->prop("element-kind", "1");
+        if (kind == "none") continue;
+        long long value = ELEMENT_SWITCH;
+        parseInt(kind, 0, UINT32_MAX, value);
+        items.push_back({s->wwn, static_cast<uint32_t>(value)});
+    }
     for (const auto& s : ctx.fabric().switches)
         for (const auto* l : linesOf(*s, "hub")) {
             Wwn wwn;

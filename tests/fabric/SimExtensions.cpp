@@ -53,6 +53,11 @@ std::map<uint32_t, std::vector<ProcedureFilter>>& procedureFilters() {
     return filters;
 }
 
+std::map<uint32_t, std::vector<ArgJournalFilter>>& argJournalFilters() {
+    static std::map<uint32_t, std::vector<ArgJournalFilter>> filters;
+    return filters;
+}
+
 std::map<int32_t, MgmtCommandHandler>& mgmtCommandHandlers() {
     static std::map<int32_t, MgmtCommandHandler> handlers;
     return handlers;

@@ -125,6 +125,16 @@ struct PassThroughRegistration {
     PassThroughRegistration(std::initializer_list<int32_t> codes, PassThroughHandler h);
 };
 
+// Rewrites of the journal's text of a decoded argument, so that secrets a
+// request carries are not kept: run right after the argument has been
+// printed, with the journal line so far.
+using ArgJournalFilter = std::function<void(const void* arg, std::string& text)>;
+std::map<uint32_t, std::vector<ArgJournalFilter>>& argJournalFilters();
+
+struct ArgJournalFilterRegistration {
+    ArgJournalFilterRegistration(uint32_t proc, ArgJournalFilter f) { argJournalFilters()[proc].push_back(std::move(f)); }
+};
+
 // State an extension keeps per switch, tied to the switch's state object so
 // that a scenario loaded later at the same address starts afresh. Under
 // Sim::mu.

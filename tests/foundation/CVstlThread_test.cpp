@@ -165,3 +165,30 @@ TEST(CVstlThread, PriorityAndScopeAreRecorded)
     EXPECT_EQ(5, t.priority());
     ASSERT_TRUE(eventually([&] { return t.done.load(); }));
 }
+
+// Ends by itself once asked; never cancelled.
+class AskedThread : public CVstlThread {
+public:
+    AskedThread() : CVstlThread("asked") {}
+    ~AskedThread() override { waitForEnd(); }
+    void run() override
+    {
+        for (int i = 0; i < 200 && !ask.load(); ++i)
+            usleep(5000);
+        std::this_thread::sleep_for(30ms);   // a wait cancellation would trip over
+        ended = true;
+    }
+    std::atomic<bool> ask{false};
+    std::atomic<bool> ended{false};
+};
+
+TEST(CVstlThread, WaitForEndLetsTheRunFinishUncancelled)
+{
+    AskedThread t;
+    t.waitForEnd();   // no thread yet: returns at once
+    ASSERT_EQ(0, t.start(false, PTHREAD_SCOPE_SYSTEM));
+    t.ask = true;
+    t.waitForEnd();
+    EXPECT_TRUE(t.ended.load());
+    EXPECT_FALSE(t.running());
+}

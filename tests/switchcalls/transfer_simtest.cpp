@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -197,7 +198,9 @@ TEST_F(Transfer, FirmwareImagesAndTheirVerification) {
     std::vector<unsigned char> image(32832 + 1000, 0);
     std::memcpy(image.data(), header.data(), 184);
     std::memcpy(image.data() + 32832, body.data(), 1000);
-    EXPECT_EQ(hex(image.data(), image.size()), done[1]);
+    unsigned long long byteSum = 0;
+    for (unsigned char c : image) byteSum += c;
+    EXPECT_EQ("sum " + std::to_string(byteSum), done[1]) << "an image is kept as its length and byte sum";
 
     TransferSettings::setVerifyPolls(3);
     TransferSettings::setVerifyWaitMs(10);
@@ -282,11 +285,48 @@ TEST_F(Transfer, SelfDownload) {
     EXPECT_EQ("/fw/image", calls[0].get("arg.dl_self_start.text1"));
     EXPECT_EQ("10,6,8,7", calls[0].get("self-lengths")) << "each text counted with its NUL";
     EXPECT_EQ("ftpuser", calls[0].get("arg.dl_self_start.text3"));
+    EXPECT_EQ(std::string::npos, calls[0].line.find("secret")) << calls[0].line;
+    EXPECT_EQ("7", calls[0].get("arg.dl_self_start.text4.len"));
     modify(0, "set self-result 4");
     EXPECT_EQ(4, downloadBinaryFileSelf(handle, kOne.b, 1, "/fw/image", "host1", "ftpuser", "secret"));
     EXPECT_STREQ("Cannot start download", get_last_error_string());
     EXPECT_EQ(-10021, downloadBinaryFileSelf(handle, kOne.b, 1, "/fw/image", nullptr, "ftpuser", "secret"));
     EXPECT_EQ(-10021, downloadBinaryFileSelf(handle, Wwn8("00:00:00:00:00:00:00:00").b, 1, "a", "b", "c", "d"));
+}
+
+TEST_F(Transfer, ConfigurationDownloadsChangeWhatTheSwitchUploads) {
+    modify(0, "set config-text \"[Cfg]\\\\na:1\\\\nb:2\\\\n\"");
+    modify(0, "set config-keys \"[online] a [non-supported] z\"");
+    char buffer[256];
+    int received = 0;
+    ASSERT_EQ(0, uploadData(handle, kOne.b, 4, sizeof buffer, &received, buffer));
+    EXPECT_STREQ("[online] a [non-supported] z", buffer);
+    EXPECT_EQ(2, uploadData(handle, kOne.b, 7, sizeof buffer, &received, buffer)) << "no such kind";
+
+    std::string text = "[Cfg]\na:5\nc:3\n";
+    auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+    ASSERT_EQ(0, downloadData(handle, kOne.b, 2, static_cast<int>(text.size()), bytes));
+    ASSERT_EQ(0, uploadData(handle, kOne.b, 0, sizeof buffer, &received, buffer));
+    EXPECT_STREQ("[Cfg]\na:5\nb:2\nc:3\n", buffer);
+    EXPECT_EQ(std::string::npos, of(0x72b).back().line.find("reboot"));
+
+    text = "b:9";
+    clearJournal();
+    ASSERT_EQ(0, downloadData(handle, kOne.b, 3, 3, reinterpret_cast<const unsigned char*>(text.data())));
+    EXPECT_EQ("1", of(0x72b).back().get("reboot"));
+    ASSERT_EQ(0, uploadData(handle, kOne.b, 0, sizeof buffer, &received, buffer));
+    EXPECT_STREQ("[Cfg]\na:5\nb:9\nc:3\n", buffer);
+}
+
+TEST_F(Transfer, AnsweringOneCommandLate) {
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x72c 300"));
+    char buffer[256];
+    int received = 0;
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, uploadData(handle, kOne.b, 0, sizeof buffer, &received, buffer));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+    ASSERT_EQ("ok 1", sim.command("ms-clear " + addr(0)));
+    EXPECT_NE("ok 1", sim.command("ms-delay " + addr(0) + " 0x72c"));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -627,6 +630,182 @@ TEST(XMLBuilderElements, EncodedNamesAreTheDictionaryTagsOfThePlainNames)
     int const encodedCount = expectEncodedAsDictionary(namesIn(plain, attributeNamePattern()),
                                                        namesIn(encoded, attributeNamePattern()), dictionary, true);
     EXPECT_GT(encodedCount, 100);
+}
+
+
+// ---------------------------------------------------------------- nesting of a large listing
+
+// The nested listing as its rules state it: every record written in both
+// passes, and each placed one expanded into the group text through
+// ExpandElement (the first reference in the whole text) or added at its end.
+std::string nestedByTextSearch(std::vector<ObjTypeGeneric *> const &list, bool enc)
+{
+    struct Placement {
+        uint16_t type;
+        int pass;
+        char const *name;
+    };
+    static Placement const kPlaced[] = {
+        {1, 1, "Port"},       {2, 1, "Switch"},     {4, 1, "Owner"}, {5, 1, "Device"},
+        {7, 1, "HBA"},        {21, 1, "ZoningCapabilities"},         {23, 1, "PortModule"},
+        {26, 1, "AttchPort"}, {38, 2, "EnclosureObject"},            {51, 2, "CP"},
+        {52, 2, "WWNCard"},   {53, 2, "Blade"},
+    };
+    std::string out;
+    std::string group;
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (ObjTypeGeneric *record : list) {
+            if (record == nullptr)
+                break;
+            std::string element;
+            XMLBuilder::FormXML(record, element, enc);
+            if (record->objType == 9) {
+                if (pass == 1) {
+                    out += group;
+                    group = element;
+                }
+            } else if (record->objType == 0xFF00) {
+                if (pass == 1)
+                    group += element;
+            } else {
+                for (Placement const &p : kPlaced)
+                    if (p.type == record->objType && p.pass == pass &&
+                        XMLBuilder::ExpandElement(group, p.name, record->oid.oid, element) == 0)
+                        group += element;
+            }
+        }
+    }
+    return out + group;
+}
+
+// Fabrics of switches, port modules, ports with their N-ports (none, one or
+// two), nodes owning two N-ports each (so one node is referenced by two
+// Owner elements and its adapter by the N-ports' and the node's HBA
+// references), devices, adapters, enclosures with a control processor,
+// errors and sessions. Records are kept where they were made.
+struct GeneratedFabrics {
+    std::deque<ObjTypeFabric> fabrics;
+    std::deque<ObjTypeSwitch> switches;
+    std::deque<ObjTypePortModule> modules;
+    std::deque<ObjTypePort> ports;
+    std::deque<ObjTypeNPort> nports;
+    std::deque<ObjTypeNode> nodes;
+    std::deque<ObjTypeDevice> devices;
+    std::deque<ObjTypeGeneric> heads;  // adapters, enclosures, control processors
+    std::deque<ObjTypeError> errors;
+    std::deque<ObjTypeSession> sessions;
+    std::deque<std::vector<OID_t>> sets;
+    std::vector<ObjTypeGeneric *> list;  // parents before children
+    int next = 0;
+
+    template <class R>
+    R &make(std::deque<R> &store, uint16_t type)
+    {
+        store.emplace_back();
+        R &r = store.back();
+        std::memset(&r, 0, sizeof r);
+        ObjTypeGeneric &h = reinterpret_cast<ObjTypeGeneric &>(r);
+        h.objType = type;
+        char text[32];
+        std::snprintf(text, sizeof text, "%04x%06d", type, next++);
+        h.oid = oid(text);
+        list.push_back(&h);
+        return r;
+    }
+
+    OID_t *set(std::vector<OID_t> members)
+    {
+        members.push_back(oid(""));
+        sets.push_back(std::move(members));
+        return sets.back().data();
+    }
+
+    GeneratedFabrics(int fabricCount, int switchCount, int portCount)
+    {
+        make(errors, 0xFF00);  // before any fabric
+        for (int f = 0; f < fabricCount; ++f) {
+            ObjTypeFabric &fabric = make(fabrics, 9);
+            std::vector<OID_t> switchSet;
+            make(sessions, 68);
+            for (int s = 0; s < switchCount; ++s) {
+                ObjTypeSwitch &sw = make(switches, 2);
+                sw.VersionMark = 2;
+                sw.Owner = fabric.oid;
+                switchSet.push_back(sw.oid);
+                ObjTypeGeneric &enclosure = make(heads, 38);
+                sw.EnclosureObject = enclosure.oid;
+                make(heads, 51);
+                std::vector<OID_t> moduleSet;
+                for (int m = 0; m < 2; ++m) {
+                    ObjTypePortModule &module = make(modules, 23);
+                    module.Owner = sw.oid;
+                    moduleSet.push_back(module.oid);
+                    std::vector<OID_t> portSet;
+                    for (int p = 0; p < portCount; ++p) {
+                        ObjTypePort &port = make(ports, 1);
+                        port.Owner = module.oid;
+                        portSet.push_back(port.oid);
+                        std::vector<OID_t> attached;
+                        for (int n = 0; n < p % 3; ++n) {
+                            ObjTypeNPort &nport = make(nports, 26);
+                            nport.VersionMark = 4;
+                            nport.AttchPort = set({port.oid});
+                            attached.push_back(nport.oid);
+                            if (nodes.empty() || nodes.back().Ports[1].oid[0] != '\0') {
+                                ObjTypeNode &node = make(nodes, 4);
+                                node.VersionMark = 4;
+                                ObjTypeDevice &device = make(devices, 5);
+                                device.Node = node.oid;
+                                node.Device = device.oid;
+                                node.HBA = set({make(heads, 7).oid});
+                                node.Ports = set({nport.oid, oid("")});
+                            } else {
+                                nodes.back().Ports[1] = nport.oid;
+                            }
+                            nport.Owner = nodes.back().oid;
+                            nport.HBA = nodes.back().HBA[0];
+                        }
+                        port.AttchPort = set(attached);
+                    }
+                    module.Port = set(portSet);
+                }
+                sw.PortModule = set(moduleSet);
+            }
+            fabric.Switch = set(switchSet);
+            make(errors, 0xFF00);
+        }
+        list.push_back(nullptr);
+    }
+};
+
+TEST(XMLBuilderElements, NestedListingOfGeneratedFabricsMatchesTheTextSearch)
+{
+    GeneratedFabrics generated(3, 2, 6);
+    std::vector<std::vector<ObjTypeGeneric *>> orders;
+    orders.push_back(generated.list);  // parents first: deep trees
+    std::vector<ObjTypeGeneric *> reversed(generated.list.rbegin() + 1, generated.list.rend());
+    reversed.push_back(nullptr);
+    orders.push_back(reversed);  // children first: nothing nests
+    std::mt19937 random(34);
+    for (int i = 0; i < 4; ++i) {
+        std::vector<ObjTypeGeneric *> shuffled(generated.list.begin(), generated.list.end() - 1);
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        shuffled.push_back(nullptr);
+        orders.push_back(shuffled);
+    }
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        for (bool enc : {false, true}) {
+            SCOPED_TRACE("order " + std::to_string(i) + (enc ? ", encoded" : ""));
+            std::string nested;
+            EXPECT_EQ(0, XMLBuilder::FormXML(orders[i].data(), nested, enc, true));
+            EXPECT_EQ(nestedByTextSearch(orders[i], enc), nested);
+        }
+    }
+    // Parents first, the ports stand inside their modules (the module's
+    // reference is gone), so the comparison above covered real nesting.
+    std::string nested;
+    XMLBuilder::FormXML(orders[0].data(), nested, false, true);
+    EXPECT_EQ(std::string::npos, nested.find(ref("Port", generated.ports.back().oid.oid, false)));
 }
 
 }  // namespace

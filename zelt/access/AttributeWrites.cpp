@@ -426,7 +426,7 @@ int AddAttributes(OID_t* pOIDList, unsigned long ulTag, void* pValue) {
         return ERR_API_NOT_INITIALIZED;
     }
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     return guarded([&] { return Int_AddAttributes(pOIDList, ulTag, pValue); });
 }
 
@@ -436,7 +436,7 @@ int AddObjectAttributes(OID_t* pOID, unsigned long ulTag, void* pValue) {
         return ERR_API_NOT_INITIALIZED;
     }
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (pOID == nullptr) {
         trace("Method Failed, Invalid NULL argument passed.", "AddObjectAttributes", "");
         return ERR_INVALID_PARAMETER;

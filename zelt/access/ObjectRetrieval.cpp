@@ -99,12 +99,12 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     // object: the zoning engine builds them from the identifier alone, with
     // the named session (none for session id 0) and without its lock.
     if (type == 0xF000 || type == 0xFFF7 || type == 0xFFF8 || type == 0xFFF9) {
-        Session* owner = nullptr;
+        SessionRef owner;
         if (copy.sessionId != 0) {
-            owner = SessionMgr::GetSessionMgr()->FindSession(&copy, false);
-            if (owner == nullptr) return ERR_NOT_FOUND;
+            owner = SessionMgr::GetSessionMgr()->AcquireSession(copy.sessionId);
+            if (!owner || owner->IsClosed()) return ERR_NOT_FOUND;
         }
-        ZoningUtil zoning(owner);
+        ZoningUtil zoning(owner.get());
         return zoning.BuildSuperficialObject(copy, out);
     }
     SessionLock guard;
@@ -156,9 +156,9 @@ int Int_GetObjects(OID_t* list, ObjTypeGeneric*** out) {
 // it again, nested).
 template <class Gather>
 void gatherLocked(unsigned long id, std::vector<ObjTypeGeneric*>& records, Gather gather) {
-    Session* session = SessionMgr::GetSessionMgr()->FindSession(id, true);
+    SessionLock held;
+    Session* session = SessionMgr::GetSessionMgr()->FindSession(id, &held);
     if (session == nullptr) return;
-    SessionLock held(session);
     gather(session, records);
 }
 
@@ -218,7 +218,7 @@ bool zoningType(unsigned short type) {
 // while it gathers; without, no session lock is taken or released here.
 int GetObjectsByType_Internal(OID_t* parent, unsigned short type, ObjTypeGeneric*** out, bool lock) {
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     // Port diagnostics profiles come from the switches' test reports.
     if (type == 96 || type == 97) return DiagPortProfile::GetObjectsByType(parent, type, out);
@@ -268,7 +268,7 @@ int GetSingleObject(OID_t* pOID, ObjTypeGeneric** ppObject) {
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     return zelt::exportedCall("GetSingleObject", kRetrievalSource, [&] {
         ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        if (!guard.admitted()) return guard.refusal();
         return Int_GetSingleObject(pOID, ppObject);
     });
 }
@@ -277,7 +277,7 @@ int GetObjects(OID_t* pOIDList, ObjTypeGeneric*** pppObjects) {
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     return zelt::exportedCall("GetObjects", kRetrievalSource, [&] {
         ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        if (!guard.admitted()) return guard.refusal();
         return Int_GetObjects(pOIDList, pppObjects);
     });
 }
@@ -286,7 +286,7 @@ int GetAllObjects(ObjTypeGeneric*** pppObjects) {
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     return zelt::exportedCall("GetAllObjects", kRetrievalSource, [&] {
         ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        if (!guard.admitted()) return guard.refusal();
         return Int_GetAllObjects(pppObjects);
     });
 }
@@ -295,7 +295,7 @@ int OrvAPI_GetAllObjectsBySession(OID_t* pSessionOID, ObjTypeGeneric*** pppObjec
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     return zelt::exportedCall("GetAllObjects", kRetrievalSource, [&] {
         ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+        if (!guard.admitted()) return guard.refusal();
         return Int_GetAllObjectsBySession(pSessionOID, pppObjects);
     });
 }

@@ -289,15 +289,18 @@ int EventManager::FabricHandler::startEventServer(Session* session, int interval
     return 0;
 }
 
-int EventManager::FabricHandler::getConxHandle(OID_t const& fabric, void*& handle) {
+int EventManager::FabricHandler::getConxHandle(OID_t const& fabric, ConxHandleRef& handle) {
     SessionMgr::BackgroundUse use;
     SessionMgr* mgr = use.manager();
-    OID_t key = fabric;
-    sdd* object = mgr != nullptr ? mgr->FindObject(&key) : nullptr;
-    if (object == nullptr) return -5;
+    ObjectRef object = mgr != nullptr ? mgr->FindObject(&fabric) : ObjectRef();
+    if (!object) return -5;
     void* value = nullptr;
     if (!object->get("HDL", &value) || value == nullptr) return -12;
-    handle = value;
+    // The handle lives as long as its session: a reference on the session
+    // keeps it once the session's lock is released.
+    Session* owner = object.session();
+    owner->AddRef();
+    handle = ConxHandleRef(SessionRef(owner), static_cast<_CONX_DESCRIPTOR*>(value));
     return 0;
 }
 
@@ -305,14 +308,14 @@ int EventManager::FabricHandler::stopEventServer(Session* session) {
     // The handle is found before the operation lock is taken: finding it
     // takes the session's lock, which a restart holds around that lock.
     _CONX_DESCRIPTOR* handle = nullptr;
+    ConxHandleRef held;  // keeps the handle's session while the handle is used
     int found = 0;
     if (serverStarted_.load()) {
         if (session != nullptr) {
             handle = session->GetConxHandle();
         } else {
-            void* h = nullptr;
-            found = getConxHandle(fabric(), h);
-            handle = static_cast<_CONX_DESCRIPTOR*>(h);
+            found = getConxHandle(fabric(), held);
+            handle = held.get();
         }
     }
     std::lock_guard<std::recursive_mutex> op(opLock_);

@@ -23,6 +23,7 @@
 
 #include "rpc/RPCConnectionSettings.h"  // API_socketAddrType
 #include "zelt/events/EventManager.h"
+#include "zelt/session/Session.h"
 
 // What a heartbeat monitor tells its owner at the end of a period.
 class HeartbeatOwner {
@@ -101,7 +102,9 @@ public:
 
     void heartFailure(bool failing, bool notify) override;
     int heartFailures() const { return failures_.load(); }
-    static int getConxHandle(OID_t const& fabric, void*& handle);
+    // The connection handle of the fabric's session, held with its session:
+    // 0, -5 (no such fabric object) or -12 (no handle).
+    static int getConxHandle(OID_t const& fabric, ConxHandleRef& handle);
 
     void updateBeat();
     int interval() const;

@@ -1,10 +1,8 @@
 #include "zelt/events/RPCConnectionListenerImpl.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 #include "remapi.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
@@ -30,7 +28,6 @@ std::map<std::string, int>& table() {
 }
 
 std::atomic<RPCConnectionListenerImpl::SessionResolver> g_resolver{nullptr};
-std::atomic<unsigned int> g_probeWait{3};
 
 OID_t fabricOID(Session* session) {
     OID_t fabric;
@@ -59,16 +56,14 @@ RPCConnectionListenerImpl::~RPCConnectionListenerImpl() {
 
 void RPCConnectionListenerImpl::setSessionResolver(SessionResolver resolver) { g_resolver.store(resolver); }
 
-void RPCConnectionListenerImpl::setProbeWaitSeconds(unsigned int seconds) { g_probeWait.store(seconds); }
-
 Session* RPCConnectionListenerImpl::sessionOf(Fabric_Connection_Impl_RPC const* connection) {
     if (connection == nullptr) return nullptr;
     SessionResolver r = g_resolver.load();
     if (r != nullptr) return r(connection);
     // The handle made for the connection names its session.
     _CONX_DESCRIPTOR* handle = connection->getConx_Descriptor();
-    if (handle == nullptr || handle->session == nullptr) return nullptr;
-    handle->session->AddRef();
+    // A session being destroyed (its count at 0) is not revived.
+    if (handle == nullptr || handle->session == nullptr || !handle->session->TryAddRef()) return nullptr;
     return handle->session;
 }
 
@@ -126,23 +121,32 @@ void RPCConnectionListenerImpl::connectionCreated(Fabric_Connection_Impl_RPC con
 
 void RPCConnectionListenerImpl::connectionDestroyed(Fabric_Connection_Impl_RPC const*) {}
 
+namespace {
+// Set while this thread handles a reconnection's announcement.
+thread_local bool t_inReconnected = false;
+}  // namespace
+
 void RPCConnectionListenerImpl::connectionReconnected(Fabric_Connection_Impl_RPC const* connection) {
+    // The announcement comes from inside a reconnection; anything it calls
+    // that reconnects again would announce again on this thread. Such a
+    // nested announcement is ignored: the outer one counts the connection.
+    if (t_inReconnected) return;
+    t_inReconnected = true;
+    struct Leave {
+        ~Leave() { t_inReconnected = false; }
+    } leave;
     if (connection != nullptr) {
-        // Probe the switch with an interconnect-element list request, up to
-        // three calls while the call fails.
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(g_probeWait.load()));
-            ms_req_arg request;
-            ms_result result;
-            std::memset(&request, 0, sizeof request);
-            std::memset(&result, 0, sizeof result);
-            request.code = MS_GIEL;
-            char empty[1] = {'\0'};
-            request.ms_req_arg_u.def.key = empty;
-            clnt_stat status = connection->rmgmt_svr_request_1(&request, &result);
-            connection->xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), &result);
-            if (status == RPC_SUCCESS) break;  // the reply itself is not used
-        }
+        // Probe the switch with one interconnect-element list request that
+        // never retries (and so never reconnects); its answer is not used.
+        ms_req_arg request;
+        ms_result result;
+        std::memset(&request, 0, sizeof request);
+        std::memset(&result, 0, sizeof result);
+        request.code = MS_GIEL;
+        char empty[1] = {'\0'};
+        request.ms_req_arg_u.def.key = empty;
+        connection->rmgmt_svr_request_once(&request, &result);
+        connection->xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), &result);
     }
     Resolved session(sessionOf(connection));
     if (session.s != nullptr) update(connection, session.s, true);

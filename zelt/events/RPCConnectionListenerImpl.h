@@ -49,9 +49,6 @@ public:
     typedef Session* (*SessionResolver)(Fabric_Connection_Impl_RPC const* connection);
     static void setSessionResolver(SessionResolver resolver);
 
-    // Seconds between the reconnection probe's tries (default 3).
-    static void setProbeWaitSeconds(unsigned int seconds);
-
 private:
     static Session* sessionOf(Fabric_Connection_Impl_RPC const* connection);
 };

@@ -11,6 +11,7 @@
 #include "foundation/WWNUtil.h"
 #include "switchcalls/RawEventInfo.h"
 #include "zelt/events/EventManager.h"
+#include "zelt/events/LibraryEvent.h"
 #include "zelt/objects/PortElements.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/SessionMgr.h"
@@ -62,35 +63,9 @@ std::vector<std::string> words(std::string const& list) {
 
 unsigned wordValue(std::string const& w) { return static_cast<unsigned>(std::strtoul(w.c_str(), nullptr, 10)); }
 
-void setText(String_t& to, std::string const& text) {
-    size_t n = std::min(text.size(), sizeof to.text - 1);
-    std::memset(to.text, 0, sizeof to.text);
-    std::memcpy(to.text, text.data(), n);
-    to.length = static_cast<uint32_t>(n);
-}
-
-void setOid(OID_t& to, std::string const& text, uint32_t sessionId) {
-    std::memset(to.oid, 0, sizeof to.oid);
-    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
-    to.sessionId = sessionId;
-}
-
 // One API event for a port, handed to the event manager (which copies it).
 void sendEvent(std::string const& fabric, OID_t const& port, int32_t code, char const* details) {
-    EventManager* events = EventManager::instance();
-    if (events == nullptr) return;
-    EventMessage_t record;
-    std::memset(&record, 0, sizeof record);
-    OID_t affected[2];
-    std::memset(affected, 0, sizeof affected);
-    affected[0] = port;
-    setOid(record.fabricOID, fabric, 0);
-    record.code = code;
-    record.subtype = DiagEventManager::SUBTYPE;
-    setText(record.details, details);
-    record.affectedObjects = affected;
-    EventManager::getTimeInfo(static_cast<long>(std::time(nullptr)), record.date, record.time, false);
-    events->eventCallback(&record);
+    postLibraryEvent(fabric, port, code, DiagEventManager::SUBTYPE, details);
 }
 
 }  // namespace

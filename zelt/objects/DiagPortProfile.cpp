@@ -352,11 +352,9 @@ ObjTypeGeneric* recordOfLine(ObjTypeSwitch const& sw, DiagPortTestProfile const&
     std::list<OID_t*> ports;
     ObjTypeGeneric* record = nullptr;
     if (Port::find(switchId, line.portIndex, ports) == 0 && ports.size() == 1) {
-        SessionMgr* mgr = SessionMgr::GetSessionMgr();
-        SessionRef session = mgr->AcquireSession(ports.front());
-        sdd* port = session ? mgr->FindObject(ports.front()) : nullptr;
-        if (port != nullptr) {
-            auto* profile = new DiagPortProfile(session.get(), port);
+        ObjectRef port = SessionMgr::GetSessionMgr()->FindObject(ports.front());
+        if (port) {
+            auto* profile = new DiagPortProfile(port.session(), port.get());
             record = reinterpret_cast<ObjTypeGeneric*>(diagport::MakeDiagProfileRecord(line, *profile));
             if (record == nullptr) *noMemory = true;
             sdd* object = profile->GetObject();

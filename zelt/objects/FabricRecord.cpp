@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <new>
 #include <string>
@@ -161,6 +162,24 @@ std::string kvrCapabilities(Session* session, _CONX_DESCRIPTOR* handle, sdd* fab
     return capsText;
 }
 
+// A fabric's element list names at least one switch, and the proxy switch
+// that answered it among them. Any other list is a damaged answer: taken as
+// it is, it would drop switches (the proxy's too) that are still there.
+bool listsItsProxy(ElementList const& elements, Session* session) {
+    std::string proxy = session == nullptr ? std::string() : session->GetProxySwitchOIDText();
+    bool anySwitch = false;
+    for (int i = 0; i < elements.count(); ++i) {
+        DscIEElement const& e = elements.at(i);
+        if (e.type != ELEMENT_SWITCH) continue;
+        anySwitch = true;
+        if (proxy.empty()) return true;
+        std::string key;
+        WWNUtil::keyFromTypeWWN(TYPE_SWITCH, toWWN(e.name), key);
+        if (key.size() <= proxy.size() && strncasecmp(key.c_str(), proxy.c_str(), key.size()) == 0) return true;
+    }
+    return anySwitch && proxy.empty();
+}
+
 }  // namespace
 
 int Fabric::ChkObjExists(void* list, sdd* parent, unsigned short type) {
@@ -238,6 +257,7 @@ int Fabric::BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level
     int rc = dscGetIEList(handle, &elements.block);
     if (rc != 0) return errTranslation(rc);
     if (elements.block == nullptr) return ERR_CONX_FAILED;
+    if (!listsItsProxy(elements, session)) return ERR_CONX_FAILED;
 
     // Membership: the switches as the proxy lists them now, hubs added.
     bool firstSwitch = true;

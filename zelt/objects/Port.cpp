@@ -618,9 +618,13 @@ int Port_3_0::CopyPortAttr3(sdd* port, ObjTypePort* r, ms_gport_ng_msg* m) {
 int Port::find(OID_t& oid, int index, std::list<OID_t*>& out) {
     if (!out.empty()) return ERR_INVALID_PARAMETER;
     SessionMgr* manager = SessionMgr::GetSessionMgr();
-    sdd* sw = manager == nullptr ? nullptr : manager->FindObject(&oid);
-    if (sw == nullptr || sw->getVerObj() == nullptr) return ERR_NOT_FOUND;
-    unsigned long session = oid.sessionId;
+    // The switch's session stays locked for the whole walk: a port-module
+    // build replacing the ports meanwhile waits for it. Only identifiers
+    // leave the walk.
+    ObjectRef sw = manager == nullptr ? ObjectRef() : manager->FindObject(&oid);
+    if (!sw || sw->getVerObj() == nullptr) return ERR_NOT_FOUND;
+    Session* owner = sw.session();
+    unsigned long session = owner->GetSessionID();
     std::set<std::string> listed;
     try {
         // A level-33000 switch record keeps its modules in "setPortModule";
@@ -630,12 +634,12 @@ int Port::find(OID_t& oid, int index, std::list<OID_t*>& out) {
             std::vector<std::string> modules;
             sw->setGetAll(moduleSet, modules);
             for (std::string& moduleText : modules) {
-                sdd* module = manager->FindObject(session, moduleText);
+                sdd* module = owner->FindObject(moduleText);
                 if (module == nullptr) continue;
                 std::vector<std::string> ports;
                 module->setGetAll("setPort", ports);
                 for (std::string& portText : ports) {
-                    sdd* port = manager->FindObject(session, portText);
+                    sdd* port = owner->FindObject(portText);
                     if (port == nullptr || listed.count(portText) != 0) continue;
                     if (index != -1) {
                         Port const* level = dynamic_cast<Port const*>(port->getVerObj());

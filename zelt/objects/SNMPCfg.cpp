@@ -128,13 +128,23 @@ int SNMPCfg::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     return 0;
 }
 
+SNMPCfg::SNMPCfg(Session* session, sdd* switchObject)
+    : LogSanElement(session), switchOid_(objmodel::textAttr(switchObject, "OID")) {}
+
+sdd* SNMPCfg::GetSwitchObject() {
+    if (switchOid_.empty()) return nullptr;
+    std::string key = switchOid_;
+    return FindObject(key);
+}
+
 int SNMPCfg::AddAttribute(sdd* object, unsigned long tag, void* value) {
     void* handle = nullptr;
     int rc = GetCnxHdl(object, &handle);
     if (rc != 0) return rc;
     SNMPCfg* self = dynamic_cast<SNMPCfg*>(object->getVerObj());
-    if (self == nullptr || self->switch_ == nullptr) return ERR_INVALID_PARAMETER;
-    void const* wwnBytes = self->switch_->get("WWN");
+    sdd* sw = self == nullptr ? nullptr : self->GetSwitchObject();
+    if (sw == nullptr) return ERR_INVALID_PARAMETER;
+    void const* wwnBytes = sw->get("WWN");
     if (wwnBytes == nullptr) return ERR_INVALID_PARAMETER;
     unsigned char wwn[8];
     std::memcpy(wwn, wwnBytes, sizeof wwn);

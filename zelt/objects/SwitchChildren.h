@@ -76,8 +76,10 @@ public:
     static const unsigned long TAG_COMMUNITY_INFO_SET = 0x1B0F06;
     static const unsigned long TAG_ACCESS_INFO_SET = 0x1C0F07;
 
-    SNMPCfg(Session* session, sdd* switchObject) : LogSanElement(session), switch_(switchObject) {}
-    sdd* GetSwitchObject() const { return switch_; }
+    // The switch is kept by identifier and found in the session when used
+    // (null once it is gone).
+    SNMPCfg(Session* session, sdd* switchObject);
+    sdd* GetSwitchObject();
     int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
     // Writes one setting of the switch's agent: 0; -3 (no such object, an
     // unknown tag, a bad value), -1 (the switch refused), -2, or the code of
@@ -85,7 +87,7 @@ public:
     static int AddAttribute(sdd* object, unsigned long tag, void* value);
 
 private:
-    sdd* switch_;  // not owned
+    std::string switchOid_;
 };
 
 // Status listings of the switch's command line (object types 116 to 120):

@@ -73,8 +73,15 @@ void head(R* r, unsigned short type, std::string const& id, std::string const& o
 
 }  // namespace
 
-SwitchLog::SwitchLog(Session* session, sdd* parent) : LogSanElement(session), fileLength_(0), parent_(parent) {
+SwitchLog::SwitchLog(Session* session, sdd* parent)
+    : LogSanElement(session), fileLength_(0), parentOid_(objmodel::textAttr(parent, "OID")) {
     std::memset(fileName_, 0, sizeof fileName_);
+}
+
+sdd* SwitchLog::GetParent() {
+    if (parentOid_.empty()) return nullptr;
+    std::string key = parentOid_;
+    return FindObject(key);
 }
 
 int SwitchLog::setFileName(void* value) {
@@ -94,7 +101,8 @@ int SwitchLog::setFileName(void* value) {
 
 int SwitchLog::checkObject(sdd* object, SwitchLog** log) {
     *log = object == nullptr ? nullptr : dynamic_cast<SwitchLog*>(object->getVerObj());
-    if (*log == nullptr || (*log)->parent_ == nullptr || (*log)->parent_->getVerObj() == nullptr)
+    sdd* parent = *log == nullptr ? nullptr : (*log)->GetParent();
+    if (parent == nullptr || parent->getVerObj() == nullptr)
         return ERR_INVALID_PARAMETER;
     return 0;
 }

@@ -20,10 +20,14 @@ public:
     static const int ERR_ARP_REQUEST_TIMEOUT = -4009;
     static const size_t FILE_NAME_ROOM = 1024;  // 1023 characters and the NUL
 
-    // Made with the session and the parent object (switch, enclosure or port).
+    // Made with the session and the parent object (switch, enclosure or port),
+    // which the log keeps by identifier: a rebuild of the fabric may replace
+    // or drop it.
     SwitchLog(Session* session, sdd* parent);
-    sdd* GetSwitchObject() const { return parent_; }
-    sdd* GetParent() const { return parent_; }
+    // The parent found in the session now; null when it is gone. Used under
+    // the session lock.
+    sdd* GetSwitchObject() { return GetParent(); }
+    sdd* GetParent();
 
     // Fetches one log (kind 0 error log, 1 port log, 2 FRU log, 3 support
     // report) of the switch named by switchOid. On 0 *data is a malloc'd text
@@ -51,7 +55,7 @@ protected:
 private:
     char fileName_[FILE_NAME_ROOM];
     int32_t fileLength_;
-    sdd* parent_;  // not owned
+    std::string parentOid_;
 };
 
 class SwitchErrorLog : public SwitchLog {

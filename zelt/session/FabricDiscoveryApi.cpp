@@ -18,7 +18,7 @@
 int Int_OrvAPI_DiscoverFabrics(OrvAPI_FabricDiscoveryInfo** out) {
     ApiCallGuard guard;
     if (!guard.admitted())
-        return -98;
+        return guard.refusal();
     if (out == nullptr)
         return -3;
     FabricDiscoveryMgr* mgr = FabricDiscoveryMgr::getMgr();

@@ -40,7 +40,7 @@ int oidType(OID_t const* oid) {
 int Int_OrvAPI_GetFabricSignature(OID_t* fabricOID, OrvAPI_FabricSignature** out) {
     ApiCallGuard guard;
     if (!guard.admitted())
-        return -98;
+        return guard.refusal();
     if (fabricOID == nullptr || out == nullptr)
         return -3;
     if (oidType(fabricOID) != ORV_OBJTYPE_FABRIC)

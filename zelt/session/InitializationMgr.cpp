@@ -22,6 +22,10 @@ std::mutex& lifecycleMutex() {
 
 std::atomic<InitializationMgr::StepHook> g_stepHook{nullptr};
 
+// Shutdowns waiting for the calls in flight (changed under the lifecycle
+// mutex).
+std::atomic<int> g_shutdownsWaiting{0};
+
 char const* const kSource = "InitializationMgr";
 
 void traceInit(char const* msg) {
@@ -39,13 +43,25 @@ void InitializationMgr::setShutdownPollMillis(int millis) { ShutdownLock::setShu
 
 void InitializationMgr::setStartStepHook(StepHook hook) { g_stepHook.store(hook); }
 
-std::unique_ptr<ShutdownLock> InitializationMgr::enterCall(bool requireInitialized) {
+bool InitializationMgr::shutdownWaiting() { return g_shutdownsWaiting.load() > 0; }
+
+std::unique_ptr<ShutdownLock> InitializationMgr::enterCall(bool requireInitialized, int* refusal) {
+    const int shuttingDown = -216, notInitialized = -98;
     std::lock_guard<std::mutex> hold(lifecycleMutex());
-    if (requireInitialized && BOOL_API_INIT_FLAG.load() != INITIALIZED) return nullptr;
+    // A waiting shutdown lets in only the threads whose calls it waits for.
+    if (g_shutdownsWaiting.load() > 0 && ShutdownLock::heldByThisThread() == 0) {
+        if (refusal != nullptr) *refusal = shuttingDown;
+        return nullptr;
+    }
+    int32_t state = BOOL_API_INIT_FLAG.load();
+    if (requireInitialized && state != INITIALIZED) {
+        if (refusal != nullptr) *refusal = notInitialized;
+        return nullptr;
+    }
     return std::unique_ptr<ShutdownLock>(new ShutdownLock(false));
 }
 
-ApiCallGuard::ApiCallGuard() : lock_(InitializationMgr::enterCall(true)) {}
+ApiCallGuard::ApiCallGuard() : lock_(InitializationMgr::enterCall(true, &refusal_)) {}
 ApiCallGuard::~ApiCallGuard() = default;
 
 int InitializationMgr::initializeOnDemand() {
@@ -110,6 +126,18 @@ void InitializationMgr::shutdownAPI(bool clearProxies) {
         return;
     }
     traceShutdown("Shutting down Orvane API");
+    // From here on new guarded calls are refused: the wait below ends when
+    // the calls already in flight have, however many threads keep calling.
+    struct Waiting {
+        Waiting() {
+            std::lock_guard<std::mutex> hold(lifecycleMutex());
+            g_shutdownsWaiting.fetch_add(1);
+        }
+        ~Waiting() {
+            std::lock_guard<std::mutex> hold(lifecycleMutex());
+            g_shutdownsWaiting.fetch_sub(1);
+        }
+    } waiting;
     for (;;) {
         // The guard's bounded wait for the calls in flight; when they outlast
         // it, the guard traces that and the library stops all the same.

@@ -18,7 +18,9 @@ public:
 
     static bool isInitialized() { return BOOL_API_INIT_FLAG.load() == INITIALIZED; }
     static bool isInitializing() { return BOOL_API_INIT_FLAG.load() == INITIALIZING; }
-    static bool isShuttingDown() { return BOOL_API_INIT_FLAG.load() == SHUTTING_DOWN; }
+    // Also while a shutdown waits for the calls in flight to end.
+    static bool isShuttingDown() { return BOOL_API_INIT_FLAG.load() == SHUTTING_DOWN || shutdownWaiting(); }
+    static bool shutdownWaiting();
     static int32_t state() { return BOOL_API_INIT_FLAG.load(); }
     static void setInitialized(int state) { BOOL_API_INIT_FLAG.store(state); }
 
@@ -33,14 +35,19 @@ public:
     static int initializeOnDemand();
     // Runs only from state 2, once no guarded call is in flight or the
     // shutdown guard's bounded wait for them has run out (traced); the
-    // library stops either way.
+    // library stops either way. From the moment it starts waiting, new
+    // guarded calls are refused with -216 (a thread already inside a guarded
+    // call is still let in), so the wait ends when the calls in flight have.
     static void shutdownAPI(bool clearProxies);
     static void shutdownAPI() { shutdownAPI(true); }
 
     // Counts a guarded call in, in the same hold of the lifecycle mutex as the
     // state test: the guard is made only when the state is 2 (requireInit) or
     // always (the calls that initialise on demand).
-    static std::unique_ptr<ShutdownLock> enterCall(bool requireInitialized);
+    // Refused: null, with *refusal -216 while a shutdown waits for the calls
+    // in flight, -98 when the library is not initialised (its stop steps
+    // running included).
+    static std::unique_ptr<ShutdownLock> enterCall(bool requireInitialized, int* refusal = nullptr);
     // Calls in flight (guards alive).
     static int32_t callsInFlight();
 
@@ -61,10 +68,14 @@ public:
     // Counts the call in when the library is initialised.
     ApiCallGuard();
     ~ApiCallGuard();
-    // False when the library was not initialised: the call returns -98.
+    // False when the library was not initialised or shuts down: the call
+    // returns refusal().
     bool admitted() const { return lock_ != nullptr; }
+    // -98 (not initialised) or -216 (a shutdown waits).
+    int refusal() const { return refusal_; }
 
 private:
+    int refusal_ = -98;
     std::unique_ptr<ShutdownLock> lock_;
 };
 

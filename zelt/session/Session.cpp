@@ -47,12 +47,10 @@ Session::~Session() {
     CleanNameServerTable();
     cleanEnclosureCache();
     CleanHbaCache();
+    // Only releases: the fabric's notification and eventing were ended by the
+    // close, with the session alive. A switch call from here could fail,
+    // announce the lost connection and reach this dying session again.
     if (!fabricOID_.empty()) {
-        OID_t fabric;
-        std::memset(&fabric, 0, sizeof fabric);
-        std::strncpy(fabric.oid, fabricOID_.c_str(), sizeof fabric.oid - 1);
-        fabric.sessionId = sessionId_.load();
-        if (EventManager::exists()) EventManager::instance()->enableEventNotification(this, fabric, 0);
         destroyConnectionHandle();
         ClearZoningMaps();
         ClearPlatformMap();
@@ -62,6 +60,13 @@ Session::~Session() {
 }
 
 void Session::AddRef() { refs_.fetch_add(1); }
+
+bool Session::TryAddRef() {
+    int n = refs_.load();
+    while (n > 0)
+        if (refs_.compare_exchange_weak(n, n + 1)) return true;
+    return false;
+}
 
 void Session::Release() {
     if (refs_.fetch_sub(1) == 1) delete this;
@@ -79,6 +84,24 @@ SessionRef& SessionRef::operator=(SessionRef&& o) noexcept {
 void SessionRef::reset() {
     if (s_ != nullptr) s_->Release();
     s_ = nullptr;
+}
+
+ObjectRef& ObjectRef::operator=(ObjectRef&& o) noexcept {
+    if (this != &o) {
+        reset();
+        s_ = o.s_;
+        o_ = o.o_;
+        o.s_ = nullptr;
+        o.o_ = nullptr;
+    }
+    return *this;
+}
+
+void ObjectRef::reset() {
+    Session* s = s_;
+    s_ = nullptr;
+    o_ = nullptr;
+    if (s != nullptr) s->UnlockSession();
 }
 
 bool Session::TransactionEnabled() { return lockFlags_.load() != 0; }

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <orvane/orvapi.h>
@@ -57,6 +58,9 @@ public:
 
     // ---- lifetime --------------------------------------------------------
     void AddRef();
+    // Takes a reference unless the count already reached 0 (the session is
+    // being destroyed and can never be revived): false then.
+    bool TryAddRef();
     // Drops a reference; deletes the session when it was the last.
     void Release();
     int RefCount() const { return refs_.load(); }
@@ -387,6 +391,47 @@ public:
 
 private:
     Session* s_ = nullptr;
+};
+
+// An object found in a session's store, with that session locked for as long
+// as the reference lives: the lock keeps the session alive and the object in
+// its store (objects are removed under the session lock only). The lock
+// belongs to the thread that made the reference, which releases it there;
+// no switch call should run while one is held.
+class ObjectRef {
+public:
+    ObjectRef() = default;
+    // Adopts one level of the session's lock, taken by the caller.
+    ObjectRef(Session* locked, sdd* object) : s_(locked), o_(object) {}
+    ObjectRef(ObjectRef&& o) noexcept : s_(o.s_), o_(o.o_) { o.s_ = nullptr; o.o_ = nullptr; }
+    ObjectRef& operator=(ObjectRef&& o) noexcept;
+    ObjectRef(ObjectRef const&) = delete;
+    ObjectRef& operator=(ObjectRef const&) = delete;
+    ~ObjectRef() { reset(); }
+    void reset();
+    sdd* get() const { return o_; }
+    sdd* operator->() const { return o_; }
+    Session* session() const { return s_; }
+    explicit operator bool() const { return o_ != nullptr; }
+
+private:
+    Session* s_ = nullptr;
+    sdd* o_ = nullptr;
+};
+
+// A session's connection handle together with a reference on the session
+// that owns it: the handle lives as long as its session.
+class ConxHandleRef {
+public:
+    ConxHandleRef() = default;
+    ConxHandleRef(SessionRef owner, _CONX_DESCRIPTOR* handle) : owner_(std::move(owner)), handle_(handle) {}
+    _CONX_DESCRIPTOR* get() const { return handle_; }
+    Session* owner() const { return owner_.get(); }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    SessionRef owner_;
+    _CONX_DESCRIPTOR* handle_ = nullptr;
 };
 
 #endif

@@ -1,7 +1,9 @@
 // Closing, listing and synchronising sessions.
 #include <cctype>
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <orvane/orvapi.h>
 
@@ -25,12 +27,27 @@ const unsigned int OBJTYPE_SESSION = 68;
 
 std::string afterType(std::string const& text) { return text.size() > 4 ? text.substr(4) : std::string(); }
 
+// The fabric's last session has closed: its notification is turned off and
+// the host's event server stopped while the session, and with it its handle,
+// still lives. Both make switch calls, so no session lock is held: a call
+// that fails announces the lost connection, which reaches the session.
+void endFabricEventing(Session* session, std::string const& fabricText, uint32_t sessionId) {
+    if (!EventManager::exists() || fabricText.empty()) return;
+    OID_t fabric;
+    std::memset(&fabric, 0, sizeof fabric);
+    std::strncpy(fabric.oid, fabricText.c_str(), sizeof fabric.oid - 1);
+    fabric.sessionId = sessionId;
+    EventManager* events = EventManager::instance();
+    events->enableEventNotification(session, fabric, 0);
+    events->stopEventServer(session, fabric);
+}
+
 }  // namespace
 
 int Int_OrvAPI_CloseSession(OID_t* oid) {
     zelt::RoutineTrace trace("Int_OrvAPI_CloseSession", kSource);
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     int type = oidTypeOf(oid->oid);
     if (type != static_cast<int>(OBJTYPE_FABRIC) && type != static_cast<int>(OBJTYPE_SESSION))
         return ERR_INVALID_PARAMETER;
@@ -55,17 +72,9 @@ int Int_OrvAPI_CloseSession(OID_t* oid) {
     }
     int fabricSessions = 0;
     if (!mgr->CloseSession(session, &fabricSessions)) return ERR_INVALID_SESSION;
-    if (fabricSessions < 2 && EventManager::exists()) {
-        // The fabric's last session: the host's event server is stopped while
-        // the session, and with it its handle, still lives.
-        OID_t fabric;
-        std::memset(&fabric, 0, sizeof fabric);
-        std::strncpy(fabric.oid, fabricText.c_str(), sizeof fabric.oid - 1);
-        fabric.sessionId = oid->sessionId;
-        session->LockSession();
-        EventManager::instance()->stopEventServer(session, fabric);
-        session->UnlockSession();
-    }
+    // Notification is the fabric's: another session of it keeps hearing its
+    // events.
+    if (fabricSessions < 2) endFabricEventing(session, fabricText, oid->sessionId);
     return 0;
 }
 
@@ -77,12 +86,26 @@ int Int_CloseFabricSession(OID_t* oid) {
 }
 
 int Int_OrvAPI_CloseSessions() {
-    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     zelt::RoutineTrace trace("Int_OrvAPI_CloseSessions", kSource);
+    ApiCallGuard guard;
+    if (!guard.admitted()) return guard.refusal();
     SessionMgr* mgr = SessionMgr::PeekSessionMgr();
     if (mgr == nullptr) return 0;
     if (mgr->IsAnySessionDoingTheDownload()) return ERR_DOWNLOAD;
+    std::vector<uint32_t> ids;
+    mgr->GetAllSessionIDs(ids, nullptr);
+    std::vector<SessionRef> open;
+    for (uint32_t id : ids) {
+        SessionRef ref = mgr->AcquireSession(id);
+        if (ref) open.push_back(std::move(ref));
+    }
     mgr->CloseAllSessions();
+    // Every fabric has lost its last session.
+    std::set<std::string> ended;
+    for (auto& ref : open) {
+        std::string fabric = ref->GetFabricOIDText();
+        if (ended.insert(fabric).second) endFabricEventing(ref.get(), fabric, static_cast<uint32_t>(ref->GetSessionID()));
+    }
     return 0;
 }
 
@@ -96,7 +119,7 @@ int Int_CloseFabricSessions() {
 
 int Int_OrvAPI_ListSessions(OID_t* fabric, OID_t** list) {
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (list == nullptr) return ERR_INVALID_PARAMETER;
     zelt::RoutineTrace trace("Int_OrvAPI_ListSessions", kSource);
     return SessionMgr::GetSessionMgr()->ListSessions(fabric, list);
@@ -104,7 +127,7 @@ int Int_OrvAPI_ListSessions(OID_t* fabric, OID_t** list) {
 
 int Int_OrvAPI_SyncSession(OID_t* oid, OrvAPI_FabricSignature** signature) {
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (oid == nullptr || signature == nullptr) return ERR_INVALID_PARAMETER;
     zelt::RoutineTrace trace("Int_OrvAPI_SyncSession", kSource);
     SessionRef ref = SessionMgr::GetSessionMgr()->AcquireSession(oid);

@@ -264,66 +264,63 @@ Session* lockReferenced(SessionRef ref) {
 }
 }  // namespace
 
-Session* SessionMgr::FindSession(unsigned long id, bool lock) {
-    RegistryTrace trace("SessionMgr::FindSession");
-    if (id == 0) return nullptr;
-    if (lock) return lockReferenced(AcquireSession(id));
-    std::lock_guard<CVstlMutex> hold(mutex_);
-    auto it = sessions_.find(static_cast<uint32_t>(id));
-    return it == sessions_.end() ? nullptr : it->second;
-}
-
-Session* SessionMgr::FindSession(OID_t* oid, bool lock) {
-    RegistryTrace trace("SessionMgr::FindSession");
-    if (oid == nullptr) return nullptr;
-    if (oid->sessionId != 0) return FindSession(oid->sessionId, lock);
-    SessionRef ref = searchByObject(oid);
-    if (lock) return lockReferenced(std::move(ref));
-    return ref.get();  // valid while the registry holds it
-}
-
 Session* SessionMgr::FindSession(OID_t* oid, SessionLock* guard) {
-    Session* s = FindSession(oid, true);
-    if (s != nullptr && guard != nullptr) guard->setSession(s);
+    RegistryTrace trace("SessionMgr::FindSession");
+    if (oid == nullptr || guard == nullptr) return nullptr;
+    Session* s = lockReferenced(AcquireSession(oid));
+    if (s != nullptr) guard->setSession(s);
     return s;
 }
 
 Session* SessionMgr::FindSession(unsigned long id, SessionLock* guard) {
-    Session* s = FindSession(id, true);
-    if (s != nullptr && guard != nullptr) guard->setSession(s);
+    RegistryTrace trace("SessionMgr::FindSession");
+    if (id == 0 || guard == nullptr) return nullptr;
+    Session* s = lockReferenced(AcquireSession(id));
+    if (s != nullptr) guard->setSession(s);
     return s;
 }
 
-Session* SessionMgr::GetFirstSession() {
-    std::lock_guard<CVstlMutex> hold(mutex_);
-    for (auto& e : sessions_)
-        if (e.first != 0 && e.second != nullptr) return e.second;
-    return nullptr;
+template <class Test>
+SessionRef SessionMgr::firstWhere(bool skipZero, Test test) {
+    for (auto& ref : snapshot(skipZero))
+        if (!ref->IsClosed() && test(*ref.get())) return std::move(ref);
+    return SessionRef();
 }
 
-sdd* SessionMgr::FindObject(OID_t* oid) {
-    if (oid == nullptr) return nullptr;
-    std::string key = textOf(oid);
-    return FindObject(oid->sessionId, key);
+SessionRef SessionMgr::GetFirstSession() {
+    return firstWhere(true, [](Session&) { return true; });
 }
 
-sdd* SessionMgr::FindObject(unsigned long id, std::string& key) {
-    if (id == 0) return SearchObject(key);
-    SessionRef ref = AcquireSession(id);
-    return ref ? ref->FindObject(key) : nullptr;
-}
-
-sdd* SessionMgr::FindObject(ObjID const& id) {
-    SessionRef ref = AcquireSession(id.getSessionID());
-    return ref ? ref->FindObject(id) : nullptr;
-}
-
-sdd* SessionMgr::SearchObject(std::string& key) {
-    for (auto& ref : snapshot(false)) {
-        sdd* o = ref->FindObject(key);
-        if (o != nullptr) return o;
+ObjectRef SessionMgr::objectIn(SessionRef ref, std::string const& key) {
+    Session* s = lockReferenced(std::move(ref));
+    if (s == nullptr) return ObjectRef();
+    std::string k = key;
+    sdd* object = s->FindObjectNoSynch(k);
+    if (object == nullptr) {
+        s->UnlockSession();
+        return ObjectRef();
     }
-    return nullptr;
+    return ObjectRef(s, object);
+}
+
+ObjectRef SessionMgr::FindObject(OID_t const* oid) {
+    if (oid == nullptr) return ObjectRef();
+    return FindObject(oid->sessionId, textOf(oid));
+}
+
+ObjectRef SessionMgr::FindObject(unsigned long id, std::string const& key) {
+    if (id == 0) return SearchObject(key);
+    return objectIn(AcquireSession(id), key);
+}
+
+ObjectRef SessionMgr::FindObject(ObjID const& id) { return FindObject(id.getSessionID(), id.toString()); }
+
+ObjectRef SessionMgr::SearchObject(std::string const& key) {
+    for (auto& ref : snapshot(false)) {
+        ObjectRef found = objectIn(std::move(ref), key);
+        if (found) return found;
+    }
+    return ObjectRef();
 }
 
 int SessionMgr::ListSessions(OID_t* fabric, OID_t** list) {
@@ -410,41 +407,30 @@ bool SessionMgr::IsAnySessionDoingTheDownload() {
     return false;
 }
 
-Session* SessionMgr::FindFirstSessionByFabric(char const* fabric) {
-    if (fabric == nullptr) return nullptr;
+SessionRef SessionMgr::FindFirstSessionByFabric(char const* fabric) {
+    if (fabric == nullptr) return SessionRef();
     return FindFirstSessionByFabric(std::string(fabric));
 }
 
-Session* SessionMgr::FindFirstSessionByFabric(std::string const& fabric) {
-    for (auto& ref : snapshot(false))
-        if (ref->GetFabricOIDText() == fabric) return ref.get();
-    return nullptr;
+SessionRef SessionMgr::FindFirstSessionByFabric(std::string const& fabric) {
+    return firstWhere(false, [&](Session& s) { return s.GetFabricOIDText() == fabric; });
 }
 
-Session* SessionMgr::FindFirstSessionByFabric(int fabricNumber) {
-    std::lock_guard<CVstlMutex> hold(mutex_);
-    for (auto& e : sessions_)
-        if (e.second != nullptr && e.second->GetFabricID() == fabricNumber) return e.second;
-    return nullptr;
+SessionRef SessionMgr::FindFirstSessionByFabric(int fabricNumber) {
+    return firstWhere(false, [&](Session& s) { return s.GetFabricID() == fabricNumber; });
 }
 
-Session* SessionMgr::GetLockedSession(char const* fabric, int kind) {
-    if (fabric == nullptr) return nullptr;
+SessionRef SessionMgr::GetLockedSession(char const* fabric, int kind) {
+    if (fabric == nullptr) return SessionRef();
     return GetLockedSession(std::string(fabric), kind);
 }
 
-Session* SessionMgr::GetLockedSession(std::string const& fabric, int kind) {
-    for (auto& ref : snapshot(false))
-        if (ref->GetFabricOIDText() == fabric && ref->IsTransactionLocked(kind)) return ref.get();
-    return nullptr;
+SessionRef SessionMgr::GetLockedSession(std::string const& fabric, int kind) {
+    return firstWhere(false, [&](Session& s) { return s.GetFabricOIDText() == fabric && s.IsTransactionLocked(kind); });
 }
 
-Session* SessionMgr::GetLockedSession(int fabricNumber, int kind) {
-    std::lock_guard<CVstlMutex> hold(mutex_);
-    for (auto& e : sessions_)
-        if (e.second != nullptr && e.second->GetFabricID() == fabricNumber && e.second->IsTransactionLocked(kind))
-            return e.second;
-    return nullptr;
+SessionRef SessionMgr::GetLockedSession(int fabricNumber, int kind) {
+    return firstWhere(false, [&](Session& s) { return s.GetFabricID() == fabricNumber && s.IsTransactionLocked(kind); });
 }
 
 namespace {
@@ -479,7 +465,7 @@ sdd* SessionMgr::CreateObject(unsigned long id, ObjID const& objId) { return cre
 sdd* SessionMgr::CreateObject(ObjID const& id) { return createIn(*this, id.getSessionID(), id); }
 
 int SessionMgr::MergeSession(unsigned long a, unsigned long b) {
-    return MergeSession(FindSession(a, false), FindSession(b, false));
+    return (AcquireSession(a) && AcquireSession(b)) ? 0 : -3;
 }
 
 bool SessionMgr::IsSessionMgrLocked() { return mutex_.isLocked(); }

@@ -81,11 +81,10 @@ public:
     bool CloseSession(Session* session, int* fabricSessions);
     void CloseAllSessions();
 
-    // Lookups. With lock, the session comes back locked (release it with
-    // UnlockSession or a SessionLock); without, it is only valid while no
-    // other thread closes it: prefer AcquireSession.
-    Session* FindSession(unsigned long id, bool lock);
-    Session* FindSession(OID_t* oid, bool lock);
+    // Lookups. Every lookup hands back a held reference: a session locked
+    // for the guard (released with it), a SessionRef, or an ObjectRef that
+    // holds the object's session locked. Nothing found: null or empty. A
+    // null guard finds nothing.
     Session* FindSession(OID_t* oid, SessionLock* guard);
     Session* FindSession(unsigned long id, SessionLock* guard);
     // A reference on the session of that id (empty when none).
@@ -94,12 +93,14 @@ public:
     // or by the object it names when that id is 0.
     SessionRef AcquireSession(OID_t const* oid);
     static bool useKnownOidToFindSession(OID_t const& in, OID_t& out);
-    Session* GetFirstSession();
+    SessionRef GetFirstSession();
 
-    sdd* FindObject(OID_t* oid);
-    sdd* FindObject(unsigned long id, std::string& key);
-    sdd* FindObject(ObjID const& id);
-    sdd* SearchObject(std::string& key);
+    // The object of that identifier text in the session of that id, or, for
+    // id 0, in the first session (the registry's own included) that has one.
+    ObjectRef FindObject(OID_t const* oid);
+    ObjectRef FindObject(unsigned long id, std::string const& key);
+    ObjectRef FindObject(ObjID const& id);
+    ObjectRef SearchObject(std::string const& key);
 
     int ListSessions(OID_t* fabric, OID_t** list);
     int ListSessions(std::string& filter, OID_t** list);
@@ -117,12 +118,12 @@ public:
     bool ClearTransaction(int kind);
     bool IsAnySessionDoingTheDownload();
 
-    Session* FindFirstSessionByFabric(char const* fabric);
-    Session* FindFirstSessionByFabric(std::string const& fabric);
-    Session* FindFirstSessionByFabric(int fabricNumber);
-    Session* GetLockedSession(char const* fabric, int kind);
-    Session* GetLockedSession(std::string const& fabric, int kind);
-    Session* GetLockedSession(int fabricNumber, int kind);
+    SessionRef FindFirstSessionByFabric(char const* fabric);
+    SessionRef FindFirstSessionByFabric(std::string const& fabric);
+    SessionRef FindFirstSessionByFabric(int fabricNumber);
+    SessionRef GetLockedSession(char const* fabric, int kind);
+    SessionRef GetLockedSession(std::string const& fabric, int kind);
+    SessionRef GetLockedSession(int fabricNumber, int kind);
     // The session's CreateObject of the same arguments, for the session of
     // that id (or of the identifier's session id); null without a session.
     sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn);
@@ -132,7 +133,6 @@ public:
     sdd* CreateObject(unsigned long id, unsigned short type, std::string& name);
     sdd* CreateObject(unsigned long id, ObjID const& objId);
     sdd* CreateObject(ObjID const& id);
-    int MergeSession(Session* a, Session* b) { return (a && b) ? 0 : -3; }
     int MergeSession(unsigned long a, unsigned long b);
 
     void LockSessionMgr() { mutex_.lock(); }
@@ -149,6 +149,11 @@ private:
     SessionMgr();
     std::vector<SessionRef> snapshot(bool skipZero);
     SessionRef searchByObject(OID_t const* oid);
+    // The object in that referenced session, the session then locked.
+    static ObjectRef objectIn(SessionRef ref, std::string const& key);
+    // The first snapshot entry passing the test, referenced.
+    template <class Test>
+    SessionRef firstWhere(bool skipZero, Test test);
 
     CVstlMutex mutex_;  // re-entrant
     std::mutex closeMutex_;  // taken before mutex_, never while a session is locked

@@ -182,7 +182,7 @@ int establishOnIdentity(OrvAPI_FabricIdentity* identity, OID_t* sessionOut) {
 
 int Int_OrvAPI_EstablishSession(OrvAPI_FabricIdentity* identity, OID_t* session) {
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (identity == nullptr || session == nullptr) return ERR_INVALID_PARAMETER;
     zelt::RoutineTrace trace("Int_OrvAPI_EstablishSession", kSource);
     return establishOnIdentity(identity, session);
@@ -190,7 +190,7 @@ int Int_OrvAPI_EstablishSession(OrvAPI_FabricIdentity* identity, OID_t* session)
 
 int Int_EstablishFabricSession(OID_t* fabric, char const* user, char const* password) {
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (fabric == nullptr || user == nullptr || password == nullptr) return ERR_INVALID_PARAMETER;
     unsigned int type = 0;
     if (OIDUtil::scanTypeAndWWN(fabric->oid, 4, &type, nullptr) < 1 || type != OBJTYPE_FABRIC)

@@ -121,7 +121,7 @@ int Int_OrvAPI_Trace(OrvAPI_TraceID* id, char* message) {
 
 int Int_OrvAPI_AppendProxyEntry(OrvAPI_ProxyEntry* entry) {
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (entry == nullptr || entry->pcHostName == nullptr || entry->pcPassword == nullptr || entry->pcUser == nullptr)
         return ERR_INVALID_PARAMETER;
     FabricProxyEntry e = FabricProxyEntry::createEntry(entry);
@@ -131,7 +131,7 @@ int Int_OrvAPI_AppendProxyEntry(OrvAPI_ProxyEntry* entry) {
 
 int Int_OrvAPI_RemoveProxyEntry(OrvAPI_ProxyEntry* entry) {
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (entry == nullptr || entry->pcHostName == nullptr) return ERR_INVALID_PARAMETER;
     FabricProxyEntry e = FabricProxyEntry::createEntry(entry);
     return FabricProxyEntryList::getProxyEntryList().removeProxyEntry(e) ? 0 : ERR_ENTRY_NOT_PRESENT;
@@ -139,7 +139,7 @@ int Int_OrvAPI_RemoveProxyEntry(OrvAPI_ProxyEntry* entry) {
 
 int Int_OrvAPI_ListProxyEntries(OrvAPI_ProxyEntryList** out) {
     ApiCallGuard guard;
-    if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    if (!guard.admitted()) return guard.refusal();
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     std::vector<FabricProxyEntry> entries = FabricProxyEntryList::getProxyEntryList().getProxyEntryVector();
     MemoryMgr_Impl_Std* mem = MemoryMgr_Impl_Std::getMgr();

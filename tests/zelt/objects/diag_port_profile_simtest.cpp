@@ -5,7 +5,10 @@
 // switches reaching the clients as API events.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -285,6 +288,38 @@ TEST_F(DiagSim, ObjectsByTypeListProfilesAndRunningTests) {
     EXPECT_EQ("0061" + portOid(2), text(running[0].oid));
     EXPECT_EQ(1, running[0].State);
     EXPECT_EQ(-20, GetObjectsByType(nullptr, 95, nullptr));
+}
+
+// Listing the profiles finds each port through the switch's modules while
+// another thread's switch build replaces those ports: the walk holds the
+// session's lock, so it never reads a port's replaced level object.
+TEST_F(DiagSim, ProfilesListedWhileSwitchBuildsReplaceThePorts) {
+    sdd* fabric = session->FindFabricObject();
+    ASSERT_NE(nullptr, fabric);
+    bindLevelObject(fabric, new FabricSwitches(session.get()));
+    OID_t sw = oidOf("0002" + digits(kSw1), sid());
+    std::atomic<bool> stop{false};
+    std::atomic<int> builds{0};
+    std::thread builder([&] {
+        while (!stop.load()) {
+            ObjTypeGeneric* r = nullptr;
+            if (GetSingleObject(&sw, &r) == 0) ++builds;
+            if (r != nullptr) orvFreeObject(r);
+        }
+    });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int listings = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        std::vector<ObjTypeDiagPortProfile> all;
+        if (byType(97, &all) == 0) {
+            ++listings;
+            EXPECT_EQ(3u, all.size());
+        }
+    }
+    stop = true;
+    builder.join();
+    EXPECT_GT(builds.load(), 0);
+    EXPECT_GT(listings, 0);
 }
 
 TEST_F(DiagSim, PortTestEventsReachTheClients) {

@@ -21,14 +21,6 @@ namespace {
 
 class SessionClose : public SessionSim {
 protected:
-    // A session on the switch (through the named-switch opener).
-    OID_t open(int sw, OID_t* fabric = nullptr) {
-        OID_t s, f;
-        int rc = OrvAPI_EstablishFabricSessionEx(addr(sw).c_str(), "admin", "password", &s, &f);
-        EXPECT_TRUE(rc == 0 || rc == 500) << rc;
-        if (fabric != nullptr) *fabric = f;
-        return s;
-    }
     int stopped() { return EventManager::instance()->stoppedServers(); }
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "zelt/session/SessionLock.h"
 #include "foundation/sdd.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/events/FabricHandler.h"
 
 namespace {
 
@@ -91,14 +93,15 @@ TEST_F(RegistryTest, FindByIdByObjectAndGuardedHandOut) {
     Session* a = open("1000000000000001");
     Session* b = open("1000000000000002");
     EXPECT_NE(a->GetSessionID(), b->GetSessionID());
-    EXPECT_EQ(nullptr, mgr->FindSession(0ul, false));
+    SessionLock none;
+    EXPECT_EQ(nullptr, mgr->FindSession(0ul, &none));
     EXPECT_FALSE(mgr->RemoveSession(0ul));
-    EXPECT_EQ(a, mgr->GetFirstSession());
+    EXPECT_EQ(a, mgr->GetFirstSession().get());
 
     Session* dup = new Session();
     dup->SetSessionID(a->GetSessionID());
     EXPECT_FALSE(mgr->AddSession(dup));
-    EXPECT_EQ(a, mgr->FindSession(a->GetSessionID(), false));
+    EXPECT_EQ(a, mgr->AcquireSession(a->GetSessionID()).get());
     dup->Release();
 
     {
@@ -113,9 +116,11 @@ TEST_F(RegistryTest, FindByIdByObjectAndGuardedHandOut) {
     unsigned char wwn[8] = {0x20, 0, 0, 0, 0, 0, 0, 9};
     b->CreateObject(26, wwn);  // the N-port of an adapter
     OID_t hba = oid("00072000000000000009");
-    EXPECT_EQ(b, mgr->FindSession(&hba, false));
+    EXPECT_EQ(b, mgr->AcquireSession(&hba).get());
     OID_t unknown = oid("0007ffffffffffffffff");
-    EXPECT_EQ(nullptr, mgr->FindSession(&unknown, true));
+    EXPECT_FALSE(mgr->AcquireSession(&unknown));
+    EXPECT_EQ(nullptr, mgr->FindSession(&hba, static_cast<SessionLock*>(nullptr)));  // no guard, no lock
+    EXPECT_FALSE(b->IsSessionLocked());
     SessionLock empty;
     EXPECT_EQ(nullptr, mgr->FindSession(&unknown, &empty));
 
@@ -128,12 +133,14 @@ TEST_F(RegistryTest, FindByIdByObjectAndGuardedHandOut) {
     EXPECT_STREQ("00021000000000000001", mapped.oid);
     EXPECT_FALSE(SessionMgr::useKnownOidToFindSession(oid("00021000000000000001"), mapped));
     std::string key = b->CreateObject(26, wwn) ? "001a2000000000000009" : "";
-    EXPECT_NE(nullptr, mgr->SearchObject(key));
-    EXPECT_NE(nullptr, mgr->FindObject(0, key));
+    EXPECT_TRUE(mgr->SearchObject(key));
+    EXPECT_TRUE(mgr->FindObject(0, key));
+    EXPECT_FALSE(b->IsSessionLocked());  // the references above are gone
 
     unsigned long idA = a->GetSessionID();
     EXPECT_TRUE(mgr->RemoveSession(idA));
-    EXPECT_EQ(nullptr, mgr->FindSession(idA, true));
+    SessionLock gone;
+    EXPECT_EQ(nullptr, mgr->FindSession(idA, &gone));
 }
 
 TEST_F(RegistryTest, ListingAndCountingPerFabric) {
@@ -235,8 +242,81 @@ TEST_F(RegistryTest, HandedOutSessionOutlivesAConcurrentClose) {
         go.store(true);
         for (auto& t : users) t.join();
         closer.join();
-        EXPECT_EQ(nullptr, mgr->FindSession(id, false));
+        EXPECT_FALSE(mgr->AcquireSession(id));
     }
+}
+
+namespace {
+int g_destroyedHandles = 0;
+void countDestroyed(_CONX_DESCRIPTOR*) { ++g_destroyedHandles; }
+}  // namespace
+
+// Every registry lookup hands back a held reference: an object found by
+// identifier, by search or through its fabric's connection handle stays
+// alive (and in its store) while the caller holds it, however another thread
+// closes its session or removes objects meanwhile.
+TEST_F(RegistryTest, LookupsHoldWhatTheyHandOut) {
+    SessionMgr* mgr = SessionMgr::GetSessionMgr();
+    Session* s = open("1000000000000007");
+    unsigned long id = s->GetSessionID();
+    unsigned char w[8] = {0x10, 0, 0, 0, 0, 0, 0, 7};
+    s->CreateObject(2, w);
+    std::string key = "00021000000000000007";
+    sdd* fabric = s->CreateObject(9, w);
+    std::string fabricKey;
+    fabric->get("OID", fabricKey);
+    s->SetFabricOIDText(fabricKey);
+    int stand_in = 0;
+    fabric->add("HDL", static_cast<void*>(&stand_in));
+    Session::setHandleDestroyer(countDestroyed);
+    g_destroyedHandles = 0;
+
+    {
+        ObjectRef sw = mgr->FindObject(id, key);
+        ASSERT_TRUE(sw);
+        EXPECT_EQ(s, sw.session());
+        // Another thread closes the session and removes the object: the
+        // close returns, the removal waits for the reference.
+        std::atomic<bool> removed{false};
+        std::thread remover([&] {
+            SessionRef ref = mgr->AcquireSession(id);
+            EXPECT_TRUE(mgr->RemoveSession(id));
+            if (ref) ref->DeleteObject(key);
+            removed.store(true);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(removed.load());
+        std::string text;
+        EXPECT_TRUE(sw->get("OID", text));
+        EXPECT_EQ(key, text);
+        EXPECT_EQ(0, g_destroyedHandles);
+        sw.reset();
+        remover.join();
+        EXPECT_TRUE(removed.load());
+    }
+    // The session was deleted with the last reference, its handle with it.
+    EXPECT_EQ(1, g_destroyedHandles);
+
+    // A fabric's connection handle, held with its session.
+    Session* t = open("1000000000000008");
+    unsigned char w8[8] = {0x10, 0, 0, 0, 0, 0, 0, 8};
+    sdd* fabric8 = t->CreateObject(9, w8);
+    fabric8->get("OID", fabricKey);
+    t->SetFabricOIDText(fabricKey);
+    fabric8->add("HDL", static_cast<void*>(&stand_in));
+    OID_t fabricOid = oid(fabricKey);
+    {
+        ConxHandleRef handle;
+        ASSERT_EQ(0, EventManager::FabricHandler::getConxHandle(fabricOid, handle));
+        EXPECT_EQ(reinterpret_cast<_CONX_DESCRIPTOR*>(&stand_in), handle.get());
+        EXPECT_FALSE(t->IsSessionLocked());  // held by reference, not by lock
+        EXPECT_TRUE(mgr->RemoveSession(t->GetSessionID()));
+        EXPECT_EQ(1, g_destroyedHandles);  // still alive in the caller's hands
+    }
+    EXPECT_EQ(2, g_destroyedHandles);
+    ConxHandleRef none;
+    EXPECT_EQ(-5, EventManager::FabricHandler::getConxHandle(fabricOid, none));
+    Session::setHandleDestroyer(nullptr);
 }
 
 TEST_F(RegistryTest, ObjectStore) {
@@ -297,7 +377,7 @@ TEST_F(RegistryTest, RegistryLockIsReentrantAndVisible) {
     mgr->LockSessionMgr();
     EXPECT_TRUE(mgr->IsSessionMgrLocked());
     Session* s = open("1000000000000005");  // registry operations from the holder
-    EXPECT_EQ(s, mgr->FindSession(s->GetSessionID(), false));
+    EXPECT_EQ(s, mgr->AcquireSession(s->GetSessionID()).get());
     mgr->UnlockSessionMgr();
     EXPECT_TRUE(mgr->IsSessionMgrLocked());
     mgr->UnlockSessionMgr();

@@ -86,6 +86,15 @@ protected:
 
     std::string addr(int i) const { return fab.address(static_cast<size_t>(i)); }
 
+    // A session on the switch (through the named-switch opener).
+    OID_t open(int sw, OID_t* fabric = nullptr) {
+        OID_t s, f;
+        int rc = OrvAPI_EstablishFabricSessionEx(addr(sw).c_str(), "admin", "password", &s, &f);
+        EXPECT_TRUE(rc == 0 || rc == 500) << rc;
+        if (fabric != nullptr) *fabric = f;
+        return s;
+    }
+
     static int appendProxy(std::string const& host, char const* user, char const* password) {
         OrvAPI_ProxyEntry e{const_cast<char*>(host.c_str()), const_cast<char*>(user), const_cast<char*>(password)};
         return OrvAPI_AppendProxyEntry(&e);
