@@ -23,6 +23,7 @@
 #include "switchcalls/ErrTranslation.h"
 #include "zelt/admin/KtManager.h"
 #include "zelt/objects/KVRMatrix.h"
+#include "zelt/objects/KVRRecordUtil.h"
 #include "zelt/objects/ObjectAttributes.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/Platform.h"
@@ -88,7 +89,7 @@ void trace(char const* prefix, char const* method, std::string const& detail) {
     zelt::apiTrace(zelt::CAT_EXT_API, prefix, method, kSource, 0, detail.c_str());
 }
 
-std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
+using kvr::oidText;
 
 // A code of the switch-call or connection layer never reaches the caller:
 // it is translated into the interface's code.
@@ -230,7 +231,7 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
     std::memcpy(pass.entry.oid, given.oid, sizeof pass.entry.oid);
     pass.entry.oid[sizeof pass.entry.oid - 1] = '\0';
     pass.entry.sessionId = given.sessionId;
-    pass.text = textOf(pass.entry);
+    pass.text = oidText(pass.entry);
     pass.tag = tag;
     pass.value = value;
     pass.address = address;
@@ -367,7 +368,7 @@ int guarded(Body body) {
 
 int findObjectThroughOwner(Session* session, OID_t const& oid) {
     if (session == nullptr) return ERR_NOT_FOUND;
-    std::string const text = textOf(oid);
+    std::string const text = oidText(oid);
     int const type = oidTypeOf(text.c_str());
     switch (type) {
     case 35: case 38: case 50: case 51: case 52: case 53: case 69: {
@@ -378,7 +379,7 @@ int findObjectThroughOwner(Session* session, OID_t const& oid) {
         int rc = 0;
         if (type == 51 || type == 52 || type == 53) {
             ObjTypeSwitch const* sw = reinterpret_cast<ObjTypeSwitch const*>(record);
-            std::string const enclosure = textOf(sw->EnclosureObject);
+            std::string const enclosure = oidText(sw->EnclosureObject);
             sdd* object = enclosure.empty() ? nullptr : session->FindObject(enclosure.c_str());
             if (object == nullptr || object->getVerObj() == nullptr)
                 rc = ERR_NOT_FOUND;
@@ -402,7 +403,7 @@ int findObjectThroughOwner(Session* session, OID_t const& oid) {
 
 bool is31FirmwarePort(Session* session, OID_t oid) {
     if (session == nullptr) return false;
-    sdd* port = session->FindObject(textOf(oid).c_str());
+    sdd* port = session->FindObject(oidText(oid).c_str());
     std::string module = objmodel::firstSetMember(port, "setParent");
     sdd* parent = module.empty() ? nullptr : session->FindObject(module.c_str());
     std::string switchText = objmodel::firstSetMember(parent, "setParent");
@@ -447,7 +448,7 @@ int AddObjectAttributes(OID_t* pOID, unsigned long ulTag, void* pValue) {
         std::memcpy(list[0].oid, pOID->oid, sizeof list[0].oid - 1);
         list[0].sessionId = pOID->sessionId;
         trace("Entering Method", "AddObjectAttributes",
-              "TargetOid=" + textOf(list[0]) + " AttributeTag=" + std::to_string(ulTag));
+              "TargetOid=" + oidText(list[0]) + " AttributeTag=" + std::to_string(ulTag));
         int rc = Int_AddAttributes(list, ulTag, pValue);
         trace("Exiting Method", "AddObjectAttributes", "");
         return rc;

@@ -6,11 +6,11 @@
 
 #include <orvane/orvapi.h>
 
-#include "foundation/ApiTrace.h"
 #include "foundation/sdd.h"
 #include "switchcalls/SecurityCalls.h"
 #include "switchcalls/TypedBlocks.h"
-#include "zelt/session/InitializationMgr.h"
+#include "zelt/admin/AdminCall.h"
+#include "zelt/objects/KVRRecordUtil.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
@@ -22,7 +22,6 @@ char const* const kSource = "orvaneacc/zelt/secureSAN";
 const int ERR_NO_MEMORY = -2;
 const int ERR_INVALID_PARAMETER = -3;
 const int ERR_INVALID_OBJ = -13;
-const int ERR_API_NOT_INITIALIZED = -98;
 
 struct Target {
     SessionLock lock;
@@ -38,7 +37,7 @@ int findSwitch(OID_t* oid, Target& t) {
     OID_t key = *oid;
     Session* session = mgr->FindSession(&key, &t.lock);
     if (session == nullptr) return ERR_INVALID_OBJ;
-    std::string text(oid->oid, strnlen(oid->oid, sizeof oid->oid));
+    std::string text = kvr::oidText(*oid);
     sdd* object = session->FindObject(text);
     unsigned short type = 0;
     if (object == nullptr || !object->get("ObjType", &type) || type != 2) return ERR_INVALID_OBJ;
@@ -52,34 +51,19 @@ int findSwitch(OID_t* oid, Target& t) {
     return 0;
 }
 
-template <class F>
-int certificateCall(char const* name, F&& body) {
-    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
-    try {
-        zelt::apiTrace(zelt::CAT_EXT_API, "Entering ", name, kSource);
-        ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
-        int rc = body();
-        zelt::apiTrace(zelt::CAT_EXT_API, "Exiting ", name, kSource);
-        return rc;
-    } catch (...) {
-        return ERR_NO_MEMORY;
-    }
-}
-
 }  // namespace
 
 extern "C" {
 
 int CreateCertificateSigningRequest(OID_t* pSwitchOID) {
-    return certificateCall("CreateCertificateSigningRequest", [&] {
+    return admincall::run("CreateCertificateSigningRequest", kSource, admincall::Trace::Always, [&] {
         Target t;
         return findSwitch(pSwitchOID, t);
     });
 }
 
 int GetCertificateSigningRequest(OID_t* pSwitchOID, char** ppRequest) {
-    return certificateCall("GetCertificateSigningRequest", [&] {
+    return admincall::run("GetCertificateSigningRequest", kSource, admincall::Trace::Always, [&] {
         Target t;
         int rc = findSwitch(pSwitchOID, t);
         if (rc != 0) return rc;
@@ -98,7 +82,7 @@ int GetCertificateSigningRequest(OID_t* pSwitchOID, char** ppRequest) {
 }
 
 int InstallCertificate(OID_t* pSwitchOID, char* pcCertificate) {
-    return certificateCall("InstallCertificate", [&] {
+    return admincall::run("InstallCertificate", kSource, admincall::Trace::Always, [&] {
         Target t;
         int rc = findSwitch(pSwitchOID, t);
         if (rc != 0) return rc;

@@ -1,14 +1,14 @@
 // The exported threshold-monitoring calls: identifier encoding and decoding,
 // the write template and the record write.
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <orvane/orvapi.h>
 
 #include "zelt/admin/KtManager.h"
-#include "zelt/session/ExportedCall.h"
-#include "zelt/session/InitializationMgr.h"
+#include "zelt/admin/AdminCall.h"
+#include "zelt/objects/KVRRecordUtil.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
 
@@ -21,26 +21,19 @@ const int ERR_BAD_OBJECT = -17;
 const int ERR_NOT_FOUND = -21;
 const int ERR_API_NOT_INITIALIZED = -98;
 
-// The shape of every call here: initialised, traced, counted in flight, and
-// with a manager to call.
+// The calls here with the manager they work on (made at the library's start,
+// so it exists while a call is counted in flight).
 template <class F>
-int ktCall(char const* name, F&& body) {
-    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
-    return zelt::exportedCall(name, kSource, [&] {
-        ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+int ktCall(char const* name, admincall::Trace trace, F&& body) {
+    return admincall::run(name, kSource, trace, [&] {
         KtManager* kt = KtManager::instance();
-        if (kt == nullptr) return ERR_API_NOT_INITIALIZED;
-        return body(*kt);
+        return kt == nullptr ? ERR_API_NOT_INITIALIZED : body(*kt);
     });
 }
 
-long typeOf(OID_t const& oid) {
-    char digits[5] = {};
-    std::memcpy(digits, oid.oid, 4);
-    for (int i = 0; i < 4; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(digits[i]))) return -1;
-    return std::strtol(digits, nullptr, 16);
+template <class F>
+int ktCall(char const* name, F&& body) {
+    return ktCall(name, admincall::Trace::Always, std::forward<F>(body));
 }
 
 }  // namespace
@@ -103,7 +96,7 @@ int DecodeKTThresholdEntryOID(OID_t* pEntryOID, OID_t* pSwitchOut, KTClass_t* pC
 int GetObjectTemplate(OID_t* pOID, ObjTypeGeneric** ppTemplate) {
     return ktCall("GetObjectTemplate", [&](KtManager& kt) -> int {
         if (pOID == nullptr || ppTemplate == nullptr) return ERR_INVALID_PARAMETER;
-        long type = typeOf(*pOID);
+        int type = oidTypeOf(kvr::oidText(*pOID).c_str());
         if (type != 36 && type != 37) return ERR_BAD_OBJECT;
         OID_t sw;
         int rc;
@@ -138,12 +131,7 @@ int GetObjectTemplate(OID_t* pOID, ObjTypeGeneric** ppTemplate) {
 }
 
 int ModifyObject(ObjTypeGeneric* pObject) {
-    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
-    try {
-        ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
-        KtManager* kt = KtManager::instance();
-        if (kt == nullptr) return ERR_API_NOT_INITIALIZED;
+    return ktCall("ModifyObject", admincall::Trace::None, [&](KtManager& kt) {
         if (pObject == nullptr) return ERR_INVALID_PARAMETER;
         SessionMgr* mgr = SessionMgr::PeekSessionMgr();
         if (mgr == nullptr) return ERR_NOT_FOUND;
@@ -153,16 +141,14 @@ int ModifyObject(ObjTypeGeneric* pObject) {
         if (session == nullptr) return ERR_NOT_FOUND;
         if (pObject->objType == 36) {
             auto* r = reinterpret_cast<ObjTypeKTClassArea*>(pObject);
-            return kt->setConfig(session, r->Switch, *r);
+            return kt.setConfig(session, r->Switch, *r);
         }
         if (pObject->objType == 37) {
             auto* r = reinterpret_cast<ObjTypeKTThresholdEntry*>(pObject);
-            return kt->setThreshold(session, r->Switch, *r);
+            return kt.setThreshold(session, r->Switch, *r);
         }
         return ERR_BAD_OBJECT;
-    } catch (...) {
-        return ERR_NO_MEMORY;
-    }
+    });
 }
 
 }  // extern "C"

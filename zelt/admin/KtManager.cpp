@@ -8,6 +8,8 @@
 #include "connection/InstanceHolder.h"
 #include "foundation/ObjID.h"
 #include "foundation/sdd.h"
+#include "zelt/objects/KVRRecordUtil.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 
 ORV_INSTANCE_HOLDER(KtManager)
@@ -39,9 +41,6 @@ void putString(String_t& out, char const* text, size_t field) {
 
 void putString(String_t& out, char const* text) { putString(out, text, std::strlen(text)); }
 
-// The identifier's text, at most its field.
-std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
-
 // Reads up to 'width' hexadecimal digits at text[at]; false when none.
 bool hexField(std::string const& text, size_t& at, size_t width, unsigned long& value) {
     value = 0;
@@ -60,15 +59,11 @@ bool hexField(std::string const& text, size_t& at, size_t width, unsigned long& 
 // The fields of a monitoring identifier: type, eight WWN bytes, then up to
 // 'extra' four-digit fields; the number of fields read.
 int scanFields(std::string const& text, unsigned long& type, unsigned char wwn[8], unsigned long* extra, int extras) {
-    size_t at = 0;
-    if (!hexField(text, at, 4, type)) return 0;
-    int fields = 1;
-    for (int i = 0; i < 8; ++i) {
-        unsigned long b;
-        if (!hexField(text, at, 2, b)) return fields;
-        wwn[i] = static_cast<unsigned char>(b);
-    }
-    fields += 8;
+    unsigned int head = 0;
+    int fields = OIDUtil::scanTypeAndWWN(text.c_str(), text.size(), &head, wwn);
+    type = head;
+    if (fields < 9) return fields;
+    size_t at = 20;  // nine whole fields: four type digits and sixteen WWN digits
     for (int i = 0; i < extras; ++i) {
         if (!hexField(text, at, 4, extra[i])) return fields;
         ++fields;
@@ -78,17 +73,8 @@ int scanFields(std::string const& text, unsigned long& type, unsigned char wwn[8
 
 void switchIdentifier(OID_t& out, unsigned char const wwn[8], uint32_t sessionId) {
     std::memset(&out, 0, sizeof out);
-    int n = std::snprintf(out.oid, sizeof out.oid, "%04x", TYPE_SWITCH);
-    for (int i = 0; i < 8; ++i) n += std::snprintf(out.oid + n, sizeof out.oid - n, "%02x", wwn[i]);
+    OIDUtil::writeTypeAndWWN(out.oid, TYPE_SWITCH, wwn);
     out.sessionId = sessionId;
-}
-
-// The type of an identifier text; -1 when its first field cannot be read.
-long typeOf(OID_t const& oid) {
-    std::string text = textOf(oid);
-    size_t at = 0;
-    unsigned long type;
-    return hexField(text, at, 4, type) ? static_cast<long>(type) : -1;
 }
 
 // A zero-filled record of the memory manager (released with orvFreeObject).
@@ -155,7 +141,7 @@ namespace {
 int switchSource(OID_t const& switchOID, KTClass_t ktClass, KTArea_t const* area, unsigned char wwn[8]) {
     if (ktClass < 0 || ktClass > 8 || (area != nullptr && (*area < 0 || *area > 48)))
         return ERR_KT_INVALID_CLASS_AREA;
-    std::string text = textOf(switchOID);
+    std::string text = kvr::oidText(switchOID);
     if (text.empty()) return ERR_INVALID_PARAMETER;
     unsigned long type = 0;
     if (scanFields(text, type, wwn, nullptr, 0) != 9 || type != TYPE_SWITCH) return ERR_INVALID_PARAMETER;
@@ -164,12 +150,9 @@ int switchSource(OID_t const& switchOID, KTClass_t ktClass, KTArea_t const* area
 
 void writeIdentifier(OID_t& out, unsigned short type, unsigned char const wwn[8], std::string const& tail,
                      uint32_t sessionId) {
-    char text[sizeof out.oid + 32];
-    int n = std::snprintf(text, sizeof text, "%04x", type);
-    for (int i = 0; i < 8; ++i) n += std::snprintf(text + n, sizeof text - n, "%02x", wwn[i]);
-    std::snprintf(text + n, sizeof text - n, "%s", tail.c_str());
     std::memset(&out, 0, sizeof out);
-    std::strncpy(out.oid, text, sizeof out.oid - 1);
+    char* end = OIDUtil::writeTypeAndWWN(out.oid, type, wwn);
+    std::strncpy(end, tail.c_str(), sizeof out.oid - 1 - static_cast<size_t>(end - out.oid));
     out.sessionId = sessionId;
 }
 
@@ -199,7 +182,7 @@ int KtManager::createKTObjectOid(OID_t& out, OID_t switchOID, unsigned short typ
 }
 
 int KtManager::decodeKTObjectOid(OID_t oid, OID_t* switchOut, KTClass_t* classOut) {
-    std::string text = textOf(oid);
+    std::string text = kvr::oidText(oid);
     if (text.empty() || switchOut == nullptr || classOut == nullptr) return ERR_INVALID_PARAMETER;
     unsigned long type = 0, fields[1] = {};
     unsigned char wwn[8] = {};
@@ -212,7 +195,7 @@ int KtManager::decodeKTObjectOid(OID_t oid, OID_t* switchOut, KTClass_t* classOu
 
 int KtManager::decodeKTObjectOid(OID_t oid, OID_t* switchOut, KTClass_t* classOut, KTArea_t* areaOut,
                                  int* indexOut) {
-    std::string text = textOf(oid);
+    std::string text = kvr::oidText(oid);
     if (text.empty() || switchOut == nullptr || classOut == nullptr || areaOut == nullptr || indexOut == nullptr)
         return ERR_INVALID_PARAMETER;
     unsigned long type = 0, fields[3] = {};
@@ -291,61 +274,21 @@ int KtManager::makeThresholdTemplate(ObjTypeKTThresholdEntry& r) {
 
 // ---- objects -----------------------------------------------------------------------------
 
-int KtManager::getObject(Session* session, OID_t oid, ObjTypeGeneric** out) {
-    if (out == nullptr) return ERR_INVALID_PARAMETER;
-    *out = nullptr;
-    if (textOf(oid).empty() || session == nullptr) return ERR_INVALID_PARAMETER;
-    long type = typeOf(oid);
-    if (type < 0) return ERR_INVALID_PARAMETER;
-    uint32_t sessionId = static_cast<uint32_t>(session->GetSessionID());
-    int rc = 0;
-    ObjTypeGeneric* record = nullptr;
-    switch (type) {
-    case TYPE_KT_CLASS_AREA: {
-        auto* r = newRecord<ObjTypeKTClassArea>();
-        if (r == nullptr) return ERR_NO_MEMORY;
-        record = reinterpret_cast<ObjTypeGeneric*>(r);
-        int index = 0;
-        rc = decodeKTObjectOid(oid, &r->Switch, &r->KTClass, &r->KTArea, &index);
-        r->Switch.sessionId = sessionId;
-        fillHead(record, oid, sessionId, TYPE_KT_CLASS_AREA);
-        if (rc == 0) rc = getConfig(session, r->Switch, *r);
-        break;
-    }
-    case TYPE_KT_THRESHOLD: {
-        auto* r = newRecord<ObjTypeKTThresholdEntry>();
-        if (r == nullptr) return ERR_NO_MEMORY;
-        record = reinterpret_cast<ObjTypeGeneric*>(r);
-        rc = decodeKTObjectOid(oid, &r->Switch, &r->KTClass, &r->KTArea, &r->KTIndex);
-        r->Switch.sessionId = sessionId;
-        fillHead(record, oid, sessionId, TYPE_KT_THRESHOLD);
-        if (rc == 0) rc = getThreshold(session, r->Switch, *r);
-        break;
-    }
-    case TYPE_KT_FRU_CFG: {
-        auto* r = newRecord<ObjTypeKtFruCfg>();
-        if (r == nullptr) return ERR_NO_MEMORY;
-        record = reinterpret_cast<ObjTypeGeneric*>(r);
-        KTArea_t area = 0;
-        rc = decodeKTObjectOid(oid, &r->Switch, &r->OwnerType, &area, &r->OwnerIndex);
-        r->Switch.sessionId = sessionId;
-        fillHead(record, oid, sessionId, TYPE_KT_FRU_CFG);
-        if (rc == 0) rc = getFruCfg(session, r->Switch, *r);
-        break;
-    }
-    case TYPE_KT_CLASS: {
-        auto* r = newRecord<ObjTypeKTClass>();
-        if (r == nullptr) return ERR_NO_MEMORY;
-        record = reinterpret_cast<ObjTypeGeneric*>(r);
-        rc = decodeKTObjectOid(oid, &r->Switch, &r->KTClass);
-        r->Switch.sessionId = sessionId;
-        fillHead(record, oid, sessionId, TYPE_KT_CLASS);
-        if (rc == 0) rc = getClass(session, r->Switch, *r);
-        break;
-    }
-    default:
-        return ERR_BAD_OBJECT;
-    }
+namespace {
+
+// Makes the record of one monitoring identifier: a zero-filled record with
+// its head, split into (split) and filled from the switch (read); released
+// again on any failure.
+template <typename R, typename Split, typename Read>
+int buildRecord(OID_t const& oid, uint32_t sessionId, unsigned short type, Split split, Read read,
+                ObjTypeGeneric** out) {
+    auto* r = newRecord<R>();
+    if (r == nullptr) return ERR_NO_MEMORY;
+    auto* record = reinterpret_cast<ObjTypeGeneric*>(r);
+    int rc = split(*r);
+    r->Switch.sessionId = sessionId;
+    fillHead(record, oid, sessionId, type);
+    if (rc == 0) rc = read(*r);
     if (rc != 0) {
         orvFreeObject(record);
         return rc;
@@ -354,8 +297,51 @@ int KtManager::getObject(Session* session, OID_t oid, ObjTypeGeneric** out) {
     return 0;
 }
 
+}  // namespace
+
+int KtManager::getObject(Session* session, OID_t oid, ObjTypeGeneric** out) {
+    if (out == nullptr) return ERR_INVALID_PARAMETER;
+    *out = nullptr;
+    std::string text = kvr::oidText(oid);
+    if (text.empty() || session == nullptr) return ERR_INVALID_PARAMETER;
+    int type = oidTypeOf(text.c_str());
+    if (type < 0) return ERR_INVALID_PARAMETER;
+    uint32_t id = static_cast<uint32_t>(session->GetSessionID());
+    switch (type) {
+    case TYPE_KT_CLASS_AREA:
+        return buildRecord<ObjTypeKTClassArea>(
+            oid, id, TYPE_KT_CLASS_AREA,
+            [&](ObjTypeKTClassArea& r) {
+                int index = 0;  // a class/area's index is always 0
+                return decodeKTObjectOid(oid, &r.Switch, &r.KTClass, &r.KTArea, &index);
+            },
+            [&](ObjTypeKTClassArea& r) { return getConfig(session, r.Switch, r); }, out);
+    case TYPE_KT_THRESHOLD:
+        return buildRecord<ObjTypeKTThresholdEntry>(
+            oid, id, TYPE_KT_THRESHOLD,
+            [&](ObjTypeKTThresholdEntry& r) {
+                return decodeKTObjectOid(oid, &r.Switch, &r.KTClass, &r.KTArea, &r.KTIndex);
+            },
+            [&](ObjTypeKTThresholdEntry& r) { return getThreshold(session, r.Switch, r); }, out);
+    case TYPE_KT_FRU_CFG:
+        return buildRecord<ObjTypeKtFruCfg>(
+            oid, id, TYPE_KT_FRU_CFG,
+            [&](ObjTypeKtFruCfg& r) {
+                KTArea_t area = 0;  // the area position of a FRU identifier means nothing
+                return decodeKTObjectOid(oid, &r.Switch, &r.OwnerType, &area, &r.OwnerIndex);
+            },
+            [&](ObjTypeKtFruCfg& r) { return getFruCfg(session, r.Switch, r); }, out);
+    case TYPE_KT_CLASS:
+        return buildRecord<ObjTypeKTClass>(
+            oid, id, TYPE_KT_CLASS, [&](ObjTypeKTClass& r) { return decodeKTObjectOid(oid, &r.Switch, &r.KTClass); },
+            [&](ObjTypeKTClass& r) { return getClass(session, r.Switch, r); }, out);
+    default:
+        return ERR_BAD_OBJECT;
+    }
+}
+
 int KtManager::handleKtConfiguration(Session* session, OID_t oid, unsigned long tag, void* value) {
-    long type = typeOf(oid);
+    int type = oidTypeOf(kvr::oidText(oid).c_str());
     int number = static_cast<int>(reinterpret_cast<intptr_t>(value));
     // The alarm requests of a FRU configuration and of a class/area share
     // their XML names: the identifier's type decides which is meant.

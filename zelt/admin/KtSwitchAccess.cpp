@@ -11,6 +11,7 @@
 #include "switchcalls/ThresholdCalls.h"
 #include "switchcalls/TypedBlocks.h"
 #include "zelt/admin/KtManager.h"
+#include "zelt/objects/KVRRecordUtil.h"
 #include "zelt/session/Session.h"
 
 namespace {
@@ -19,8 +20,6 @@ const int ERR_INVALID_PARAMETER = -3;
 const int ERR_KT_INVALID_CLASS_AREA = -102;
 const int ERR_KT_INVALID_LEVEL = -104;
 const int ERR_KT_INVALID_HIGH = -109;
-
-std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
 
 // The switch a request goes to: its WWN, copied while the session is held
 // locked, and the session's connection.
@@ -133,7 +132,7 @@ int KtManager::getSwitchWwnAndHandle(Session* session, OID_t oid, __wwn*& wwn, v
 }
 
 int KtManager::getClass(Session* session, OID_t switchOID, ObjTypeKTClass& record) {
-    if (record.KTClass == -1 || textOf(switchOID).empty()) return ERR_INVALID_PARAMETER;
+    if (record.KTClass == -1 || kvr::oidText(switchOID).empty()) return ERR_INVALID_PARAMETER;
     Target t;
     int rc = lookup(*this, session, switchOID, t);
     if (rc != 0) return rc;
@@ -153,7 +152,7 @@ int KtManager::getClass(Session* session, OID_t switchOID, ObjTypeKTClass& recor
 }
 
 int KtManager::getConfig(Session* session, OID_t switchOID, ObjTypeKTClassArea& record) {
-    if (record.KTClass == -1 || record.KTArea == -1 || textOf(switchOID).empty()) return ERR_INVALID_PARAMETER;
+    if (record.KTClass == -1 || record.KTArea == -1 || kvr::oidText(switchOID).empty()) return ERR_INVALID_PARAMETER;
     return readEntry<ktConfigStruct>(*this, session, switchOID, record, [](Target& t, int code, ktConfigStruct** e) {
         return ktGetConfigByClassArea(t.handle, t.wwn, code, e);
     });
@@ -161,7 +160,7 @@ int KtManager::getConfig(Session* session, OID_t switchOID, ObjTypeKTClassArea& 
 
 int KtManager::getThreshold(Session* session, OID_t switchOID, ObjTypeKTThresholdEntry& record) {
     if (record.KTClass == -1 || record.KTArea == -1 || record.KTIndex == ORV_KT_NO_NUMBER ||
-        textOf(switchOID).empty())
+        kvr::oidText(switchOID).empty())
         return ERR_INVALID_PARAMETER;
     int32_t index = record.KTIndex;
     return readEntry<ktThStruct>(*this, session, switchOID, record, [index](Target& t, int code, ktThStruct** e) {
@@ -170,7 +169,7 @@ int KtManager::getThreshold(Session* session, OID_t switchOID, ObjTypeKTThreshol
 }
 
 int KtManager::setConfig(Session* session, OID_t switchOID, ObjTypeKTClassArea& r) {
-    if (r.KTClass == -1 || r.KTArea == -1 || textOf(switchOID).empty()) return ERR_INVALID_PARAMETER;
+    if (r.KTClass == -1 || r.KTArea == -1 || kvr::oidText(switchOID).empty()) return ERR_INVALID_PARAMETER;
     int code = toClilibType(r.KTClass, r.KTArea);
     if (code < 0) return ERR_KT_INVALID_CLASS_AREA;
     Writer w(*this, session, switchOID);
@@ -240,7 +239,7 @@ int KtManager::setConfig(Session* session, OID_t switchOID, ObjTypeKTClassArea& 
 }
 
 int KtManager::setThreshold(Session* session, OID_t switchOID, ObjTypeKTThresholdEntry const& r) {
-    if (r.KTClass == -1 || r.KTArea == -1 || r.KTIndex == ORV_KT_NO_NUMBER || textOf(switchOID).empty())
+    if (r.KTClass == -1 || r.KTArea == -1 || r.KTIndex == ORV_KT_NO_NUMBER || kvr::oidText(switchOID).empty())
         return ERR_INVALID_PARAMETER;
     int code = toClilibType(r.KTClass, r.KTArea);
     if (code < 0) return ERR_KT_INVALID_CLASS_AREA;
@@ -297,26 +296,30 @@ int KtManager::cancelBoundaryChanges(Session* s, OID_t oid) {
     return forIdentifier(*this, s, oid, ktConfigCancelBoundaryChanges);
 }
 
-int KtManager::changeEmailAddress(Session* session, OID_t classOID, char* address) {
-    if (address == nullptr) return ERR_INVALID_PARAMETER;
+namespace {
+
+// Changes one e-mail setting (1 the address, 2 the status) of the class a
+// class identifier names.
+int setEmail(KtManager& kt, Session* session, OID_t const& classOID, int selector, intptr_t value) {
     OID_t sw;
     KTClass_t ktClass = -1;
-    int rc = decodeKTObjectOid(classOID, &sw, &ktClass);
+    int rc = kt.decodeKTObjectOid(classOID, &sw, &ktClass);
     if (rc != 0) return rc;
     Target t;
-    if ((rc = lookup(*this, session, sw, t)) != 0) return rc;
-    return translated(setKtEmail(t.handle, t.wwn, toTnxType(ktClass), 1, reinterpret_cast<intptr_t>(address)));
+    if ((rc = lookup(kt, session, sw, t)) != 0) return rc;
+    return translated(setKtEmail(t.handle, t.wwn, KtManager::toTnxType(ktClass), selector, value));
+}
+
+}  // namespace
+
+int KtManager::changeEmailAddress(Session* session, OID_t classOID, char* address) {
+    if (address == nullptr) return ERR_INVALID_PARAMETER;
+    return setEmail(*this, session, classOID, 1, reinterpret_cast<intptr_t>(address));
 }
 
 int KtManager::changeEmailStatus(Session* session, OID_t classOID, int status) {
     if (status != 0 && status != 1) return ERR_INVALID_PARAMETER;
-    OID_t sw;
-    KTClass_t ktClass = -1;
-    int rc = decodeKTObjectOid(classOID, &sw, &ktClass);
-    if (rc != 0) return rc;
-    Target t;
-    if ((rc = lookup(*this, session, sw, t)) != 0) return rc;
-    return translated(setKtEmail(t.handle, t.wwn, toTnxType(ktClass), 2, status));
+    return setEmail(*this, session, classOID, 2, status);
 }
 
 int KtManager::changeKtFruConfig(Session* session, OID_t fruOID, int kind, void* value) {

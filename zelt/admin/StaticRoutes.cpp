@@ -8,15 +8,16 @@
 
 #include <orvane/orvapi.h>
 
-#include "foundation/ApiTrace.h"
+#include "foundation/WWNAddress.h"
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "switchcalls/ErrTranslation.h"
 #include "switchcalls/SettingsCalls.h"
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
+#include "zelt/admin/AdminCall.h"
+#include "zelt/objects/KVRRecordUtil.h"
 #include "zelt/objects/Route_2_3.h"
-#include "zelt/session/InitializationMgr.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
@@ -31,7 +32,6 @@ const int ERR_NO_FABRIC = -12;
 const int ERR_BAD_ROUTE = -18;
 const int ERR_NOT_FOUND = -21;
 const int ERR_NOT_SUPPORTED = -36;
-const int ERR_API_NOT_INITIALIZED = -98;
 const int ERR_CROSS_SESSION = -225;
 const unsigned short TYPE_SWITCH = 2;
 const unsigned short TYPE_ROUTE = 17;
@@ -39,21 +39,12 @@ const int LEVEL_2_2 = 12200;
 
 std::atomic<unsigned long> routeCounter{1};
 
-std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
-
 // A switch port named by its switch: 0x20, the port number, then the
 // switch WWN's last six bytes.
 void portWWN(unsigned char const switchWWN[8], unsigned port, unsigned char out[8]) {
     std::memcpy(out, switchWWN, 8);
     out[0] = 0x20;
     out[1] = static_cast<unsigned char>(port & 0xff);
-}
-
-std::string colonText(unsigned char const wwn[8]) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x:%02x:%02x", wwn[0], wwn[1], wwn[2], wwn[3], wwn[4],
-                  wwn[5], wwn[6], wwn[7]);
-    return text;
 }
 
 enum class Kind { Legal, Set, Delete, Pair };
@@ -72,7 +63,7 @@ struct Opening {
 int open(Kind kind, OID_t* first, OID_t* second, Opening& o) {
     if (first == nullptr || second == nullptr) return ERR_INVALID_PARAMETER;
     if (first->sessionId != second->sessionId) return ERR_CROSS_SESSION;
-    std::string firstText = textOf(*first), secondText = textOf(*second);
+    std::string firstText = kvr::oidText(*first), secondText = kvr::oidText(*second);
     if ((kind == Kind::Legal || kind == Kind::Pair) && firstText == secondText) return ERR_INVALID_PARAMETER;
     SessionMgr* mgr = SessionMgr::PeekSessionMgr();
     if (mgr == nullptr) return ERR_NOT_FOUND;
@@ -107,28 +98,12 @@ int open(Kind kind, OID_t* first, OID_t* second, Opening& o) {
     return 0;
 }
 
-// Entry traced, exit traced on success only; no exception leaves.
-template <class F>
-int routeCall(char const* name, bool checkState, F&& body) {
-    if (checkState && !InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
-    try {
-        ApiCallGuard guard;
-        if (checkState && !guard.admitted()) return ERR_API_NOT_INITIALIZED;
-        if (checkState) zelt::apiTrace(zelt::CAT_EXT_API, "Entering ", name, kSource);
-        int rc = body();
-        if (checkState && rc == 0) zelt::apiTrace(zelt::CAT_EXT_API, "Exiting ", name, kSource);
-        return rc;
-    } catch (...) {
-        return ERR_NO_MEMORY;
-    }
-}
-
 }  // namespace
 
 extern "C" {
 
 int GetLegalRouteTableEntries(OID_t* pSourceSwitch, OID_t* pDestSwitch, RouteTableEntries_t* pEntries) {
-    return routeCall("GetLegalRouteTableEntries", true, [&] {
+    return admincall::run("GetLegalRouteTableEntries", kSource, admincall::Trace::OnSuccess, [&] {
         Opening o;
         int rc = open(Kind::Legal, pSourceSwitch, pDestSwitch, o);
         if (rc != 0) return rc;
@@ -158,7 +133,7 @@ int GetLegalRouteTableEntries(OID_t* pSourceSwitch, OID_t* pDestSwitch, RouteTab
 }
 
 int SetRouteTableEntry(OID_t* pSourceSwitch, uint16_t inPort, OID_t* pDestSwitch, uint16_t outPort) {
-    return routeCall("SetRouteTableEntry", true, [&] {
+    return admincall::run("SetRouteTableEntry", kSource, admincall::Trace::OnSuccess, [&] {
         Opening o;
         int rc = open(Kind::Set, pSourceSwitch, pDestSwitch, o);
         if (rc != 0) return rc;
@@ -173,10 +148,8 @@ int SetRouteTableEntry(OID_t* pSourceSwitch, uint16_t inPort, OID_t* pDestSwitch
 }
 
 int DeleteRouteTableEntry(OID_t* pSourceSwitch, uint16_t inPort, OID_t* pDestSwitch) {
-    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
-    return routeCall("DeleteRouteTableEntry", false, [&] {
-        ApiCallGuard guard;
-        if (!guard.admitted()) return ERR_API_NOT_INITIALIZED;
+    // Not traced; refused before initialisation like the others.
+    return admincall::run("DeleteRouteTableEntry", kSource, admincall::Trace::None, [&] {
         Opening o;
         int rc = open(Kind::Delete, pSourceSwitch, pDestSwitch, o);
         if (rc != 0) return rc;
@@ -189,7 +162,7 @@ int DeleteRouteTableEntry(OID_t* pSourceSwitch, uint16_t inPort, OID_t* pDestSwi
 }
 
 int PortPairToRouteOID(OID_t* pSourceNPort, OID_t* pDestNPort, OID_t* pRouteOut) {
-    return routeCall("PortPairToRouteOID", true, [&] {
+    return admincall::run("PortPairToRouteOID", kSource, admincall::Trace::OnSuccess, [&] {
         if (pRouteOut == nullptr) return ERR_INVALID_PARAMETER;
         Opening o;
         int rc = open(Kind::Pair, pSourceNPort, pDestNPort, o);
@@ -205,8 +178,8 @@ int PortPairToRouteOID(OID_t* pSourceNPort, OID_t* pDestNPort, OID_t* pRouteOut)
         std::strncpy(made.oid, oid.c_str(), sizeof made.oid - 1);
         made.sessionId = pSourceNPort->sessionId;
         *pRouteOut = made;
-        route->add("sourceWWN", colonText(o.sourceWWN));
-        route->add("destWWN", colonText(o.destWWN));
+        route->add("sourceWWN", WWNAddress(o.sourceWWN).toString());
+        route->add("destWWN", WWNAddress(o.destWWN).toString());
         route->add("HDL", static_cast<void*>(o.handle));
         ObjTypeGeneric* record = nullptr;
         rc = route->getVerObj()->BuildObject(made, &record);

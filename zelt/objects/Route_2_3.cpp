@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/AttributeUtil.h"
+#include "foundation/ObjID.h"
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "switchcalls/ErrTranslation.h"
@@ -34,25 +36,22 @@ struct Block {
     }
 };
 
+// A WWN kept in colon form ("xx:...:xx"); false for any other text.
 bool parseWWN(std::string const& text, unsigned char wwn[8]) {
-    unsigned v[8];
-    if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x:%2x:%2x", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6],
-                    &v[7]) != 8)
-        return false;
-    for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(v[i]);
+    if (text.size() != 23) return false;
+    for (size_t at : {2, 5, 8, 11, 14, 17, 20})
+        if (text[at] != ':') return false;
+    __wwn w;
+    unPrettyWWN(text.c_str(), &w);
+    std::memcpy(wwn, w.bytes, 8);
     return true;
-}
-
-std::string hexText(unsigned short type, unsigned char const wwn[8]) {
-    char text[24];
-    int n = std::snprintf(text, sizeof text, "%04x", type);
-    for (int i = 0; i < 8; ++i) n += std::snprintf(text + n, sizeof text - n, "%02x", wwn[i]);
-    return text;
 }
 
 // The switch port an N-port is attached to: its WWN from its identifier.
 int attachedPort(Session* session, unsigned char const nport[8], unsigned char port[8]) {
-    std::string key = hexText(TYPE_NPORT, nport);
+    char text[24] = {};
+    OIDUtil::writeTypeAndWWN(text, TYPE_NPORT, nport);
+    std::string key = text;
     sdd* object = session->FindObject(key);
     if (object == nullptr) return ERR_BAD_ROUTE;
     std::list<std::string> attached;
@@ -78,7 +77,7 @@ int Route_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         ~Unlock() { s->UnlockSession(); }
     } unlock{session};
 
-    std::string key(oid.oid, strnlen(oid.oid, sizeof oid.oid));
+    std::string key = kvr::oidText(oid);
     sdd* route = session->FindObject(key);
     if (route == nullptr) return ERR_BAD_ROUTE;
     std::string sourceText, destText;
