@@ -331,6 +331,33 @@ Handler const kCompareFabricSignatures = RS(TEQCompareFabricSignatures);
 Handler const kStartTracing = RS(TEQStartTracing);
 Handler const kStopTracing = RS(TEQStopTracing);
 Handler const kTrace = RS(TEQTrace);
+Handler const kWWNtoOID = RS(TEQWWNtoOID);
+Handler const kOIDtoWWN = RS(TEQOIDtoWWN);
+Handler const kPortPairToRouteOID = RS(TEQPortPairToRouteOID);
+Handler const kGetLegalRouteTableEntries = RS(TEQGetLegalRouteTableEntries);
+Handler const kEncodeDomainPortRef = RS(TEQEncodeDomainPortRef);
+Handler const kDecodeDomainPortRef = RS(TEQDecodeDomainPortRef);
+Handler const kEncodeSwitchPortGroupOID = RS(TEQEncodeSwitchPortGroupOID);
+Handler const kDecodeSwitchPortGroupOID = RS(TEQDecodeSwitchPortGroupOID);
+Handler const kEncodeKTClassOID = RS(TEQEncodeKTClassOID);
+Handler const kDecodeKTClassOID = RS(TEQDecodeKTClassOID);
+Handler const kEncodeKTClassAreaOID = RS(TEQEncodeKTClassAreaOID);
+Handler const kDecodeKTClassAreaOID = RS(TEQDecodeKTClassAreaOID);
+Handler const kEncodeKTThresholdEntryOID = RS(TEQEncodeKTThresholdEntryOID);
+Handler const kDecodeKTThresholdEntryOID = RS(TEQDecodeKTThresholdEntryOID);
+Handler const kRegisterForEvents = [](DOMElement *r, std::string &, bool, bool) { return TEQRegisterForEvents(r); };
+Handler const kUnRegisterForEvents = [](DOMElement *r, std::string &, bool, bool) {
+    return TEQUnRegisterForEvents(r);
+};
+Handler const kGetEvents = RS(TEQGetEvents);
+Handler const kModifyObject = RS(TEQModifyObject);
+Handler const kSetRouteTableEntry = RS(TEQSetRouteTableEntry);
+Handler const kConfigurationPrefix = RS(TEQConfigurationPrefix);
+Handler const kConfigUpload = RS(TEQConfigUpload);
+Handler const kConfigDownload = RS(TEQConfigDownload);
+Handler const kFirmwareDownloadDirect = RS(TEQFirmwareDownloadDirect);
+Handler const kFirmwareDownloadSelf = RS(TEQFirmwareDownloadSelf);
+Handler const kHBAFirmwareDownload = RS(TEQHBAFirmwareDownload);
 #undef RS
 
 #define LISTING(name, handler) {name, nullptr, name, RowKind::Handler, handler, false, true}
@@ -338,24 +365,24 @@ Handler const kTrace = RS(TEQTrace);
 // In the order of comparison; the first row whose name equals MsgType runs.
 CommandRow const kCommands[] = {
     {"GetAllInfo", nullptr, "GetAllObjects", RowKind::Dictionary, nullptr, false, false},
-    LATER("RegisterForEvents"),
-    LATER("UnRegisterForEvents"),
-    LATER("FirmwareDownloadDirect"),
-    LATER("FirmwareDownloadSelf"),
-    LATER("ConfigurationDownload"),
-    LATER("ConfigurationUpload"),
-    LATER("ConfigurationPrefix"),
-    LATER("GetEvents"),
-    LATER("DecodeDomainPortRef"),
-    LATER("DecodeSwitchPortGroupOID"),
-    LATER("DecodeKTClassAreaOID"),
-    LATER("DecodeKTThresholdEntryOID"),
-    LATER("EncodeDomainPortRef"),
-    LATER("EncodeSwitchPortGroupOID"),
-    LATER("EncodeKTClassAreaOID"),
-    {"EncodeKTThresholdEntryOID", "EncodeKTThresholdOID", "EncodeKTThresholdEntryOID", RowKind::Later, nullptr,
-     false, false},
-    LATER("ModifyObject"),
+    ROW("RegisterForEvents", RowKind::Handler, kRegisterForEvents, true),
+    ROW("UnRegisterForEvents", RowKind::Handler, kUnRegisterForEvents, true),
+    ROW("FirmwareDownloadDirect", RowKind::Handler, kFirmwareDownloadDirect, true),
+    ROW("FirmwareDownloadSelf", RowKind::Handler, kFirmwareDownloadSelf, true),
+    ROW("ConfigurationDownload", RowKind::Handler, kConfigDownload, true),
+    ROW("ConfigurationUpload", RowKind::Handler, kConfigUpload, true),
+    ROW("ConfigurationPrefix", RowKind::Handler, kConfigurationPrefix, true),
+    ROW("GetEvents", RowKind::Handler, kGetEvents, true),
+    ROW("DecodeDomainPortRef", RowKind::Handler, kDecodeDomainPortRef, true),
+    ROW("DecodeSwitchPortGroupOID", RowKind::Handler, kDecodeSwitchPortGroupOID, true),
+    ROW("DecodeKTClassAreaOID", RowKind::Handler, kDecodeKTClassAreaOID, true),
+    ROW("DecodeKTThresholdEntryOID", RowKind::Handler, kDecodeKTThresholdEntryOID, true),
+    ROW("EncodeDomainPortRef", RowKind::Handler, kEncodeDomainPortRef, true),
+    ROW("EncodeSwitchPortGroupOID", RowKind::Handler, kEncodeSwitchPortGroupOID, true),
+    ROW("EncodeKTClassAreaOID", RowKind::Handler, kEncodeKTClassAreaOID, true),
+    {"EncodeKTThresholdEntryOID", "EncodeKTThresholdOID", "EncodeKTThresholdEntryOID", RowKind::Handler,
+     kEncodeKTThresholdEntryOID, true, false},
+    ROW("ModifyObject", RowKind::Handler, kModifyObject, true),
     LATER("AddAttributes"),
     LATER("AddSetMember"),
     LATER("CreateFabricObject"),
@@ -372,14 +399,14 @@ CommandRow const kCommands[] = {
     ROW("CloseFabricSessionsResponse", RowKind::ResponseName, nullptr, false),
     ROW("GetFabricIdentities", RowKind::Handler, kGetFabricIdentities, false),
     LISTING("GetObjects", kGetObjects),
-    LATER("GetLegalRouteTableEntries"),
-    LATER("SetRouteTableEntry"),
+    ROW("GetLegalRouteTableEntries", RowKind::Handler, kGetLegalRouteTableEntries, false),
+    ROW("SetRouteTableEntry", RowKind::Handler, kSetRouteTableEntry, false),
     ROW("GetObjectsResponse", RowKind::ResponseName, nullptr, false),
     ROW("InitializeOrvane", RowKind::Handler, kInitializeOrvane, true),
-    LATER("PortPairToRouteOID"),
+    ROW("PortPairToRouteOID", RowKind::Handler, kPortPairToRouteOID, false),
     LATER("RemoveSetMember"),
-    LATER("WWNtoOID"),
-    LATER("OIDtoWWN"),
+    ROW("WWNtoOID", RowKind::Handler, kWWNtoOID, false),
+    ROW("OIDtoWWN", RowKind::Handler, kOIDtoWWN, true),
     LATER("ZoningObjectNameExists"),
     ROW("OrvAPI_AppendProxyEntry", RowKind::Handler, kAppendProxyEntry, false),
     ROW("OrvAPI_RemoveProxyEntry", RowKind::Handler, kRemoveProxyEntry, false),
@@ -398,9 +425,9 @@ CommandRow const kCommands[] = {
     ROW("OrvAPI_Trace", RowKind::Handler, kTrace, false),
     ROW("OrvAPI_EstablishFabricSessionEx", RowKind::Handler, kEstablishFabricSessionEx, false),
     ROW("OrvAPI_GetAllObjectsBySession", RowKind::Handler, kGetAllObjectsBySession, false),
-    LATER("HBAFirmwareDownload"),
-    LATER("EncodeKTClassOID"),
-    LATER("DecodeKTClassOID"),
+    ROW("HBAFirmwareDownload", RowKind::Handler, kHBAFirmwareDownload, false),
+    ROW("EncodeKTClassOID", RowKind::Handler, kEncodeKTClassOID, false),
+    ROW("DecodeKTClassOID", RowKind::Handler, kDecodeKTClassOID, false),
     ROW("Exit", RowKind::Exit, nullptr, false),
 };
 

@@ -114,6 +114,18 @@ DomText extractText(DOMNode *node)
     return text;
 }
 
+DomText extractTextRaw(DOMNode *node)
+{
+    XmlTraceScope trace("extractTextRaw", kCommandSource);
+    DomText text;
+    for (DOMNode *child = node == nullptr ? nullptr : node->getFirstChild(); child != nullptr;
+         child = child->getNextSibling()) {
+        if (child->getNodeType() == DOMNode::CDATA_SECTION_NODE)
+            text += child->getNodeValue();
+    }
+    return text;
+}
+
 DomText extractText(DOMElement *element, char const *name)
 {
     XmlTraceScope trace("extractText", kCommandSource);
@@ -187,6 +199,30 @@ uint32_t lowBitsOfNumber(char const *text, int base)
         value = value * static_cast<uint32_t>(base) + digit;
     }
     return negative ? 0u - value : value;
+}
+
+bool decimalInRange(char const *text, int64_t low, int64_t high, int64_t &value)
+{
+    if (text == nullptr)
+        text = "";
+    char const *p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    // Past this bound the number is outside every 32-bit range asked for.
+    int64_t const cap = int64_t(1) << 40;
+    int64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (magnitude < cap)
+            magnitude = magnitude * 10 + (*p - '0');
+    }
+    int64_t const number = negative ? -magnitude : magnitude;
+    if (number < low || number > high)
+        return false;
+    value = number;
+    return true;
 }
 
 void copyOIDText(OID_t &oid, std::string const &text)

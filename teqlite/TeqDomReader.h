@@ -55,6 +55,10 @@ std::vector<xercesc::DOMElement *> elementsByName(xercesc::DOMElement *element, 
 // when there is none. CDATA sections, comments and child elements are not
 // text children.
 DomText extractText(xercesc::DOMNode *node);
+// Every CDATA section that is a child of the node, in order, as one text,
+// unchanged (a text holding "]]>" needs two sections); empty when there is
+// none. Text children, blanks and comments around the sections play no part.
+DomText extractTextRaw(xercesc::DOMNode *node);
 // Among the elements named name below element, the first with a text child
 // gives that child's value, unchanged; empty when there is none.
 DomText extractText(xercesc::DOMElement *element, char const *name);
@@ -82,6 +86,10 @@ bool isNullValue(char const *text);
 // one sign, digits up to the first other character; base 16: hexadecimal
 // digits), kept to its low 32 bits however long it is: nothing overflows.
 uint32_t lowBitsOfNumber(char const *text, int base);
+// A decimal number of the request read in the manner of atoi into value;
+// false, value untouched, when the number lies outside low..high (however
+// many digits it has: nothing overflows).
+bool decimalInRange(char const *text, int64_t low, int64_t high, int64_t &value);
 // Copies at most the first 47 characters of the text into the identifier's
 // text, terminated; the session id is left as it is.
 void copyOIDText(OID_t &oid, std::string const &text);

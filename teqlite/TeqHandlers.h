@@ -75,4 +75,47 @@ int32_t TEQStartTracing(xercesc::DOMElement *root, std::string &out);
 int32_t TEQStopTracing(xercesc::DOMElement *root, std::string &out);
 int32_t TEQTrace(xercesc::DOMElement *root, std::string &out);
 
+// Identifiers and routes. WWNtoOID, PortPairToRouteOID and
+// GetLegalRouteTableEntries write their own fault blocks; OIDtoWWN answers a
+// text too short to read with a Fault element holding its ErrorMsg.
+int32_t TEQWWNtoOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQOIDtoWWN(xercesc::DOMElement *root, std::string &out);
+int32_t TEQPortPairToRouteOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQGetLegalRouteTableEntries(xercesc::DOMElement *root, std::string &out);
+
+// Identifier encoders ("<Object OID=.. SessionID=.. />") and decoders (the
+// parts as elements). EncodeKTClassOID and DecodeKTClassOID write their own
+// fault blocks.
+int32_t TEQEncodeDomainPortRef(xercesc::DOMElement *root, std::string &out);
+int32_t TEQDecodeDomainPortRef(xercesc::DOMElement *root, std::string &out);
+int32_t TEQEncodeSwitchPortGroupOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQDecodeSwitchPortGroupOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQEncodeKTClassOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQDecodeKTClassOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQEncodeKTClassAreaOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQDecodeKTClassAreaOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQEncodeKTThresholdEntryOID(xercesc::DOMElement *root, std::string &out);
+int32_t TEQDecodeKTThresholdEntryOID(xercesc::DOMElement *root, std::string &out);
+
+// Events: no payload but GetEvents' "<EventList>" of Event elements.
+int32_t TEQRegisterForEvents(xercesc::DOMElement *root);
+int32_t TEQUnRegisterForEvents(xercesc::DOMElement *root);
+int32_t TEQGetEvents(xercesc::DOMElement *root, std::string &out);
+
+// Threshold settings (a refused setting echoed before the fault), one static
+// route entry (its own fault block) and configuration key lists.
+int32_t TEQModifyObject(xercesc::DOMElement *root, std::string &out);
+int32_t TEQSetRouteTableEntry(xercesc::DOMElement *root, std::string &out);
+int32_t TEQConfigurationPrefix(xercesc::DOMElement *root, std::string &out);
+// True for an optional minus sign followed by one or more decimal digits only.
+bool isDigitStr(char const *text);
+
+// Configuration transfers (a refused download echoed before the fault) and
+// firmware downloads; HBAFirmwareDownload writes its own fault block.
+int32_t TEQConfigUpload(xercesc::DOMElement *root, std::string &out);
+int32_t TEQConfigDownload(xercesc::DOMElement *root, std::string &out);
+int32_t TEQFirmwareDownloadDirect(xercesc::DOMElement *root, std::string &out);
+int32_t TEQFirmwareDownloadSelf(xercesc::DOMElement *root, std::string &out);
+int32_t TEQHBAFirmwareDownload(xercesc::DOMElement *root, std::string &out);
+
 #endif

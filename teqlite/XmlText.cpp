@@ -125,6 +125,59 @@ void appendCDataText(std::string &out, char const *text, std::size_t length)
     appendEscaped(out, text, length, Mode::CData);
 }
 
+void XMLstrecpy(std::string &out, char const *text, char const *kept)
+{
+    out.clear();
+    if (text == nullptr)
+        return;
+    if (kept == nullptr)
+        kept = "";
+    unsigned char const *p = reinterpret_cast<unsigned char const *>(text);
+    std::size_t const length = std::strlen(text);
+    std::size_t i = 0;
+    while (i < length) {
+        unsigned char const b = p[i];
+        if (b >= 0x80) {
+            uint32_t cp = 0;
+            std::size_t const len = utf::decodeUtf8(p + i, length - i, cp);
+            if (len == 0) {
+                appendReference(out, b);
+                ++i;
+            } else {
+                if (cp == 0xFFFE || cp == 0xFFFF)
+                    out += '?';
+                else
+                    out.append(text + i, len);
+                i += len;
+            }
+            continue;
+        }
+        switch (b) {
+        case '"':
+        case '^':
+        case '%':
+        case '>':
+        case '<':
+        case '&':
+            appendReference(out, b);
+            break;
+        default:
+            if (b < 0x20 || b == 0x7f) {
+                if (std::strchr(kept, static_cast<char>(b)) != nullptr)
+                    out += static_cast<char>(b);
+                else if (b == '\t' || b == '\n' || b == '\r' || b == 0x7f)
+                    appendReference(out, b);
+                else
+                    out += '?';
+            } else {
+                out += static_cast<char>(b);
+            }
+            break;
+        }
+        ++i;
+    }
+}
+
 void appendAttribute(std::string &out, char const *name, char const *value)
 {
     out += ' ';

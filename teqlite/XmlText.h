@@ -32,6 +32,16 @@ void appendElementText(std::string &out, std::string const &text);
 // reference, and forbidden control characters, which become "?".
 void appendCDataText(std::string &out, char const *text, std::size_t length);
 
+// The escaped form of a switch configuration text replaces out's content:
+// the double quotation mark, caret, percent sign, greater-than and less-than
+// signs and the ampersand become "&#x%02x;" references; a control character
+// in kept (a NUL-terminated set) stays as it is; tab, line feed, carriage
+// return and 127 outside it become references as well; the other control
+// characters, which no XML 1.0 document may hold in any form, become "?"; a
+// byte that does not start well-formed UTF-8 becomes the reference of its
+// Latin-1 value; everything else, UTF-8 characters included, stays.
+void XMLstrecpy(std::string &out, char const *text, char const *kept);
+
 // " name=\"value\"" with the value escaped as an attribute value.
 void appendAttribute(std::string &out, char const *name, char const *value);
 

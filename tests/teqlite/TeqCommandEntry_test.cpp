@@ -132,13 +132,14 @@ TEST(XmlEntry, CommandNames)
         {"CloseFabricSessionsResponse", xmlAnswer("CloseFabricSessionsResponse")},
         {"GetObjectsResponse", xmlAnswer("GetObjectsResponse")},
         // Commands whose handlers come later answer "not supported".
-        {"PortPairToRouteOID", xmlAnswer("PortPairToRouteOID", xmlFault("ERR_NOT_SUPPORTED", -36))},
         {"AddAttributes", xmlAnswer("AddAttributes", xmlFault("ERR_NOT_SUPPORTED", -36))},
-        {"EncodeKTThresholdOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_NOT_SUPPORTED", -36))},
-        {"EncodeKTThresholdEntryOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        // Commands without their arguments.
+        {"PortPairToRouteOID", xmlAnswer("PortPairToRouteOID", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"EncodeKTThresholdOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"EncodeKTThresholdEntryOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_INVALID_PARAMETER", -3))},
         // A second name of the echo: no session named, -3.
         {"OrvAPI_SyncSession", xmlAnswer("OrvApi_SyncSession", xmlFault("ERR_INVALID_PARAMETER", -3))},
-        {"DecodeKTClassOID", xmlAnswer("DecodeKTClassOID", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        {"DecodeKTClassOID", xmlAnswer("DecodeKTClassOID", xmlFault("ERR_INVALID_PARAMETER", -3))},
     };
     for (Case const &c : cases) {
         SCOPED_TRACE(c.msgType);
@@ -423,7 +424,7 @@ TEST(XmlEntry, ManyThreadsEachGetTheirWholeAnswer)
         {xmlRequest("GetAllInfo"), xmlAnswer("GetAllObjects", dictionary), true},
         {xmlRequest("NoSuchCommand"), xmlAnswer("Incorrect XML Command", xmlFault("ERR_INVALID_PARAMETER", -3)), true},
         {"<TEQRequest/>", kMissingHeader, false},
-        {xmlRequest("ModifyObject"), xmlAnswer("ModifyObject", xmlFault("ERR_NOT_SUPPORTED", -36)), true},
+        {xmlRequest("ModifyObject"), xmlAnswer("ModifyObject", xmlFault("ERR_INVALID_PARAMETER", -3)), true},
     };
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
