@@ -500,7 +500,7 @@ extern "C" int groute(_CONX_DESCRIPTOR* handle, unsigned char const* source, uns
         std::free(res);
         return rc;
     }
-    if (res->resp.code != GROUTE) {
+    if (static_cast<int>(res->resp.code) != GROUTE) {
         freeMsResult(res);
         std::free(res);
         return SWC_ERR_NO_MEMORY;
@@ -525,7 +525,7 @@ extern "C" int gpath(_CONX_DESCRIPTOR* handle, unsigned char const* source, unsi
     std::memcpy(req.ms_req_arg_u.gpath.key1, source, 8);
     std::memcpy(req.ms_req_arg_u.gpath.key2, destination, 8);
     int rc = MSSvrRequest(handle, &req, &res);
-    if (rc == 0 && res.resp.code != GPATH) {
+    if (rc == 0 && static_cast<int>(res.resp.code) != GPATH) {
         freeMsResult(&res);
         rc = SWC_ERR_NO_MEMORY;
     }
@@ -670,7 +670,7 @@ extern "C" int dscGetIEListNoCache(_CONX_DESCRIPTOR* handle, void** out, Fabric_
         freeMsResult(&res);
         return status == -14 ? -209 : status;
     }
-    if (res.resp.code != GIEL) {
+    if (static_cast<int>(res.resp.code) != GIEL) {
         freeMsResult(&res);
         return SWC_ERR_NO_MEMORY;
     }

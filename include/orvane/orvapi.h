@@ -15,6 +15,12 @@
 extern "C" {
 #endif
 
+/* The library is built with hidden visibility; what this header declares is
+ * what it exports. */
+#if defined(__GNUC__) && __GNUC__ >= 4
+#pragma GCC visibility push(default)
+#endif
+
 #define ORV_OID_TEXT_LEN 48
 
 /* Object identifier: type (4 hex digits) and key text, then the session id. */
@@ -42,6 +48,253 @@ typedef struct CNT64_t {
     uint32_t high;
     uint32_t low;
 } CNT64_t;
+
+/* ---- Result codes ---------------------------------------------------------
+ * Every call below answers an int: 0 (ORV_SUCCESS) for success, a negative
+ * code for a failure, and a few positive codes that are successes with a
+ * remark: 500 ORV_SUCCESS_NO_ISL (done; the fabric has no inter-switch link),
+ * 501 ORV_SUCCESS_NOT_PRIMARY_FCS (done; the proxy switch of a secure fabric
+ * is not its primary configuration server), 502
+ * ORV_SUCCESS_SESSION_OUT_OF_SYNC (done; the session no longer matches the
+ * fabric), 100 ORV_SUCCESS_REBOOTING (done; the switch reboots). So test a
+ * result with "rc < 0" for failure, not "rc != 0". 101 ORV_FAIL_REBOOT is a
+ * failure: the reboot did not happen.
+ *
+ * Codes met first: -98 ORV_ERR_API_NOT_INITIALIZED (start the library
+ * first), -3 ORV_ERR_INVALID_PARAMETER, -2 ORV_ERR_NO_MEMORY, -21
+ * ORV_ERR_NOT_FOUND (no such object, or nothing of the asked type), -221
+ * ORV_ERR_CHECK_OBJECTS (a list holds error records), -222
+ * ORV_ERR_INVALID_SESSION, -89 ORV_ERR_NO_SESSION (no switch answered at
+ * the address: it comes after the connection time-out, about 20 seconds).
+ * Several names may share a code (-59, -2006). The XML interface writes the
+ * same names into its faults.
+ */
+#define ORV_SUCCESS                                  0
+#define ORV_ERR_INVALID_FABRICLIST                   (-1)
+#define ORV_ERR_NO_MEMORY                            (-2)
+#define ORV_ERR_INVALID_PARAMETER                    (-3)
+#define ORV_ERR_CONX_FAILED                          (-4)
+#define ORV_ERR_INVALID_FABRIC                       (-5)
+#define ORV_ERR_INVALID_SWITCH                       (-6)
+#define ORV_ERR_INVALID_PORT                         (-7)
+#define ORV_ERR_INVALID_PORTSTATS                    (-8)
+#define ORV_ERR_INVALID_PORTERRORS                   (-9)
+#define ORV_ERR_INVALID_PLATFORM                     (-10)
+#define ORV_ERR_INVALID_NODE                         (-11)
+#define ORV_ERR_NO_FABRIC                            (-12)
+#define ORV_ERR_INVALID_OBJ                          (-13)
+#define ORV_ERR_INVALID_LOGIN                        (-14)
+#define ORV_SUCCESS_SEGMENT                          (-16)
+#define ORV_ERR_BAD_OBJECT                           (-17)
+#define ORV_ERR_BAD_ROUTE                            (-18)
+#define ORV_ERR_INVALID_DOM                          (-19)
+#define ORV_ERR_BAD_OBJ_TYPE                         (-20)
+#define ORV_ERR_NOT_FOUND                            (-21)
+#define ORV_ERR_INVALID_PORTMODULE                   (-22)
+#define ORV_ERR_INVALID_DEVICE                       (-23)
+#define ORV_ERR_INVALID_ZONEALIAS                    (-24)
+#define ORV_ERR_INVALID_ZONEMEMBER                   (-25)
+#define ORV_ERR_INVALID_ZONE                         (-26)
+#define ORV_ERR_INVALID_ZONESET                      (-27)
+#define ORV_ERR_INVALID_ZONEDB                       (-28)
+#define ORV_ERR_INVALID_ZONECAPS                     (-29)
+#define ORV_ERR_INVALID_ACTIVEZONE                   (-30)
+#define ORV_ERR_INVALID_IP                           (-31)
+#define ORV_ERR_DUPLICATE_NAME                       (-32)
+#define ORV_ERR_INVALID_ARG                          (-33)
+#define ORV_ERR_INVALID_ATTR                         (-34)
+#define ORV_ERR_INVALID_VALUE                        (-35)
+#define ORV_ERR_NOT_SUPPORTED                        (-36)
+#define ORV_ERR_INVALID_ACTIVEFMPS                   (-37)
+#define ORV_ERR_INVALID_DCC                          (-38)
+#define ORV_ERR_NO_FMPS                              (-39)
+#define ORV_ERR_NO_TRANSACTION                       (-40)
+#define ORV_ERR_NO_FMPSCAPS                          (-41)
+#define ORV_ERR_UPLOAD                               (-42)
+#define ORV_ERR_DOWNLOAD                             (-43)
+#define ORV_ERR_NO_EVENTSERVER                       (-44)
+#define ORV_ERR_INVALID_SGROUP                       (-47)
+#define ORV_ERR_INVALID_SGROUPNAME                   (-48)
+#define ORV_ERR_CFG_NON_DOWNLOADABLE                 (-50)
+#define ORV_ERR_INVALID_SW_ENCLOSURE                 (-51)
+#define ORV_ERR_BEGIN_TRANSACTION                    (-52)
+#define ORV_ERR_END_TRANSACTION                      (-53)
+#define ORV_ERR_CANCEL_TRANSACTION                   (-54)
+#define ORV_ERR_COMMIT_TRANSACTION                   (-55)
+#define ORV_ERR_ACCESS_ERROR                         (-56)
+#define ORV_ERR_NO_CURRENT_CFG                       (-57)
+#define ORV_ERR_EVENTSERVER_ERROR                    (-58)
+#define ORV_ERR_NOT_PRIMARY_FCS                      (-59)
+#define ORV_ERR_ACTIVATE_FAILED                      (-60)
+#define ORV_ERR_GET_POLICY                           (-61)
+#define ORV_ERR_CRYPTION                             (-62)
+#define ORV_ERR_CERTIFICATION                        (-63)
+#define ORV_ERR_SEC_COMMAND                          (-64)
+#define ORV_ERR_SEC_DB_BUSY                          (-65)
+#define ORV_ERR_TRANSACTION_IN_PROGRESS              (-66)
+#define ORV_ERR_INSECURE_LOGIN_SMODE                 (-67)
+#define ORV_ERR_ZONEMEMBER_USED                      (-68)
+#define ORV_ERR_ZONE_IS_ACTIVE                       (-69)
+#define ORV_ERR_ZONESET_IS_ACTIVE                    (-70)
+#define ORV_ERR_INVALID_MEMBER_TYPE                  (-71)
+#define ORV_ERR_SWITCHPORT_TARGET_INVALID            (-72)
+#define ORV_ERR_VERSION_NOTSUPPORTED                 (-73)
+#define ORV_ERR_VALIDATION_FAILED                    (-74)
+#define ORV_ERR_ACTIVEZONEDB_READONLY                (-75)
+#define ORV_ERR_NOT_CHILD_OF_FULLZONEDB              (-76)
+#define ORV_ERR_NOT_MODIFIABLE                       (-77)
+#define ORV_ERR_INVALID_UNDEFINED_ZONINGOBJ          (-78)
+#define ORV_ERR_DEACTIVATE_FAILED                    (-79)
+#define ORV_ERR_BAD_TARGET                           (-80)
+#define ORV_ERR_INVALID_TARGET_TYPE                  (-81)
+#define ORV_ERR_INVALID_ZONEMEMBER_MODIFIER          (-82)
+#define ORV_ERR_DATA_LOAD                            (-83)
+#define ORV_ERR_PASSWD_OUT_BOUNDARY                  (-84)
+#define ORV_ERR_MEMBERS_EXCEED_LIMIT                 (-85)
+#define ORV_ERR_FABRIC_LOGICAL_BUSY                  (-86)
+#define ORV_ERR_SWITCH_ALLOCATION_FAILURE            (-87)
+#define ORV_ERR_DBSAVE_FAILED                        (-88)
+#define ORV_ERR_NO_SESSION                           (-89)
+#define ORV_ERR_HTTP_FAILURE                         (-90)
+#define ORV_ERR_XML_SYNTAX                           (-91)
+#define ORV_ERR_SESSION_ALREADY_OPEN                 (-92)
+#define ORV_ERR_DISC_SESSION_NOT_FOUND               (-93)
+#define ORV_ERR_FABRIC_CHANGE_SESSION_RECOVERABLE    (-94)
+#define ORV_ERR_FABRIC_CHANGE_SESSION_UNRECOVERABLE  (-95)
+#define ORV_ERR_FABRIC_SYNC_ERROR                    (-96)
+#define ORV_ERR_TRACE_NOT_ENABLED                    (-97)
+#define ORV_ERR_API_NOT_INITIALIZED                  (-98)
+#define ORV_ERR_API_INITIALIZED                      (-99)
+#define ORV_ERR_ENTRY_PRESENT                        (-200)
+#define ORV_ERR_ENTRY_NOT_PRESENT                    (-201)
+#define ORV_ERR_SESSION_NOT_FOUND                    (-202)
+#define ORV_ERR_NOT_TRANSACTION_OWNER                (-203)
+#define ORV_ERR_DBCLEAR_FAILED                       (-204)
+#define ORV_ERR_INVALID_NPORT                        (-206)
+#define ORV_ERR_NAME_EXCEEDS_LIMIT                   (-207)
+#define ORV_ERR_INVALID_TARGET                       (-208)
+#define ORV_ERR_FABRIC_CHANGE_UNSTABLE               (-209)
+#define ORV_ERR_LOGGER_ALREADY_STARTED               (-210)
+#define ORV_ERR_EVENTING_INIT_FAILURE                (-211)
+#define ORV_ERR_TRACE_FAILURE                        (-212)
+#define ORV_ERR_INVALID_SESSIONS_OPEN                (-214)
+#define ORV_ERR_UPDATE_SINGLE_MEMBER_ONLY            (-215)
+#define ORV_ERR_API_SHUTTING_DOWN                    (-216)
+#define ORV_ERR_SEC_NOT_IN_POLICY                    (-217)
+#define ORV_ERR_SWITCH_PROCESS_DEAD                  (-218)
+#define ORV_ERR_FABRIC_WWN_CHANGED                   (-219)
+#define ORV_ERR_ZONEDB_IS_FULL                       (-220)
+#define ORV_ERR_CHECK_OBJECTS                        (-221)
+#define ORV_ERR_INVALID_SESSION                      (-222)
+#define ORV_ERR_NO_ARP                               (-223)
+#define ORV_ERR_INSUFFICIENT_PRIVILEGE               (-224)
+#define ORV_ERR_CROSS_SESSION                        (-225)
+#define ORV_ERR_RECONNECTED_TRANS_ABORTED            (-226)
+#define ORV_ERR_LOG_FILE_NOT_ACCESSABLE              (-227)
+#define ORV_ERR_NO_SEMAPHORE                         (-228)
+#define ORV_ERR_INTEROP_MODE                         (-229)
+#define ORV_ERR_API_INITIALIZING                     (-230)
+#define ORV_ERR_INVALID_FIRMWARE                     (-231)
+#define ORV_ERR_ZONED_BUSY                           (-232)
+#define ORV_ERR_HA_DISABLED                          (-233)
+#define ORV_SUCCESS_NO_ISL                           500
+#define ORV_SUCCESS_NOT_PRIMARY_FCS                  501
+#define ORV_SUCCESS_SESSION_OUT_OF_SYNC              502
+#define ORV_ERR_GENERIC_ERROR                        (-1000)
+#define ORV_ERR_KT_BASE                              (-100)
+#define ORV_ERR_KT_NO_INVALID_ARG                    (-101)
+#define ORV_ERR_KT_INVALID_CLASS_AREA                (-102)
+#define ORV_ERR_KT_INVALID_INDEX                     (-103)
+#define ORV_ERR_KT_INVALID_LEVEL                     (-104)
+#define ORV_ERR_KT_INVALID_EVENT_TYPE                (-105)
+#define ORV_ERR_KT_INVALID_ALARM                     (-106)
+#define ORV_ERR_KT_INVALID_BUFFER_SIZE               (-107)
+#define ORV_ERR_KT_INVALID_LOW                       (-108)
+#define ORV_ERR_KT_INVALID_HIGH                      (-109)
+#define ORV_ERR_KT_INVALID_TIME_BASE                 (-110)
+#define ORV_ERR_KT_INVALID_UNIT_STRING               (-111)
+#define ORV_ERR_KT_INVALID_STATUS                    (-112)
+#define ORV_ERR_KT_INVALID_BEHAVIOR_TYPE             (-113)
+#define ORV_ERR_KT_INVALID_OID                       (-114)
+#define ORV_ERR_PLATFORM_BASE                        (-1500)
+#define ORV_ERR_PLATFORM_NO_PLATFORM_NAME            (-1501)
+#define ORV_ERR_PLATFORM_NO_PLATFORM_NODENAME        (-1502)
+#define ORV_ERR_PLATFORM_NAME_ALREADY_EXISTS         (-1503)
+#define ORV_ERR_PLATFORM_NODENAME_ALREADY_EXISTS     (-1504)
+#define ORV_ERR_PLATFORM_DATABASE_CONFLICT           (-1505)
+#define ORV_ERR_PLATFORM_FUNC_UNABLE_TO_ACTIVATE     (-1506)
+#define ORV_ERR_PLATFORM_SERVICE_INACTIVATE          (-1507)
+#define ORV_SUCCESS_REBOOTING                        100
+#define ORV_ERR_DIAG_BASE                            (-2000)
+#define ORV_ERR_PORT_DIAG_SYS_CONFIG_FAIL            (-2001)
+#define ORV_ERR_PORT_DIAG_NOT_ONLINE                 (-2002)
+#define ORV_ERR_PORT_DIAG_DAEMON_ABSENT              (-2003)
+#define ORV_ERR_PORT_DIAG_BURNIN_RUNNING             (-2006)
+#define ORV_ERR_PORT_DIAG_RUNNING_TEST               (-2006)
+#define ORV_ERR_PORT_DIAG_NOT_RUNNING_TEST           (-2007)
+#define ORV_ERR_PORT_DIAG_DAEMON_RUNNING             (-2009)
+#define ORV_ERR_PORT_DIAG_TEST_RUNNING               (-2010)
+#define ORV_ERR_PORT_DIAG_NO_PORT_AVAIL              (-2011)
+#define ORV_ERR_PORT_DIAG_INVALID_PORT_VAL           (-2012)
+#define ORV_ERR_PORT_DIAG_NOT_SINGLE_MODE            (-2016)
+#define ORV_ERR_PORT_DIAG_PATTERN_ERROR              (-2017)
+#define ORV_ERR_PORT_DIAG_MISC_FAIL                  (-2018)
+#define ORV_ERR_KVR_BASE                             (-2300)
+#define ORV_ERR_KVR_MATRIX_INVALID_FABRIC_OPCODE     (-2301)
+#define ORV_ERR_KVR_MATRIX_INVALID_MATRIX_OPCODE     (-2302)
+#define ORV_ERR_KVR_MATRIX_INVALID_INITIATOR         (-2303)
+#define ORV_ERR_KVR_MATRIX_INVALID_TARGET            (-2304)
+#define ORV_ERR_KVR_MATRIX_INVALID_MATRIX_MAP        (-2305)
+#define ORV_ERR_KVR_MATRIX_FABRIC_OP_FAIL            (-2310)
+#define ORV_ERR_KVR_MATRIX_NS_OP_FAIL_PORT_NOT_FOUND (-2320)
+#define ORV_ERR_PORTCFG_BASE                         (-3000)
+#define ORV_ERR_PORTCFG_ISQLPORT                     (-3001)
+#define ORV_ERR_PORTCFG_ISLPORT                      (-3002)
+#define ORV_ERR_PORTCFG_ISGPORT                      (-3003)
+#define ORV_ERR_PORTCFG_MCASTLB_LBEXIST              (-3004)
+#define ORV_ERR_PORTCFG_LONGDIST_MCASTON             (-3005)
+#define ORV_ERR_PORTCFG_LONGDIST_NOLDFAB             (-3006)
+#define ORV_ERR_PORTCFG_BADPTTYPE                    (-3014)
+#define ORV_ERR_PORTCFG_BADSTRING                    (-3015)
+#define ORV_ERR_SWITCHCFG_BASE                       (-3200)
+#define ORV_ERR_SWITCH_TIME_SERVER_EXT_SYNC          (-3201)
+#define ORV_ERR_ELS_BASE                             (-3500)
+#define ORV_ERR_ELS_INVALID_PARMS                    (-3501)
+#define ORV_ERR_ELS_TIMEOUT                          (-3502)
+#define ORV_ERR_ELS_SYSTEM_NOT_READY                 (-3504)
+#define ORV_ERR_ELS_NO_MORE_ENTRIES                  (-3505)
+#define ORV_ERR_ELS_NO_CHANGE                        (-3506)
+#define ORV_ERR_SEC_BASE                             (-3600)
+#define ORV_ERR_SEC_BANNER_NOT_EXIST                 (-3601)
+#define ORV_ERR_SEC_BANNER_SET_FAILED                (-3602)
+#define ORV_ERR_SEC_INPUT_ERROR                      (-3603)
+#define ORV_ERR_SEC_PERM_DENY                        (-3604)
+#define ORV_ERR_SEC_POLICY_ERROR                     (-3605)
+#define ORV_ERR_SEC_POSTMSG_ERROR                    (-3606)
+#define ORV_ERR_SEC_INCOMP_SIZE                      (-3607)
+#define ORV_ERR_SEC_PASSWD_ERROR                     (-3608)
+#define ORV_ERR_SEC_POLICY_NOT_ENABLE                (-3609)
+#define ORV_ERR_SEC_NOT_PRIMARY_FCS                  (-59)
+#define ORV_ERR_ARP_BASE                             (-4000)
+#define ORV_ERR_ARP_GENERIC                          (-4001)
+#define ORV_ERR_ARP_TOO_MANY_CLIENTS                 (-4002)
+#define ORV_ERR_ARP_LISTEN_ERROR                     (-4003)
+#define ORV_ERR_ARP_BIND_ERROR                       (-4004)
+#define ORV_ERR_ARP_GETSOCKNAME_ERROR                (-4005)
+#define ORV_ERR_ARP_SOCKET_ERROR                     (-4006)
+#define ORV_ERR_ARP_ENCODE_ERROR                     (-4007)
+#define ORV_ERR_ARP_DECODE_ERROR                     (-4008)
+#define ORV_ERR_ARP_REQUEST_TIMEOUT                  (-4009)
+#define ORV_ERR_ARP_BAD_PARAM_ERROR                  (-4010)
+#define ORV_ERR_ARP_OUT_OF_MEM_ERROR                 (-4011)
+#define ORV_ERR_ARP_FORMAT_ERROR                     (-4012)
+#define ORV_ERR_ARP_COMPRESSION_ERROR                (-4013)
+#define ORV_ERR_ARP_DECOMPRESSION_ERROR              (-4014)
+#define ORV_ERR_ARP_MSG_BUFFER_FULL_ERROR            (-4015)
+#define ORV_ERR_ARP_TOO_MANY_MESSAGES                (-4016)
+#define ORV_ERR_ARP_XDR_DECODE_ERROR                 (-4017)
+#define ORV_FAIL_REBOOT                              101
+
 
 /* ---- Proxy switches ---------------------------------------------------- */
 
@@ -74,15 +327,20 @@ typedef struct OrvAPI_ConfigEntry {
     char *pcValue;
 } OrvAPI_ConfigEntry;
 
-/* Starts the library and empties the proxy entry list: 0, -99 (already
- * initialised), -216 (shutting down), -230 (initialising), -2. */
+/* Starts the library and empties the proxy entry list: 0, ORV_ERR_API_INITIALIZED (already
+ * initialised), ORV_ERR_API_SHUTTING_DOWN (shutting down), ORV_ERR_API_INITIALIZING
+ * (initialising), ORV_ERR_NO_MEMORY. Every start (this call, InitializeOrvane,
+ * GetFabricIdentities, OrvAPI_EstablishFabricSessionEx) sets the broken-pipe signal (SIGPIPE) to
+ * be ignored for the whole process, and nothing restores it: a program that relies on SIGPIPE
+ * sets its handler again after the start. */
 int OrvAPI_InitializeOrvaneAPI(OrvAPI_ConfigEntry *pEntries);
 /* Waits for the calls in flight, then stops the library and empties the proxy
- * entry list: 0, -98 (not initialised), -2. */
+ * entry list: 0, ORV_ERR_API_NOT_INITIALIZED (not initialised), ORV_ERR_NO_MEMORY. */
 int OrvAPI_ShutdownOrvaneAPI(void);
-/* Starts the library when needed and replaces the proxy entries by the hosts
- * of the list (ended by a null pointer or an empty text) or, for a null list,
- * by the lines of the file named by FABRIC_CONFIG_FILE: 0, -216, -230, -3, -2. */
+/* Starts the library when needed and replaces the proxy entries by the hosts of the list (ended
+ * by a null pointer or an empty text) or, for a null list, by the lines of the file named by
+ * FABRIC_CONFIG_FILE: 0, ORV_ERR_API_SHUTTING_DOWN, ORV_ERR_API_INITIALIZING,
+ * ORV_ERR_INVALID_PARAMETER, ORV_ERR_NO_MEMORY. */
 int InitializeOrvane(char **ppcHosts);
 
 /* Tracing works in any state of the library. */
@@ -90,21 +348,23 @@ int OrvAPI_StartTracing(OrvAPI_TraceID *pTraceID, char *pcLogFile);
 int OrvAPI_StopTracing(OrvAPI_TraceID *pTraceID);
 int OrvAPI_Trace(OrvAPI_TraceID *pTraceID, char *pcMessage);
 
-/* Proxy entries (the library copies the texts): 0, -98, -3, -200 (present),
- * -201 (not present), -2. A listed entry's pcPassword is always empty. */
+/* Proxy entries (the library copies the texts): 0, ORV_ERR_API_NOT_INITIALIZED,
+ * ORV_ERR_INVALID_PARAMETER, ORV_ERR_ENTRY_PRESENT (present), ORV_ERR_ENTRY_NOT_PRESENT (not
+ * present), ORV_ERR_NO_MEMORY. A listed entry's pcPassword is always empty. */
 int OrvAPI_AppendProxyEntry(OrvAPI_ProxyEntry *pEntry);
 int OrvAPI_RemoveProxyEntry(OrvAPI_ProxyEntry *pEntry);
 int OrvAPI_ListProxyEntries(OrvAPI_ProxyEntryList **ppList);
 
 /* ---- Identifier conversions ------------------------------------------------ */
 
-/* "%04x" type and the 8 WWN bytes, session id 0: 0, -3. Any state. */
+/* "%04x" type and the 8 WWN bytes, session id 0: 0, ORV_ERR_INVALID_PARAMETER. Any state. */
 int WWNtoOID(unsigned char *pWWN, unsigned short usType, OID_t *pOID);
 int OrvAPI_WWNtoOIDInSession(unsigned long ulSessionID, unsigned char *pWWN, unsigned short usType, OID_t *pOID);
-/* "xx:xx:xx:xx:xx:xx:xx:xx" in a block released with orvFreeObject: 0, -3, -2. */
+/* "xx:xx:xx:xx:xx:xx:xx:xx" in a block released with orvFreeObject: 0,
+ * ORV_ERR_INVALID_PARAMETER, ORV_ERR_NO_MEMORY. */
 int WWNtoStr(unsigned char *pWWN, char **ppcText);
 /* Switch port groups (type 0xfffa) and domain-port references (type 0xf000):
- * 0, -98, -3. */
+ * 0, ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER. */
 int EncodeSwitchPortGroupOID(OID_t switchOID, int iFirstPort, int iLastPort, OID_t *pGroupOID);
 int DecodeSwitchPortGroupOID(OID_t groupOID, OID_t *pSwitchOID, int *piFirstPort, int *piLastPort);
 int EncodeDomainPortRef(int iDomain, int iPort, OID_t *pRefOID);
@@ -1329,32 +1589,36 @@ const char *getVersion(void);
 /* A zeroed block of size bytes, released with orvFreeObject. */
 void *orvLibMemAlloc(int size);
 
-/* Releases any record, list or text the library handed out: 0, or -13 for a
+/* Releases any record, list or text the library handed out: 0, or ORV_ERR_INVALID_OBJ for a
  * block the library did not hand out (or already took back). */
 int orvFreeObject(void *block);
 
 /* ---- Fabric discovery and signatures ------------------------------------ */
 
-/* Discovers the fabrics reachable through the proxy entries: 0 and a record
- * (released with orvFreeObject) even when nothing was found; -98 when the
- * library is not initialised, -3 for a null out pointer, -2 without memory. */
+/* Discovers the fabrics reachable through the proxy entries: 0 and a record (released with
+ * orvFreeObject) even when nothing was found: a proxy switch that refuses the entry's login (a
+ * wrong password) gives a fabric of no switches, not a failure; ORV_ERR_API_NOT_INITIALIZED when the library is
+ * not initialised, ORV_ERR_INVALID_PARAMETER for a null out pointer, ORV_ERR_NO_MEMORY without
+ * memory. */
 int OrvAPI_DiscoverFabrics(OrvAPI_FabricDiscoveryInfo **ppInfo);
 
-/* The fabrics reachable through the proxy entries, initialising the library
- * when needed: 0 and an array ended by an element with an empty identifier
- * (released with orvFreeObject); -4 (no fabric reached; the array holds only
- * the ending element), -12 (no proxy entries), -216 (shutting down), -230
- * (another thread initialises), -3, -2. */
+/* The fabrics reachable through the proxy entries, initialising the library when needed: 0 and
+ * an array ended by an element with an empty identifier (released with orvFreeObject);
+ * ORV_ERR_CONX_FAILED (no fabric reached; the array holds only the ending element),
+ * ORV_ERR_NO_FABRIC (no proxy entries), ORV_ERR_API_SHUTTING_DOWN (shutting down),
+ * ORV_ERR_API_INITIALIZING (another thread initialises), ORV_ERR_INVALID_PARAMETER,
+ * ORV_ERR_NO_MEMORY. */
 int GetFabricIdentities(FabricIdentitiesType **ppIdentities);
 
-/* The signature of a session's fabric as it is now: 0, or 502 when the
- * session has not discovered every switch listed (the record is handed out
- * all the same); -98, -3, -21, -2 or a connection failure code. */
+/* The signature of a session's fabric as it is now: 0, or ORV_SUCCESS_SESSION_OUT_OF_SYNC when
+ * the session has not discovered every switch listed (the record is handed out all the same);
+ * ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER, ORV_ERR_NOT_FOUND, ORV_ERR_NO_MEMORY
+ * or a connection failure code. */
 int OrvAPI_GetFabricSignature(OID_t *pFabricOID, OrvAPI_FabricSignature **ppSignature);
 
-/* Compares the switch lists of two signatures into *pResult: 0 the same
- * switches, -1 those of a are a proper part of those of b, 1 the reverse, -2
- * neither holds all of the other's. 0, or -3 for a null or malformed record. */
+/* Compares the switch lists of two signatures into *pResult: 0 the same switches, -1 those of a
+ * are a proper part of those of b, 1 the reverse, -2 neither holds all of the other's. 0, or
+ * ORV_ERR_INVALID_PARAMETER for a null or malformed record. */
 int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSignature *b, int32_t *pResult);
 
 /* ---- Sessions -------------------------------------------------------------- */
@@ -1365,40 +1629,43 @@ int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSigna
  * permission 1, any other 3. Opening returns 500 when the fabric's
  * inter-switch links could not be built (the session is usable). */
 
-/* Opens a session on a fabric of the last discovery, logging in with the user
- * and password of its proxy entries (the secure login first): 0 or 500 with
- * the session identifier written and the session id in the identity's fabric
- * identifier; -98, -3, -93 (not discovered), -4 (no proxy reached), -14
- * (login refused), -89, -219 (the proxy now serves another fabric), -2, or
- * the code of a failed discovery of the fabric. */
+/* Opens a session on a fabric of the last discovery, logging in with the user and password of
+ * its proxy entries (the secure login first): 0 or ORV_SUCCESS_NO_ISL with the session
+ * identifier written and the session id in the identity's fabric identifier;
+ * ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER, ORV_ERR_DISC_SESSION_NOT_FOUND (not
+ * discovered), ORV_ERR_CONX_FAILED (no proxy reached), ORV_ERR_INVALID_LOGIN (login refused),
+ * ORV_ERR_NO_SESSION, ORV_ERR_FABRIC_WWN_CHANGED (the proxy now serves another fabric),
+ * ORV_ERR_NO_MEMORY, or the code of a failed discovery of the fabric. */
 int OrvAPI_EstablishSession(OrvAPI_FabricIdentity *pIdentity, OID_t *pSessionOID);
 /* The same by fabric identifier (object type 9), storing user and password in
  * the discovered fabric's proxy entries first: 0 (also where the other gives
- * 500) with the session id written into the fabric identifier. */
+ * ORV_SUCCESS_NO_ISL) with the session id written into the fabric identifier. */
 int EstablishFabricSession(OID_t *pFabricOID, const char *pcUser, const char *pcPassword);
-/* Opens a session through one switch without discovery, initialising the
- * library when needed: 0 or 500 with both identifiers written; -216, -230,
- * -3, -4 (switch not reached), -89, -14, -2 or a translated code. */
+/* Opens a session through one switch without discovery, initialising the library when needed: 0
+ * or ORV_SUCCESS_NO_ISL with both identifiers written; ORV_ERR_API_SHUTTING_DOWN,
+ * ORV_ERR_API_INITIALIZING, ORV_ERR_INVALID_PARAMETER, ORV_ERR_CONX_FAILED (switch not reached),
+ * ORV_ERR_NO_SESSION, ORV_ERR_INVALID_LOGIN, ORV_ERR_NO_MEMORY or a translated code. */
 int OrvAPI_EstablishFabricSessionEx(const char *pcHost, const char *pcUser, const char *pcPassword,
                                     OID_t *pSessionOID, OID_t *pFabricOID);
-/* Closes a session by its session or fabric identifier: 0, -98, -3 (another
- * type or another fabric), -222 (no such session; -222 also for null here),
- * -43 (a firmware download runs), -2. The fabric's last session stops the
- * fabric's eventing. */
+/* Closes a session by its session or fabric identifier: 0, ORV_ERR_API_NOT_INITIALIZED,
+ * ORV_ERR_INVALID_PARAMETER (another type or another fabric), ORV_ERR_INVALID_SESSION (no such
+ * session; ORV_ERR_INVALID_SESSION also for null here), ORV_ERR_DOWNLOAD (a firmware download
+ * runs), ORV_ERR_NO_MEMORY. The fabric's last session stops the fabric's eventing. */
 int OrvAPI_CloseSession(OID_t *pSessionOID);
 int CloseFabricSession(OID_t *pSessionOID);
-/* Closes every session (-43, nothing closed, while any downloads firmware);
+/* Closes every session (ORV_ERR_DOWNLOAD, nothing closed, while any downloads firmware);
  * CloseFabricSessions then shuts the library down, keeping the proxy entries. */
 int OrvAPI_CloseSessions(void);
 int CloseFabricSessions(void);
 /* The open sessions (of one fabric identifier, or all for null) as an array
  * of session identifiers ended by an empty one, released with orvFreeObject:
- * 0, -98, -3, -2. */
+ * 0, ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER, ORV_ERR_NO_MEMORY. */
 int OrvAPI_ListSessions(OID_t *pFabricOID, OID_t **ppList);
-/* Brings a session up to date with its fabric and hands out the fabric's
- * signature (released with orvFreeObject): 0, 501 (secure fabric, proxy not
- * its primary configuration server), -98, -3, -222, -209 (fabric busy or
- * unstable), -96 (the fabric can no longer be followed), -2. */
+/* Brings a session up to date with its fabric and hands out the fabric's signature (released
+ * with orvFreeObject): 0, ORV_SUCCESS_NOT_PRIMARY_FCS (secure fabric, proxy not its primary
+ * configuration server), ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER,
+ * ORV_ERR_INVALID_SESSION, ORV_ERR_FABRIC_CHANGE_UNSTABLE (fabric busy or unstable),
+ * ORV_ERR_FABRIC_SYNC_ERROR (the fabric can no longer be followed), ORV_ERR_NO_MEMORY. */
 int OrvAPI_SyncSession(OID_t *pSessionOID, OrvAPI_FabricSignature **ppSignature);
 
 /* ---- Objects -------------------------------------------------------------------- */
@@ -1407,28 +1674,32 @@ int OrvAPI_SyncSession(OID_t *pSessionOID, OrvAPI_FabricSignature **ppSignature)
  * may hold error records (object type 0xFF00) in place of objects whose
  * records could not be built; the call then answers -221. */
 
-/* The record of one object: 0; -98, -3, -21 (no such session or object, or
- * nothing in the library builds records of its type yet), -2, -56, or the
- * code of the failed build. Domain-and-port and WWN references (0xF000,
- * 0xFFF7-0xFFF9) and threshold-monitoring records (36, 37, 55, 70) come
- * from the zoning engine and the threshold manager, which build none yet
- * (-36). */
+/* The record of one object: 0; ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER,
+ * ORV_ERR_NOT_FOUND (no such session or object, or nothing in the library builds records of its
+ * type yet), ORV_ERR_NO_MEMORY, ORV_ERR_ACCESS_ERROR, or the code of the failed build.
+ * Domain-and-port and WWN references (0xF000, 0xFFF7-0xFFF9) and threshold-monitoring records
+ * (36, 37, 55, 70) come from the zoning engine and the threshold manager, which build none yet
+ * (ORV_ERR_NOT_SUPPORTED). */
 int GetSingleObject(OID_t *pOID, ObjTypeGeneric **ppObject);
-/* One record per identifier of a list ended by an empty one, an error record
- * in the place of each that failed: 0 or -221; -98, -3, -2. */
+/* One record per identifier of a list ended by an empty one, an error record in the place of
+ * each that failed: 0 or ORV_ERR_CHECK_OBJECTS; ORV_ERR_API_NOT_INITIALIZED,
+ * ORV_ERR_INVALID_PARAMETER, ORV_ERR_NO_MEMORY. */
 int GetObjects(OID_t *pOIDList, ObjTypeGeneric ***pppObjects);
-/* The records of every open session, session after session, each session's
- * fabric depth first: 0 or -221; -98, -3, -21 (none), -2. */
+/* The records of every open session, session after session, each session's fabric depth first: 0
+ * or ORV_ERR_CHECK_OBJECTS; ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER,
+ * ORV_ERR_NOT_FOUND (none), ORV_ERR_NO_MEMORY. */
 int GetAllObjects(ObjTypeGeneric ***pppObjects);
-/* The records of one session (by its session id): 0 or -221; -98, -3, -222
- * (no such session), -21 (none), -2. */
+/* The records of one session (by its session id): 0 or ORV_ERR_CHECK_OBJECTS;
+ * ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER, ORV_ERR_INVALID_SESSION (no such
+ * session), ORV_ERR_NOT_FOUND (none), ORV_ERR_NO_MEMORY. */
 int OrvAPI_GetAllObjectsBySession(OID_t *pSessionOID, ObjTypeGeneric ***pppObjects);
-/* The records of one object type, of every session or of the session whose
- * fabric identifier is pParent: 0 or -221; -20 (a type not listed), -98, -3
- * (no session holds pParent), -12 (pParent is not a session's fabric
- * identifier), -21 (none), -2. Types 1, 2, 4, 5, 7, 9, 10, 11, 20, 22, 23, 24,
- * 25, 26, 38, 51, 52, 53, 68, 81-84, 96, 97, 129, 65524-65526, 65531, 65535
- * (any). */
+/* The records of one object type, of every session or of the session whose fabric identifier is
+ * pParent (the fabric's identifier, object type 9, as OrvAPI_EstablishFabricSessionEx writes
+ * it; not the session's): 0 or ORV_ERR_CHECK_OBJECTS; ORV_ERR_BAD_OBJ_TYPE (a type not listed),
+ * ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER (no session holds pParent),
+ * ORV_ERR_NO_FABRIC (pParent is not a session's fabric identifier), ORV_ERR_NOT_FOUND (none),
+ * ORV_ERR_NO_MEMORY. Types 1, 2, 4, 5, 7, 9, 10, 11, 20, 22, 23, 24, 25, 26, 38, 51, 52, 53, 68,
+ * 81-84, 96, 97, 129, 65524-65526, 65531, 65535 (any). */
 int GetObjectsByType(OID_t *pParent, unsigned short usType, ObjTypeGeneric ***pppObjects);
 
 /* ---- Attribute writes --------------------------------------------------------- */
@@ -1444,34 +1715,33 @@ typedef struct DNSInfo_t {
     char (*NameServerAddrSet)[16];
 } DNSInfo_t;
 
-/* Writes one attribute on every object of a list ended by an entry whose text
- * is empty; the entries may belong to different sessions. The value is the
- * number itself for the value types 0x4, 0x5 and 0x6 of the tag (bits 16 to
- * 30), the address of a 16-bit number for actions (0xa), the address of a
- * text for texts, addresses, names and passwords, else the address of the
- * tag's record. The library keeps no pointer to the value.
- * The result is the first failure of any entry (entries after it are still
- * written unless the failure stops the call), else 0: -98, -3 (null list,
- * empty list, a tag no object takes, a bad value), -34 (a tag the object or
- * the fabric's level refuses), -31 (not a dotted IPv4 address or "none"),
- * -21 (no session or object), -4 (no connection), -66 (a transaction of that
- * kind is open on the fabric), -222 (the session was closed meanwhile), -2,
- * or the code of the operation behind the tag. */
+/* Writes one attribute on every object of a list ended by an entry whose text is empty; the
+ * entries may belong to different sessions. The value is the number itself for the value types
+ * 0x4, 0x5 and 0x6 of the tag (bits 16 to 30), the address of a 16-bit number for actions (0xa),
+ * the address of a text for texts, addresses, names and passwords, else the address of the tag's
+ * record. The library keeps no pointer to the value. The result is the first failure of any
+ * entry (entries after it are still written unless the failure stops the call), else 0:
+ * ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER (null list, empty list, a tag no object
+ * takes, a bad value), ORV_ERR_INVALID_ATTR (a tag the object or the fabric's level refuses),
+ * ORV_ERR_INVALID_IP (not a dotted IPv4 address or "none"), ORV_ERR_NOT_FOUND (no session or
+ * object), ORV_ERR_CONX_FAILED (no connection), ORV_ERR_TRANSACTION_IN_PROGRESS (a transaction
+ * of that kind is open on the fabric), ORV_ERR_INVALID_SESSION (the session was closed
+ * meanwhile), ORV_ERR_NO_MEMORY, or the code of the operation behind the tag. */
 int AddAttributes(OID_t *pOIDList, unsigned long ulTag, void *pValue);
 /* The same for one object. */
 int AddObjectAttributes(OID_t *pOID, unsigned long ulTag, void *pValue);
 
 /* ---- Host bus adapters ------------------------------------------------------ */
 
-/* Loads a firmware image into the adapter (object type 7) through its
- * fabric's proxy switch and waits until the adapter reports the image's
- * version. Flag 1: read the image from the file pcFileName (pImage and
- * iSize are ignored); otherwise pImage holds iSize bytes. Flag 4: the
- * switch's load option. The file name's last component is sent as the
- * image's description. 0; -1 (no version in the image), -2, -3, -4, -13,
- * -21 (no session holds the adapter), -224, -231 (not an adapter image),
- * -1000 (the transfer or the load failed, or the new version did not
- * show), -60600 (the file could not be read). */
+/* Loads a firmware image into the adapter (object type 7) through its fabric's proxy switch and
+ * waits until the adapter reports the image's version. Flag 1: read the image from the file
+ * pcFileName (pImage and iSize are ignored); otherwise pImage holds iSize bytes. Flag 4: the
+ * switch's load option. The file name's last component is sent as the image's description. 0; -1
+ * (no version in the image), ORV_ERR_NO_MEMORY, ORV_ERR_INVALID_PARAMETER, ORV_ERR_CONX_FAILED,
+ * ORV_ERR_INVALID_OBJ, ORV_ERR_NOT_FOUND (no session holds the adapter),
+ * ORV_ERR_INSUFFICIENT_PRIVILEGE, ORV_ERR_INVALID_FIRMWARE (not an adapter image),
+ * ORV_ERR_GENERIC_ERROR (the transfer or the load failed, or the new version did not show),
+ * -60600 (the file could not be read). */
 int HBAFirmwareDownload(OID_t *pHBAOID, void *pImage, int iSize, char *pcFileName, unsigned int uiFlags);
 
 /* ---- Configuration transfer ----------------------------------------------------- */
@@ -1530,6 +1800,9 @@ int FirmwareDownloadSelf(OID_t *pSwitchList, char *pcFirmwarePath, bool bWait, c
                          char *pcHostPassword, char **ppcCompletionStatus);
 
 /* ---- Events ------------------------------------------------------------------ */
+/* A fabric's switch events reach these calls only once the caller switches its event
+ * notification on, an attribute write on the fabric's identifier (AddObjectAttributes with
+ * VSTLATTR_FABRIC_ENABLE_EVENT); without it a C program receives no switch events. */
 
 typedef int32_t EventCode_t;
 typedef int32_t EventSubtype_t;
@@ -1566,25 +1839,25 @@ typedef struct EventMessage_t {
     EventSubtype_t subtype;
 } EventMessage_t;
 
-/* Takes the queued events whose ids lie in [first, last], oldest first, at
- * most max (a negative max: at most one): *ppEvents is an array ended by a
- * null pointer; the caller frees each record and the array with
- * orvFreeObject. Queued events below first are dropped. 0; -3 for a null
- * ppEvents, -44 before eventing has started, -98 before initialisation, -2. */
+/* Takes the queued events whose ids lie in [first, last], oldest first, at most max (a negative
+ * max: at most one): *ppEvents is an array ended by a null pointer; the caller frees each record
+ * and the array with orvFreeObject. Queued events below first are dropped. 0;
+ * ORV_ERR_INVALID_PARAMETER for a null ppEvents, ORV_ERR_NO_EVENTSERVER before eventing has
+ * started, ORV_ERR_API_NOT_INITIALIZED before initialisation, ORV_ERR_NO_MEMORY. */
 int GetEvents(unsigned int first, unsigned int last, int max, EventMessage_t ***ppEvents);
 
-/* Sends every event from now on as XML text over a TCP connection the library
- * opens to host:port (one client per host text and port: a new registration
- * replaces the old one and closes its connection). 0; -4 when the connection
- * cannot be made (nothing changes then), -3 for a null host, -98. */
+/* Sends every event from now on as XML text over a TCP connection the library opens to host:port
+ * (one client per host text and port: a new registration replaces the old one and closes its
+ * connection). 0; ORV_ERR_CONX_FAILED when the connection cannot be made (nothing changes then),
+ * ORV_ERR_INVALID_PARAMETER for a null host, ORV_ERR_API_NOT_INITIALIZED. */
 int RegisterForEvents(const char *pcHost, int iPort);
 
-/* Calls the function with every event from now on, on the library's delivery
- * thread; the record stays the library's (do not free or keep it). A function
- * registered twice is called once per event. 0; -3 for null, -98. */
+/* Calls the function with every event from now on, on the library's delivery thread; the record
+ * stays the library's (do not free or keep it). A function registered twice is called once per
+ * event. 0; ORV_ERR_INVALID_PARAMETER for null, ORV_ERR_API_NOT_INITIALIZED. */
 int RegisterForEventsCallback(void (*pCallback)(EventMessage_t *));
 
-/* Removes every callback and socket client. 0; -98. */
+/* Removes every callback and socket client. 0; ORV_ERR_API_NOT_INITIALIZED. */
 int UnRegisterForEvents(void);
 
 /* ---- Threshold monitoring ------------------------------------------------- */
@@ -1757,10 +2030,14 @@ bool initializeCommand(void);
  * *ppcResponse to the whole TEQResponse document, a block released with
  * orvFreeObject ("" after the command Exit). True when the request reached a
  * command, whatever the command answered; false for a request without an XML
- * declaration or with a document error (the answer then carries fault -91),
+ * declaration or with a document error (the answer then carries fault ORV_ERR_XML_SYNTAX),
  * and for a null ppcResponse. *ppcResponse is null only when no memory could
  * be had. */
 bool processCommand(char *pcRequest, char **ppcResponse);
+
+#if defined(__GNUC__) && __GNUC__ >= 4
+#pragma GCC visibility pop
+#endif
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 // The shared library as a caller's linker and loader see it: its soname, and
-// every function of tests/api/exports.list in its dynamic symbol table under
-// its plain (C) name and declared in a public header.
+// exactly the functions of tests/api/exports.list in its dynamic symbol table
+// under their plain (C) names, each declared in the public header, and every
+// function of the header in the list; the Java bridge exports its natives only.
 #include <elf.h>
 
 #include <cstring>
@@ -8,11 +9,16 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <orvane/orvapi.h>
+
+#include "foundation/ApiErrorNames.h"
 
 namespace {
 
@@ -43,6 +49,18 @@ struct DynamicTable {
         int const bind = ELF64_ST_BIND(s.st_info);
         return s.st_shndx != SHN_UNDEF && ELF64_ST_TYPE(s.st_info) == STT_FUNC &&
                (bind == STB_GLOBAL || bind == STB_WEAK) && ELF64_ST_VISIBILITY(s.st_other) == STV_DEFAULT;
+    }
+
+    // Any symbol (function, data, ...) another object could bind to.
+    bool exportsSymbol(std::string const &name) const
+    {
+        auto it = symbols.find(name);
+        if (it == symbols.end())
+            return false;
+        Elf64_Sym const &s = it->second;
+        int const bind = ELF64_ST_BIND(s.st_info);
+        return s.st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK || bind == STB_GNU_UNIQUE) &&
+               ELF64_ST_VISIBILITY(s.st_other) != STV_HIDDEN && ELF64_ST_VISIBILITY(s.st_other) != STV_INTERNAL;
     }
 };
 
@@ -128,6 +146,47 @@ std::vector<std::string> listed(std::string const &section)
     return names;
 }
 
+// The functions a C header declares: each declaration at file level (not a
+// typedef, not inside a record) names its function right before its first
+// parenthesis. Comments and preprocessor lines are left out first.
+std::vector<std::string> headerFunctions(std::string text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "/*") == 0) {
+            std::size_t const end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
+            plain += ' ';
+        } else if (text.compare(i, 2, "//") == 0) {
+            i = std::min(text.find('\n', i), text.size()) - 1;
+        } else {
+            plain += text[i];
+        }
+    }
+    text = plain;
+    text = std::regex_replace(text, std::regex(R"((^|\n)[ \t]*#[^\n]*)"), "\n");
+    text = std::regex_replace(text, std::regex(R"(extern\s*"C"\s*\{|\}\s*(?=$|\n))"), " ");
+    std::vector<std::string> names;
+    std::string statement;
+    int depth = 0;
+    for (char c : text) {
+        if (c == '{')
+            ++depth;
+        else if (c == '}')
+            --depth;
+        if (c != ';' || depth != 0) {
+            statement += c;
+            continue;
+        }
+        std::smatch m;
+        if (!std::regex_search(statement, std::regex(R"(^\s*typedef\b)")) &&
+            std::regex_search(statement, m, std::regex(R"(([A-Za-z_]\w*)\s*\()")))
+            names.push_back(m[1]);
+        statement.clear();
+    }
+    return names;
+}
+
 class Exports : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { table = new DynamicTable(readDynamicTable(ORV_TENIXAPI_FILE)); }
@@ -168,9 +227,7 @@ TEST_F(Exports, EveryListedFunctionIsExportedWithCLinkageAndDeclaredInTheHeader)
 
 TEST_F(Exports, NoPendingFunctionIsExportedYet)
 {
-    std::vector<std::string> const pending = listed("[pending]");
-    EXPECT_FALSE(pending.empty());
-    for (std::string const &name : pending)
+    for (std::string const &name : listed("[pending]"))
         EXPECT_FALSE(table->exportsFunction(name))
             << name << " is exported now: move its line from [pending] to [exported] in " << ORV_EXPORTS_LIST;
 }
@@ -184,15 +241,90 @@ TEST_F(Exports, FunctionsTheLibraryOnlyCallsAreNotExported)
     EXPECT_FALSE(table->exportsFunction("malloc"));
 }
 
-TEST_F(Exports, AFunctionWithCPlusPlusLinkageIsNotExportedUnderItsPlainName)
+TEST_F(Exports, NothingButTheListedFunctionsIsExported)
 {
-    // buildVersionText is a C++ function of the library: exported, but only
-    // under its mangled name, which no C caller links against.
-    bool mangled = false;
+    // Internal functions (Base64Encode, threadProc, the XDR routines, every
+    // C++ name) stay local, so a caller's own function of such a name
+    // replaces nothing inside the library (installed_interpose shows it).
+    std::vector<std::string> const names = listed("[exported]");
+    std::set<std::string> const allowed(names.begin(), names.end());
+    std::vector<std::string> extra;
     for (auto const &[name, sym] : table->symbols)
-        mangled = mangled || (name.rfind("_Z16buildVersionText", 0) == 0 && sym.st_shndx != SHN_UNDEF);
-    EXPECT_TRUE(mangled);
-    EXPECT_FALSE(table->exportsFunction("buildVersionText"));
+        if (table->exportsSymbol(name) && !allowed.count(name))
+            extra.push_back(name);
+    EXPECT_TRUE(extra.empty()) << extra.size() << " symbols exported beyond " << ORV_EXPORTS_LIST << ", e.g. "
+                               << ::testing::PrintToString(std::vector<std::string>(
+                                      extra.begin(), extra.begin() + std::min<std::size_t>(extra.size(), 20)));
 }
+
+TEST_F(Exports, EveryFunctionTheHeaderDeclaresIsListed)
+{
+    std::vector<std::string> const names = listed("[exported]");
+    std::set<std::string> const allowed(names.begin(), names.end());
+    std::vector<std::string> const declared = headerFunctions(readFile(ORV_PUBLIC_HEADERS "/orvapi.h"));
+    ASSERT_GT(declared.size(), 20u);
+    for (std::string const &name : declared)
+        EXPECT_TRUE(allowed.count(name)) << name << " is declared in orvapi.h but not listed under [exported] in "
+                                         << ORV_EXPORTS_LIST;
+}
+
+TEST(HeaderFunctions, AreTheDeclarationsOutsideTypesAndComments)
+{
+    std::string const header = R"(
+/* int Commented(void); */
+#define MACRO(x) f(x)
+typedef int (*Callback)(int);          // a type, not a function
+typedef struct R { int (*fn)(void); } R;
+#ifdef __cplusplus
+extern "C" {
+#endif
+int Plain(OID_t *p);
+const char *Pointer(void);
+void Split(int a,
+           int b);
+#ifdef __cplusplus
+}
+#endif
+)";
+    EXPECT_EQ(headerFunctions(header), (std::vector<std::string>{"Plain", "Pointer", "Split"}));
+}
+
+// The result codes of the header are the error table's names under the
+// library's prefix, with the table's codes.
+TEST(HeaderErrorNames, AreTheRowsOfTheErrorTable)
+{
+    static_assert(ORV_ERR_NO_MEMORY == -2 && ORV_SUCCESS_NO_ISL == 500 && ORV_ERR_NOT_FOUND == -21, "codes");
+    std::string const header = readFile(ORV_PUBLIC_HEADERS "/orvapi.h");
+    std::map<std::string, long> defined;
+    std::regex const define(R"(#define\s+ORV_((?:ERR|SUCCESS|FAIL)_\w+)\s+\(?(-?\d+)\)?)");
+    for (std::sregex_iterator it(header.begin(), header.end(), define), end; it != end; ++it)
+        defined[(*it)[1]] = std::stol((*it)[2]);
+    std::set<std::string> rows;
+    for (std::size_t i = 0; i < errorNameTableSize; ++i) {
+        ApiErrorNameEntry const &row = errorNameTable[i];
+        rows.insert(row.name);
+        ASSERT_TRUE(defined.count(row.name)) << "ORV_" << row.name << " is missing from orvapi.h";
+        EXPECT_EQ(row.code, defined[row.name]) << "ORV_" << row.name;
+    }
+    for (auto const &[name, code] : defined)
+        EXPECT_TRUE(rows.count(name)) << "ORV_" << name << " (" << code << ") is no row of the error table";
+}
+
+#ifdef ORV_BRIDGE_FILE
+TEST(BridgeExports, OnlyTheJavaNatives)
+{
+    DynamicTable const bridge = readDynamicTable(ORV_BRIDGE_FILE);
+    ASSERT_EQ(bridge.error, "");
+    int natives = 0;
+    for (auto const &[name, sym] : bridge.symbols) {
+        if (!bridge.exportsSymbol(name))
+            continue;
+        bool const jni = name.rfind("Java_com_vestrel_orvapi_XMLAPI_", 0) == 0;
+        natives += jni;
+        EXPECT_TRUE(jni || name.rfind("JNI_On", 0) == 0) << name << " is exported by " << ORV_BRIDGE_FILE;
+    }
+    EXPECT_GE(natives, 2);
+}
+#endif
 
 }  // namespace

@@ -7,6 +7,8 @@
 #   installed_package.sh c-walk    <prefix> <work> <control socket> <scenario folder> <release>
 #   installed_package.sh pkgconfig <prefix> <work> <control socket> <scenario folder> <fabricsim>
 #   installed_package.sh cmake     <prefix> <work> <control socket> <scenario folder> <fabricsim>
+#   installed_package.sh interpose <prefix> <work> <control socket> <scenario folder> <interposers.c>
+#   installed_package.sh inventory <prefix> <work> <control socket> <demo scenario> <fabricsim>
 #
 # CC names the C compiler (default cc). Only the prefix's pkg-config file or
 # CMake package tells the builds where the header and the library are.
@@ -65,6 +67,11 @@ case "$step" in
     for name in "$@"; do
       [ -n "$(find "$prefix" -name "$name" -print -quit)" ] || fail "$name not installed"
     done
+    # The installed library exports the functions of exports.list, nothing else.
+    listed=$(sed -n '/^\[exported\]/,/^\[/p' "$here/exports.list" | sed 's/#.*//; /^\[/d; /^[[:space:]]*$/d' | tr -d ' \t' | sort)
+    exported=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
+    [ "$listed" = "$exported" ] ||
+      fail "the exports of $lib differ from exports.list: $(diff <(echo "$listed") <(echo "$exported") | grep '^[<>]' | head -20 | tr '\n' ' ')"
     use_prefix "$prefix"
     [ "$(pkg-config --modversion tenixapi)" = "$version" ] || fail "tenixapi.pc has another version"
     echo "installed into $prefix: $(cd "$prefix" && find . -type f -o -type l | sort | tr '\n' ' ')"
@@ -100,8 +107,43 @@ case "$step" in
     run_discover "$work/discover" "$control" "$scenarios" "$fabricsim"
     ;;
 
+  interpose)
+    prefix=$1 work=$2 control=$3 scenarios=$4 interposers=$5
+    use_prefix "$prefix"
+    rm -rf "$work" && mkdir -p "$work"
+    # shellcheck disable=SC2046
+    "$cc" -rdynamic -D_POSIX_C_SOURCE=200809L -o "$work/interpose" "$here/interpose.c" "$here/sim_control.c" \
+      "$interposers" $(pkg-config --cflags --libs tenixapi)
+    "$work/interpose" "$control" "$scenarios"
+    ;;
+
+  inventory)
+    prefix=$1 work=$2 control=$3 scenario=$4 fabricsim=$5
+    use_prefix "$prefix"
+    rm -rf "$work" && mkdir -p "$work"
+    # shellcheck disable=SC2046
+    "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -D_POSIX_C_SOURCE=200809L -o "$work/inventory" \
+      "$top/examples/inventory.c" $(pkg-config --cflags --libs tenixapi)
+    answer=$("$fabricsim" ctl --control "$control" loadfile "$scenario" keep) || fail "loading $scenario: $answer"
+    block=$(awk '{print $2}' <<<"$answer")
+    red=$(awk '{print $3}' <<<"$answer")
+    trap '"$fabricsim" ctl --control "$control" unload '"$block"' >/dev/null' EXIT
+    out=$("$work/inventory" admin password "$red") || fail "inventory: $out"
+    echo "$out"
+    # Three switches; red one's ports by type; its hosts and storage as
+    # N-ports, nodes and devices.
+    [ "$(grep -c '^  switch ' <<<"$out")" = 3 ] || fail "not three switches"
+    grep -q '^  port  0 of [0-9a-f]*: E_Port (323)' <<<"$out" || fail "no E_Port"
+    grep -q '^  port  1 of [0-9a-f]*: F_Port (321), state 1, attached 001a210000e08b0a0101$' <<<"$out" ||
+      fail "red one's F_Port with its host"
+    grep -q '^  port  3 of [0-9a-f]*: port (320)' <<<"$out" || fail "red one's port without a type"
+    grep -q '^  N-port 50:06:0e:80:0a:01:02:00 ' <<<"$out" || fail "the storage N-port"
+    grep -q '^  node 20:00:00:e0:8b:0a:02:01 "red-b"' <<<"$out" || fail "red two's host node"
+    [ "$(grep -c '^  device ' <<<"$out")" = 3 ] || fail "not three devices"
+    ;;
+
   *)
-    sed -n '2,13p' "$0"
+    sed -n '2,15p' "$0"
     exit 2
     ;;
 esac

@@ -96,6 +96,20 @@ uint32_t portTypeCode(const Port& p) {
     return 0;
 }
 
+uint32_t portTypeIndex(const Port& p) {
+    // Index into the port record's table 0, 320 (port), 321 (F), 322 (FL),
+    // 323 (E), 324 (N), 325 (NL), 326 (B), 327, 329.
+    switch (portTypeCode(p)) {
+    case 0x81: return 2;
+    case 0x82: return 3;
+    case 0x84: return 4;
+    case 0x01: return 5;
+    case 0x02: return 6;
+    case 0x85: return 7;
+    default: return 1;
+    }
+}
+
 void answerMgmtServer(CallCtx& ctx, const void* arg, void* res) {
     const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
     ms_result* r = static_cast<ms_result*>(res);

@@ -23,6 +23,9 @@ namespace fabricsim {
 void answerMgmtServer(CallCtx& ctx, const void* arg, void* res);
 // The FC-GS port type of a port's "type=" word (F, FL, E, B, N, NL; else 0).
 uint32_t portTypeCode(const Port& p);
+// The value a port-information reply carries for the port's type: an index
+// of the switch's port-type table (1 generic, 2 F, 3 FL, 4 E, 5 N, 6 NL, 7 B).
+uint32_t portTypeIndex(const Port& p);
 void answerMgmtPassThrough(CallCtx& ctx, const void* arg, void* res);
 
 // True when the command is one of the above; the reply lines in 'reply'.

@@ -239,6 +239,12 @@ void portModules(CallCtx& ctx, const void* arg, void* res) {
         m.v[0] = static_cast<int>(k);
         putText(m.text1, sizeof m.text1, "MODULE" + std::to_string(k));
         std::vector<const Port*> ports = modulePorts(*sw, modules, k);
+        // The slot's first and last positions in the switch's port list (a
+        // slot of first and last 0 holds no port).
+        if (!ports.empty()) {
+            m.v[3] = static_cast<int>(ports.front() - sw->ports.data());
+            m.v[4] = static_cast<int>(ports.back() - sw->ports.data());
+        }
         m.ports.ports_len = static_cast<u_int>(ports.size());
         m.ports.ports_val = keepArray<int>(ctx, ports.size());
         for (size_t i = 0; i < ports.size(); ++i) m.ports.ports_val[i] = ports[i]->index;

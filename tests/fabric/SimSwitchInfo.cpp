@@ -288,7 +288,7 @@ ms_gport_ng_msg& portImage(CallCtx& ctx, Switch& sw, const Port& p) {
     m.state = propText(p.props, "state") == "offline" ? 2 : 1;
     m.status = 1;
     m.phys_state = 1;
-    m.port_type = portTypeCode(p);
+    m.port_type = portTypeIndex(p);
     m.speed = static_cast<u_int>(propNumber(propText(p.props, "speed"), 2));
     m.gbic_type = 1;
     putText(m.gbic_serial, sizeof m.gbic_serial, "GB" + std::to_string(p.index));

@@ -148,7 +148,14 @@ bool rpcbindUp() {
     return up;
 }
 
-// Starts rpcbind when none runs. It is started without -h, which crashes it.
+// The rpcbind this simulator started (0: it found one running), stopped
+// when the simulator stops.
+pid_t gRpcbind = 0;
+
+// Starts rpcbind when none runs. It is started without -h, which crashes it,
+// in the foreground (-f) so that its pid is known, and with the signal mask
+// and dispositions of a fresh process: the simulator blocks SIGTERM, SIGINT
+// and SIGHUP for itself and ignores SIGPIPE, and rpcbind must not inherit that.
 bool ensureRpcbind(std::string& error) {
     if (rpcbindUp()) return true;
     mkdir("/run/rpcbind", 0755);
@@ -163,17 +170,41 @@ bool ensureRpcbind(std::string& error) {
         return false;
     }
     logLine(std::string("starting ") + tool);
-    char* argv[] = {const_cast<char*>(tool), nullptr};
+    char* argv[] = {const_cast<char*>(tool), const_cast<char*>("-f"), nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    if (posix_spawn(&pid, tool, nullptr, nullptr, argv, environ) != 0) {
+    int spawned = posix_spawn(&pid, tool, nullptr, &attr, argv, environ);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0) {
         error = "cannot start rpcbind";
         return false;
     }
-    int status = 0;
-    waitpid(pid, &status, 0);  // rpcbind forks into the background
+    gRpcbind = pid;
     if (orvtest::eventually(rpcbindUp, 10000)) return true;
     error = "rpcbind did not come up";
     return false;
+}
+
+// Stops the rpcbind this simulator started, if any.
+void stopRpcbind() {
+    if (gRpcbind <= 0) return;
+    logLine("stopping rpcbind " + std::to_string(gRpcbind));
+    kill(gRpcbind, SIGTERM);
+    int status = 0;
+    bool gone = orvtest::eventually([&] { return waitpid(gRpcbind, &status, WNOHANG) != 0; }, 5000);
+    if (!gone) {
+        kill(gRpcbind, SIGKILL);
+        waitpid(gRpcbind, &status, 0);
+    }
+    gRpcbind = 0;
 }
 
 // Takes the machine-wide simulator lock, waiting up to 'seconds'.
@@ -214,9 +245,15 @@ int runSimulator(const Options& o, const std::function<void(const std::string&)>
         return 1;
     }
     if (!ensureRpcbind(error)) {
+        stopRpcbind();
         ready(error);
         return 1;
     }
+    // Whatever way the run ends, the rpcbind it started ends with it (before
+    // the lock is given up, so that the next simulator finds none).
+    struct RpcbindStop {
+        ~RpcbindStop() { stopRpcbind(); }
+    } rpcbindStop;
     Addresses addresses(o.state);
     addresses.removeLeftovers();
     Sim sim(addresses);
@@ -280,6 +317,7 @@ int runSimulator(const Options& o, const std::function<void(const std::string&)>
     sim.unloadAll();
     addresses.removeAll();
     if (!o.pidfile.empty()) unlink(o.pidfile.c_str());
+    stopRpcbind();
     close(lockFd);
     return 0;
 }

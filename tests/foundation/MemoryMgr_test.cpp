@@ -258,7 +258,9 @@ TEST(MemoryMgr, SharedLibraryExportsTheCalls)
         dir = dir.substr(0, dir.rfind('/'));   // .../build
         path = dir + "/libtenixapi.so";
     }
-    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose: the library's own statics (its internal
+    // names are its own, not the test's) stay reachable for the leak checker.
+    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     ASSERT_NE(nullptr, lib) << dlerror();
     using AllocFn = void *(*)(int);
     using FreeFn = int (*)(void *);

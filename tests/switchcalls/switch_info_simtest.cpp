@@ -64,7 +64,7 @@ TEST_F(SwitchInfo, ReadsHandOutTheScenarioRecords) {
     ASSERT_EQ(0, portGetInfo(handle, kPort0.b, &port));
     EXPECT_EQ(0u, port->port_number);
     EXPECT_EQ(4u, port->speed);
-    EXPECT_EQ(0x81u, port->port_type);
+    EXPECT_EQ(2u, port->port_type);  // F_Port: index 2 of the port record's type table
     EXPECT_EQ(0x010000u, port->port_id);
     freeMemoryObject(port);
 

@@ -32,8 +32,9 @@ namespace {
 orvtest::XmlAnswer run(std::string const &request)
 {
     orvtest::XmlAnswer answer = runXml(request);
-    if (!answer.text.empty())
+    if (!answer.text.empty()) {
         EXPECT_EQ("", xmlProblems(answer.text)) << answer.text;
+    }
     return answer;
 }
 

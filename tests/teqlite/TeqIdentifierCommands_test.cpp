@@ -31,8 +31,9 @@ protected:
     void SetUp() override
     {
         InitializationMgr::setShutdownPollMillis(10);
-        if (!InitializationMgr::isInitialized())
+        if (!InitializationMgr::isInitialized()) {
             ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+        }
     }
     void TearDown() override
     {

@@ -123,7 +123,9 @@ TEST_F(Zoning22, ExistenceAndTypesComeFromTheDefinedDatabase) {
         char const* name;
         T type;
     } cases[] = {{"cfg1", T::ZoneSet}, {"z2", T::ZoneStd}, {"a1", T::ZoneAlias}, {"q1", T::ZoneQl}, {"f1", T::ZoneFa}};
-    for (auto const& c : cases) EXPECT_EQ(c.type, access->ZoningObjectGetType(c.name, true)) << c.name;
+    for (auto const& c : cases) {
+        EXPECT_EQ(c.type, access->ZoningObjectGetType(c.name, true)) << c.name;
+    }
     EXPECT_EQ(4, codeOf([&] { access->ZoningObjectGetType("nothing", false); }));
 }
 
@@ -249,7 +251,9 @@ TEST_F(Zoning22, ObjectsOfTheDefinedAndTheActiveDatabase) {
     auto all = take(access->GetZoningObjects(T::All, false, false));
     EXPECT_EQ(8, calls(15)[0].num("arg"));
     EXPECT_EQ(7u, all.size());
-    for (auto const& o : all) EXPECT_EQ(T::All, o.type) << o.name;
+    for (auto const& o : all) {
+        EXPECT_EQ(T::All, o.type) << o.name;
+    }
 
     // The active view: the effective zone set, then its zones by their type.
     auto active = take(access->GetZoningObjects(T::All, true, false));

@@ -12,6 +12,10 @@ namespace asynctags {
 const uint32_t FIRST = 16;
 const uint32_t LAST = 255;
 
+// What a request answers when every tag is in use: the receiver's "too many
+// messages" (ERR_ARP_TOO_MANY_MESSAGES), a failure.
+const int ERR_NO_FREE_TAG = -4016;
+
 // The next free tag after the last one handed out (255 is followed by 16);
 // 0 when all 240 are in use.
 uint32_t acquire();

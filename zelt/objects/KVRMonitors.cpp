@@ -12,6 +12,7 @@
 #include "zelt/objects/KVRCapabilities.h"
 #include "zelt/objects/KVRMatrix.h"
 #include "zelt/objects/KVRRecordUtil.h"
+#include "zelt/objects/NodeElements.h"
 
 namespace {
 
@@ -116,18 +117,24 @@ int KVRMonitors::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     rc = chain.matrixObject->DoZire(chain.fabric, chain.matrix, monitors, KVR_REQ_GET_DYNAMIC_EE);
     if (rc != 0) return rc;
 
-    // Every N-port at either end of a monitor is an object of the session.
+    // Every N-port at either end of a monitor is an object of the session,
+    // with the N-port class of the fabric's level, so its record can be had.
+    unsigned short level = 0;
+    chain.fabric->get("fabVersion", &level);
     std::vector<std::pair<std::string, std::string>> ends;
     for (ZIRE_KVRObject* m : monitors) {
         auto* d = static_cast<ZIRE_KVRDynamicEEMonitor*>(m);
         ends.emplace_back(nportOID(d->initiatorWWN), nportOID(d->targetWWN));
         for (unsigned char const* wwn : {d->initiatorWWN, d->targetWWN}) {
-            if (FindObject(nportOID(wwn).c_str()) != nullptr) continue;
-            __wwn w;
-            std::memcpy(w.bytes, wwn, sizeof w.bytes);
-            sdd* nport = CreateObject(ORV_OBJTYPE_NPORT, w);
-            if (nport == nullptr) return kvr::ERR_INVALID_PARAMETER;
-            nport->add("PortType", PORT_TYPE_UNKNOWN);
+            sdd* nport = FindObject(nportOID(wwn).c_str());
+            if (nport == nullptr) {
+                __wwn w;
+                std::memcpy(w.bytes, wwn, sizeof w.bytes);
+                nport = CreateObject(ORV_OBJTYPE_NPORT, w);
+                if (nport == nullptr) return kvr::ERR_INVALID_PARAMETER;
+                nport->add("PortType", PORT_TYPE_UNKNOWN);
+            }
+            if (nport->getVerObj() == nullptr) nport->setVerObj(newNPortOfLevel(GetSession(), level));
         }
     }
 

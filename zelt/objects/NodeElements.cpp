@@ -199,6 +199,18 @@ int Node_2_2::levelWork(OID_t const& oid, ObjTypeGeneric** out, bool withDevice)
     return 0;
 }
 
+SanElement* newNPortOfLevel(Session* session, int level) {
+    SanElement* made = nullptr;
+    switch (level) {
+    case 12300: made = new NPort_2_3(session); break;
+    case 22600: made = new NPort_2_0(session); break;
+    case 33000: made = new NPort_3_0(session); break;
+    default: made = new NPort_2_2(session); level = 12200; break;
+    }
+    made->SetLevel(level);
+    return made;
+}
+
 SanElement* Node_2_2::newNPortLevel() { return new NPort_2_2(GetSession()); }
 
 int Node_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {

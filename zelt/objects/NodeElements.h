@@ -167,6 +167,10 @@ public:
     int BuildNodePortObject(OID_t oid, ObjTypeGeneric** out) override;
 };
 
+// A new N-port level object of the object-model level (12200, 12300, 22600,
+// 33000; any other level gets the 12200 class).
+SanElement* newNPortOfLevel(Session* session, int level);
+
 class Device_2_3 : public PhySanElement {
 public:
     explicit Device_2_3(Session* session) : PhySanElement(session) {}

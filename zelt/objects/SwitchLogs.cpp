@@ -28,7 +28,6 @@ const int ERR_INVALID_PARAMETER = -3;
 const int ERR_INVALID_OBJ = -13;
 const int ERR_INVALID_ATTR = -34;
 const int ERR_INVALID_SESSION = -222;
-const int ERR_NO_TAG = -16;  // every request tag in use
 const int ARP_FILE_ERROR = -10;
 
 const unsigned short TYPE_SWITCH = 2;
@@ -136,7 +135,7 @@ int SwitchLog::GetSwitchLog(Session* session, OID_t* switchOid, int kind, int po
     }
 
     asynctags::Held tag;
-    if (tag.tag() == 0) return ERR_NO_TAG;
+    if (tag.tag() == 0) return asynctags::ERR_NO_FREE_TAG;
     ARPMngr::expectResponse(tag.tag());
     _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
     if (kind == 3) {

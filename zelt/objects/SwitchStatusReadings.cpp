@@ -30,7 +30,6 @@ using namespace objmodel;
 
 namespace {
 
-const int ERR_NO_TAG = -16;
 const int ERR_NO_ARP = -223;
 const int ERR_ARP_GENERIC = -4001;
 const int ERR_ARP_REQUEST_TIMEOUT = -4009;
@@ -175,7 +174,7 @@ int RunSwitchCommand(Session* session, sdd* switchObject, char const* command, u
     std::memcpy(wwn, wwnBytes, sizeof wwn);
 
     asynctags::Held tag;
-    if (tag.tag() == 0) return ERR_NO_TAG;
+    if (tag.tag() == 0) return asynctags::ERR_NO_FREE_TAG;
     if (ARPMngr::expectResponse(tag.tag()) != 0) return ERR_ARP_GENERIC;
     char* reply = nullptr;
     int rc = tctGet(static_cast<_CONX_DESCRIPTOR*>(handle), wwn, command, static_cast<int>(tag.tag()), &reply);

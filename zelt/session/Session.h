@@ -244,6 +244,9 @@ public:
     // their switch first. A build that throws a library exception counts as
     // failed with the exception's code.
     int GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out);
+    // Builds the owners whose records make an object of this type (the
+    // enclosures for 51-53, the ports for 97), dropping their records.
+    void buildOwnersOf(unsigned short type);
     // Appends one record per entry of the set (ended by an empty text), an
     // error record in the place of each that failed: 0, -221 (an entry
     // failed), -3 (null or empty set), -2 (no memory for an error record).

@@ -63,10 +63,16 @@ bool isError(ObjTypeGeneric const* record) { return record != nullptr && record-
 // Types whose objects come into the store with their switch's record build.
 bool madeBySwitchBuild(unsigned type) {
     switch (type) {
-    case 35: case 38: case 50: case 51: case 52: case 53: case 129: return true;
+    case 35: case 38: case 50: case 129: return true;
     default: return false;
     }
 }
+
+// Objects that another object's record makes: control processors, WWN cards
+// and blades (51-53) by their enclosure's, a port's diagnostics profile (97)
+// by the port's. CP and WWN-card identifiers carry the chassis WWN, which
+// names no switch, so every enclosure of the fabric is built.
+bool madeByOwnerBuild(unsigned type) { return type == 51 || type == 52 || type == 53 || type == 97; }
 
 bool thresholdType(unsigned type) { return type == 36 || type == 37 || type == 55 || type == 70; }
 
@@ -245,6 +251,22 @@ int buildFabricRecord(Session* session, Answer& answer, ObjTypeGeneric** out) {
 
 // ---- one record ------------------------------------------------------------------
 
+// Builds, and drops at once, the records whose builds make the object of
+// this type: the fabric's enclosures for 51-53, its ports for 97 (a port's
+// record makes its profile, and the profile needs the port linked to its
+// module with its index, which the walk through the port modules gives).
+// Failures leave the object missing.
+void Session::buildOwnersOf(unsigned short type) {
+    std::vector<ObjTypeGeneric*> dropped;
+    try {
+        GetObjectsByType(type == 97 ? ORV_OBJTYPE_PORT : 38, dropped);
+    } catch (...) {
+        for (ObjTypeGeneric* r : dropped) orvFreeObject(r);
+        throw;
+    }
+    for (ObjTypeGeneric* r : dropped) orvFreeObject(r);
+}
+
 int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
@@ -275,6 +297,9 @@ int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
             ObjTypeGeneric* record = nullptr;
             element->BuildObject(switchId.set[0], &record);
             if (record != nullptr) orvFreeObject(record);
+            object = FindObject(text);
+        } else if (object == nullptr && typed && madeByOwnerBuild(type)) {
+            buildOwnersOf(static_cast<unsigned short>(type));
             object = FindObject(text);
         } else if (object == nullptr && typed && zoningReferenceType(type)) {
             ZoningUtil zoning(this);

@@ -220,7 +220,9 @@ TEST_F(AttributeWrites, NoCodeOfTheSwitchCallLayerReachesTheCaller) {
     sim.command("fault " + addr(ONE) + " unavail proc 173 times 1");
     int rc = write1(sw, VSTLATTR_SWITCH_FICON_ENABLE, num(1));
     EXPECT_GT(rc, -10000);
-    if (!sim.journalOf(addr(ONE), 173).empty()) EXPECT_EQ(-56, rc) << "a failed RPC call";
+    if (!sim.journalOf(addr(ONE), 173).empty()) {
+        EXPECT_EQ(-56, rc) << "a failed RPC call";
+    }
     sim.command("clear " + addr(ONE));
 }
 

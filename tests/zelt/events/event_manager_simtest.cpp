@@ -248,7 +248,9 @@ protected:
             }
             EXPECT_EQ(0, orvFreeObject(*p));
         }
-        if (list != nullptr) EXPECT_EQ(0, orvFreeObject(list));
+        if (list != nullptr) {
+            EXPECT_EQ(0, orvFreeObject(list));
+        }
         return out;
     }
     // Two fabrics of one switch each, sessions on both: the second's session
@@ -323,7 +325,9 @@ TEST_F(EventsE2E, RawEventsBecomeRecordsOnlyWhileNotificationIsOn) {
         EXPECT_EQ(fabricOid, got[i].fabricOID.oid);
         EXPECT_STREQ("01/01/1970", got[i].date.text);
         EXPECT_STREQ("00:16:40", got[i].time.text);
-        if (i > 0) EXPECT_LT(got[i - 1].eventId, got[i].eventId);
+        if (i > 0) {
+            EXPECT_LT(got[i - 1].eventId, got[i].eventId);
+        }
     }
     std::string sw2Oid = oidOf(2, kSw2);
     EXPECT_EQ(std::vector<std::string>{sw2Oid}, objects[0]);
@@ -378,7 +382,9 @@ TEST_F(EventsE2E, ThresholdRecordAndQueueOfTheLastHundred) {
     std::vector<EventMessage_t> got;
     got = takeAll();
     ASSERT_EQ(100u, got.size());
-    for (size_t i = 1; i < got.size(); ++i) EXPECT_EQ(got[i - 1].eventId + 1, got[i].eventId);
+    for (size_t i = 1; i < got.size(); ++i) {
+        EXPECT_EQ(got[i - 1].eventId + 1, got[i].eventId);
+    }
     EXPECT_TRUE(takeAll().empty());
 }
 

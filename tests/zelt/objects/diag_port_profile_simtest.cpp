@@ -160,7 +160,9 @@ protected:
             out->push_back(*reinterpret_cast<ObjTypeDiagPortProfile*>(*p));
             EXPECT_EQ(0, orvFreeObject(*p));
         }
-        if (list != nullptr) EXPECT_EQ(0, orvFreeObject(list));
+        if (list != nullptr) {
+            EXPECT_EQ(0, orvFreeObject(list));
+        }
         return rc;
     }
     std::vector<fsim::JournalEntry> diagCalls() { return sim.journalOf(addr(0), 150); }

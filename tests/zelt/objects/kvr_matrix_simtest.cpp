@@ -219,6 +219,21 @@ TEST_F(KvrMatrixOps, TheMonitorsObjectListsTheSwitchMonitorsWithTheirPorts) {
     unsigned short type = 0;
     made->get("PortType", &type);
     EXPECT_EQ(320, type);
+    // It has the N-port class of the fabric's level: its record is read from
+    // the name server.
+    ASSERT_NE(nullptr, made->getVerObj());
+    ASSERT_TRUE(sim.modify(addr(0), "port 1 20:01:00:05:1e:00:f4:01 state=online type=F"));
+    ASSERT_TRUE(sim.modify(addr(0), "device 1 10:00:00:00:c9:00:00:08 20:00:00:00:c9:00:00:08"));
+    OID_t target;
+    std::memset(&target, 0, sizeof target);
+    std::strcpy(target.oid, "001a10000000c9000008");
+    target.sessionId = static_cast<uint32_t>(session->GetSessionID());
+    ObjTypeGeneric* g = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&target, &g));
+    ASSERT_NE(nullptr, g);
+    EXPECT_EQ(26, g->objType);
+    EXPECT_STREQ("001a10000000c9000008", g->oid.oid);
+    EXPECT_EQ(0, orvFreeObject(g));
 }
 
 }  // namespace

@@ -179,7 +179,9 @@ TEST_F(ObjectModel, StatusChildrenFollowTheFirmware) {
         EXPECT_TRUE(fspf->setExists("setParent", kSwitchText));
         std::string version;
         EXPECT_EQ(c.newer, fspf->get("FSPFVersion", version));
-        if (c.newer) EXPECT_EQ(c.firmware, version);
+        if (c.newer) {
+            EXPECT_EQ(c.firmware, version);
+        }
         EXPECT_EQ(c.newer, session->FindObject("007810000005" "1e112233") != nullptr);
     }
 }

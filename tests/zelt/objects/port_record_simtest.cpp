@@ -94,7 +94,9 @@ protected:
         int code = session->GetSingleObjectInSession(oidOf(t, sid()), &r);
         if (rc != nullptr) *rc = code;
         else EXPECT_EQ(0, code) << t;
-        if (code != 0) EXPECT_EQ(nullptr, r);
+        if (code != 0) {
+            EXPECT_EQ(nullptr, r);
+        }
         return reinterpret_cast<ObjTypePort*>(r);
     }
     static std::vector<std::string> attached(ObjTypePort const* r) {

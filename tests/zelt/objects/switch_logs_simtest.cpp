@@ -8,9 +8,11 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/oid_text.h"
 #include "rpc/ARPMngr.h"
+#include "zelt/objects/AsyncRequestTags.h"
 #include "rpc/ARPSettings.h"
 #include "support/sim_session_test.h"
 #include "support/temp_files.h"
@@ -103,6 +105,21 @@ TEST_F(SwitchLogsSim, ALogThatNeverComesIsAFailure) {
     ObjTypeSwitchSupportLog* s = nullptr;
     EXPECT_EQ(-4009, supportLog->BuildObject(orvtest::oidOf(supportText), reinterpret_cast<ObjTypeGeneric**>(&s)));
     EXPECT_EQ(nullptr, s);
+}
+
+TEST_F(SwitchLogsSim, NoFreeRequestTagIsAFailureAndSendsNothing) {
+    std::vector<uint32_t> held;
+    for (uint32_t t; (t = asynctags::acquire()) != 0;) held.push_back(t);
+    size_t const calls = sim.journal(addr(0)).size();
+    ObjTypeSwitchErrorLog* r = nullptr;
+    EXPECT_EQ(-4016, buildError(&r));  // ERR_ARP_TOO_MANY_MESSAGES, not a success code
+    EXPECT_EQ(nullptr, r);
+    EXPECT_EQ(calls, sim.journal(addr(0)).size()) << "nothing is asked of the switch";
+    for (uint32_t t : held) asynctags::release(t);
+    ASSERT_TRUE(sim.modify(addr(0), "set log-text after"));
+    ASSERT_EQ(0, buildError(&r));
+    EXPECT_STREQ("after", r->LogData);
+    orvFreeObject(r);
 }
 
 TEST_F(SwitchLogsSim, BadLevelsAndFlagsAreNotSent) {

@@ -107,7 +107,9 @@ protected:
             }
             EXPECT_EQ(0, orvFreeObject(*r));
         }
-        if (list != nullptr) EXPECT_EQ(0, orvFreeObject(list));
+        if (list != nullptr) {
+            EXPECT_EQ(0, orvFreeObject(list));
+        }
         return out;
     }
     size_t nameServerReads() { return sim.journalOf(addr(ONE), 60).size(); }

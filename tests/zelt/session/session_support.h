@@ -70,7 +70,9 @@ protected:
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
         InitializationMgr::setShutdownPollMillis(5);
-        if (!InitializationMgr::isInitialized()) ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+        if (!InitializationMgr::isInitialized()) {
+            ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+        }
     }
     void TearDown() override {
         forgetDiscovery();
@@ -100,7 +102,9 @@ protected:
 
     // Discovers through the proxies and keeps the result for identities.
     void discover(std::vector<int> const& proxies, char const* user = "admin", char const* password = "password") {
-        for (int p : proxies) ASSERT_EQ(0, appendProxy(addr(p), user, password));
+        for (int p : proxies) {
+            ASSERT_EQ(0, appendProxy(addr(p), user, password));
+        }
         ASSERT_EQ(0, OrvAPI_DiscoverFabrics(&info));
         for (int p : proxies) sim.clearJournal(addr(p));
     }
