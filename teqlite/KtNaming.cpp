@@ -116,20 +116,27 @@ KTArea_t CharToArea(char const *name)
     return std::strcmp(name, "KT_AREA_MAX") == 0 ? kLastArea : -1;
 }
 
+namespace {
+
+// Appends the name of a code from -1 to last (names indexed by code + 1).
+int32_t appendName(int32_t code, char const *const *names, int32_t last, std::string &out)
+{
+    if (code < -1 || code > last)
+        return ERR_INVALID_PARAMETER;
+    out += names[code + 1];
+    return 0;
+}
+
+}  // namespace
+
 int32_t KTClassNaming(KTClass_t code, std::string &out)
 {
     teq::XmlTraceScope trace("KTClassNaming", kSource);
-    if (code < -1 || code > kLastClass)
-        return ERR_INVALID_PARAMETER;
-    out += kClassNames[code + 1];
-    return 0;
+    return appendName(code, kClassNames, kLastClass, out);
 }
 
 int32_t KTAreaNaming(KTArea_t code, std::string &out)
 {
     teq::XmlTraceScope trace("KTAreaNaming", kSource);
-    if (code < -1 || code > kLastArea)
-        return ERR_INVALID_PARAMETER;
-    out += kAreaNames[code + 1];
-    return 0;
+    return appendName(code, kAreaNames, kLastArea, out);
 }

@@ -10,6 +10,7 @@
 
 #include "foundation/ApiErrorNames.h"
 #include "foundation/AttributeUtil.h"
+#include "foundation/StringUtil.h"
 #include "foundation/WWNBytes.h"
 #include "teqlite/KtNaming.h"
 #include "teqlite/TeqAnswerParts.h"
@@ -44,18 +45,6 @@ OID_t identifier(std::string const &text, uint32_t session)
 int decimal(std::string const &text)
 {
     return static_cast<int>(teq::lowBitsOfNumber(text.c_str(), 10));
-}
-
-// The value of one hexadecimal digit; -1 for any other character.
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // "<Object OID="text" SessionID="0x.." />\n".
@@ -183,15 +172,15 @@ int32_t TEQOIDtoWWN(DOMElement *root, std::string &out)
     std::size_t pos = 0;
     bool reading = true;
     for (; reading && pos < 4; ++pos) {
-        int const d = hexDigit(text[pos]);
+        int const d = StringUtil::hexDigit(text[pos]);
         if (d < 0)
             reading = false;
         else
             type = type * 16 + static_cast<uint32_t>(d);
     }
     for (int i = 0; reading && i < 8; ++i) {
-        int const high = hexDigit(text[4 + 2 * i]);
-        int const low = hexDigit(text[5 + 2 * i]);
+        int const high = StringUtil::hexDigit(text[4 + 2 * i]);
+        int const low = StringUtil::hexDigit(text[5 + 2 * i]);
         if (high < 0 || low < 0)
             break;
         bytes[i] = static_cast<unsigned char>(high * 16 + low);
@@ -400,47 +389,12 @@ int32_t TEQEncodeKTThresholdEntryOID(DOMElement *root, std::string &out)
     return encodeKT(root, out, 3);
 }
 
-int32_t TEQDecodeKTClassOID(DOMElement *root, std::string &out)
-{
-    teq::XmlTraceScope trace("TEQDecodeKTClassOID", kMiscSource);
-    OID_t oid;
-    int32_t rc = ERR_INVALID_PARAMETER;
-    if (decoderInput(root, oid)) {
-        OID_t switchOID;
-        std::memset(&switchOID, 0, sizeof switchOID);
-        KTClass_t klass = -1;
-        rc = DecodeKTClassOID(&oid, &switchOID, &klass);
-        if (rc == 0) {
-            appendSwitchElement(out, switchOID);
-            appendClassElement(out, klass);
-        }
-    }
-    emitFault(out, rc);  // this command writes its own fault block
-    return rc;
-}
+namespace {
 
-int32_t TEQDecodeKTClassAreaOID(DOMElement *root, std::string &out)
+// The three threshold-monitoring decoders: the switch and the class, for the
+// longer forms the area and for an entry its index.
+int32_t decodeKT(DOMElement *root, std::string &out, int parts)
 {
-    teq::XmlTraceScope trace("TEQDecodeKTClassAreaOID", kMiscSource);
-    OID_t oid;
-    if (!decoderInput(root, oid))
-        return ERR_INVALID_PARAMETER;
-    OID_t switchOID;
-    std::memset(&switchOID, 0, sizeof switchOID);
-    KTClass_t klass = -1;
-    KTArea_t area = -1;
-    int32_t const rc = DecodeKTClassAreaOID(&oid, &switchOID, &klass, &area);
-    if (rc == 0) {
-        appendSwitchElement(out, switchOID);
-        appendClassElement(out, klass);
-        appendAreaElement(out, area);
-    }
-    return rc;
-}
-
-int32_t TEQDecodeKTThresholdEntryOID(DOMElement *root, std::string &out)
-{
-    teq::XmlTraceScope trace("TEQDecodeKTThresholdEntryOID", kMiscSource);
     OID_t oid;
     if (!decoderInput(root, oid))
         return ERR_INVALID_PARAMETER;
@@ -449,12 +403,42 @@ int32_t TEQDecodeKTThresholdEntryOID(DOMElement *root, std::string &out)
     KTClass_t klass = -1;
     KTArea_t area = -1;
     int index = 0;
-    int32_t const rc = DecodeKTThresholdEntryOID(&oid, &switchOID, &klass, &area, &index);
-    if (rc == 0) {
-        appendSwitchElement(out, switchOID);
-        appendClassElement(out, klass);
+    int32_t rc;
+    if (parts == 1)
+        rc = DecodeKTClassOID(&oid, &switchOID, &klass);
+    else if (parts == 2)
+        rc = DecodeKTClassAreaOID(&oid, &switchOID, &klass, &area);
+    else
+        rc = DecodeKTThresholdEntryOID(&oid, &switchOID, &klass, &area, &index);
+    if (rc != 0)
+        return rc;
+    appendSwitchElement(out, switchOID);
+    appendClassElement(out, klass);
+    if (parts >= 2)
         appendAreaElement(out, area);
+    if (parts >= 3)
         appendNumberElement(out, "Index", index);
-    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t TEQDecodeKTClassOID(DOMElement *root, std::string &out)
+{
+    teq::XmlTraceScope trace("TEQDecodeKTClassOID", kMiscSource);
+    int32_t const rc = decodeKT(root, out, 1);
+    emitFault(out, rc);  // this command writes its own fault block
     return rc;
+}
+
+int32_t TEQDecodeKTClassAreaOID(DOMElement *root, std::string &out)
+{
+    teq::XmlTraceScope trace("TEQDecodeKTClassAreaOID", kMiscSource);
+    return decodeKT(root, out, 2);
+}
+
+int32_t TEQDecodeKTThresholdEntryOID(DOMElement *root, std::string &out)
+{
+    teq::XmlTraceScope trace("TEQDecodeKTThresholdEntryOID", kMiscSource);
+    return decodeKT(root, out, 3);
 }

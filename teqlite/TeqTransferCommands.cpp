@@ -166,35 +166,40 @@ void appendCompletion(std::string &out, char const *status)
 
 }  // namespace
 
-int32_t TEQFirmwareDownloadDirect(DOMElement *root, std::string &out)
+namespace {
+
+// Reads the request, starts the download of either form and answers the
+// completion text when the download was followed to its end.
+int32_t switchDownload(DOMElement *root, std::string &out, bool self)
 {
-    teq::XmlTraceScope trace("TEQFirmwareDownloadDirect", kMiscSource);
     FirmwareRequest request;
-    int32_t rc = readFirmwareRequest(root, false, request);
+    int32_t rc = readFirmwareRequest(root, self, request);
     if (rc != 0)
         return rc;
     char *status = nullptr;
-    rc = FirmwareDownloadDirect(request.switches.data(), &request.path[0], request.wait, &status);
+    if (self)
+        rc = FirmwareDownloadSelf(request.switches.data(), &request.path[0], request.wait, &request.hostName[0],
+                                  &request.hostLogin[0], &request.hostPassword[0], &status);
+    else
+        rc = FirmwareDownloadDirect(request.switches.data(), &request.path[0], request.wait, &status);
     teq::LibraryBlock<char> held(status);
     if (rc == 0 && request.wait)
         appendCompletion(out, status);
     return rc;
 }
 
+}  // namespace
+
+int32_t TEQFirmwareDownloadDirect(DOMElement *root, std::string &out)
+{
+    teq::XmlTraceScope trace("TEQFirmwareDownloadDirect", kMiscSource);
+    return switchDownload(root, out, false);
+}
+
 int32_t TEQFirmwareDownloadSelf(DOMElement *root, std::string &out)
 {
     teq::XmlTraceScope trace("TEQFirmwareDownloadSelf", kMiscSource);
-    FirmwareRequest request;
-    int32_t rc = readFirmwareRequest(root, true, request);
-    if (rc != 0)
-        return rc;
-    char *status = nullptr;
-    rc = FirmwareDownloadSelf(request.switches.data(), &request.path[0], request.wait, &request.hostName[0],
-                              &request.hostLogin[0], &request.hostPassword[0], &status);
-    teq::LibraryBlock<char> held(status);
-    if (rc == 0 && request.wait)
-        appendCompletion(out, status);
-    return rc;
+    return switchDownload(root, out, true);
 }
 
 // ---------------------------------------------------------------- adapter firmware

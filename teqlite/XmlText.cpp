@@ -20,6 +20,29 @@ void appendReference(std::string &out, unsigned value)
     out += ref;
 }
 
+// The character at p (a byte of 0x80 or above) of n bytes: UTF-8 copied
+// (U+FFFE and U+FFFF, which XML forbids, as "?"), a byte that does not start
+// UTF-8 as the reference of its Latin-1 value (outside a CDATA section, which
+// cannot hold a reference). Answers the bytes taken.
+std::size_t appendNonAscii(std::string &out, unsigned char const *p, std::size_t n, bool inCData)
+{
+    uint32_t cp = 0;
+    std::size_t const len = utf::decodeUtf8(p, n, cp);
+    if (len == 0) {
+        if (inCData)
+            out += "]]>";
+        appendReference(out, p[0]);
+        if (inCData)
+            out += "<![CDATA[";
+        return 1;
+    }
+    if (cp == 0xFFFE || cp == 0xFFFF)
+        out += '?';
+    else
+        out.append(reinterpret_cast<char const *>(p), len);
+    return len;
+}
+
 // The one walk behind every form: what each byte or character becomes.
 void appendEscaped(std::string &out, char const *text, std::size_t length, Mode mode)
 {
@@ -30,25 +53,7 @@ void appendEscaped(std::string &out, char const *text, std::size_t length, Mode 
     while (i < length) {
         unsigned char const b = p[i];
         if (b >= 0x80) {
-            uint32_t cp = 0;
-            std::size_t const len = utf::decodeUtf8(p + i, length - i, cp);
-            if (len == 0) {
-                // Not UTF-8: taken as the Latin-1 character of that value.
-                if (mode == Mode::CData) {
-                    out += "]]>";
-                    appendReference(out, b);
-                    out += "<![CDATA[";
-                } else {
-                    appendReference(out, b);
-                }
-                ++i;
-            } else {
-                if (cp == 0xFFFE || cp == 0xFFFF)
-                    out += '?';
-                else
-                    out.append(text + i, len);
-                i += len;
-            }
+            i += appendNonAscii(out, p + i, length - i, mode == Mode::CData);
             continue;
         }
         switch (b) {
@@ -138,18 +143,7 @@ void XMLstrecpy(std::string &out, char const *text, char const *kept)
     while (i < length) {
         unsigned char const b = p[i];
         if (b >= 0x80) {
-            uint32_t cp = 0;
-            std::size_t const len = utf::decodeUtf8(p + i, length - i, cp);
-            if (len == 0) {
-                appendReference(out, b);
-                ++i;
-            } else {
-                if (cp == 0xFFFE || cp == 0xFFFF)
-                    out += '?';
-                else
-                    out.append(text + i, len);
-                i += len;
-            }
+            i += appendNonAscii(out, p + i, length - i, false);
             continue;
         }
         switch (b) {

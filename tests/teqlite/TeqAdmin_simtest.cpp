@@ -274,6 +274,12 @@ TEST_F(XmlAdmin, RoutesBetweenSwitchesAndPorts)
                                             "<ObjectReference>20:04:00:05:1e:00:47:01</ObjectReference>\n"))
         << legal;
     EXPECT_EQ(std::string::npos, legal.find("Fault"));
+    ASSERT_TRUE(sim.modify(addr(0), "set paths \"\""));
+    ASSERT_TRUE(sim.modify(addr(0), "set path-count 0"));
+    EXPECT_EQ(xmlAnswer("GetLegalRouteTableEntries", "<Fault>No entry found</Fault>\n"),
+              checkedAnswer("GetLegalRouteTableEntries", "<Switch SessionID='" + std::to_string(sid) + "'>" + kOne +
+                                                             "</Switch><DestSwitch SessionID='" + std::to_string(sid) +
+                                                             "'>" + kTwo + "</DestSwitch>"));
 
     auto route = [&](std::string const &in, uint32_t destSession) {
         return "<Switch switchOID='" + std::string(kOne) + "' SessionID='" + std::to_string(sid) + "' inPort='" + in +
