@@ -43,13 +43,20 @@ bool hasRecords(ObjTypeGeneric **list)
     return list != nullptr && list[0] != nullptr;
 }
 
-// "<Objects>\n" the list "</Objects>\n"
+// "<Objects>\n" the list "</Objects>\n"; when an element cannot be formed
+// (-2, no memory), the fault block of that code in place of the listing.
 int emitObjects(std::string &out, ObjTypeGeneric **list, bool enc, bool nest)
 {
+    std::string listing;
+    int const rc = XMLBuilder::FormXML(list, listing, enc, nest);
+    if (rc != 0) {
+        emitApiError(out, static_cast<uint32_t>(rc));
+        return rc;
+    }
     out += "<Objects>\n";
-    int const rc = XMLBuilder::FormXML(list, out, enc, nest);
+    out += listing;
     out += "</Objects>\n";
-    return rc;
+    return 0;
 }
 
 // The "SessionID" value written in decimal, as the echo shows it.
@@ -103,10 +110,8 @@ int32_t TEQGetAllObjects(std::string &out, bool enc, bool dictionary)
     ObjTypeGeneric **raw = nullptr;
     int32_t const rc = GetAllObjects(&raw);
     OwnedList list(raw);
-    if (rc == 0 && hasRecords(raw)) {
-        TEQGetAllObjectsResponse(out, raw, enc, dictionary);
-        return 0;
-    }
+    if (rc == 0 && hasRecords(raw))
+        return TEQGetAllObjectsResponse(out, raw, enc, dictionary);
     emitApiError(out, static_cast<uint32_t>(rc));
     if (rc == ERR_CHECK_OBJECTS && raw != nullptr)
         TEQGetAllObjectsResponse(out, raw, enc, dictionary);
@@ -128,10 +133,8 @@ int32_t TEQGetObjectsByType(DOMElement *root, std::string &out, bool enc)
     ObjTypeGeneric **raw = nullptr;
     int32_t const rc = GetObjectsByType(&reference, type, &raw);
     OwnedList list(raw);
-    if (rc == 0 && raw != nullptr) {
-        TEQGetObjectsByTypeResponse(out, raw, type, enc);
-        return 0;
-    }
+    if (rc == 0 && raw != nullptr)
+        return TEQGetObjectsByTypeResponse(out, raw, type, enc);
     out += "<OriginalRequest>\nGetObjectsByType:";
     appendEchoIdentifier(out, reference);
     out += "\n</OriginalRequest>\n";
@@ -172,8 +175,11 @@ int32_t TEQGetObjects(DOMElement *root, std::string &out, bool enc)
         if (rc != ERR_CHECK_OBJECTS)
             return rc;
     }
-    if (raw != nullptr)
-        TEQGetObjectsResponse(out, raw, enc);
+    if (raw != nullptr) {
+        int32_t const written = TEQGetObjectsResponse(out, raw, enc);
+        if (written != 0)
+            return written;
+    }
     return rc;
 }
 
@@ -194,6 +200,6 @@ int32_t TEQGetAllObjectsBySession(DOMElement *root, std::string &out, bool enc, 
         if (rc != ERR_CHECK_OBJECTS)
             return rc;
     }
-    emitObjects(out, raw, enc, !dictionary);
-    return rc;
+    int32_t const written = emitObjects(out, raw, enc, !dictionary);
+    return written != 0 ? written : rc;
 }

@@ -84,7 +84,10 @@ public:
     static int ExpandElement(std::string &xml, std::string const &name, std::string const &oid,
                              std::string const &child);
 
-    // The element of each record type; each always returns 0.
+    // The element of each record type: 0, or -2 (ERR_NO_MEMORY) from the
+    // writers of long texts and pictures when their working memory cannot be
+    // had. Each appends to out as it goes; the dispatch (FormXML) forms every
+    // element apart and appends only a whole one.
     static int FormXML_Session(ObjTypeSession const *record, std::string &out, bool enc);
     static int FormXML_Error(ObjTypeError const *record, std::string &out, bool enc);
     static int FormXML_Fabric(ObjTypeFabric const *record, std::string &out, bool enc);
@@ -95,9 +98,62 @@ public:
     static int FormXML_Node(ObjTypeNode const *record, std::string &out, bool enc);
     static int FormXML_Device(ObjTypeDevice const *record, std::string &out, bool enc);
     static int FormXML_Route(ObjTypeRoute const *record, std::string &out, bool enc);
+    static int FormXML_HBA(ObjTypeHBA const *record, std::string &out, bool enc);
+    static int FormXML_ELSNodeRNID(ObjTypeELSNodeRNID const *record, std::string &out, bool enc);
+    static int FormXML_ELSLIRR(ObjTypeELSLIRR const *record, std::string &out, bool enc);
+    static int FormXML_ELSRLIR(ObjTypeELSRLIR const *record, std::string &out, bool enc);
+    static int FormXML_ELSSwitchRNID(ObjTypeELSSwitchRNID const *record, std::string &out, bool enc);
+    static int FormXML_KVRCapabilities(ObjTypeKVRCapabilities const *record, std::string &out, bool enc);
+    static int FormXML_KVRMatrix(ObjTypeKVRMatrix const *record, std::string &out, bool enc);
+    static int FormXML_KVRMonitors(ObjTypeKVRMonitors const *record, std::string &out, bool enc);
+    static int FormXML_KVROpResults(ObjTypeKVROpResults const *record, std::string &out, bool enc);
+    static int FormXML_ActivePolicy(ObjTypeSecurityPolicy const *record, std::string &out, bool enc);
+    static int FormXML_DefinedPolicy(ObjTypeSecurityPolicy const *record, std::string &out, bool enc);
+    static int FormXML_ActivePolicySet(ObjTypeSecurityPolicySet const *record, std::string &out, bool enc);
+    static int FormXML_DefinedPolicySet(ObjTypeSecurityPolicySet const *record, std::string &out, bool enc);
+    static int FormXML_SecurityCapabilities(ObjTypeSecurityCapabilities const *record, std::string &out, bool enc);
+    static int FormXML_SecurityStats(ObjTypeSecurityStats const *record, std::string &out, bool enc);
+    static int FormXML_SNMPCfg(ObjTypeSNMPCfg const *record, std::string &out, bool enc);
+    // One row per entry, up to the entry whose community length is 0.
+    static int FormXML_SNMPCommunityInfoSet(char const *name, SNMPCommunityInfo const *set, std::string &out);
+    // One row per entry, up to the entry whose address is empty (the list's
+    // end mark); an entry that denies access (isAccessAllowed 0) is written.
+    static int FormXML_SNMPAccessInfoSet(char const *name, SNMPAccessInfo const *set, std::string &out, bool enc);
+    static int FormXML_KTClassArea(ObjTypeKTClassArea const *record, std::string &out, bool enc);
+    static int FormXML_KTClass(ObjTypeKTClass const *record, std::string &out, bool enc);
+    static int FormXML_KTThresholdEntry(ObjTypeKTThresholdEntry const *record, std::string &out, bool enc);
+    static int FormXML_ThresholdEvent(ObjTypeThresholdEvent const *record, std::string &out, bool enc);
+    static int FormXML_ZoneMember(ObjTypeZoneMember const *record, std::string &out, bool enc);
+    static int FormXML_Blade(ObjTypeBlade const *record, std::string &out, bool enc);
+    static int FormXML_CP(ObjTypeCP const *record, std::string &out, bool enc);
+    static int FormXML_KtFruCfg(ObjTypeKtFruCfg const *record, std::string &out, bool enc);
+    static int FormXML_FRULog(ObjTypeFRULog const *record, std::string &out, bool enc);
+    static int FormXML_SwitchEnclosure(ObjTypeSwitchEnclosure const *record, std::string &out, bool enc);
+    static int FormXML_WWNCard(ObjTypeWWNCard const *record, std::string &out, bool enc);
+    static int FormXML_ISL(ObjTypeISL const *record, std::string &out, bool enc);
+    static int FormXML_PortStats(ObjTypePortStats const *record, std::string &out, bool enc);
+    static int FormXML_PortErrors(ObjTypePortErrors const *record, std::string &out, bool enc);
+    static int FormXML_PortAvailability(ObjTypePortAvailability const *record, std::string &out, bool enc);
+    static int FormXML_PortLog(ObjTypePortLog const *record, std::string &out, bool enc);
+    static int FormXML_DiagPortProfile(ObjTypeDiagPortProfile const *record, std::string &out, bool enc);
+    static int FormXML_Platform(ObjTypePlatform const *record, std::string &out, bool enc);
+    static int FormXML_SwitchGIF(ObjTypeSwitchGIF const *record, std::string &out, bool enc);
+    static int FormXML_SwitchErrorLog(ObjTypeSwitchErrorLog const *record, std::string &out, bool enc);
+    static int FormXML_SwitchSupportLog(ObjTypeSwitchSupportLog const *record, std::string &out, bool enc);
+    static int FormXML_SwitchFSPFInterface(ObjTypeSwitchFSPFInterface const *record, std::string &out, bool enc);
+    static int FormXML_SwitchMemoryUsage(ObjTypeSwitchMemoryUsage const *record, std::string &out, bool enc);
+    static int FormXML_SwitchStatus(ObjTypeSwitchStatus const *record, std::string &out, bool enc);
+    static int FormXML_SwitchVoltageLevel(ObjTypeSwitchVoltageLevel const *record, std::string &out, bool enc);
+    static int FormXML_SwitchCoreFiles(ObjTypeSwitchCoreFiles const *record, std::string &out, bool enc);
     // The element of a type whose own attributes are not written yet: its
     // name and the head attributes only.
     static int FormXML_HeadOnly(char const *element, ObjTypeGeneric const *record, std::string &out, bool enc);
 };
+
+// A test seam: called with the element's name before an element writer takes
+// the working memory of a long text or a picture; true makes that memory
+// unavailable, as when it runs out. Null (the default) calls nothing.
+typedef bool (*XmlBuilderAllocFailureHook)(char const *element);
+void teqSetXmlBuilderAllocFailureHook(XmlBuilderAllocFailureHook hook);
 
 #endif

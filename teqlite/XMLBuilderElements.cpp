@@ -11,35 +11,15 @@
 
 #include "teqlite/TeqDomReader.h"
 #include "teqlite/XMLBuilder.h"
+#include "teqlite/XMLElementText.h"
 #include "teqlite/XmlText.h"
 
 namespace {
 
-char const *const kBuilderSource = "orvaneacc/teqlite/XMLBuilder";
-
-// A fixed text field, read up to its NUL, at most size bytes.
-std::string fieldText(char const *field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
-
-// "<name " identifier-attributes " />\n"
-void singleReference(char const *name, OID_t const &oid, std::string &out, bool enc)
-{
-    out += '<';
-    out += name;
-    out += ' ';
-    XMLBuilder::FormXML_OID(&oid, out, enc);
-    out += " />\n";
-}
-
-void openElement(char const *name, ObjTypeGeneric const *record, std::string &out, bool enc)
-{
-    out += '<';
-    out += name;
-    out += ' ';
-    XMLBuilder::FormXML_Generic(record, out, enc);
-}
+using teq::fieldText;
+using teq::kBuilderSource;
+using teq::openElement;
+using teq::singleReference;
 
 ObjTypeGeneric const *head(void const *record)
 {
@@ -351,38 +331,99 @@ private:
 
 // ---------------------------------------------------------------- dispatch and lists
 
+namespace {
+
+// The writer of a record type, its element formed whole or not at all.
+template <class R>
+int formAs(int (*writer)(R const *, std::string &, bool), ObjTypeGeneric const *record, std::string &out, bool enc)
+{
+    return teq::formWhole(out, [&](std::string &element) {
+        return writer(reinterpret_cast<R const *>(record), element, enc);
+    });
+}
+
+}  // namespace
+
 int XMLBuilder::FormXML(ObjTypeGeneric const *record, std::string &out, bool enc)
 {
     if (record == nullptr)
         return -3;
     switch (record->objType) {
-    case 1: FormXML_Port(reinterpret_cast<ObjTypePort const *>(record), out, enc); break;
-    case 2: FormXML_Switch(reinterpret_cast<ObjTypeSwitch const *>(record), out, enc); break;
-    case 4: FormXML_Node(reinterpret_cast<ObjTypeNode const *>(record), out, enc); break;
-    case 5: FormXML_Device(reinterpret_cast<ObjTypeDevice const *>(record), out, enc); break;
-    case 9: FormXML_Fabric(reinterpret_cast<ObjTypeFabric const *>(record), out, enc); break;
-    case 17: FormXML_Route(reinterpret_cast<ObjTypeRoute const *>(record), out, enc); break;
-    case 23: FormXML_PortModule(reinterpret_cast<ObjTypePortModule const *>(record), out, enc); break;
-    case 26: FormXML_NPort(reinterpret_cast<ObjTypeNPort const *>(record), out, enc); break;
-    case 68: FormXML_Session(reinterpret_cast<ObjTypeSession const *>(record), out, enc); break;
-    case 0xFF00: FormXML_Error(reinterpret_cast<ObjTypeError const *>(record), out, enc); break;
+    case 1: return formAs(&FormXML_Port, record, out, enc);
+    case 2: return formAs(&FormXML_Switch, record, out, enc);
+    case 4: return formAs(&FormXML_Node, record, out, enc);
+    case 5: return formAs(&FormXML_Device, record, out, enc);
+    case 7: return formAs(&FormXML_HBA, record, out, enc);
+    case 9: return formAs(&FormXML_Fabric, record, out, enc);
+    case 15: return formAs(&FormXML_Platform, record, out, enc);
+    case 17: return formAs(&FormXML_Route, record, out, enc);
+    case 18: return formAs(&FormXML_PortStats, record, out, enc);
+    case 19: return formAs(&FormXML_PortErrors, record, out, enc);
+    case 22: return formAs(&FormXML_ZoneMember, record, out, enc);
+    case 23: return formAs(&FormXML_PortModule, record, out, enc);
+    case 26: return formAs(&FormXML_NPort, record, out, enc);
+    case 32: return formAs(&FormXML_SecurityCapabilities, record, out, enc);
+    case 33: return formAs(&FormXML_ActivePolicySet, record, out, enc);
+    case 34: return formAs(&FormXML_ActivePolicy, record, out, enc);
+    case 36: return formAs(&FormXML_KTClassArea, record, out, enc);
+    case 37: return formAs(&FormXML_KTThresholdEntry, record, out, enc);
+    case 38: return formAs(&FormXML_SwitchEnclosure, record, out, enc);
+    case 41: return formAs(&FormXML_ThresholdEvent, record, out, enc);
+    case 48: return formAs(&FormXML_DefinedPolicySet, record, out, enc);
+    case 49: return formAs(&FormXML_DefinedPolicy, record, out, enc);
+    case 50: return formAs(&FormXML_SecurityStats, record, out, enc);
+    case 51: return formAs(&FormXML_CP, record, out, enc);
+    case 52: return formAs(&FormXML_WWNCard, record, out, enc);
+    case 53: return formAs(&FormXML_Blade, record, out, enc);
+    case 54: return formAs(&FormXML_PortAvailability, record, out, enc);
+    case 55: return formAs(&FormXML_KTClass, record, out, enc);
+    case 64: return formAs(&FormXML_ISL, record, out, enc);
+    case 68: return formAs(&FormXML_Session, record, out, enc);
+    case 69: return formAs(&FormXML_SNMPCfg, record, out, enc);
+    case 70: return formAs(&FormXML_KtFruCfg, record, out, enc);
+    case 81: return formAs(&FormXML_ELSNodeRNID, record, out, enc);
+    case 82: return formAs(&FormXML_ELSLIRR, record, out, enc);
+    case 83: return formAs(&FormXML_ELSRLIR, record, out, enc);
+    case 84: return formAs(&FormXML_ELSSwitchRNID, record, out, enc);
+    case 97: return formAs(&FormXML_DiagPortProfile, record, out, enc);
+    case 112: return formAs(&FormXML_SwitchSupportLog, record, out, enc);
+    case 113: return formAs(&FormXML_SwitchErrorLog, record, out, enc);
+    case 114: return formAs(&FormXML_PortLog, record, out, enc);
+    case 115: return formAs(&FormXML_FRULog, record, out, enc);
+    case 116: return formAs(&FormXML_SwitchFSPFInterface, record, out, enc);
+    case 117: return formAs(&FormXML_SwitchMemoryUsage, record, out, enc);
+    case 118: return formAs(&FormXML_SwitchStatus, record, out, enc);
+    case 119: return formAs(&FormXML_SwitchVoltageLevel, record, out, enc);
+    case 120: return formAs(&FormXML_SwitchCoreFiles, record, out, enc);
+    case 128: return formAs(&FormXML_KVRCapabilities, record, out, enc);
+    case 129: return formAs(&FormXML_KVRMatrix, record, out, enc);
+    case 130: return formAs(&FormXML_KVRMonitors, record, out, enc);
+    case 131: return formAs(&FormXML_KVROpResults, record, out, enc);
+    case 144: return formAs(&FormXML_SwitchGIF, record, out, enc);
+    case 0xFF00: return formAs(&FormXML_Error, record, out, enc);
     default: {
         TypeRow const *row = rowOf(record->objType);
         if (row != nullptr)
             FormXML_HeadOnly(row->element, record, out, enc);
-        break;
+        return 0;
     }
     }
-    return 0;
 }
 
 int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc, bool nest)
 {
     if (list == nullptr)
         return 0;
+    // The listing is formed apart and appended whole: an element that cannot
+    // be formed (-2) leaves nothing of the listing behind.
+    std::string listing;
     if (!nest) {
-        for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry)
-            FormXML(*entry, out, enc);
+        for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
+            int const rc = FormXML(*entry, listing, enc);
+            if (rc != 0)
+                return rc;
+        }
+        out += listing;
         return 0;
     }
     // Each record is written once, in the pass that places it.
@@ -391,23 +432,27 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
             TypeRow const *row = rowOf((*entry)->objType);
             Place const place = row == nullptr ? Place::None : row->place;
-            if (place == Place::Group || place == Place::GroupError) {
-                if (pass != 1)
-                    continue;
-                std::string element;
-                FormXML(*entry, element, enc);
+            bool const group1 = (place == Place::Group || place == Place::GroupError) && pass == 1;
+            bool const placed =
+                (place == Place::FirstPass && pass == 1) || (place == Place::SecondPass && pass == 2);
+            if (!group1 && !placed)
+                continue;
+            std::string element;
+            int const rc = FormXML(*entry, element, enc);
+            if (rc != 0)
+                return rc;
+            if (group1) {
                 if (place == Place::Group)
-                    group.writeTo(out);
+                    group.writeTo(listing);
                 group.append(std::move(element));
-            } else if ((place == Place::FirstPass && pass == 1) || (place == Place::SecondPass && pass == 2)) {
-                std::string element;
-                FormXML(*entry, element, enc);
+            } else {
                 std::string const oid((*entry)->oid.oid, strnlen((*entry)->oid.oid, ORV_OID_TEXT_LEN));
                 group.place(referenceKey(row->placeholder, oid), std::move(element));
             }
         }
     }
-    group.writeTo(out);
+    group.writeTo(listing);
+    out += listing;
     return 0;
 }
 

@@ -27,6 +27,10 @@
 //   chassis-answer <n>      what 0x63a answers (default 0)
 //   log-text <text>         the text of logs (procedure 90) and of "supportshow"
 //                           ("\n" a line break, "\0" a NUL byte)
+//   log-repeat <n>          the log text above is sent n times over (e.g. a
+//                           20-character text 5000 times: a log of 100,000)
+//   snmp-access <a>:<v>,... the SNMP agent's access entries before any change
+//                           (address and access word each, in order)
 //   log-push never          logs and asynchronous command output are announced
 //                           (0xFF1000) but never sent
 //   push-delay <ms>         the asynchronous text goes that long after the reply
@@ -109,6 +113,21 @@ Settings& settingsOf(CallCtx& ctx) {
         std::strncpy(s.snmp.text3, "admin@example.org", sizeof s.snmp.text3 - 1);
         s.snmp.v3 = 0;
         s.snmp.v4 = 1;
+        // "a:v,b:w,...": the access entries the agent starts with.
+        std::string entries = ctx.sw().prop("snmp-access");
+        for (size_t at = 0; !entries.empty() && at <= entries.size();) {
+            size_t end = entries.find(',', at);
+            if (end == std::string::npos) end = entries.size();
+            std::string entry = entries.substr(at, end - at);
+            size_t colon = entry.find(':');
+            snmp_access a = {};
+            std::strncpy(a.name, entry.substr(0, colon).c_str(), sizeof a.name - 1);
+            long long value = 0;
+            if (colon != std::string::npos && parseInt(entry.substr(colon + 1), INT32_MIN, INT32_MAX, value))
+                a.value = static_cast<int>(value);
+            s.access.push_back(a);
+            at = end + 1;
+        }
     }
     return s;
 }
@@ -134,8 +153,14 @@ std::string escapedProp(CallCtx& ctx, const std::string& key, const std::string&
     return out;
 }
 
-// The text a log request sends: "log-text" when set.
-std::string logText(CallCtx& ctx, const std::string& builtIn) { return escapedProp(ctx, "log-text", builtIn); }
+// The text a log request sends: "log-text" when set, "log-repeat" times.
+std::string logText(CallCtx& ctx, const std::string& builtIn) {
+    std::string text = escapedProp(ctx, "log-text", builtIn);
+    int repeat = propInt(ctx, "log-repeat", 1);
+    std::string out;
+    for (int i = 0; i < repeat && i < 1000000; ++i) out += text;
+    return repeat > 1 ? out : text;
+}
 
 // Sends the text as the asynchronous response of transaction 'id' to the
 // announced receiver, from the switch's address, once the reply has gone.

@@ -22,6 +22,7 @@
 #include <orvane/orvapi.h>
 
 #include "support/xml_check.h"
+#include "tests/teqlite/answer_elements.h"
 #include "teqlite/TeqDomReader.h"
 #include "tests/teqlite/encoded_names.h"
 #include "tests/zelt/objects/attached_fabric.h"
@@ -33,72 +34,8 @@ using orvtest::checkedAnswer;
 
 namespace {
 
-std::string local(XMLCh const *text)
-{
-    return text == nullptr ? std::string() : teq::localText(teq::DomText(text));
-}
-
-// One element of an answer: its name, attributes in order, texts and child
-// elements.
-struct Element {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> attributes;
-    std::string text;  // texts and CDATA sections, joined
-    std::vector<Element> children;
-
-    std::string attribute(std::string const &n) const
-    {
-        for (auto const &a : attributes)
-            if (a.first == n)
-                return a.second;
-        return std::string();
-    }
-    std::string key() const { return name + " " + attribute("OID"); }
-    // A reference element: the identifier attributes and nothing else.
-    bool isReference() const
-    {
-        return children.empty() && attributes.size() == 2 && attributes[0].first == "OID" &&
-               attributes[1].first == "SessionID";
-    }
-    bool operator==(Element const &o) const
-    {
-        return name == o.name && attributes == o.attributes && text == o.text && children == o.children;
-    }
-};
-
-Element elementOf(DOMElement const *dom)
-{
-    Element e;
-    e.name = local(dom->getTagName());
-    DOMNamedNodeMap const *attributes = dom->getAttributes();
-    for (XMLSize_t i = 0; attributes != nullptr && i < attributes->getLength(); ++i)
-        e.attributes.emplace_back(local(attributes->item(i)->getNodeName()),
-                                  local(attributes->item(i)->getNodeValue()));
-    for (DOMNode const *c = dom->getFirstChild(); c != nullptr; c = c->getNextSibling()) {
-        if (c->getNodeType() == DOMNode::ELEMENT_NODE)
-            e.children.push_back(elementOf(static_cast<DOMElement const *>(c)));
-        else if (c->getNodeType() == DOMNode::TEXT_NODE || c->getNodeType() == DOMNode::CDATA_SECTION_NODE)
-            e.text += local(c->getNodeValue());
-    }
-    return e;
-}
-
-// The Objects element of an answer (empty name when there is none).
-Element objectsOf(std::string const &answer)
-{
-    XercesDOMParser parser;
-    MemBufInputSource source(reinterpret_cast<XMLByte const *>(answer.data()), answer.size(), "answer", false);
-    parser.parse(source);
-    EXPECT_EQ(0u, parser.getErrorCount());
-    DOMDocument const *document = parser.getDocument();
-    if (document == nullptr || document->getDocumentElement() == nullptr)
-        return Element();
-    for (DOMNode const *c = document->getDocumentElement()->getFirstChild(); c != nullptr; c = c->getNextSibling())
-        if (c->getNodeType() == DOMNode::ELEMENT_NODE && local(c->getNodeName()) == "Objects")
-            return elementOf(static_cast<DOMElement const *>(c));
-    ADD_FAILURE() << "no Objects element in " << answer;
-    return Element();
-}
+using teqtest::Element;
+using teqtest::objectsOf;
 
 // The element that takes the place of a reference element of that name in
 // a nested listing; empty for names that are not references to objects.

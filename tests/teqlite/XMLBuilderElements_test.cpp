@@ -12,51 +12,12 @@
 #include <vector>
 
 #include "foundation/AttributeUtil.h"
+#include "tests/teqlite/builder_records.h"
 #include "tests/teqlite/encoded_names.h"
 
 namespace {
 
-OID_t oid(char const *text, uint32_t session = 0x10001)
-{
-    OID_t o;
-    std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, text, sizeof o.oid - 1);
-    o.sessionId = session;
-    return o;
-}
-
-void setString(String_t &s, char const *text, uint32_t length)
-{
-    std::memset(&s, 0, sizeof s);
-    std::strncpy(s.text, text, sizeof s.text - 1);
-    s.length = length;
-}
-
-void setString(String_t &s, char const *text)
-{
-    setString(s, text, static_cast<uint32_t>(std::strlen(text)));
-}
-
-// The identifier attributes of a reference.
-std::string ref(char const *name, char const *text, bool single = true)
-{
-    return std::string("<") + name + " OID=\"" + text + "\" SessionID=\"0x10001\" " + (single ? " />\n" : "/>\n");
-}
-
-std::string head(char const *element, unsigned type, char const *text)
-{
-    char t[16];
-    std::snprintf(t, sizeof t, "0x%x", type);
-    return std::string("<") + element + " ObjType=\"" + t + "\" OID=\"" + text + "\" SessionID=\"0x10001\" ";
-}
-
-template <class R>
-std::string render(R const &record, bool enc = false)
-{
-    std::string out;
-    EXPECT_EQ(0, XMLBuilder::FormXML(reinterpret_cast<ObjTypeGeneric const *>(&record), out, enc));
-    return out;
-}
+using namespace buildertest;
 
 // ---------------------------------------------------------------- switch
 
@@ -691,7 +652,9 @@ struct GeneratedFabrics {
     std::deque<ObjTypeNPort> nports;
     std::deque<ObjTypeNode> nodes;
     std::deque<ObjTypeDevice> devices;
-    std::deque<ObjTypeGeneric> heads;  // adapters, enclosures, control processors
+    std::deque<ObjTypeHBA> adapters;
+    std::deque<ObjTypeSwitchEnclosure> enclosures;
+    std::deque<ObjTypeCP> processors;
     std::deque<ObjTypeError> errors;
     std::deque<ObjTypeSession> sessions;
     std::deque<std::vector<OID_t>> sets;
@@ -732,9 +695,10 @@ struct GeneratedFabrics {
                 sw.VersionMark = 2;
                 sw.Owner = fabric.oid;
                 switchSet.push_back(sw.oid);
-                ObjTypeGeneric &enclosure = make(heads, 38);
+                ObjTypeSwitchEnclosure &enclosure = make(enclosures, 38);
                 sw.EnclosureObject = enclosure.oid;
-                make(heads, 51);
+                ObjTypeCP &processor = make(processors, 51);
+                enclosure.CPOIDSet = set({processor.oid});
                 std::vector<OID_t> moduleSet;
                 for (int m = 0; m < 2; ++m) {
                     ObjTypePortModule &module = make(modules, 23);
@@ -757,7 +721,7 @@ struct GeneratedFabrics {
                                 ObjTypeDevice &device = make(devices, 5);
                                 device.Node = node.oid;
                                 node.Device = device.oid;
-                                node.HBA = set({make(heads, 7).oid});
+                                node.HBA = set({make(adapters, 7).oid});
                                 node.Ports = set({nport.oid, oid("")});
                             } else {
                                 nodes.back().Ports[1] = nport.oid;

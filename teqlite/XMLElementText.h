@@ -1,0 +1,72 @@
+// Pieces every element writer of XMLBuilder shares: the opening of an
+// element with its head attributes, single references, fixed text fields,
+// and the forming of an element whole or not at all.
+#ifndef TEQLITE_XMLELEMENTTEXT_H
+#define TEQLITE_XMLELEMENTTEXT_H
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "teqlite/XMLBuilder.h"
+
+namespace teq {
+
+// The source path the element writers trace under.
+extern char const *const kBuilderSource;
+
+// A fixed text field, read up to its NUL, at most size bytes.
+inline std::string fieldText(char const *field, std::size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+// "<name " identifier-attributes " />\n"
+inline void singleReference(char const *name, OID_t const &oid, std::string &out, bool enc)
+{
+    out += '<';
+    out += name;
+    out += ' ';
+    XMLBuilder::FormXML_OID(&oid, out, enc);
+    out += " />\n";
+}
+
+// "<name " and the head attributes of the record.
+inline void openElement(char const *name, void const *record, std::string &out, bool enc)
+{
+    out += '<';
+    out += name;
+    out += ' ';
+    XMLBuilder::FormXML_Generic(static_cast<ObjTypeGeneric const *>(record), out, enc);
+}
+
+// Runs form over an element of its own and appends the element to out only
+// when form succeeded (0): an element is written whole or not at all. Memory
+// running out while the element is formed gives -2 (ERR_NO_MEMORY).
+template <class Form>
+int formWhole(std::string &out, Form form)
+{
+    try {
+        std::string element;
+        int const rc = form(element);
+        if (rc == 0)
+            out += element;
+        return rc;
+    } catch (std::bad_alloc const &) {
+        return -2;
+    }
+}
+
+// Working memory for a long text of the element (its length and 257 bytes):
+// false when it cannot be had, also when the allocation-failure hook says so.
+bool longTextMemory(char const *element, std::size_t length, std::string &memory);
+
+// A long-text attribute (name="escaped text" ) formed in working memory
+// sized to the text and appended to element; absentForm is appended instead
+// for an absent text. -2 when no working memory can be had, else 0.
+int appendLongText(std::string &element, char const *elementName, char const *text, char const *name, bool enc,
+                   char const *absentForm);
+
+}  // namespace teq
+
+#endif
