@@ -47,7 +47,7 @@ bool flagZoneSet(Session* session, sdd* fzdb, std::string const& name, unsigned 
     if (!fzdb->getIteratorStart("setZoneSet", &cursor)) return false;
     std::string oid;
     while (fzdb->vecNext("setZoneSet", oid, &cursor)) {
-        sdd* set = session->FindObject(oid);
+        sdd* set = session->FindObject(oid.c_str());
         std::string setName;
         if (set == nullptr || !set->get("ZoneSetName", setName)) continue;
         if (setName == name) {
@@ -67,7 +67,7 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
     ZoningUtil zoning(session);
-    sdd* azdb = session->FindObject(text);
+    sdd* azdb = session->FindObject(text.c_str());
     if (azdb == nullptr) return ORV_ERR_INVALID_ZONEDB;
     void* handle = nullptr;
     int rc = GetCnxHdl(azdb, &handle);
@@ -75,13 +75,13 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 
     std::string const capsText = firstOf(azdb, "setParent");
     if (capsText.empty()) return ORV_ERR_INVALID_ZONEDB;
-    sdd* caps = session->FindObject(capsText);
+    sdd* caps = session->FindObject(capsText.c_str());
     if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
     std::string const fabric = firstOf(caps, "setParent");
     if (fabric.empty()) return ORV_ERR_INVALID_ZONECAPS;
     std::string const fzdbText = firstOf(caps, "setFullZoneDB");
     if (fzdbText.empty()) return ORV_ERR_INVALID_ZONECAPS;
-    sdd* fzdb = session->FindObject(fzdbText);
+    sdd* fzdb = session->FindObject(fzdbText.c_str());
     if (fzdb == nullptr) return ORV_ERR_INVALID_ZONEDB;
     auto* zones = static_cast<ZoningNameMap*>(zoning.getZoningMapForFabric(fabric, "AZDB"));
     if (zones == nullptr) return ORV_ERR_BAD_OBJECT;
@@ -133,7 +133,7 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         if (fzdb->getIteratorStart("setZoneSet", &cursor)) {
             std::string setOid;
             while (fzdb->vecNext("setZoneSet", setOid, &cursor)) {
-                sdd* set = session->FindObject(setOid);
+                sdd* set = session->FindObject(setOid.c_str());
                 std::string setName;
                 if (set == nullptr || !set->get("ZoneSetName", setName)) continue;
                 set->add("ActivateZoneSet", static_cast<unsigned short>(setName == newName ? 1 : 0));
@@ -158,7 +158,7 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         auto const known = zones->find(name);
         // An entry whose zone object the session no longer holds counts as
         // absent: the zone is made anew.
-        if (known != zones->end() && session->FindObject(known->second) != nullptr) {
+        if (known != zones->end() && session->FindObject(known->second.c_str()) != nullptr) {
             azdb->addVec("setMember", known->second);
             continue;
         }

@@ -101,7 +101,7 @@ int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vect
     int rc = GetCnxHdl(fabric, &handle);
     if (rc != 0) return rc;
     std::string capsText = firstOf(fabric, "setZoningCapabilities");
-    sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText);
+    sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText.c_str());
     if (caps == nullptr) return ORV_ERR_BAD_OBJECT;
     unsigned short active = 0;
     caps->get("ZoneTransactionActive", &active);
@@ -126,7 +126,7 @@ int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vect
     }
     if (type == 22 || type == 65526) {
         std::string const fzdbText = firstOf(caps, "setFullZoneDB");
-        sdd* fzdb = fzdbText.empty() ? nullptr : session_->FindObject(fzdbText);
+        sdd* fzdb = fzdbText.empty() ? nullptr : session_->FindObject(fzdbText.c_str());
         if (fzdb == nullptr) return ORV_ERR_BAD_OBJECT;
         // The members the full database object holds itself (a copy: the
         // builds may change the vector).

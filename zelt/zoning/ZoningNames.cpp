@@ -100,12 +100,12 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
     if (session_ == nullptr || database == nullptr || name == nullptr || out == nullptr) return 0;
     std::string const dbText(database->oid, strnlen(database->oid, sizeof database->oid - 1));
     zoningTrace(true, kNameOp, std::string("Name=") + name, __LINE__);
-    sdd* db = session_->FindObject(dbText);
+    sdd* db = session_->FindObject(dbText.c_str());
     if (db == nullptr) return 0;
     void* handle = nullptr;
     if (GetCnxHdl(db, &handle) != 0) return 0;
     std::string capsText = firstOf(db, "setParent");
-    sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText);
+    sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText.c_str());
     if (caps == nullptr) return 0;
     std::string const fabric = firstOf(caps, "setParent");
     if (fabric.empty()) return 0;
@@ -140,7 +140,7 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
     auto const known = names->find(name);
     // An entry whose object the session no longer holds counts as absent:
     // the object is made anew below.
-    if (known != names->end() && !known->second.empty() && session_->FindObject(known->second) != nullptr) {
+    if (known != names->end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
         setText(out, known->second);
         out->sessionId = sessionId;
         zoningTrace(false, kNameOp, known->second, __LINE__);
@@ -178,7 +178,7 @@ int ZoningUtil::GetTargetOid(sdd* owner, char* memberOid, EnumMemberType type, O
     uint32_t const sessionId = static_cast<uint32_t>(session_->GetSessionID());
     out->sessionId = sessionId;
     std::string text = member;
-    sdd* object = session_->FindObject(text);
+    sdd* object = session_->FindObject(text.c_str());
     if (object == nullptr) return ORV_ERR_INVALID_ZONEMEMBER;
     std::string name;
     object->get("MemberName", name);
@@ -217,7 +217,7 @@ int ZoningUtil::GetTargetOid(sdd* owner, char* memberOid, EnumMemberType type, O
     if (parent.empty()) return ORV_ERR_INVALID_ZONE;
     std::string databaseText = parent;
     if (parent.compare(0, 4, "0018") != 0) {
-        sdd* container = session_->FindObject(parent);
+        sdd* container = session_->FindObject(parent.c_str());
         databaseText = firstOf(container, "setParent");
         if (databaseText.empty()) return ORV_ERR_INVALID_ZONE;
     }

@@ -136,7 +136,7 @@ public:
 int lookupOrCreate(ZoningNameMap& map, std::string const& name, std::function<int(OID_t*)> const& create,
                                std::string& id) {
     auto const known = map.find(name);
-    if (known != map.end() && !known->second.empty() && session_->FindObject(known->second) != nullptr) {
+    if (known != map.end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
         id = known->second;
         return 0;
     }
@@ -158,7 +158,7 @@ int memberOf(ZoningMemberMaps& maps, std::string const& containerName, sdd* cont
     id.clear();
     ZoningNameMap* inner = innerMapOf(maps, containerName);
     auto const known = inner->find(memberName);
-    if (known != inner->end() && !known->second.empty() && session_->FindObject(known->second) != nullptr) {
+    if (known != inner->end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
         id = known->second;
         return 0;
     }
@@ -175,7 +175,7 @@ int memberOf(ZoningMemberMaps& maps, std::string const& containerName, sdd* cont
 
 int zoneMemberRecord(std::string const& member, sdd* container, EnumMemberType kind,
                                  std::vector<ObjTypeGeneric*>& out) {
-    sdd* object = session_->FindObject(member);
+    sdd* object = session_->FindObject(member.c_str());
     if (object == nullptr) return 0;  // nothing to describe: no record
     std::string modifier;
     object->get("ZoneMemberModifier", modifier);
@@ -200,7 +200,7 @@ int zoneMemberRecord(std::string const& member, sdd* container, EnumMemberType k
 }
 
 int undefinedRecord(std::string const& id, std::string const& name, std::vector<ObjTypeGeneric*>& out) {
-    sdd* object = session_->FindObject(id);
+    sdd* object = session_->FindObject(id.c_str());
     if (object == nullptr) return 0;
     char* copy = nullptr;
     auto* record = allocRecord<ObjTypeUndefinedZoningObject>(0, name, nullptr, &copy);
@@ -217,9 +217,9 @@ int undefinedRecord(std::string const& id, std::string const& name, std::vector<
 sdd* zoneDatabaseObject(char const* set) {
     sdd* fabric = session_->FindFabricObject();
     std::string capsText = firstOf(fabric, "setZoningCapabilities");
-    sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText);
+    sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText.c_str());
     std::string dbText = firstOf(caps, set);
-    return dbText.empty() ? nullptr : session_->FindObject(dbText);
+    return dbText.empty() ? nullptr : session_->FindObject(dbText.c_str());
 }
 
 private:
@@ -264,7 +264,7 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
         record->ZoneSubType = zoneSubType(name);
         record->Member = array;
         fillOid(record->Owner, azdbText, sid);
-        sdd* zone = session_->FindObject(z);
+        sdd* zone = session_->FindObject(z.c_str());
         Entries entries(array, n, sid);
         for (size_t i = 0; i < n; ++i) {
             ZIRE_ZoningMemberObject const* m = (*list)[i];
@@ -376,7 +376,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 fillOid(r->Owner, fzdbText, sid);
             }
         }
-        sdd* container = session_->FindObject(z);
+        sdd* container = session_->FindObject(z.c_str());
         Entries entries(array, n, sid);
         for (size_t i = 0; i < n; ++i) {
             ZIRE_ZoningMemberObject const* m = (*list)[i];
@@ -405,7 +405,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 } else if (untypedName(k)) {
                     std::string const sw =
                         ot == EnumZoningObjectType::ZoneQl ? switchIdOf(mn) : std::string();
-                    if (!sw.empty() && session_->FindObject(sw) != nullptr) {
+                    if (!sw.empty() && session_->FindObject(sw.c_str()) != nullptr) {
                         e = sw;
                     } else {
                         rc = walk.memberOf(*zoneMembers, name, container, mn, makeUndefined, e);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/WWNUtil.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningTrace.h"
 
@@ -66,8 +67,8 @@ int ZoningUtil::BuildSuperficialObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const text = textOf(oid);
     zoningTrace(true, "BuildSuperficialObject", "TargetOid=" + text, __LINE__);
-    unsigned short type = 0;
-    getObjectType(oid, &type);
+    int const read = oidTypeOf(text.c_str());
+    unsigned short const type = read < 0 ? 0 : static_cast<unsigned short>(read);
     // The record carries the id of the session this helper works for (the
     // caller holds that session while it is read), never the id inside the
     // identifier.
