@@ -149,3 +149,31 @@ TEST_F(ZoningNames, MemberTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+class ZoningListsLevel22 : public zoningfix::ZoningSession {};
+
+// A 2.2 proxy lists nothing by type: the engine answers -36 for every type
+// but the two zone database objects, and the exported listing gathers nothing.
+TEST_F(ZoningListsLevel22, NothingIsListedByType) {
+    ASSERT_NO_FATAL_FAILURE(openLevel(0));
+    SessionRef s = held();
+    ASSERT_TRUE(s);
+    {
+        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
+        ZoningUtil zoning(s.get());
+        for (unsigned short type : {10, 11, 20, 65524, 65525, 65531}) {
+            std::vector<ObjTypeGeneric*> out;
+            EXPECT_EQ(-36, zoning.getZoningObjectsByType(type, out)) << type;
+            EXPECT_TRUE(out.empty()) << type;
+        }
+        std::vector<ObjTypeGeneric*> out;
+        EXPECT_EQ(-3, zoning.getZoningObjectsByType(21, out));
+    }
+    OID_t fabric = fabricId();
+    ObjTypeGeneric** records = nullptr;
+    EXPECT_EQ(-21, GetObjectsByType(&fabric, 10, &records));
+}
+
+}  // namespace
