@@ -90,7 +90,8 @@ int ZoningUtil::GetTargetOid(sdd*, char*, EnumMemberType, OID_t*) { return ERR_N
 // ---- zlist: reference objects and superficial records ------------------------------------------
 int ZoningUtil::CreateFullZoneDBObject_DomainPortRef(ObjTypeGeneric*, OID_t*) { return ERR_NOT_SUPPORTED; }
 int ZoningUtil::CreateFullZoneDBObject_WWN(ObjTypeGeneric*, OID_t*) { return ERR_NOT_SUPPORTED; }
-int ZoningUtil::BuildSuperficialObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
+// Until references are built, no such object is found (as before the engine).
+int ZoningUtil::BuildSuperficialObject(OID_t, ObjTypeGeneric**) { return -21; }
 
 // ---- zlist: active zone database and undefined zoning object records ----------------------------
 int ActiveZoneDB::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
