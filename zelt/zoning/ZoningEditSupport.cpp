@@ -2,13 +2,8 @@
 
 #include <cstring>
 
-#include "foundation/LogManager.h"
 
 namespace zoningedit {
-
-void trace(char const* direction, char const* method, std::string const& text, int line) {
-    LogManager::trace("Vstl_Zoning", direction, method, text.c_str(), "orvaneacc/zelt/ZoningUtil", line);
-}
 
 std::string firstOf(sdd const* object, char const* set) {
     std::string first;

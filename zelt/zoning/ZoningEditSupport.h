@@ -14,6 +14,7 @@
 
 #include "foundation/APIException.h"
 #include "foundation/sdd.h"
+#include "zelt/zoning/ZoningTrace.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 
 class Session;
@@ -60,15 +61,9 @@ constexpr unsigned short TYPE_UNTYPEDWWN = 0xFFF7;
 constexpr unsigned short TYPE_UNKNOWNWWN = 0xFFF9;
 constexpr unsigned short TYPE_UNDEFINED = 0xFFFB;
 
-// One record of the zoning engine's trace ("Entering Method" or "Exiting
-// Method"); nothing happens while the category is not traced.
-void trace(char const* direction, char const* method, std::string const& text, int line);
-inline void traceEnter(char const* method, std::string const& text, int line) {
-    trace("Entering Method", method, text, line);
-}
-inline void traceExit(char const* method, std::string const& text, int line) {
-    trace("Exiting Method", method, text, line);
-}
+// The engine's entry and exit records.
+inline void traceEnter(char const* method, std::string const& text, int line) { zoningTrace(true, method, text, line); }
+inline void traceExit(char const* method, std::string const& text, int line) { zoningTrace(false, method, text, line); }
 
 // The first member of the object's set (the empty text when there is none).
 std::string firstOf(sdd const* object, char const* set);
