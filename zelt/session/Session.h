@@ -177,7 +177,7 @@ public:
     int hnsGetPortNameByPortId(unsigned int portId, char* out);
     int hnsGetSymbolicNodeNameByNodeName(char* nodeName, snameEntry* out);
 
-    // ---- platform map (not owning; the objects belong to the store) ------------
+    // ---- platform map (names to store keys; the objects belong to the store) ---
     sdd* FindPlatform(std::string& name);
     // The first object registered under a name stays; null is ignored.
     void AddPlatform(std::string& name, sdd* platform);
@@ -384,7 +384,7 @@ private:
     std::atomic<int32_t> zoneMemberCounter_{1};
     std::atomic<int32_t> undefObjCounter_{1};
     std::atomic<int32_t> abortCount_{0};
-    std::map<std::string, sdd*> platformMap_;  // not owning
+    std::map<std::string, std::string> platformMap_;  // name to the object's store key
     std::mutex walksMutex_;  // the map's shape; each state is its thread's
     std::map<std::thread::id, WalkState> walks_;
     std::atomic<int32_t> download_{0};

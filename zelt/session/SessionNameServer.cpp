@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/sdd.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/EnclosureCalls.h"
@@ -263,14 +264,28 @@ int Session::hnsGetSymbolicNodeNameByNodeName(char* nodeName, snameEntry* out) {
 sdd* Session::FindPlatform(std::string& name) {
     Locked hold(this);
     auto it = platformMap_.find(name);
-    return it == platformMap_.end() ? nullptr : it->second;
+    if (it == platformMap_.end())
+        return nullptr;
+    // An object that left the store (with its fabric, say) takes its entry
+    // with it.
+    sdd* object = FindObjectNoSynch(it->second);
+    if (object == nullptr)
+        platformMap_.erase(it);
+    return object;
 }
 
 void Session::AddPlatform(std::string& name, sdd* platform) {
     if (platform == nullptr)
         return;
+    std::string key;
+    if (!platform->get("OID", key))
+        return;
     Locked hold(this);
-    platformMap_.emplace(name, platform);  // the first object of a name stays
+    auto it = platformMap_.find(name);
+    // The first object of a name stays while it is in the store.
+    if (it != platformMap_.end() && FindObjectNoSynch(it->second) != nullptr)
+        return;
+    platformMap_[name] = key;
 }
 
 void Session::DeletePlatform(std::string& name) {
