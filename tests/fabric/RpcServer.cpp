@@ -374,6 +374,7 @@ void RpcServer::serve(int fd, int connId) {
         }
         xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
         if (!sendReply()) break;
+        for (auto& after : ctx.afterReply) after();
     }
 
     xdr_destroy(&x);

@@ -31,6 +31,7 @@ class sdd;
 class ObjID;
 struct _CONX_DESCRIPTOR;
 class ClientSession;
+class ZoningMapSet;
 struct snsEntry;
 struct snsPortIdList;
 struct snameEntry;
@@ -150,8 +151,13 @@ public:
     void SetGettingAllObjects(bool on);
 
     // ---- zoning map set and platform map ---------------------------------------
-    std::map<std::string, sdd*>* getZoningMapSet() { return zoningMaps_; }
-    void setZoningMapSet(std::map<std::string, sdd*>* maps) { zoningMaps_ = maps; }
+    // The zoning engine's containers (zelt/zoning/ZoningUtil.h); null until the
+    // first fabric snapshot succeeds. The session owns the set.
+    ZoningMapSet* getZoningMapSet() { return zoningMaps_; }
+    // Takes the set over; one held before is released first (ClearZoningMaps).
+    void setZoningMapSet(ZoningMapSet* maps);
+    // Ends the session's zoning state (the zoning engine's release: caches,
+    // object tree, transaction log) and frees the map set.
     void ClearZoningMaps();
     void ClearPlatformMap();
 
@@ -377,7 +383,7 @@ private:
     std::atomic<uint32_t> dirtyFlags_{0};
     std::atomic<uint32_t> commitFlags_{0};
     SessionMutex mutex_{*this};
-    std::map<std::string, sdd*>* zoningMaps_ = nullptr;
+    ZoningMapSet* zoningMaps_ = nullptr;
     std::atomic<int32_t> zoneCounter_{1};
     std::atomic<int32_t> zoneSetCounter_{1};
     std::atomic<int32_t> zoneAliasCounter_{1};
