@@ -234,3 +234,45 @@ TEST_F(UnlockedCalls, ASessionClosedDuringABuildEndsItWithInvalidSession) {
         fabric.sessionId = s.sessionId;
     }
 }
+
+// Another thread removes the object of the switch whose record a walk of
+// the same session is building while the walk waits on the switch: the
+// removal does not wait for the walk, and the object stays in memory until
+// the walk has ended (the sanitizers watch).
+TEST_F(UnlockedCalls, ObjectsRemovedWhileAWalkWaitsStayUntilItEnds) {
+    auto walk = [&] {
+        ObjTypeGeneric** out = nullptr;
+        return freeList(OrvAPI_GetAllObjectsBySession(&s, &out), out);
+    };
+    ASSERT_EQ(0, walk());
+    std::string second = "0002100000051e000d02";
+    ASSERT_NE(nullptr, session(s.sessionId)->FindObject(second));
+    long long const code = 0x50a;  // a switch's information, asked for each switch
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + std::to_string(code) + " 1500"));
+    sim.clearJournal(addr(PLAIN1));
+    int walked = 1;
+    std::atomic<bool> done{false};
+    std::thread slow([&] {
+        walked = walk();
+        done = true;
+    });
+    // The second switch's record is being built.
+    bool building = orvtest::eventually([&] {
+        int asked = 0;
+        for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
+            if (e.num("arg.code") == code) ++asked;
+        return asked >= 2;
+    }, 10000);
+    session(s.sessionId)->DeleteObject(second);
+    bool const removedAtOnce = !done.load();
+    bool const gone = session(s.sessionId)->FindObject(second) == nullptr;
+    slow.join();
+    sim.command("ms-delay " + addr(PLAIN1) + " " + std::to_string(code) + " 0");
+    EXPECT_TRUE(building);
+    EXPECT_TRUE(removedAtOnce) << "the removal waited for the walk";
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(walked == 0 || walked == -221) << walked;
+    // The next walk builds the switch's object again.
+    EXPECT_EQ(0, walk());
+    EXPECT_NE(nullptr, session(s.sessionId)->FindObject(second));
+}
