@@ -17,6 +17,7 @@
 #include "support/fabricsim_client.h"
 #include "support/fabricsim_rpc.h"
 #include "support/scenario_test.h"
+#include "support/test_wait.h"
 #include "remapi.h"
 
 #pragma GCC diagnostic ignored "-Wcast-function-type"
@@ -231,6 +232,22 @@ TEST_F(ZoningSim, ATransactionIsOneLoginsPendingCopyUntilItCommits) {
     EXPECT_EQ("", effective(a));
     EXPECT_EQ((Names{"zn"}), names(a, ZO_TYPE_ZONE));
     EXPECT_EQ(0, call(a, rgroup_trans_start_1));
+}
+
+// The transaction ends with its owner's session: when the connection that
+// carried its calls closes, the pending copy is dropped and the lock freed.
+TEST_F(ZoningSim, ATransactionEndsWhenItsOwnersConnectionCloses) {
+    CLIENT* a = login(0);
+    CLIENT* b = login(1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(0, call(a, rgroup_trans_start_1));
+    EXPECT_EQ(0, edit(a, rgroup_delete_1, ZO_TYPE_ZONE, "z1"));
+    EXPECT_EQ(-10117, call(b, rgroup_trans_start_1));
+    clients.erase(std::find(clients.begin(), clients.end(), a));
+    fsim::rpcDestroy(a);
+    EXPECT_TRUE(orvtest::eventually([&] { return !showsTransaction(0); }));
+    EXPECT_EQ(0, call(b, rgroup_trans_start_1));
+    EXPECT_EQ(kZones, names(b, ZO_TYPE_ZONE));
 }
 
 // A switch that refuses a call through a status override changes nothing.
