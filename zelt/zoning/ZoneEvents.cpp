@@ -36,7 +36,8 @@ void ZoningUtil::zoneEventCallBack(API_eventInfoType* event) {
         OID_t fabric;
         std::memset(&fabric, 0, sizeof fabric);
         text.copy(fabric.oid, sizeof fabric.oid - 1);
-        SessionMgr* mgr = SessionMgr::GetSessionMgr();
+        SessionMgr::BackgroundUse use;
+        SessionMgr* mgr = use.manager();
         if (mgr == nullptr) return;
         // Every session of the fabric: the one whose transaction ended
         // cleans up, the others consume a report of their own abandon or
