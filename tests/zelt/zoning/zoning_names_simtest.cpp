@@ -177,3 +177,33 @@ TEST_F(ZoningListsLevel22, NothingIsListedByType) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zlisttest;
+
+class ZoningNamesPending : public ZoningNames {};
+
+// Inside a transaction the lookup sees the pending edits of the cache: a
+// zone added there is found, one deleted there is not.
+TEST_F(ZoningNamesPending, TheCacheHoldsThePendingEdits) {
+    open();
+    ASSERT_EQ(0, zoningfix::openTransaction(session()));
+    {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        ZoningUtil zoning(session());
+        ZIRE_ZoningObject added("pending1", EnumZoningObjectType::ZoneStd, nullptr, false);
+        EXPECT_EQ(0, zoning.updateCachedContentsForFabric(fabricText(), "ADD", &added));
+        ZIRE_ZoningObject gone("zs2", EnumZoningObjectType::ZoneStd, nullptr, false);
+        EXPECT_EQ(0, zoning.updateCachedContentsForFabric(fabricText(), "DELETE", &gone));
+    }
+    sim.clearJournal(addr(0));
+    auto found = lookup("pending1");
+    EXPECT_EQ(1, found.first);
+    EXPECT_EQ("000a", found.second.substr(0, 4));
+    EXPECT_EQ(0, lookup("zs2").first);
+    EXPECT_EQ(0u, allRequests());
+    EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
+}
+
+}  // namespace
