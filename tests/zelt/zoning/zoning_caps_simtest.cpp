@@ -254,7 +254,10 @@ TEST_F(ZoneAbort, TheReportOfTheSessionsOwnAbandonChangesNothingAndTheNextCleans
         SessionRef s = held();
         ASSERT_EQ(0, zoningfix::openTransaction(s.get()));
         ASSERT_EQ(0, zoningfix::abandonTransaction(s.get()));
-        EXPECT_EQ(1, s->getZoneTransactionAbortCount());
+        // Counted (1) until the switch's report of it comes in, which may
+        // already have happened.
+        int count = s->getZoneTransactionAbortCount();
+        EXPECT_TRUE(count == 1 || count == 0) << count;
     }
     // The switch reports the rollback: consumed.
     ASSERT_TRUE(orvtest::eventually([&] { return held()->getZoneTransactionAbortCount() == 0; }));
