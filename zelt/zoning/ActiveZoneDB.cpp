@@ -174,6 +174,7 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (rc != 0) return rc;
 
     size_t const size = sizeof(ObjTypeActiveZoneDB) + (n + 1) * sizeof(OID_t) + newName.size() + 1;
+    if (n > (1u << 20) || newName.size() > (1u << 20)) return ORV_ERR_NO_MEMORY;  // beyond any zone set
     auto* block = static_cast<unsigned char*>(orvLibMemAlloc(static_cast<int>(size)));
     if (block == nullptr) return ORV_ERR_NO_MEMORY;
     auto* record = reinterpret_cast<ObjTypeActiveZoneDB*>(block);
