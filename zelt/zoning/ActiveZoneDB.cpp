@@ -103,7 +103,12 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             objects = access->GetZoningObjects(true, true, transaction);
         } catch (ZIRE_ZoningException const& e) {
             release(objects);
-            if (e.getErrorCode() == ZIRE_ERR_NO_CURRENT_CFG) zoning.activeZoneDbCleanup(fabric);
+            if (e.getErrorCode() == ZIRE_ERR_NO_CURRENT_CFG) {
+                // Nothing is in effect: the zone set that was is no longer.
+                std::string was;
+                if (azdb->get("ZoneSetName", was) && !was.empty()) flagZoneSet(session, fzdb, was, 0);
+                zoning.activeZoneDbCleanup(fabric);
+            }
             return zoning.convertZireErrorToZeltError(e.getErrorCode());
         }
         if (transaction && objects != nullptr) zoning.setCachedContentsForFabric(fabric, objects, true);
