@@ -917,7 +917,7 @@ TEST(XMLBuilderParts, NestedListingPlacesChassisPartsSecondAndZoningCapabilities
     auto cp = record<ObjTypeCP>(51, "0033aa");
     auto card = record<ObjTypeWWNCard>(52, "0034aa");
     auto blade = record<ObjTypeBlade>(53, "0035aa");
-    auto zoning = record<ObjTypeGeneric>(21, "0015aa");
+    auto zoning = record<ObjTypeZoningCapabilities>(21, "0015aa");
     // The enclosure and its parts before the switch: placed in the second
     // pass, they still find their places in it.
     ObjTypeGeneric *list[] = {reinterpret_cast<ObjTypeGeneric *>(&fabric),
@@ -926,7 +926,7 @@ TEST(XMLBuilderParts, NestedListingPlacesChassisPartsSecondAndZoningCapabilities
                               reinterpret_cast<ObjTypeGeneric *>(&cp),
                               reinterpret_cast<ObjTypeGeneric *>(&card),
                               reinterpret_cast<ObjTypeGeneric *>(&sw),
-                              &zoning,
+                              reinterpret_cast<ObjTypeGeneric *>(&zoning),
                               nullptr};
     auto element = [](void const *r) {
         std::string out;
