@@ -381,6 +381,7 @@ void RpcServer::serve(int fd, int connId) {
     {
         std::lock_guard<std::mutex> g(sim_.mu);
         st->connections.erase(fd);
+        for (auto& hook : connectionClosedHooks()) hook(sim_, *st, connId);
     }
     close(fd);
 }

@@ -88,6 +88,10 @@ struct ZoneDb {
 struct ZoneTransaction {
     bool open = false;
     std::string owner;  // "<switch address>;<login number>"
+    // The RPC connections that carried the owner's zoning calls: once they
+    // have all closed, the owner's session has ended and so has the
+    // transaction (dropped, as a rollback would).
+    std::vector<int> connections;
     ZoneDb copy;
 };
 

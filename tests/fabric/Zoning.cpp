@@ -18,7 +18,9 @@
 // else's reads see the committed database. 24 makes the copy the defined
 // database; 25 drops it and, once answered, the switch sends the zone event
 // "transaction aborted" (kind 3, action 0) to its fabric's event receivers
-// (ZoneEvents.cpp); 17 and 18 commit an open copy first. 24 and 25 without
+// (ZoneEvents.cpp); 17 and 18 commit an open copy first. The transaction
+// also ends (dropped) when the connections that carried the owner's calls
+// have all closed: the owner's session is over. 24 and 25 without
 // an open transaction answer success and change nothing. On the pending copy
 // a name already taken answers -10105 and an unknown object or member -10106
 // (on the committed database: -1).
@@ -42,6 +44,7 @@
 #include <cstring>
 
 #include "Procedures.h"
+#include "SimExtensions.h"
 #include "ZoneEvents.h"
 #include "remapi.h"
 
@@ -154,8 +157,11 @@ std::string callerOf(CallCtx& ctx) {
 }
 
 bool ownsTransaction(CallCtx& ctx) {
-    const ZoneTransaction& tx = ctx.fabric().zoneTx;
-    return tx.open && tx.owner == callerOf(ctx);
+    ZoneTransaction& tx = ctx.fabric().zoneTx;
+    if (!tx.open || tx.owner != callerOf(ctx)) return false;
+    if (std::find(tx.connections.begin(), tx.connections.end(), ctx.connId) == tx.connections.end())
+        tx.connections.push_back(ctx.connId);
+    return true;
 }
 
 // Another login holds the fabric's transaction: its edits are refused.
@@ -304,6 +310,7 @@ void transactionCall(CallCtx& ctx, uint32_t proc, const void* arg, rapi_res* r) 
         case 23:
             f.zoneTx.open = true;
             f.zoneTx.owner = callerOf(ctx);
+            f.zoneTx.connections = {ctx.connId};
             f.zoneTx.copy = ZoneDb();
             f.zoneTx.copy.assignDefined(f.zonedb);
             ctx.notes += " zonetx=opened";
@@ -326,6 +333,18 @@ void transactionCall(CallCtx& ctx, uint32_t proc, const void* arg, rapi_res* r) 
             break;
     }
 }
+
+// The owner's session ends with the last connection that carried its calls:
+// its transaction is dropped (no zone event: the session is gone, and a
+// library whose connection broke cleans up on its own).
+ConnectionClosedRegistration endsWithItsSession([](Sim&, SwitchState& st, int connId) {
+    if (!st.fabric) return;
+    ZoneTransaction& tx = st.fabric->zoneTx;
+    auto it = std::find(tx.connections.begin(), tx.connections.end(), connId);
+    if (!tx.open || it == tx.connections.end()) return;
+    tx.connections.erase(it);
+    if (tx.connections.empty()) tx = ZoneTransaction();
+});
 
 }  // namespace
 

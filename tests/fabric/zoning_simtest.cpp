@@ -17,6 +17,7 @@
 #include "support/fabricsim_client.h"
 #include "support/fabricsim_rpc.h"
 #include "support/scenario_test.h"
+#include "support/test_wait.h"
 #include "remapi.h"
 
 #pragma GCC diagnostic ignored "-Wcast-function-type"
@@ -233,6 +234,22 @@ TEST_F(ZoningSim, ATransactionIsOneLoginsPendingCopyUntilItCommits) {
     EXPECT_EQ(0, call(a, rgroup_trans_start_1));
 }
 
+// The transaction ends with its owner's session: when the connection that
+// carried its calls closes, the pending copy is dropped and the lock freed.
+TEST_F(ZoningSim, ATransactionEndsWhenItsOwnersConnectionCloses) {
+    CLIENT* a = login(0);
+    CLIENT* b = login(1);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(0, call(a, rgroup_trans_start_1));
+    EXPECT_EQ(0, edit(a, rgroup_delete_1, ZO_TYPE_ZONE, "z1"));
+    EXPECT_EQ(-10117, call(b, rgroup_trans_start_1));
+    clients.erase(std::find(clients.begin(), clients.end(), a));
+    fsim::rpcDestroy(a);
+    EXPECT_TRUE(orvtest::eventually([&] { return !showsTransaction(0); }));
+    EXPECT_EQ(0, call(b, rgroup_trans_start_1));
+    EXPECT_EQ(kZones, names(b, ZO_TYPE_ZONE));
+}
+
 // A switch that refuses a call through a status override changes nothing.
 TEST_F(ZoningSim, ACallRefusedByAStatusOverrideChangesNothing) {
     CLIENT* a = login(0);
@@ -410,6 +427,90 @@ TEST(ZoningLevelScenarios, EachLevelHasItsFirmwareAndTheSameZoneDatabase) {
         fsim::rpcDestroy(c);
         ASSERT_TRUE(sim.unload(fab.block));
     }
+}
+
+// The listings' database behind a 4.1 and a 2.6 proxy, the zoning objects'
+// behind a 2.3 proxy: what the switches answer of them.
+TEST(ZoningDatabaseScenarios, TheSameDatabaseBehindEachProxy) {
+    fsim::FabricSim sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    struct Case {
+        const char* file;
+        const char* firmware;
+        Names names;
+        std::string active;
+    } const cases[] = {
+        {"zoning_lists_41.scn", "v4.1.2",
+         {"cfgA", "cfgB", "zs1", "zs2", "net/IP", "al1", "al2", "ql1", "fa1"},
+         "cfgA|zone zs1:10:00:00:00:c9:37:00:01;20:00:00:00:c9:37:00:02;10:00:00:00:c9:37:00:09;1,5;al1;"
+         "|qloop ql1:2,1[e8];10:00:00:00:c9:37:00:02;|fazone fa1:H{1,6};H{10:00:00:00:c9:37:00:01};"
+         "|zone net/IP:1,6;10:00:00:00:c9:37:00:01;"},
+        {"zoning_lists_26.scn", "v2.6.1", {}, ""},
+        {"zoning_objects_23.scn", "v2.3.1",
+         {"cfg1", "cfg2", "z1", "z2", "a1", "q1"},
+         "cfg1|zone z1:1,5;10:00:00:00:c9:39:00:01;a1;10:00:00:00:c9:39:00:05(5);|qloop q1:10:00:00:00:c9:39:00:01;"},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        Case const& c = cases[i];
+        SCOPED_TRACE(c.file);
+        Case const& want = c.names.empty() ? cases[0] : c;  // the 2.6 proxy: the 4.1 proxy's database
+        fsim::Loaded fab = sim.loadFile(fsim::scenarioPath(c.file));
+        ASSERT_TRUE(fab.ok()) << sim.error();
+        auto lines = sim.show(fab.address(0));
+        EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), std::string("firmware ") + c.firmware));
+        CLIENT* cl = fsim::rpcClient(fab.address(0), 10);
+        ASSERT_NE(nullptr, cl);
+        ASSERT_EQ(4, fsim::rpcLogin(cl, "admin", "password").level);
+        rapi_listret names;
+        std::memset(&names, 0, sizeof names);
+        int all = ZO_TYPE_ALL;
+        ASSERT_EQ(RPC_SUCCESS, rgroup_list_1(&all, &names, cl));
+        Names got;
+        for (u_int k = 0; k < names.list.list_len; ++k) got.push_back(names.list.list_val[k]);
+        xdr_free((xdrproc_t)xdr_rapi_listret, (char*)&names);
+        EXPECT_EQ(want.names, got);
+        EnCfg_Name_ret text;
+        std::memset(&text, 0, sizeof text);
+        ASSERT_EQ(RPC_SUCCESS, rgetcurrent_cfg_cont_1(nullptr, &text, cl));
+        EXPECT_EQ(want.active, text.name ? text.name : "?");  // "ghost" names no zone: left out
+        xdr_free((xdrproc_t)xdr_EnCfg_Name_ret, (char*)&text);
+        fsim::rpcDestroy(cl);
+        ASSERT_TRUE(sim.unload(fab.block));
+    }
+}
+
+// A device with "ns-all=0" is missing from the all-entries answer only.
+TEST(ZoningDatabaseScenarios, ANodeFoundByItsNodeNameOnly) {
+    fsim::FabricSim sim;
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    fsim::Loaded fab = sim.loadFile(fsim::scenarioPath("zoning_level5.scn"));
+    ASSERT_TRUE(fab.ok()) << sim.error();
+    CLIENT* c = fsim::rpcClient(fab.address(0), 10);
+    ASSERT_NE(nullptr, c);
+    ASSERT_EQ(4, fsim::rpcLogin(c, "admin", "password").level);
+    ns_req_arg q;
+    std::memset(&q, 0, sizeof q);
+    q.cmd = NS_GET_ALL_ENTRIES;
+    ns_result r;
+    std::memset(&r, 0, sizeof r);
+    ASSERT_EQ(RPC_SUCCESS, ns_svr_request_1(&q, &r, c));
+    auto const& entries = r.resp.ns_resp_res_u.all_entries;
+    ASSERT_EQ(2u, entries.all_entries_len);
+    for (u_int i = 0; i < entries.all_entries_len; ++i) EXPECT_NE(3, entries.all_entries_val[i].wwn1[7]);
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&r);
+
+    std::memset(&q, 0, sizeof q);
+    q.cmd = NS_GID_NN;
+    const unsigned char node[8] = {0x20, 0, 0, 0, 0xc9, 0x35, 0, 3};
+    std::memcpy(q.node_name, node, 8);
+    std::memset(&r, 0, sizeof r);
+    ASSERT_EQ(RPC_SUCCESS, ns_svr_request_1(&q, &r, c));
+    EXPECT_EQ(0, r.status);
+    auto const& ports = r.resp.ns_resp_res_u.port_list;
+    ASSERT_EQ(1u, ports.snsPortListStructList_len);
+    EXPECT_EQ(1, ports.snsPortListStructList_val[0].port_id[1]);  // domain 1, port 1
+    xdr_free((xdrproc_t)xdr_ns_result, (char*)&r);
+    fsim::rpcDestroy(c);
 }
 
 }  // namespace

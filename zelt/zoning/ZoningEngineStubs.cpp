@@ -74,54 +74,6 @@ int ZCaps_2_0::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; 
 int ZCaps_2_2::CreateActiveZoneDBObject(sdd*) { return 0; }
 int ZCaps_2_2::CreateFullZoneDBObject(sdd*) { return 0; }
 
-// ---- zlist: objects by type, records of the databases ------------------------------------------
-int ZoningUtil::getZoningObjectsByType(unsigned short, std::vector<ObjTypeGeneric*>&) { return ERR_NOT_SUPPORTED; }
-int ZoningUtil::activeZoneDbRecords(unsigned short, ZIRE_ObjectVector*, std::vector<ObjTypeGeneric*>&) {
-    return ERR_NOT_SUPPORTED;
-}
-int ZoningUtil::fullZoneDbRecords(unsigned short, ZIRE_ObjectVector*, char const*, std::vector<ObjTypeGeneric*>&) {
-    return ERR_NOT_SUPPORTED;
-}
-
-// ---- zlist: names and member targets ------------------------------------------------------------
-int ZoningUtil::zoningObjectNameExists(OID_t*, char*, OID_t*) { return 0; }
-int ZoningUtil::GetTargetOid(sdd*, char*, EnumMemberType, OID_t*) { return ERR_NOT_SUPPORTED; }
-
-// ---- zlist: reference objects and superficial records ------------------------------------------
-int ZoningUtil::CreateFullZoneDBObject_DomainPortRef(ObjTypeGeneric*, OID_t*) { return ERR_NOT_SUPPORTED; }
-int ZoningUtil::CreateFullZoneDBObject_WWN(ObjTypeGeneric*, OID_t*) { return ERR_NOT_SUPPORTED; }
-// Until references are built, no such object is found (as before the engine).
-int ZoningUtil::BuildSuperficialObject(OID_t, ObjTypeGeneric**) { return -21; }
-
-// ---- zlist: active zone database and undefined zoning object records ----------------------------
-int ActiveZoneDB::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
-int UndefinedZoningObj::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
-
-// ---- zedit: creation dispatch, zones, aliases, zone sets, members ---------------------------------
-int ZoningUtil::createFabricObject_ZoningObject(OID_t*, sdd*, void*, ObjTypeGeneric*, OID_t*) {
-    return ERR_NOT_SUPPORTED;
-}
-int ZoningUtil::CreateFullZoneDBObject_Zone(OID_t*, sdd*, void*, ObjTypeGeneric*, OID_t*) { return ERR_NOT_SUPPORTED; }
-int ZoningUtil::CreateFullZoneDBObject_ZoneAlias(OID_t*, sdd*, void*, ObjTypeGeneric*, OID_t*) {
-    return ERR_NOT_SUPPORTED;
-}
-int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t*, sdd*, void*, ObjTypeGeneric*, OID_t*) {
-    return ERR_NOT_SUPPORTED;
-}
-int ZoningUtil::CreateFullZoneDBObject_Member(sdd*, void*, ObjTypeGeneric*, OID_t*) { return ERR_NOT_SUPPORTED; }
-
-// ---- zedit: member list conversion ----------------------------------------------------------------
-int ZoningUtil::populateZoningMemberVector(void*, ZIRE_MemberVector** out) {
-    if (out != nullptr) *out = nullptr;
-    return ERR_NOT_SUPPORTED;
-}
-
-// ---- zedit: deletion and set members --------------------------------------------------------------
-void ZoningUtil::checkConnection(void*) {}
-int ZoningUtil::deleteObjects_ZoningObject(sdd*, unsigned short, void*, OID_t*) { return ERR_NOT_SUPPORTED; }
-int ZoningUtil::addSetMember_ZoningObject(sdd*, OID_t*, void*, uint32_t, void*) { return ERR_NOT_SUPPORTED; }
-int ZoningUtil::removeSetMember_ZoningObject(sdd*, OID_t*, void*, uint32_t, void*) { return ERR_NOT_SUPPORTED; }
-
 // ---- version classes of the full database, zone sets, zones, aliases and members (later issues) ------
 int FullZoneDB::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
 int ZoneSet::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
