@@ -252,6 +252,29 @@ TEST_F(XmlObjectElements, EveryObjectOfTheSessionAnswersItsElementInBothEncoding
         EXPECT_EQ(1u, names.count(name)) << name;
 }
 
+// The zoning references the library composes from their identifiers answer
+// their elements over XML, plain and encoded (the zone records themselves
+// come with the zoning objects).
+TEST_F(XmlObjectElements, ZoningReferencesAnswerTheirElements)
+{
+    Element const port = onlyObject(getObject("f0000112000000000000"));
+    EXPECT_EQ("DomainPortRefObject", port.name);
+    EXPECT_EQ("0xf000", port.attribute("ObjType"));
+    EXPECT_EQ("0x1", port.attribute("DomainId"));
+    EXPECT_EQ("0x12", port.attribute("PortId"));
+    EXPECT_TRUE(port.children.empty());
+    Element const encodedPort = onlyObject(getObject("f0000112000000000000", true));
+    EXPECT_EQ("0x12", encodedPort.attribute("_60103"));
+    for (char const *type : {"fff7", "fff8", "fff9"}) {
+        SCOPED_TRACE(type);
+        Element const wwn = onlyObject(getObject(std::string(type) + "100000051e0a0b0c"));
+        EXPECT_EQ("WWNObject", wwn.name);
+        EXPECT_EQ("10:00:00:05:1e:0a:0b:0c", wwn.attribute("WWN"));
+        EXPECT_EQ("10:00:00:05:1e:0a:0b:0c", onlyObject(getObject(std::string(type) + "100000051e0a0b0c", true))
+                                                 .attribute("_90005"));
+    }
+}
+
 // The switch's texts come back, once the answer is parsed, exactly as the
 // switch sent them (0xE9 as the character it stands for, U+00E9).
 TEST_F(XmlObjectElements, TextsComeBackWhole)
