@@ -248,7 +248,7 @@ TEST_F(XmlObjectElements, EveryObjectOfTheSessionAnswersItsElementInBothEncoding
           "WWNCard", "Blade", "FRULog", "KtFruCfg", "SwitchErrorLog", "SwitchSupportLog", "SwitchFSPFInterface",
           "SwitchMemoryUsage", "SwitchStatus", "SwitchVoltageLevel", "SwitchCoreFiles", "ELSNodeRNID", "ELSLIRR",
           "ELSRLIR", "ELSSwitchRNID", "KVRCapabilities", "KVRMatrix", "KVRMonitors", "KVROpResults", "KTClassArea",
-          "KTClass", "KTThresholdEntry"})
+          "KTClass", "KTThresholdEntry", "Session"})
         EXPECT_EQ(1u, names.count(name)) << name;
 }
 
