@@ -196,14 +196,14 @@ TEST_F(XmlObjectElements, EveryObjectOfTheSessionAnswersItsElementInBothEncoding
 {
     // One object of each type: those of the listing, those they refer to,
     // and so on; the threshold objects are named through their identifier
-    // encodings. The fabric's zoning capabilities are left out: their object
-    // is still a least form that builds no record.
+    // encodings. The zone databases are left out: their objects build no
+    // record yet.
     OID_t sw = proxyOID(), classArea, klass, entry;
     ASSERT_EQ(0, EncodeKTClassAreaOID(&sw, 2, 6, &classArea));
     ASSERT_EQ(0, EncodeKTClassOID(&sw, 2, &klass));
     ASSERT_EQ(0, EncodeKTThresholdEntryOID(&sw, 2, 6, 2, &entry));
     std::map<std::string, std::string> pending;  // type -> identifier
-    std::set<std::string> done = {"0015"};
+    std::set<std::string> done = {"0018", "0019"};
     auto want = [&](std::string const &oid) {
         std::string const type = oid.substr(0, 4);
         if (done.count(type) == 0)
@@ -248,7 +248,7 @@ TEST_F(XmlObjectElements, EveryObjectOfTheSessionAnswersItsElementInBothEncoding
           "WWNCard", "Blade", "FRULog", "KtFruCfg", "SwitchErrorLog", "SwitchSupportLog", "SwitchFSPFInterface",
           "SwitchMemoryUsage", "SwitchStatus", "SwitchVoltageLevel", "SwitchCoreFiles", "ELSNodeRNID", "ELSLIRR",
           "ELSRLIR", "ELSSwitchRNID", "KVRCapabilities", "KVRMatrix", "KVRMonitors", "KVROpResults", "KTClassArea",
-          "KTClass", "KTThresholdEntry", "Session"})
+          "KTClass", "KTThresholdEntry", "Session", "ZoningCapabilities"})
         EXPECT_EQ(1u, names.count(name)) << name;
 }
 
