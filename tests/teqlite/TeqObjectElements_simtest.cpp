@@ -196,8 +196,8 @@ TEST_F(XmlObjectElements, EveryObjectOfTheSessionAnswersItsElementInBothEncoding
 {
     // One object of each type: those of the listing, those they refer to,
     // and so on; the threshold objects are named through their identifier
-    // encodings. The zone databases are left out: their objects build no
-    // record yet.
+    // encodings. The zone databases are left out: the full one builds no
+    // record yet, and this fabric has no zoning for the active one to read.
     OID_t sw = proxyOID(), classArea, klass, entry;
     ASSERT_EQ(0, EncodeKTClassAreaOID(&sw, 2, 6, &classArea));
     ASSERT_EQ(0, EncodeKTClassOID(&sw, 2, &klass));
