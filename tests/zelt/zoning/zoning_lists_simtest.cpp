@@ -450,3 +450,84 @@ TEST_F(ZoningListsInTransaction, TheCacheAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zlisttest;
+
+class ActiveZoneDbInTransaction : public ZoningListsSim {
+protected:
+    ZoningUtil zoning() { return ZoningUtil(session()); }
+    bool activeCached() {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        return zoning().getZoningMapForFabric("", ZoningKeys::AZDBCACHE) != nullptr;
+    }
+};
+
+// With the transaction's active cache dropped, the first build reads the
+// switch and fills it, the next reads the cache only.
+TEST_F(ActiveZoneDbInTransaction, AMissingCacheIsFilledOnce) {
+    open();
+    ASSERT_EQ(0, zoningfix::openTransaction(session()));
+    {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        zoning().clearCachedContentsForFabric(fabricText(), true);
+    }
+    ASSERT_FALSE(activeCached());
+    sim.clearJournal(addr(0));
+    Rec first;
+    ASSERT_EQ(0, single(kActive41, &first));
+    EXPECT_GT(allRequests(), 0u);
+    EXPECT_TRUE(activeCached());
+    sim.clearJournal(addr(0));
+    Rec second;
+    ASSERT_EQ(0, single(kActive41, &second));
+    EXPECT_EQ(0u, allRequests());
+    EXPECT_EQ(first.members, second.members);
+    EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
+}
+
+// A flag other than 1 is no open transaction: the switch is read.
+TEST_F(ActiveZoneDbInTransaction, OnlyFlagOneIsATransaction) {
+    open();
+    {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        zoningfix::capsOf(session())->add("ZoneTransactionActive", static_cast<unsigned short>(2));
+    }
+    Rec r;
+    ASSERT_EQ(0, single(kActive41, &r));
+    EXPECT_GT(requests(27), 0u);
+    EXPECT_FALSE(activeCached());
+}
+
+// A database read without a zone set: -57, and the object keeps the zone
+// set and the zones it had.
+TEST_F(ActiveZoneDbInTransaction, ADatabaseWithoutAZoneSetKeepsTheLastState) {
+    open();
+    Rec before;
+    ASSERT_EQ(0, single(kActive41, &before));
+    ASSERT_EQ(0, zoningfix::openTransaction(session()));
+    {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        ZoningUtil z = zoning();
+        z.clearCachedContentsForFabric(fabricText(), true);
+        ZIRE_MemberVector members;
+        members.push_back(new ZIRE_ZoningMemberObject("1,5", EnumMemberType::DomainPort));
+        ZIRE_ObjectVector zonesOnly;
+        zonesOnly.push_back(new ZIRE_ZoningObject("zs1", EnumZoningObjectType::ZoneStd, &members, true));
+        EXPECT_EQ(0, z.setCachedContentsForFabric(fabricText(), &zonesOnly, true));
+        for (auto* m : members) delete m;
+        for (auto* o : zonesOnly) delete o;
+    }
+    Rec r;
+    EXPECT_EQ(-57, single(kActive41, &r));
+    std::string name;
+    object(kActive41)->get("ZoneSetName", name);
+    EXPECT_EQ("cfgA", name);
+    for (std::string const& z : before.members) {
+        EXPECT_NE(nullptr, object(z)) << z;
+    }
+    EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
+}
+
+}  // namespace

@@ -177,3 +177,86 @@ TEST_F(ZoningListsLevel22, NothingIsListedByType) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zlisttest;
+
+class ZoningNamesPending : public ZoningNames {};
+
+// Inside a transaction the lookup sees the pending edits of the cache: a
+// zone added there is found, one deleted there is not.
+TEST_F(ZoningNamesPending, TheCacheHoldsThePendingEdits) {
+    open();
+    ASSERT_EQ(0, zoningfix::openTransaction(session()));
+    {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        ZoningUtil zoning(session());
+        ZIRE_ZoningObject added("pending1", EnumZoningObjectType::ZoneStd, nullptr, false);
+        EXPECT_EQ(0, zoning.updateCachedContentsForFabric(fabricText(), "ADD", &added));
+        ZIRE_ZoningObject gone("zs2", EnumZoningObjectType::ZoneStd, nullptr, false);
+        EXPECT_EQ(0, zoning.updateCachedContentsForFabric(fabricText(), "DELETE", &gone));
+    }
+    sim.clearJournal(addr(0));
+    auto found = lookup("pending1");
+    EXPECT_EQ(1, found.first);
+    EXPECT_EQ("000a", found.second.substr(0, 4));
+    EXPECT_EQ(0, lookup("zs2").first);
+    EXPECT_EQ(0u, allRequests());
+    EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zlisttest;
+
+class ZoningReferenceCreation : public ZoningListsSim {
+protected:
+    // Creates through the engine's creation dispatch (the path of the
+    // object creation call), under the session's lock: result and text.
+    std::pair<int, std::string> create(ObjTypeGeneric* request) {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        ZoningUtil zoning(session());
+        sdd* fabricObject = session()->FindFabricObject();
+        void* handle = nullptr;
+        fabricObject->get("HDL", &handle);
+        OID_t parent = fabric;
+        OID_t out = oidOf("untouched", 0);
+        int rc = zoning.createFabricObject_ZoningObject(&parent, fabricObject, handle, request, &out);
+        return {rc, orvtest::text(out)};
+    }
+};
+
+// References need no transaction; domain and port are bounded, a WWN is taken
+// as it is (all zeros included). Their records come back from the
+// identifier alone.
+TEST_F(ZoningReferenceCreation, DomainPortAndWwnReferences) {
+    open();
+    ObjTypeDomainPortRefObject dp{};
+    dp.objType = 0xF000;
+    dp.DomainId = 239;
+    dp.PortId = 255;
+    EXPECT_EQ(std::make_pair(0, std::string("f000efff000000000000")), create(reinterpret_cast<ObjTypeGeneric*>(&dp)));
+    dp.DomainId = 240;
+    EXPECT_EQ(std::make_pair(-3, std::string("untouched")), create(reinterpret_cast<ObjTypeGeneric*>(&dp)));
+    ObjTypeWWNObject wwn{};
+    wwn.objType = 0xFFF7;
+    EXPECT_EQ(std::make_pair(0, std::string("fff70000000000000000")), create(reinterpret_cast<ObjTypeGeneric*>(&wwn)));
+
+    Rec r;
+    ASSERT_EQ(0, single("f000efff000000000000", &r));
+    EXPECT_EQ(0xF000, r.type);
+    EXPECT_EQ(sessionId, r.sid);
+    OID_t ref = oidOf("fff70000000000000000", sessionId);
+    ObjTypeGeneric* g = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&ref, &g));
+    auto* w = reinterpret_cast<ObjTypeWWNObject*>(g);
+    unsigned char const zero[8] = {};
+    EXPECT_EQ(0, std::memcmp(zero, w->WWN, 8));
+    EXPECT_EQ(sessionId, w->oid.sessionId);
+    orvFreeObject(g);
+}
+
+}  // namespace
