@@ -165,6 +165,32 @@ TEST_F(SecurityWrites, TransactionRoundTrip) {
     EXPECT_EQ(-3, transaction(2));
 }
 
+TEST_F(SecurityWrites, PolicyMembersInsideTheTransactionOnly) {
+    ASSERT_EQ(0, transaction(1));
+    OID_t policy{};
+    ASSERT_EQ(0, createPolicy("SCC_POLICY", &policy));
+    std::vector<OID_t> members = {orvtest::oidOf("0002100000051e00c002", sid()), orvtest::oidOf("")};
+    sim.clearJournal(addr(ONE));
+    ASSERT_EQ(0, AddSetMember(&policy, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
+    ASSERT_EQ(0, RemoveSetMember(&policy, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
+    EXPECT_EQ((std::vector<long long>{0x112, 0x113}), requests());
+    ASSERT_EQ(0, transaction(0));
+    sim.clearJournal(addr(ONE));
+    EXPECT_EQ(-40, AddSetMember(&policy, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
+    EXPECT_TRUE(requests().empty());
+
+    // Below level 22600 the tag is refused before anything is asked.
+    OID_t s{}, f{};
+    int rc = OrvAPI_EstablishFabricSessionEx(addr(OLD).c_str(), "admin", "password", &s, &f);
+    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    sim.clearJournal(addr(OLD));
+    OID_t oldSwitch = orvtest::oidOf("0002100000051e00d001", s.sessionId);
+    EXPECT_EQ(-34, AddSetMember(&oldSwitch, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
+    EXPECT_EQ(-34, RemoveSetMember(&oldSwitch, 0x000b0225UL, members.data()));
+    EXPECT_TRUE(sim.journal(addr(OLD)).empty());
+    EXPECT_EQ(0, OrvAPI_CloseSession(&s));
+}
+
 TEST_F(SecurityWrites, ActivationWaitsForTheFabricToSettle) {
     // The value is not read; a capabilities object is the wrong object.
     EXPECT_EQ(-17, write({kCaps}, VSTLATTR_DEFINED_POLICYSET_ACTIVATEPOLICY_SET, nullptr));
