@@ -5,10 +5,13 @@
 // and zone members, and the calls before the library starts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <orvane/orvapi.h>
@@ -20,6 +23,7 @@
 #include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/access/ObjectCreation.h"
 #include "zelt/objects/LogSanElement.h"
+#include "zelt/session/InitializationMgr.h"
 #include "zelt/session/Session.h"
 
 namespace {
@@ -358,6 +362,43 @@ TEST_F(ObjectCalls, BeforeTheLibraryStarts) {
     EXPECT_EQ(-98, AddSetMember(&some, VSTLATTR_ZONE_MEMBER_SET, none.data()));
     EXPECT_EQ(-98, RemoveSetMember(nullptr, VSTLATTR_ZONE_MEMBER_SET, nullptr));
     EXPECT_EQ(-98, ZoningObjectNameExists(nullptr, nullptr, nullptr));
+}
+
+// A shutdown waits for a creation or deletion in flight: the call's session
+// is not destroyed under it, and the call ends as it would have.
+TEST_F(ObjectCalls, AShutdownWaitsForCallsInFlight) {
+    std::string g1;
+    for (int kind = 0; kind < 2; ++kind) {
+        if (kind == 1) {
+            ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+            ASSERT_NO_FATAL_FAILURE(openOk(ONE));
+            g1 = group(kWWN1, kSwitch1, "g1");
+            ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(ONE) + " 0x803 800"));
+        } else {
+            ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(ONE) + " 0x280 800"));  // the registration
+        }
+        std::atomic<int> rc{1};
+        int32_t const before = InitializationMgr::callsInFlight();
+        auto const started = std::chrono::steady_clock::now();
+        std::thread call([&] {
+            if (kind == 0) {
+                OID_t made{};
+                rc = createPlatform("host-w", &made);
+            } else {
+                rc = remove({g1});
+            }
+        });
+        for (int i = 0; i < 500 && InitializationMgr::callsInFlight() <= before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        session.reset();
+        OrvAPI_ShutdownOrvaneAPI();
+        auto const waited = std::chrono::steady_clock::now() - started;
+        call.join();
+        EXPECT_EQ(0, rc.load()) << kind;
+        EXPECT_GE(waited, std::chrono::milliseconds(700)) << "the shutdown waited for the call, " << kind;
+    }
+    sim.command("ms-clear " + addr(ONE));
 }
 
 TEST(OIDtoWWN, TypeAndBytesOfTheTextsStart) {
