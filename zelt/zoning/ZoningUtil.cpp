@@ -24,10 +24,3 @@ int ZoningUtil::BuildSuperficialObject(OID_t, ObjTypeGeneric** out) {
     if (out != nullptr) *out = nullptr;
     return -21;
 }
-
-// TEMPORARY (until the engine's bodies land).
-int ZoningUtil::createFabricObject_ZoningObject(OID_t*, sdd*, void*, ObjTypeGeneric*, OID_t*) { return -36; }
-int ZoningUtil::deleteObjects_ZoningObject(sdd*, unsigned short, void*, OID_t*) { return -36; }
-int ZoningUtil::addSetMember_ZoningObject(sdd*, OID_t*, void*, unsigned long, void*) { return -36; }
-int ZoningUtil::removeSetMember_ZoningObject(sdd*, OID_t*, void*, unsigned long, void*) { return -36; }
-int ZoningUtil::zoningObjectNameExists(OID_t*, char*, OID_t*) { return 0; }

@@ -11,7 +11,6 @@
 #include "zelt/events/EventManager.h"
 
 class Session;
-class sdd;
 
 class ZoningUtil {
 public:
@@ -30,13 +29,6 @@ public:
     // from its identifier alone. Least form: -36 (not built yet).
     int BuildSuperficialObject(OID_t oid, ObjTypeGeneric** out);
     int getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out);
-    // TEMPORARY (until the engine's declarations land): -36.
-    int createFabricObject_ZoningObject(OID_t* fabric, sdd* fabricObject, void* handle, ObjTypeGeneric* record,
-                                        OID_t* out);
-    int deleteObjects_ZoningObject(sdd* object, unsigned short type, void* handle, OID_t* entry);
-    int addSetMember_ZoningObject(sdd* object, OID_t* target, void* handle, unsigned long tag, void* value);
-    int removeSetMember_ZoningObject(sdd* object, OID_t* target, void* handle, unsigned long tag, void* value);
-    int zoningObjectNameExists(OID_t* fullZoneDB, char* name, OID_t* out);
 
 private:
     Session* session_;
