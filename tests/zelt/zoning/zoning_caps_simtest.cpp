@@ -297,3 +297,82 @@ TEST_F(ZoneAbort, ClosingSessionsAmidZoneEventsCrashesNothing) {
     stop.store(true);
     sender.join();
 }
+
+// ---- the cache and default zoning against the switch ----------------------------------
+
+TEST_F(ZoningCaps, FillingACacheFromTheSwitch) {
+    ASSERT_NO_FATAL_FAILURE(openLevel(5));
+    struct Case {
+        int proc;  // 0: no failure
+        int status;
+        bool active;
+        int result;
+        int records;  // -1: no cache
+    } cases[] = {
+        {37, -10027, false, -56, -1},   // the switch call failed
+        {37, -60701, false, -59, -1},   // not the primary configuration server
+        {37, -99999, false, -1000, -1}, // any other status: no empty view of a database not read
+        {27, -10101, true, 0, 0},       // no configuration in effect: an empty cache
+        {0, 0, false, 0, 7},
+        {0, 0, true, 0, 4},
+    };
+    SessionRef s = held();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.proc) + " " + std::to_string(c.status));
+        if (c.proc != 0) {
+            ASSERT_EQ("ok", ok("status " + addr(0) + " " + std::to_string(c.proc) + " " + std::to_string(c.status)));
+        }
+        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
+        ZoningUtil zoning(s.get());
+        EXPECT_EQ(c.result, zoning.startZoningCache(s->GetConxHandle(), fabricText(), c.active));
+        auto* cache = static_cast<ZoningCache*>(
+            zoning.getZoningMapForFabric("", c.active ? ZoningKeys::AZDBCACHE : ZoningKeys::FZDBCACHE));
+        EXPECT_EQ(c.records, cache == nullptr ? -1 : static_cast<int>(cache->size()));
+        zoning.clearCachedContentsForFabric(fabricText(), c.active);
+        ASSERT_EQ("ok", ok("clear " + addr(0)));
+    }
+}
+
+TEST_F(ZoningCaps, DefaultZoningOfEverySwitchOfTheFabric) {
+    ASSERT_NO_FATAL_FAILURE(openLevel(2));
+    SessionRef s = held();
+    std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
+    ZoningUtil zoning(s.get());
+    void* handle = s->GetConxHandle();
+    auto const v26 = EnumProxyVersion::Version_2_6;
+    int value = 9;
+    ASSERT_EQ(0, zoning.getFabricDZB(handle, v26, &value));  // 1, 0, 1; the hub is no switch
+    EXPECT_EQ(0, value);
+    EXPECT_EQ(-3, zoning.setFabricDZB(handle, v26, 2));  // refused at the first switch, nothing set
+    ASSERT_EQ(0, zoning.getFabricDZB(handle, v26, &value));
+    EXPECT_EQ(0, value);
+    EXPECT_EQ(0, zoning.setFabricDZB(handle, v26, 1));
+    ASSERT_EQ(0, zoning.getFabricDZB(handle, v26, &value));
+    EXPECT_EQ(1, value);
+    value = 9;
+    EXPECT_EQ(-36, zoning.getFabricDZB(handle, EnumProxyVersion::Version_4_1, &value));
+    EXPECT_EQ(9, value);
+    EXPECT_EQ(-36, zoning.setFabricDZB(handle, EnumProxyVersion::Version_2_2, 0));
+    EXPECT_EQ(-2, zoning.getFabricDZB(handle, static_cast<EnumProxyVersion>(6), &value));
+    ASSERT_EQ("ok", ok("status " + addr(0) + " 40 -1 times 1"));  // the element list cannot be read
+    EXPECT_GT(0, zoning.getFabricDZB(handle, v26, &value));
+    EXPECT_EQ(9, value);
+}
+
+TEST_F(ZoningCaps, ValidationNamesAreCutToTheirFields) {
+    ASSERT_NO_FATAL_FAILURE(openLevel(0));
+    {
+        SessionRef s = held();
+        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
+        sdd* caps = capsOf(s.get());
+        caps->add("ValidationZoneSetName", std::string(100, 'x'));
+        caps->add("ValidationZoneName", std::string("zone1"));
+        caps->add("ValidationError", static_cast<unsigned short>(1));
+    }
+    Record rec;
+    ASSERT_EQ(0, fetch(rec));
+    EXPECT_EQ(std::string(63, 'x'), rec.r->ValidationZoneSetName);
+    EXPECT_STREQ("zone1", rec.r->ValidationZoneName);
+    EXPECT_STREQ("", rec.r->ValidationZoneMemberName);
+    EXPECT_EQ(1, rec.r->ValidationError);
+}

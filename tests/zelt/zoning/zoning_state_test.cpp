@@ -38,6 +38,12 @@ ZIRE_ZoningObject* record(char const* name, T type, std::vector<Mem> const* memb
     return r;
 }
 
+unsigned short flagOf(sdd* object, char const* name) {
+    unsigned short v = 0xffff;
+    object->get(name, &v);
+    return v;
+}
+
 class ZoningState : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -465,4 +471,47 @@ TEST_F(ZoningState, TheSessionsEndReleasesEveryZoningContainer) {
     z().enterTransactionInverse(kFabric, "FZDBZADDMAP", "", "z2", "", new ZoningNameMap{{"a", "b"}});
     z().deleteAfterCommit(kFabric, zone);
     // The session goes (TearDown): the sanitizer's leak check covers the rest.
+}
+
+TEST_F(ZoningState, SwitchFailuresOfOtherKindsEndTheOperationWithTheirCode) {
+    // The session's handle is gone (null): the access layer's closed-session
+    // exception ends each operation with its code, no exception leaves.
+    EXPECT_EQ(-222, z().startZoningCache(nullptr, kFabric, false));
+    EXPECT_EQ(nullptr, z().getZoningMapForFabric("", ZoningKeys::FZDBCACHE));
+    EXPECT_EQ(-3, z().startZoningCache(nullptr, "", false));
+    fabric->add("HDL", static_cast<void*>(nullptr));
+    fabric->setVerObj(new ZCaps_2_2(session));  // any element bound to the session
+    ZCaps_2_0 level(session);
+    ObjTypeGeneric* out = reinterpret_cast<ObjTypeGeneric*>(0x1);
+    OID_t id{};
+    std::strcpy(id.oid, oidOf(caps).c_str());
+    EXPECT_EQ(-222, level.BuildObject(id, &out));
+    EXPECT_EQ(reinterpret_cast<ObjTypeGeneric*>(0x1), out);
+    std::strcpy(id.oid, "0015ffffffffffffffff");
+    EXPECT_EQ(-29, level.BuildObject(id, &out));
+    // A fabric without "HDL" gets no capabilities object.
+    unsigned char other[8] = {0x20, 0, 0, 0, 0, 0, 0, 1};
+    sdd* second = session->CreateObject(9, other);
+    EXPECT_EQ(-12, createZoningCapabilities(&level, second, ZCapsClass::v2_0));
+    EXPECT_EQ(nullptr, find("00152000000000000001"));
+}
+
+TEST_F(ZoningState, ZoneDatabaseObjectsComeOnceAndNeedTheCapabilitiesWWN) {
+    ZCaps_2_2 level(session);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(0, level.CreateFullZoneDBObject(caps));
+        EXPECT_EQ(0, level.CreateActiveZoneDBObject(caps));
+    }
+    EXPECT_EQ(1, caps->setSize("setFullZoneDB"));
+    EXPECT_EQ(1, caps->setSize("setActiveZoneDB"));
+    EXPECT_EQ(1, full->setSize("setParent"));
+    EXPECT_FALSE(full->exists("WWN"));
+    EXPECT_EQ(0, flagOf(full, "ClearFullZoneDb"));
+    EXPECT_EQ(0, flagOf(active, "DeactivateActiveZoneDb"));
+    sdd bare;  // no "WWN": no databases, no crash
+    bare.add("OID", std::string("00150000000000000077"));
+    EXPECT_EQ(0, level.CreateFullZoneDBObject(&bare));
+    EXPECT_EQ(0, level.CreateActiveZoneDBObject(&bare));
+    EXPECT_FALSE(bare.setExists("setFullZoneDB"));
+    EXPECT_FALSE(bare.setExists("setActiveZoneDB"));
 }
