@@ -74,6 +74,10 @@ int Int_CreateFabricObject(OID_t* fabricOid, ObjTypeGeneric* record, OID_t* out,
     Session* session = SessionMgr::GetSessionMgr()->FindSession(&lookup, &held);
     if (session == nullptr) return ERR_NOT_FOUND;
     saved = static_cast<uint32_t>(session->GetSessionID());
+    // The makers get the fabric identifier of the session found, so that a
+    // caller's session id 0 does not make the session's own members look
+    // like another session's.
+    lookup.sessionId = saved;
     std::string text = textOf(lookup);
     sdd* fabric = session->FindObject(text);
     if (fabric == nullptr) return ERR_NO_FABRIC;
