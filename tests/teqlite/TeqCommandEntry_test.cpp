@@ -209,9 +209,7 @@ TEST(XmlEntry, EveryCommandNameAnswers)
             notSupported.insert(name);
     }
     OrvAPI_ShutdownOrvaneAPI();
-    EXPECT_EQ((std::set<std::string>{"AddSetMember", "CreateFabricObject", "DeleteObjects", "RemoveSetMember",
-                                     "ZoningObjectNameExists"}),
-              notSupported);
+    EXPECT_TRUE(notSupported.empty()) << *notSupported.begin();
 }
 
 TEST(XmlEntry, GetAllInfoAnswersTheDictionary)
