@@ -33,13 +33,23 @@ protected:
     {
         return "<ObjectReference SessionID='" + session() + "'>" + oid + "</ObjectReference>";
     }
-    // A zone of domain-and-port members (references of session 0).
-    std::string createZone(std::string const &name)
+    // A zone member of the domain and port (a reference of session 0).
+    std::string createMember(int port)
+    {
+        char target[32];
+        std::snprintf(target, sizeof target, "f00001%02x000000000000", port);
+        return created(checkedAnswer("CreateFabricObject",
+                                     reference(fabricText()) + "<ObjectDefinition><Object ObjType='22' ZMType='0' "
+                                                               "ZoneMemberTarget='" + std::string(target) +
+                                         "'/></ObjectDefinition>"));
+    }
+    std::string createZone(std::string const &name, std::string const &m1, std::string const &m2)
     {
         return checkedAnswer("CreateFabricObject",
                              reference(fabricText()) + "<ObjectDefinition><Object ObjType='10' ZoneName='" + name +
-                                 "' ZoneType='1'/><Sets><Set><SetMember>f0000101000000000000</SetMember>"
-                                 "<SetMember>f0000102000000000000</SetMember></Set></Sets></ObjectDefinition>");
+                                 "' ZoneType='1'/><Sets><Set><SetMember SessionID='" + session() + "'>" + m1 +
+                                 "</SetMember><SetMember SessionID='" + session() + "'>" + m2 +
+                                 "</SetMember></Set></Sets></ObjectDefinition>");
     }
     // The identifier a creation answered (checked to end without a line feed).
     std::string created(std::string const &answer) const
@@ -64,27 +74,38 @@ protected:
 TEST_F(XmlZoningChanges, ZonesAreMadeChangedAndDeletedInsideATransaction)
 {
     ASSERT_NO_FATAL_FAILURE(openLevel(5));
-    EXPECT_EQ(xmlAnswer("CreateFabricObject", xmlFault("ERR_NO_TRANSACTION", -40)), createZone("xz1"));
+    std::string const outside = "000a" + std::string(16, '0');
+    EXPECT_EQ(xmlAnswer("CreateFabricObject", xmlFault("ERR_NO_TRANSACTION", -40)),
+              createZone("xz1", outside, outside));
 
     {
         SessionRef s = held();
         ASSERT_EQ(0, zoningfix::openTransaction(s.get()));
     }
-    std::string const z1 = created(createZone("xz1"));
-    ASSERT_EQ("000a", z1.substr(0, 4)) << z1;
-    std::string const z2 = created(createZone("xz2"));
-    std::string const z3 = created(createZone("xz3"));
+    // A member object belongs to one zone: each zone gets its own.
+    std::string m[9];
+    for (int i = 0; i < 9; ++i) {
+        m[i] = createMember(i + 1);
+        ASSERT_EQ("0016", m[i].substr(0, 4)) << i;
+    }
+    std::string const answer = createZone("xz1", m[0], m[1]);
+    std::string const z1 = created(answer);
+    ASSERT_EQ("000a", z1.substr(0, 4)) << answer;
+    std::string const z2 = created(createZone("xz2", m[2], m[3]));
+    std::string const z3 = created(createZone("xz3", m[4], m[5]));
     ASSERT_FALSE(z2.empty());
     ASSERT_FALSE(z3.empty());
 
+    sim.clearJournal(addr(0));
     EXPECT_EQ(xmlAnswer("AddSetMember"),
-              checkedAnswer("AddSetMember", reference(z1) +
-                                                "<TeqAttribute name='ZoneMemberSet' value='f0000103000000000000'/>"
-                                                "<TeqAttribute value='f0000104000000000000'/>"
-                                                "<TeqAttribute name='other' value='f0000105000000000000'/>"));
+              checkedAnswer("AddSetMember", reference(z1) + "<TeqAttribute name='ZoneMemberSet' SessionID='" +
+                                                session() + "' value='" + m[6] + "'/><TeqAttribute SessionID='" +
+                                                session() + "' value='" + m[7] +
+                                                "'/><TeqAttribute name='other' SessionID='" + session() +
+                                                "' value='" + m[8] + "'/>"));
     auto const added = sim.journalOf(addr(0), 31);
     ASSERT_FALSE(added.empty());
-    EXPECT_EQ("1,3;1,4;1,5", added.back().get("arg.members")) << "all three members, the first name counting";
+    EXPECT_EQ("1,7;1,8;1,9", added.back().get("arg.members")) << "all three members, the first name counting";
     EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", "<ObjectReference SessionID=\"" + session() + "\" >" + z1 +
                                                       "</ObjectReference>\n<ObjectExists>Yes</ObjectExists>"),
               nameCheck("xz1"));
