@@ -426,8 +426,12 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
         out += listing;
         return 0;
     }
-    // Each record is written once, in the pass that places it.
+    // Each record is written once, in the pass that places it, into a
+    // scratch text that keeps its capacity from record to record; the group
+    // keeps an exact copy of it (one allocation per element instead of the
+    // text's growth by doubling).
     NestedGroup group;
+    std::string scratch;
     for (int pass = 1; pass <= 2; ++pass) {
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
             TypeRow const *row = rowOf((*entry)->objType);
@@ -437,10 +441,11 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
                 (place == Place::FirstPass && pass == 1) || (place == Place::SecondPass && pass == 2);
             if (!group1 && !placed)
                 continue;
-            std::string element;
-            int const rc = FormXML(*entry, element, enc);
+            scratch.clear();
+            int const rc = FormXML(*entry, scratch, enc);
             if (rc != 0)
                 return rc;
+            std::string element(scratch);
             if (group1) {
                 if (place == Place::Group)
                     group.writeTo(listing);
