@@ -358,6 +358,7 @@ Handler const kConfigDownload = RS(TEQConfigDownload);
 Handler const kFirmwareDownloadDirect = RS(TEQFirmwareDownloadDirect);
 Handler const kFirmwareDownloadSelf = RS(TEQFirmwareDownloadSelf);
 Handler const kHBAFirmwareDownload = RS(TEQHBAFirmwareDownload);
+Handler const kAddAttributes = RS(TEQAddAttributes);
 #undef RS
 
 #define LISTING(name, handler) {name, nullptr, name, RowKind::Handler, handler, false, true}
@@ -383,7 +384,7 @@ CommandRow const kCommands[] = {
     {"EncodeKTThresholdEntryOID", "EncodeKTThresholdOID", "EncodeKTThresholdEntryOID", RowKind::Handler,
      kEncodeKTThresholdEntryOID, true, false},
     ROW("ModifyObject", RowKind::Handler, kModifyObject, true),
-    LATER("AddAttributes"),
+    ROW("AddAttributes", RowKind::Handler, kAddAttributes, false),
     LATER("AddSetMember"),
     LATER("CreateFabricObject"),
     LATER("DeleteObjects"),

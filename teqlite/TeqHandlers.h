@@ -118,4 +118,9 @@ int32_t TEQFirmwareDownloadDirect(xercesc::DOMElement *root, std::string &out);
 int32_t TEQFirmwareDownloadSelf(xercesc::DOMElement *root, std::string &out);
 int32_t TEQHBAFirmwareDownload(xercesc::DOMElement *root, std::string &out);
 
+// Changing objects: one attribute written on every ObjectReference's object
+// (the value converted for the attribute's tag); its own fault block, nothing
+// else on success.
+int32_t TEQAddAttributes(xercesc::DOMElement *root, std::string &out);
+
 #endif

@@ -1036,6 +1036,157 @@ typedef struct ObjTypeZoneMember {
     OID_t Owner;
 } ObjTypeZoneMember;
 
+/* ---- Zoning records ------------------------------------------------------------ */
+/* Every zoning record, its identifier arrays (each ended by an entry whose text
+ * is empty) and its texts lie in one block released with one orvFreeObject.
+ * Zone, alias, zone set and member records are also the definition records of
+ * CreateFabricObject, whose Owner is not read. */
+
+#define ORV_OBJTYPE_ZONE 10
+#define ORV_OBJTYPE_ZONE_SET 11
+#define ORV_OBJTYPE_ZONE_ALIAS 20
+#define ORV_OBJTYPE_ZONING_CAPABILITIES 21
+#define ORV_OBJTYPE_FULL_ZONE_DB 24
+#define ORV_OBJTYPE_ACTIVE_ZONE_DB 25
+/* Query-only types of GetObjectsByType: the active database's zones and device
+ * members, everything of the full database, and both. */
+#define ORV_OBJTYPE_ACTIVE_ZONE_DB_CONTENTS 0xFFF4
+#define ORV_OBJTYPE_FULL_ZONE_DB_CONTENTS 0xFFF5
+#define ORV_OBJTYPE_ALL_ZONE_DB_CONTENTS 0xFFF6
+#define ORV_OBJTYPE_UNDEFINED_ZONING_OBJECT 0xFFFB
+/* References that stand for no stored object: the identifier alone carries
+ * domain and port ("f000" + domain + port + twelve zeros) or the WWN. */
+#define ORV_OBJTYPE_DOMAIN_PORT_REF 0xF000
+#define ORV_OBJTYPE_UNTYPED_WWN 0xFFF7
+#define ORV_OBJTYPE_WWN_REF 0xFFF8
+#define ORV_OBJTYPE_UNKNOWN_WWN 0xFFF9
+
+/* A zone (object type 10). ZoneType: 1 standard, 2 QL, 3 FA, 4 the switch's
+ * kind 7. ZoneSubType: 0 for a name without "/", else 5 ("IP"), 255 ("VI") or
+ * 8. Owner: the full or the active zone database. */
+typedef struct ObjTypeZone {
+    uint16_t objType;
+    OID_t oid;
+    char *ZoneName;
+    uint16_t ZoneType;
+    uint32_t ZoneSubType;
+    OID_t *Member;
+    OID_t Owner;
+} ObjTypeZone;
+
+/* A zone set (object type 11) of the full zone database. ActivateZoneSet: 1
+ * for the zone set in effect (in a definition record, 1 activates it). */
+typedef struct ObjTypeZoneSet {
+    uint16_t objType;
+    OID_t oid;
+    char *ZoneSetName;
+    int16_t ActivateZoneSet;
+    OID_t *Member;
+    OID_t Owner;
+} ObjTypeZoneSet;
+
+/* A zone alias (object type 20) of the full zone database. */
+typedef struct ObjTypeZoneAlias {
+    uint16_t objType;
+    OID_t oid;
+    char *ZoneAliasName;
+    OID_t *Member;
+    OID_t Owner;
+} ObjTypeZoneAlias;
+
+/* A checksum of a zone database as the switch reports it. */
+typedef struct ObjTypeZoneDBChecksum {
+    uint32_t ChecksumSupported;
+    uint32_t ChecksumValue;
+} ObjTypeZoneDBChecksum;
+
+/* The zoning capabilities of a fabric (object type 21, "0015" + the fabric's
+ * WWN): limits (-1, or all bits set for the sizes, when unknown), checksums,
+ * the session's zoning transaction flags, the names the last validation
+ * found in error (at most 63 characters each), and the fabric's default
+ * zoning behaviour. Owner: the fabric. */
+typedef struct ObjTypeZoningCapabilities {
+    uint16_t objType;
+    OID_t oid;
+    uint32_t ZoningEnabled;
+    uint32_t DefaultZoneSetSupported;
+    OID_t ActiveZoneDB;
+    OID_t FullZoneDB;
+    ObjTypeZoneDBChecksum ActiveZoneDBChecksum;
+    ObjTypeZoneDBChecksum FullZoneDBChecksum;
+    int16_t ZoneTransactionActive;
+    int16_t ZoneTransactionCommit;
+    uint32_t ZoneTransactionDirty;
+    int16_t ZoneTransactionValidate;
+    int16_t ZoneMemberTargetTyping;
+    int16_t ZoningRefresh;
+    uint16_t ValidationError;
+    char ValidationZoneSetName[64];
+    char ValidationZoneName[64];
+    char ValidationZoneMemberName[64];
+    int16_t ZoneMaxSets;
+    int16_t ZoneMaxZonesPerSet;
+    int16_t ZoneMaxZones;
+    int16_t ZoneMaxMembers;
+    int16_t ZoneMaxNameLen;
+    uint32_t ZoneDbMaxSize;
+    uint32_t ZoneDbAvailableSize;
+    int32_t VersionMark;
+    uint16_t DefaultZoningBehavior;
+    OID_t Owner;
+} ObjTypeZoningCapabilities;
+
+/* The defined zone database of a fabric (object type 24, "0018" + the
+ * fabric's WWN): the zone members no zone or alias has taken yet, its zone
+ * sets, aliases and zones. Owner: the zoning capabilities. */
+typedef struct ObjTypeFullZoneDB {
+    uint16_t objType;
+    OID_t oid;
+    OID_t *UnusedZoneMembers;
+    OID_t *ZoneSet;
+    OID_t *ZoneAlias;
+    OID_t *Zone;
+    int16_t ClearFullZoneDb;
+    OID_t Owner;
+} ObjTypeFullZoneDB;
+
+/* The zone configuration in effect (object type 25, "0019" + the fabric's
+ * WWN): the active zone set's name and its zones. Owner: the zoning
+ * capabilities. */
+typedef struct ObjTypeActiveZoneDB {
+    uint16_t objType;
+    OID_t oid;
+    OID_t Owner;
+    char *ZoneSetName;
+    int16_t DeactivateActiveZoneDb;
+    OID_t *Zone;
+} ObjTypeActiveZoneDB;
+
+/* A member name of a zone or zone set that names no known zoning object
+ * (object type 65531). Owner: the zone or zone set that lists it. */
+typedef struct ObjTypeUndefinedZoningObject {
+    uint16_t objType;
+    OID_t oid;
+    char *UndefinedObjName;
+    OID_t Owner;
+} ObjTypeUndefinedZoningObject;
+
+/* A domain-and-port reference (object type 0xF000). */
+typedef struct ObjTypeDomainPortRefObject {
+    uint16_t objType;
+    OID_t oid;
+    int32_t DomainId;
+    int32_t PortId;
+} ObjTypeDomainPortRefObject;
+
+/* A WWN reference (object types 0xFFF7 to 0xFFF9): the WWN, most significant
+ * byte first as in the identifier. */
+typedef struct ObjTypeWWNObject {
+    uint16_t objType;
+    OID_t oid;
+    unsigned char WWN[8];
+} ObjTypeWWNObject;
+
 /* The performance-monitor capabilities of a fabric (object type 128): its
  * matrices, ended by an entry of zeros, in the same block. */
 typedef struct ObjTypeKVRCapabilities {

@@ -347,6 +347,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         zl("qloop", f.zonedb.qloops);
         zl("fazone", f.zonedb.fazones);
         if (!f.zonedb.effective.empty()) body.push_back("effective " + f.zonedb.effective);
+        if (f.zoneTx.open) body.push_back("zone-transaction " + f.zoneTx.owner);
         std::vector<std::string> r{"ok"};
         r.insert(r.end(), body.begin(), body.end());
         return r;

@@ -6,6 +6,9 @@
 //   type=<n>        FC-GS port type (default 1, N_Port)
 //   fc4=<n>         FC-4 type in the FC-4 types bitmap (default 8, FCP)
 //   sym=<text>      symbolic port name; nsym=<text> symbolic node name
+//   ns-all=0        left out of the all-entries answer (0x300): only the
+//                   queries by identifier, port name, node name (GID_NN ...)
+//                   or type find it
 // The fabric port name is the WWN of the switch port the device is attached
 // to (zero when the switch has no such port). RSPN_ID and RSNN_NN store
 // symbolic names. The all-entries answer (0x300) gives port name, node name
@@ -109,6 +112,12 @@ void answerNameServer(CallCtx& ctx, const void* arg, void* res) {
 
     switch (q->cmd) {
         case NS_GET_ALL_ENTRIES: {
+            all.erase(std::remove_if(all.begin(), all.end(),
+                                     [](const NsEntry& e) {
+                                         auto it = e.dev->props.find("ns-all");
+                                         return it != e.dev->props.end() && it->second == "0";
+                                     }),
+                      all.end());
             if (all.empty()) break;
             auto* list = static_cast<snsSimpleEntryStruct*>(ctx.alloc(all.size() * sizeof(snsSimpleEntryStruct)));
             for (size_t i = 0; i < all.size(); ++i) {

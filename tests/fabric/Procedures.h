@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Sim.h"
 #include "remapi_walk_support.h"
@@ -53,6 +55,9 @@ struct CallCtx {
     // Set by a handler that sends its result with an encoder of its own (a
     // reply a switch has damaged); null: the procedure's own.
     xdrproc_t replyEncoder = nullptr;
+    // Run after the reply has been sent, outside the simulator's lock (what
+    // a switch does on its own once it has answered, e.g. send an event).
+    std::vector<std::function<void()>> afterReply;
     Switch& sw() { return *st->sw; }
     Fabric& fabric() { return *st->fabric; }
 };
@@ -81,6 +86,10 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
 // The active zone database text of the call's switch as procedure 27 sends
 // it ("" when no configuration is effective).
 std::string activeZoneDbText(CallCtx& ctx);
+
+// The defined zone database the call sees: the pending copy of the fabric's
+// zoning transaction when the call's login opened it, else the committed one.
+ZoneDb& zoneDbOf(CallCtx& ctx);
 
 // The name server (procedure 60) over the devices of the switch's fabric.
 void answerNameServer(CallCtx& ctx, const void* arg, void* res);

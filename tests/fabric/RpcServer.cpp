@@ -374,12 +374,14 @@ void RpcServer::serve(int fd, int connId) {
         }
         xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
         if (!sendReply()) break;
+        for (auto& after : ctx.afterReply) after();
     }
 
     xdr_destroy(&x);
     {
         std::lock_guard<std::mutex> g(sim_.mu);
         st->connections.erase(fd);
+        for (auto& hook : connectionClosedHooks()) hook(sim_, *st, connId);
     }
     close(fd);
 }

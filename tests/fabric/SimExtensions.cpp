@@ -15,6 +15,11 @@ std::map<std::string, ControlCommand>& controlCommands() {
     return commands;
 }
 
+std::vector<ConnectionClosedHook>& connectionClosedHooks() {
+    static std::vector<ConnectionClosedHook> hooks;
+    return hooks;
+}
+
 std::map<uint32_t, ProcedureHandler>& procedureHandlers() {
     static std::map<uint32_t, ProcedureHandler> handlers;
     return handlers;

@@ -63,6 +63,16 @@ struct ScenarioHookRegistration {
     explicit ScenarioHookRegistration(ScenarioHook h) { scenarioHooks().push_back(std::move(h)); }
 };
 
+// Called under Sim::mu when an RPC connection to a switch has closed (its
+// number is CallCtx::connId of the calls it carried), so that what a switch
+// ties to a connection ends with it.
+using ConnectionClosedHook = std::function<void(Sim& sim, SwitchState& st, int connId)>;
+std::vector<ConnectionClosedHook>& connectionClosedHooks();
+
+struct ConnectionClosedRegistration {
+    explicit ConnectionClosedRegistration(ConnectionClosedHook h) { connectionClosedHooks().push_back(std::move(h)); }
+};
+
 // Answers of whole procedures (by number) that live in files of their own.
 // A handler runs under Sim::mu like the built-in ones (Procedures.h): 'arg'
 // is the decoded argument, 'res' the result made encodable with its defaults.

@@ -141,6 +141,41 @@ ZoneObject* ZoneDb::find(std::vector<ZoneObject>& list, const std::string& name)
     return nullptr;
 }
 
+void ZoneDb::enable(const std::string& cfg) {
+    effective = cfg;
+    activeMembers.clear();
+    activeZones.clear();
+    ZoneObject* set = find(cfgs, cfg);
+    activeFound = set != nullptr;
+    if (!set) return;
+    activeMembers = set->members;
+    for (const auto& name : set->members)
+        for (const char* kind : {"zone", "qloop", "fazone", "prozone"})
+            if (ZoneObject* z = find(*listOf(kind), name)) {
+                activeZones.emplace_back(kind, *z);
+                break;
+            }
+}
+
+void ZoneDb::disable() {
+    effective.clear();
+    activeFound = false;
+    activeMembers.clear();
+    activeZones.clear();
+}
+
+void ZoneDb::assignDefined(const ZoneDb& from) {
+    zones = from.zones;
+    aliases = from.aliases;
+    cfgs = from.cfgs;
+    qloops = from.qloops;
+    fazones = from.fazones;
+    prozones = from.prozones;
+    rawEntries = from.rawEntries;
+}
+
+void ZoneDb::clearDefined() { assignDefined(ZoneDb()); }
+
 const User* Switch::findUser(const std::string& name) const {
     for (const auto& u : users)
         if (u.name == name) return &u;
@@ -203,8 +238,18 @@ bool applyScenarioLine(const std::vector<std::string>& w, Fabric& fab, Switch* s
         return true;
     }
     if (kw == "effective") {
-        if (w.size() != 2) return fail("usage: effective <cfg>");
-        fab.zonedb.effective = w[1];
+        if (w.size() != 2) return fail("usage: effective <cfg>|-");
+        if (w[1] == "-") fab.zonedb.disable();
+        else fab.zonedb.enable(w[1]);
+        return true;
+    }
+    if (kw == "no-zone" || kw == "no-alias" || kw == "no-cfg" || kw == "no-qloop" || kw == "no-fazone" ||
+        kw == "no-prozone") {
+        if (w.size() != 2) return fail("usage: " + kw + " <name>");
+        auto& list = *fab.zonedb.listOf(kw.substr(3));
+        auto it = std::find_if(list.begin(), list.end(), [&](const ZoneObject& o) { return o.name == w[1]; });
+        if (it == list.end()) return fail("no " + kw.substr(3) + " " + w[1]);
+        list.erase(it);
         return true;
     }
     if (kw == "no-user") {
@@ -336,6 +381,10 @@ bool parseScenario(const std::string& text, int block, Scenario& out, std::strin
         error = "the scenario has no switch";
         return false;
     }
+    // The effective configuration is taken from the whole zone database,
+    // whichever line came first.
+    for (auto& f : out.fabrics)
+        if (!f->zonedb.effective.empty()) f->zonedb.enable(f->zonedb.effective);
     return true;
 }
 

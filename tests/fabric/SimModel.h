@@ -59,10 +59,40 @@ struct ZoneDb {
     // (procedure 37) carries, with their kind, in scenario order.
     std::vector<std::pair<int, ZoneObject>> rawEntries;
     std::string effective;  // name of the enabled configuration, "" when none
+    // The effective configuration is the switch's own copy, taken when the
+    // zone set was enabled: later edits of the defined database do not change
+    // it. Its zone set's members (as listed) and the zones among them, each
+    // with its kind word ("zone", "qloop", "fazone", "prozone"), in set order.
+    // activeFound: the enabled name named a zone set then.
+    bool activeFound = false;
+    std::vector<std::string> activeMembers;
+    std::vector<std::pair<std::string, ZoneObject>> activeZones;
 
     // "zone", "alias", "cfg", "qloop", "fazone", "prozone"; null for another word.
     std::vector<ZoneObject>* listOf(const std::string& kind);
     ZoneObject* find(std::vector<ZoneObject>& list, const std::string& name);
+    // Makes the named zone set the effective configuration (a copy of it and
+    // of its zones as they are now); disable() leaves none in effect.
+    void enable(const std::string& cfg);
+    void disable();
+    // Replaces the defined objects (every list and the raw entries) with
+    // those of another database; the effective configuration stays.
+    void assignDefined(const ZoneDb& from);
+    void clearDefined();
+};
+
+// A zoning transaction of a fabric: opened by one login of one of its
+// switches, whose edits change the pending copy until it commits it (the
+// copy becomes the defined database) or drops it; everyone else sees the
+// committed database meanwhile.
+struct ZoneTransaction {
+    bool open = false;
+    std::string owner;  // "<switch address>;<login number>"
+    // The RPC connections that carried the owner's zoning calls: once they
+    // have all closed, the owner's session has ended and so has the
+    // transaction (dropped, as a rollback would).
+    std::vector<int> connections;
+    ZoneDb copy;
 };
 
 struct Switch;
@@ -71,6 +101,7 @@ struct Fabric {
     Wwn wwn;
     std::vector<User> users;
     ZoneDb zonedb;
+    ZoneTransaction zoneTx;
     Props props;
     std::vector<std::shared_ptr<Switch>> switches;
 };

@@ -3,7 +3,8 @@
 // answer for their member typing.
 //
 //   36  the zone database's size: the used size is the length of the
-//       procedure 37 stream, the maximum "set zonedb-max <n>" (default
+//       procedure 37 stream (or "set zonedb-used <n>"), the maximum
+//       "set zonedb-max <n>" (default
 //       1048576); "set zonedb-state <n>" puts n into the top byte of the used
 //       word (255: the switch did not get its zoning semaphore, 102:
 //       interoperability mode).
@@ -69,7 +70,7 @@ std::string fillerOf(CallCtx& ctx) {
 // The stream procedure 37 sends for the call's switch.
 std::string zoneDbStream(CallCtx& ctx) {
     if (ctx.sw().prop("zonedb-empty") == "1") return std::string();
-    ZoneDb& db = ctx.fabric().zonedb;
+    ZoneDb& db = zoneDbOf(ctx);  // the pending copy for the transaction's owner
     std::string filler = fillerOf(ctx);
     std::string out;
     bool first = true;
@@ -96,7 +97,10 @@ std::string zoneDbStream(CallCtx& ctx) {
 void zoneDbSize(CallCtx& ctx, const void*, void* res) {
     auto* r = static_cast<cfg_size_result*>(res);
     uint32_t state = static_cast<uint32_t>(std::strtoul(ctx.sw().prop("zonedb-state", "0").c_str(), nullptr, 0));
-    uint32_t used = static_cast<uint32_t>(zoneDbStream(ctx).size()) & 0xffffffu;
+    const std::string& usedSet = ctx.sw().prop("zonedb-used");
+    uint32_t used = static_cast<uint32_t>(usedSet.empty() ? zoneDbStream(ctx).size()
+                                                          : std::strtoul(usedSet.c_str(), nullptr, 0)) &
+                    0xffffffu;
     r->used = static_cast<int>((state & 0xffu) << 24 | used);
     r->max = std::atoi(ctx.sw().prop("zonedb-max", "1048576").c_str());
 }

@@ -133,7 +133,8 @@ TEST(XmlEntry, CommandNames)
         {"CloseFabricSessionsResponse", xmlAnswer("CloseFabricSessionsResponse")},
         {"GetObjectsResponse", xmlAnswer("GetObjectsResponse")},
         // Commands whose handlers come later answer "not supported".
-        {"AddAttributes", xmlAnswer("AddAttributes", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        {"AddSetMember", xmlAnswer("AddSetMember", xmlFault("ERR_NOT_SUPPORTED", -36))},
+        {"AddAttributes", xmlAnswer("AddAttributes", xmlFault("ERR_INVALID_PARAMETER", -3))},
         // Commands without their arguments.
         {"PortPairToRouteOID", xmlAnswer("PortPairToRouteOID", xmlFault("ERR_INVALID_PARAMETER", -3))},
         {"EncodeKTThresholdOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_INVALID_PARAMETER", -3))},

@@ -177,7 +177,11 @@ void RPCConnectionListenerImpl::abortTransactions(Session* session) {
         if (events != nullptr) events->eventCallback(&record);
         ZoningUtil zoning(session);
         std::string fabric = session->GetFabricOIDText();
-        zoning.ZoneDBCleanupOnEventTransactionAbort(fabric.c_str());
+        OID_t fabricId;
+        std::memset(&fabricId, 0, sizeof fabricId);
+        fabric.copy(fabricId.oid, sizeof fabricId.oid - 1);
+        fabricId.sessionId = static_cast<uint32_t>(session->GetSessionID());
+        zoning.ZoneDBCleanupOnEventTransactionAbort(&fabricId);
     }
     session->ClearAllTransactionLocks();
 }

@@ -22,6 +22,7 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
 #include "zelt/session/SessionUtil.h"
+#include "zelt/zoning/ZoningUtil.h"
 
 namespace {
 
@@ -43,14 +44,6 @@ std::string idText(unsigned short type, unsigned char const* wwn) {
     std::string text;
     WWNUtil::keyFromTypeWWN(type, value, text);
     return text;
-}
-
-// The zoning engine's containers of a session, empty, in their fixed order.
-std::map<std::string, sdd*>* newZoningMapSet() {
-    std::unique_ptr<std::map<std::string, sdd*>> maps(new std::map<std::string, sdd*>);
-    for (char const* key : {"FZDB", "FZDBZ", "FZDBZALIAS", "FZDBZSET", "AZDB", "AZDBZ", "DBTRTABLE", "OIDSET"})
-        (*maps)[key] = new sdd();
-    return maps.release();
 }
 
 }  // namespace
@@ -87,8 +80,7 @@ int Session::GetFabricSnapshot(_CONX_DESCRIPTOR* handle, char* fabricWWN) {
         std::lock_guard<CVstlMutex> hold(mutex_);
         if (ISL_NG_1::buildTopology(this) != 0) result = SUCCESS_NO_ISL;
     }
-    ClearZoningMaps();
-    setZoningMapSet(newZoningMapSet());
+    setZoningMapSet(ZoningMapSet::makeStandard());
     return result;
 }
 

@@ -28,6 +28,7 @@ class sdd;
 class ObjID;
 struct _CONX_DESCRIPTOR;
 class ClientSession;
+class ZoningMapSet;
 struct snsEntry;
 struct snsPortIdList;
 struct snameEntry;
@@ -143,8 +144,13 @@ public:
     void SetGettingAllObjects(bool on) { gettingAll_.store(on); }
 
     // ---- zoning map set and platform map ---------------------------------------
-    std::map<std::string, sdd*>* getZoningMapSet() { return zoningMaps_; }
-    void setZoningMapSet(std::map<std::string, sdd*>* maps) { zoningMaps_ = maps; }
+    // The zoning engine's containers (zelt/zoning/ZoningUtil.h); null until the
+    // first fabric snapshot succeeds. The session owns the set.
+    ZoningMapSet* getZoningMapSet() { return zoningMaps_; }
+    // Takes the set over; one held before is released first (ClearZoningMaps).
+    void setZoningMapSet(ZoningMapSet* maps);
+    // Ends the session's zoning state (the zoning engine's release: caches,
+    // object tree, transaction log) and frees the map set.
     void ClearZoningMaps();
     void ClearPlatformMap();
 
@@ -349,7 +355,7 @@ private:
     std::atomic<uint32_t> commitFlags_{0};
     CVstlMutex mutex_;
     std::atomic<bool> gettingAll_{false};
-    std::map<std::string, sdd*>* zoningMaps_ = nullptr;
+    ZoningMapSet* zoningMaps_ = nullptr;
     std::atomic<int32_t> zoneCounter_{1};
     std::atomic<int32_t> zoneSetCounter_{1};
     std::atomic<int32_t> zoneAliasCounter_{1};

@@ -10,6 +10,7 @@
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "zelt/session/Session.h"
+#include "zelt/zoning/ZoningUtil.h"
 
 namespace {
 
@@ -179,14 +180,14 @@ _CONX_DESCRIPTOR* Session::GetConxHandle() {
 void Session::ClearZoningMaps() {
     std::lock_guard<CVstlMutex> hold(mutex_);
     if (zoningMaps_ == nullptr) return;
-    static char const* const kOwned[] = {"FZDB", "AZDB", "FZDBZ", "AZDBZ", "FZDBZALIAS", "FZDBZSET", "DBTRTABLE", "OIDSET"};
-    for (char const* key : kOwned) {
-        auto it = zoningMaps_->find(key);
-        if (it != zoningMaps_->end()) {
-            delete it->second;
-            it->second = nullptr;
-        }
-    }
+    ZoningUtil(this).releaseZoningState();
     delete zoningMaps_;
     zoningMaps_ = nullptr;
+}
+
+void Session::setZoningMapSet(ZoningMapSet* maps) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    if (maps == zoningMaps_) return;
+    ClearZoningMaps();
+    zoningMaps_ = maps;
 }

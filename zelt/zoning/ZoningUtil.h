@@ -1,34 +1,218 @@
-// Zoning engine, in its least form: the zone-change callback the start-up
-// registers, and the clean-up of a session's zoning state after another
-// party aborted its transaction.
+// The zoning engine: ZoningUtil, a stateless helper over one session, and the
+// containers of the session's zoning map set that it works on.
+//
+// Everything the engine remembers between calls lives in the session: the
+// map set below (name maps of the zone object tree, the inverse steps of the
+// open transaction, the identifiers to destroy after a commit, the cached
+// copies of the switch's zone databases), the flags of the fabric's zoning
+// capabilities object ("ZoneTransactionActive", "ZoneTransactionDirty",
+// "ZoneMemberTargetTyping") and the session's zoning transaction lock (kind 1).
+//
+// Threads: the engine takes no lock of its own. Every caller holds the
+// session's (re-entrant) lock for the whole operation; the zone-event path
+// holds the session through the session manager and takes its lock itself.
+// Every operation answers an API code; no C++ exception leaves one (the
+// zoning access layer's exceptions are converted, others end the operation
+// with their code).
 #ifndef ZELT_ZONING_ZONINGUTIL_H
 #define ZELT_ZONING_ZONINGUTIL_H
 
+#include <cstdint>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <orvane/orvapi.h>
 
 #include "zelt/events/EventManager.h"
+#include "zoning/ZIRE_Types.h"
+#include "zoning/ZIRE_ZoningRecords.h"
 
 class Session;
+class sdd;
 
+// ---- keys of the zoning map set ---------------------------------------------
+namespace ZoningKeys {
+constexpr char const* FZDB = "FZDB";              // ZoningNameMap: defined zone set, zone, alias name -> OID
+constexpr char const* AZDB = "AZDB";              // ZoningNameMap: active zone name -> OID
+constexpr char const* FZDBZ = "FZDBZ";            // ZoningMemberMaps: defined zone -> its member map
+constexpr char const* FZDBZALIAS = "FZDBZALIAS";  // ZoningMemberMaps: alias -> its member map
+constexpr char const* FZDBZSET = "FZDBZSET";      // ZoningMemberMaps: zone set -> its undefined members
+constexpr char const* AZDBZ = "AZDBZ";            // ZoningMemberMaps: active zone -> its member map
+constexpr char const* DBTRTABLE = "DBTRTABLE";    // TransactionTable: inverse steps, newest first
+constexpr char const* OIDSET = "OIDSET";          // ZoningOIDSet: OIDs to destroy after a commit
+constexpr char const* FZDBCACHE = "FZDBCACHE";    // ZoningCache: the defined database, while cached
+constexpr char const* AZDBCACHE = "AZDBCACHE";    // ZoningCache: the active database, while cached
+}  // namespace ZoningKeys
+
+// ---- containers ----------------------------------------------------------------
+// A name map, and a member map (member name -> member object's OID text).
+typedef std::map<std::string, std::string> ZoningNameMap;
+// Object name -> its member map, owned by the entry.
+typedef std::map<std::string, ZoningNameMap*> ZoningMemberMaps;
+
+// One inverse step of the open zoning transaction. savedMap: the member map
+// an add-map step ("FZDBZADDMAP", "FZDBZALIASADDMAP", "FZDBZSETADDMAP") puts
+// back, owned by the entry until it is replayed.
+struct TransactionEntry {
+    std::string op;
+    std::string operand1;
+    std::string operand2;
+    std::string operand3;
+    ZoningNameMap* savedMap = nullptr;
+};
+typedef std::list<TransactionEntry*> TransactionTable;  // owns its entries
+typedef std::set<std::string> ZoningOIDSet;
+typedef ZIRE_ObjectVector ZoningCache;  // owns its records
+
+// The map set of a session: key -> container (the type the key names above).
+// Made by the session's first fabric snapshot with the eight permanent
+// containers; the caches are inserted only while filled. Insertion keeps a
+// value already present. The destructor frees the containers of the known
+// keys (not the objects they name); an unknown key's value is left alone.
+class ZoningMapSet {
+public:
+    ZoningMapSet() = default;
+    ZoningMapSet(ZoningMapSet const&) = delete;
+    ZoningMapSet& operator=(ZoningMapSet const&) = delete;
+    ~ZoningMapSet();
+
+    // A new set holding "FZDB", "FZDBZ", "FZDBZALIAS", "FZDBZSET", "AZDB",
+    // "AZDBZ", "DBTRTABLE" and "OIDSET", each empty.
+    static ZoningMapSet* makeStandard();
+    // Frees one container of a known key (nothing for an unknown key).
+    static void freeContainer(std::string const& key, void* container);
+
+    void* find(std::string const& key) const;
+    // False (and nothing stored) when the key is present already.
+    bool insert(std::string const& key, void* container);
+    // Takes the container out without freeing it (null when absent).
+    void* take(std::string const& key);
+    std::map<std::string, void*> const& entries() const { return entries_; }
+
+private:
+    std::map<std::string, void*> entries_;
+};
+
+// ---- the engine ------------------------------------------------------------------
 class ZoningUtil {
 public:
     explicit ZoningUtil(Session* session) : session_(session) {}
     Session* getSession() const { return session_; }
+
+    // ==== state of a session, levels, converters ==================================
+    // The container under the key (cast by the key's type above), or null
+    // without a session, a map set or the key; the fabric text is not used.
+    void* getZoningMapForFabric(std::string fabric, std::string key);
+    // Typed forms of the same lookup (null as above, or for a key of another kind).
+    ZoningNameMap* getNameMap(std::string const& key);          // "FZDB", "AZDB"
+    ZoningMemberMaps* getMemberMaps(std::string const& key);    // "FZDBZ", "FZDBZALIAS", "FZDBZSET", "AZDBZ"
+    TransactionTable* getTransactionTable();                    // "DBTRTABLE"
+    ZoningOIDSet* getDeletionSet();                             // "OIDSET"
+    // The zoning level of the session's fabric from its "ProxySwitchVersion";
+    // 0 for an empty fabric text, no fabric object or no version text.
+    EnumProxyVersion getZireProxyVersion(std::string fabric);
+    // The level of a firmware text alone (the rows getZireProxyVersion applies).
+    static EnumProxyVersion proxyVersionOfText(std::string const& firmware);
+    static int convertZireErrorToZeltError(int code);
+    // The switch-side type of an API type (10, 11, 20, 22, 65524-65526,
+    // 65531); -1 for any other.
+    static int convertZeltZOTypeToZireZOType(unsigned short type);
+    static unsigned short convertZireToZeltZoneType(EnumZoningObjectType type);
+    static unsigned short convertZireMemberTypeToZeltZoneType(EnumMemberType type);
+    static std::string zmTypeToString(int code);
+    // The OID's first four characters as one hexadecimal number (0 when they
+    // do not begin with a hexadecimal digit).
+    static void getObjectType(OID_t oid, unsigned short* type);
+    // Removes every blank (not other white space) from the text; a copy of it.
+    static std::string removeSpaceFromString(std::string& text);
+    static void vestrelDelay(int seconds);
+    // Clears the session's zoning state at its end: both caches, the active
+    // and the full zone database cleanups, the transaction log (not
+    // replayed), then every container and the map set. The session's lock is
+    // held by the caller.
+    void releaseZoningState();
+    // Destroys one object of the session (destructor, store entry); false
+    // when the session holds none under the text.
+    bool destroyObject(std::string const& oid);
+
+    // ==== zone database cache ========================================================
+    int startZoningCache(void* handle, std::string fabric, bool active);
+    int getCachedContentsForFabric(std::string fabric, bool active, ZIRE_ObjectVector** out);
+    int setCachedContentsForFabric(std::string fabric, ZIRE_ObjectVector const* records, bool active);
+    int clearCachedContentsForFabric(std::string fabric, bool active);
+    int getZoningObjectFromCache(std::string name, ZIRE_ZoningObject** out);
+    // "ADD", "DELETE", "APPEND", "REMOVE" on the defined-database cache.
+    int updateCachedContentsForFabric(std::string fabric, std::string operation, ZIRE_ZoningObject* object);
+    // Replaces the cached records of one type (every record for type 9).
+    int updateCachedContentsForFabric(std::string fabric, EnumZoningObjectType type, ZIRE_ObjectVector const* records);
+    int checkCachedContentsForFabric(std::string fabric, EnumZoningObjectType type);
+    static int getNoOfObjects(ZIRE_ObjectVector const* records, unsigned short type);
+
+    // ==== transaction log ==============================================================
+    void enterTransactionInverse(std::string fabric, std::string op, std::string operand1, std::string operand2,
+                                 std::string operand3, ZoningNameMap* savedMap);
+    void zoneRevertTransaction(std::string fabric);
+    void zoneEndTransactionAfterRevert(std::string fabric);
+    void zoneEndTransactionAfterCommit(std::string fabric);
+    void deleteAfterCommit(std::string fabric, std::string oid);
+    void deleteFinal(std::string fabric);
+
+    // ==== zone object tree =============================================================
+    int createZoneSetMapObject(sdd* parent, std::string name, unsigned short activate, OID_t* out);
+    int createZoneAliasMapObject(sdd* parent, std::string name, OID_t* out);
+    int createZoneMapObject(sdd* parent, std::string name, unsigned short zoneType, OID_t* out);
+    int createZoneMemberMapObject(sdd* parent, std::string name, EnumMemberType memberType, OID_t* out);
+    int createUndefinedMapObject(sdd* parent, std::string name, OID_t* out);
+    // map: the name map (key "AZDB") or the member maps (other keys) registered under key.
+    void deleteExcessObjectFromGlobalMap(void* map, std::string key, std::string name, sdd* object);
+    int updateZoningObjectMemberMap(void* map, std::string key, std::string name, sdd* object);
+    static int getSubVector(ZIRE_ObjectVector const* list, unsigned short type, ZIRE_ObjectVector** out);
+    int fullZoneDbCleanup(std::string fabric);
+    int activeZoneDbCleanup(std::string fabric);
+
+    // ==== zone-event transaction abort =================================================
     static void registerZoneEventCallback(API_eventTypeEnum type);
-    // Drops the session's uncommitted zoning state after a transaction was
-    // aborted by another party (least form: clears the session's zoning
-    // transaction flags).
-    void ZoneDBCleanupOnEventTransactionAbort(char const* fabricOID);
-    // Appends the records of the zoning objects of a type (65524: the members
-    // of the active zone configuration), each freed with orvFreeObject. Least
-    // form: the zone database is not read yet, so nothing is appended.
-    // The record of a zoning reference that stands for no stored object
-    // (domain and port 0xF000, untyped WWN 0xFFF7, unknown WWN 0xFFF9), built
-    // from its identifier alone. Least form: -36 (not built yet).
-    int BuildSuperficialObject(OID_t oid, ObjTypeGeneric** out);
+    static void zoneEventCallBack(API_eventInfoType* event);
+    int ZoneDBCleanupOnEventTransactionAbort(OID_t* fabric);
+
+    // ==== default zoning behaviour =====================================================
+    int getFabricDZB(void* handle, EnumProxyVersion level, int* behavior);
+    int setFabricDZB(void* handle, EnumProxyVersion level, int behavior);
+
+    // ==== objects by type, records of the databases, names and targets =================
+    // Appends records (each freed with orvFreeObject) to the list.
     int getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out);
+    int activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* active, std::vector<ObjTypeGeneric*>& out);
+    int fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* full, char const* activeZoneSetName,
+                          std::vector<ObjTypeGeneric*>& out);
+    // 1 when the name exists (out filled), else 0; never an error code.
+    int zoningObjectNameExists(OID_t* zoneDb, char* name, OID_t* out);
+    int GetTargetOid(sdd* owner, char* memberOid, EnumMemberType memberType, OID_t* out);
+
+    // ==== reference objects and superficial records ====================================
+    int CreateFullZoneDBObject_DomainPortRef(ObjTypeGeneric* record, OID_t* out);
+    int CreateFullZoneDBObject_WWN(ObjTypeGeneric* record, OID_t* out);
+    int BuildSuperficialObject(OID_t oid, ObjTypeGeneric** out);
+
+    // ==== creation, member conversion, deletion, set members ===========================
+    int createFabricObject_ZoningObject(OID_t* parentOid, sdd* parent, void* handle, ObjTypeGeneric* record,
+                                        OID_t* out);
+    int CreateFullZoneDBObject_Zone(OID_t* parentOid, sdd* fullZoneDb, void* handle, ObjTypeGeneric* record,
+                                    OID_t* out);
+    int CreateFullZoneDBObject_ZoneAlias(OID_t* parentOid, sdd* fullZoneDb, void* handle, ObjTypeGeneric* record,
+                                         OID_t* out);
+    int CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb, void* handle, ObjTypeGeneric* record,
+                                       OID_t* out);
+    int CreateFullZoneDBObject_Member(sdd* parent, void* handle, ObjTypeGeneric* record, OID_t* out);
+    // list: OID_t records ended by one whose text is empty.
+    int populateZoningMemberVector(void* list, ZIRE_MemberVector** out);
+    void checkConnection(void* handle);
+    int deleteObjects_ZoningObject(sdd* object, unsigned short objectType, void* handle, OID_t* oid);
+    int addSetMember_ZoningObject(sdd* object, OID_t* oid, void* handle, uint32_t tag, void* value);
+    int removeSetMember_ZoningObject(sdd* object, OID_t* oid, void* handle, uint32_t tag, void* value);
 
 private:
     Session* session_;

@@ -274,7 +274,7 @@ TEST_F(SessionQueries, SingleRecordArgumentsAndSourcesWithoutStore) {
     } cases[] = {
         {M1, -21},                          // not in the store
         {"0024" + S1.substr(4), -21},       // threshold monitoring: its manager builds none yet
-        {"f000" + S1.substr(4), -21},       // zoning reference: the zoning engine builds none yet
+        {"fff8" + S1.substr(4), -21},       // a WWN reference the session's lookup does not build
         {"0033123", -21},                   // a CP identifier too short to name its switch
         {"0033" + S1.substr(4) + "01", -21},  // a CP whose switch is not in the store
         {"zz", -21},                        // no type
@@ -299,7 +299,12 @@ TEST_F(SessionQueries, ExportedSingleObjectChoosesItsBuilder) {
     ObjTypeGeneric* record = nullptr;
     OID_t ref = oid("f000" + S1.substr(4));
     ref.sessionId = 0;
-    EXPECT_EQ(-21, GetSingleObject(&ref, &record));
+    ASSERT_EQ(0, GetSingleObject(&ref, &record));
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(0xF000, record->objType);
+    EXPECT_EQ(0u, record->oid.sessionId);
+    orvFreeObject(record);
+    record = nullptr;
     ref.sessionId = static_cast<uint32_t>(session->GetSessionID()) + 1000;
     EXPECT_EQ(-21, GetSingleObject(&ref, &record));
     OID_t kt = oid("0024" + S1.substr(4));

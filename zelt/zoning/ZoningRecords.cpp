@@ -1,0 +1,425 @@
+// The walks over the active and the full zone database as read from the
+// switch (or the transaction's cache): each keeps the session's zone object
+// tree in step (every zone set, zone, alias, member and undefined name is
+// found by name in the session's maps or made and entered) and builds the
+// records the requested type asks for straight from the switch's objects and
+// the identifiers just found, appending them to the caller's list.
+//
+// Records are single zero-filled blocks from the memory manager (one
+// orvFreeObject frees a record with its arrays and texts). A member's own
+// records come before the record of the object that holds it.
+#include "zelt/zoning/ZoningUtil.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "foundation/AttributeUtil.h"
+#include "foundation/sdd.h"
+#include "zelt/session/Session.h"
+
+namespace {
+
+using Create = std::function<int(OID_t*)>;
+
+std::string firstOf(sdd* object, char const* set) {
+    std::string value;
+    if (object != nullptr) object->setNext(set, value);
+    return value;
+}
+
+std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid - 1)); }
+
+void fillOid(OID_t& to, std::string const& text, uint32_t sessionId) {
+    std::memset(&to, 0, sizeof to);
+    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
+    to.sessionId = sessionId;
+}
+
+uint32_t bits(EnumMemberType type) { return static_cast<uint32_t>(type); }
+
+bool deviceKind(EnumMemberType k) { return (bits(k) & (8u | 16u | 32u | 128u | 256u)) != 0; }
+bool zoneKind(EnumMemberType k) { return (bits(k) & (512u | 1024u | 2048u)) != 0; }
+bool aliasKind(EnumMemberType k) { return bits(k) == 4096u; }
+bool untypedName(EnumMemberType k) { return bits(k) == 0u; }
+
+bool isZone(EnumZoningObjectType t) {
+    return t == EnumZoningObjectType::ZoneStd || t == EnumZoningObjectType::ZoneQl || t == EnumZoningObjectType::ZoneFa;
+}
+
+uint32_t zoneSubType(std::string const& name) {
+    if (name.find('/') == std::string::npos) return 0;
+    if (name.find("IP") != std::string::npos) return 5;
+    if (name.find("VI") != std::string::npos) return 255;
+    return 8;
+}
+
+bool wants(unsigned short type, std::initializer_list<unsigned short> types) {
+    for (unsigned short t : types)
+        if (t == type) return true;
+    return false;
+}
+
+// A record block of fixed part T, n + 1 identifier entries and a text.
+template <class T>
+T* allocRecord(size_t entries, std::string const& text, OID_t** array, char** copy) {
+    size_t const size = sizeof(T) + entries * sizeof(OID_t) + text.size() + 1;
+    auto* block = static_cast<unsigned char*>(orvLibMemAlloc(static_cast<int>(size)));
+    if (block == nullptr) return nullptr;
+    if (array != nullptr) *array = reinterpret_cast<OID_t*>(block + sizeof(T));
+    *copy = reinterpret_cast<char*>(block + sizeof(T) + entries * sizeof(OID_t));
+    std::memcpy(*copy, text.c_str(), text.size() + 1);
+    return reinterpret_cast<T*>(block);
+}
+
+// The identifier of an OID text the switch names in a QL zone as its own
+// WWN: the switch object of that WWN.
+std::string switchIdOf(std::string const& name) {
+    __wwn wwn;
+    std::memset(&wwn, 0, sizeof wwn);
+    unPrettyWWN(name.c_str(), &wwn);
+    OID_t oid;
+    WWNtoOID(wwn.bytes, 2, &oid);
+    return textOf(oid);
+}
+
+// The member entries of one record: at most the members the record was
+// allocated for; an entry without an identifier is left out, so the array's
+// end stays the first empty entry.
+class Entries {
+public:
+    Entries(OID_t* array, size_t capacity, uint32_t sessionId) : array_(array), capacity_(capacity), sid_(sessionId) {}
+    void put(std::string const& id) {
+        if (array_ == nullptr || id.empty() || used_ >= capacity_) return;
+        fillOid(array_[used_++], id, sid_);
+    }
+
+private:
+    OID_t* array_;
+    size_t capacity_;
+    size_t used_ = 0;
+    uint32_t sid_;
+};
+
+// Frees a record that a failing walk did not hand out.
+struct Pending {
+    void* record = nullptr;
+    ~Pending() {
+        if (record != nullptr) orvFreeObject(record);
+    }
+    void handTo(std::vector<ObjTypeGeneric*>& out) {
+        out.push_back(static_cast<ObjTypeGeneric*>(record));
+        record = nullptr;
+    }
+};
+
+// The member map of a container in one of the member-map sets, made empty
+// on first use.
+ZoningNameMap* innerMapOf(ZoningMemberMaps& maps, std::string const& container) {
+    auto found = maps.find(container);
+    if (found != maps.end() && found->second != nullptr) return found->second;
+    auto* made = new ZoningNameMap;
+    maps[container] = made;
+    return made;
+}
+
+// What the two walks share: the session, the lookups that find or make the
+// tree's objects, and the member and undefined-object records.
+class Walk {
+public:
+    Walk(ZoningUtil& zoning, Session* session) : zu(zoning), session_(session) {}
+
+    ZoningUtil& zu;
+
+// The identifier under name in the map; made with create (and entered) when
+// the map lacks it or names an object the session no longer holds.
+int lookupOrCreate(ZoningNameMap& map, std::string const& name, std::function<int(OID_t*)> const& create,
+                               std::string& id) {
+    auto const known = map.find(name);
+    if (known != map.end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
+        id = known->second;
+        return 0;
+    }
+    if (known != map.end()) map.erase(known);
+    OID_t made;
+    std::memset(&made, 0, sizeof made);
+    int const rc = create(&made);
+    if (rc != 0) return rc;
+    id = textOf(made);
+    map[name] = id;
+    return 0;
+}
+
+// A member of a container found in its member map, or made under the
+// container (when the session holds it) and entered; empty when neither.
+int memberOf(ZoningMemberMaps& maps, std::string const& containerName, sdd* container,
+                         std::string const& memberName, std::function<int(sdd*, OID_t*)> const& create,
+                         std::string& id) {
+    id.clear();
+    ZoningNameMap* inner = innerMapOf(maps, containerName);
+    auto const known = inner->find(memberName);
+    if (known != inner->end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
+        id = known->second;
+        return 0;
+    }
+    if (known != inner->end()) inner->erase(known);
+    if (container == nullptr) return 0;
+    OID_t made;
+    std::memset(&made, 0, sizeof made);
+    int const rc = create(container, &made);
+    if (rc != 0) return rc;
+    id = textOf(made);
+    (*inner)[memberName] = id;
+    return 0;
+}
+
+int zoneMemberRecord(std::string const& member, sdd* container, EnumMemberType kind,
+                                 std::vector<ObjTypeGeneric*>& out) {
+    sdd* object = session_->FindObject(member.c_str());
+    if (object == nullptr) return 0;  // nothing to describe: no record
+    std::string modifier;
+    object->get("ZoneMemberModifier", modifier);
+    char* copy = nullptr;
+    Pending pending;
+    auto* record = allocRecord<ObjTypeZoneMember>(0, modifier, nullptr, &copy);
+    if (record == nullptr) return ORV_ERR_NO_MEMORY;
+    pending.record = record;
+    uint32_t const sid = static_cast<uint32_t>(session_->GetSessionID());
+    record->objType = 22;
+    fillOid(record->oid, member, sid);
+    fillOid(record->Owner, firstOf(object, "setParent"), sid);
+    std::string memberText = member;
+    int const rc = zu.GetTargetOid(container, &memberText[0], kind, &record->ZoneMemberTarget);
+    if (rc != 0) return rc;
+    unsigned short zmType = 0;
+    object->get("ZMType", &zmType);
+    record->ZMType = zmType;
+    record->ZoneMemberModifier = copy;
+    pending.handTo(out);
+    return 0;
+}
+
+int undefinedRecord(std::string const& id, std::string const& name, std::vector<ObjTypeGeneric*>& out) {
+    sdd* object = session_->FindObject(id.c_str());
+    if (object == nullptr) return 0;
+    char* copy = nullptr;
+    auto* record = allocRecord<ObjTypeUndefinedZoningObject>(0, name, nullptr, &copy);
+    if (record == nullptr) return ORV_ERR_NO_MEMORY;
+    uint32_t const sid = static_cast<uint32_t>(session_->GetSessionID());
+    record->objType = 65531;
+    fillOid(record->oid, id, sid);
+    record->UndefinedObjName = copy;
+    fillOid(record->Owner, firstOf(object, "setParent"), sid);
+    out.push_back(reinterpret_cast<ObjTypeGeneric*>(record));
+    return 0;
+}
+
+sdd* zoneDatabaseObject(char const* set) {
+    sdd* fabric = session_->FindFabricObject();
+    std::string capsText = firstOf(fabric, "setZoningCapabilities");
+    sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText.c_str());
+    std::string dbText = firstOf(caps, set);
+    return dbText.empty() ? nullptr : session_->FindObject(dbText.c_str());
+}
+
+private:
+    Session* session_;
+};
+
+}  // namespace
+
+int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* objects, std::vector<ObjTypeGeneric*>& out) {
+    (void)type;  // both types that run this walk take every record it builds
+    std::string const fabric = session_ != nullptr ? session_->GetFabricOIDText() : std::string();
+    auto* zones = static_cast<ZoningNameMap*>(getZoningMapForFabric(fabric, "AZDB"));
+    auto* members = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "AZDBZ"));
+    if (zones == nullptr || members == nullptr) return ORV_ERR_NO_MEMORY;
+    Walk walk(*this, session_);
+    sdd* azdb = walk.zoneDatabaseObject("setActiveZoneDB");
+    if (azdb == nullptr) return ORV_ERR_BAD_OBJECT;
+    if (objects == nullptr) return 0;
+    std::string azdbText;
+    azdb->get("OID", azdbText);
+    uint32_t const sid = static_cast<uint32_t>(session_->GetSessionID());
+    for (ZIRE_ZoningObject const* o : *objects) {
+        if (o == nullptr || o->getZoningObjectType() == EnumZoningObjectType::ZoneSet) continue;
+        std::string const name = o->getZoningObjectName() != nullptr ? o->getZoningObjectName() : "";
+        unsigned short const zoneType = convertZireToZeltZoneType(o->getZoningObjectType());
+        std::string z;
+        int rc = walk.lookupOrCreate(
+            *zones, name, [&](OID_t* made) { return createZoneMapObject(azdb, name, zoneType, made); }, z);
+        if (rc != 0) return rc;
+        ZIRE_MemberVector const* list = o->getZoningObjectMembers();
+        size_t const n = list != nullptr ? list->size() : 0;
+        OID_t* array = nullptr;
+        char* copy = nullptr;
+        Pending pending;
+        auto* record = allocRecord<ObjTypeZone>(n + 1, name, &array, &copy);
+        if (record == nullptr) return ORV_ERR_NO_MEMORY;
+        pending.record = record;
+        record->objType = 10;
+        fillOid(record->oid, z, sid);
+        record->ZoneName = copy;
+        record->ZoneType = zoneType;
+        record->ZoneSubType = zoneSubType(name);
+        record->Member = array;
+        fillOid(record->Owner, azdbText, sid);
+        sdd* zone = session_->FindObject(z.c_str());
+        Entries entries(array, n, sid);
+        for (size_t i = 0; i < n; ++i) {
+            ZIRE_ZoningMemberObject const* m = (*list)[i];
+            if (m == nullptr || m->getZoningMemberName() == nullptr) continue;
+            std::string const mn = m->getZoningMemberName();
+            EnumMemberType const k = m->getZoningMemberType();
+            std::string e;
+            if (deviceKind(k)) {
+                rc = walk.memberOf(
+                    *members, name, zone, mn,
+                    [&](sdd* parent, OID_t* made) { return createZoneMemberMapObject(parent, mn, k, made); }, e);
+                if (rc != 0) return rc;
+                if (!e.empty()) {
+                    rc = walk.zoneMemberRecord(e, zone, k, out);
+                    if (rc != 0) return rc;
+                }
+            } else if (untypedName(k) && o->getZoningObjectType() == EnumZoningObjectType::ZoneQl) {
+                e = switchIdOf(mn);
+            }
+            entries.put(e);
+        }
+        pending.handTo(out);
+    }
+    return 0;
+}
+
+int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* objects, char const* activeZoneSet,
+                                  std::vector<ObjTypeGeneric*>& out) {
+    std::string const fabric = session_ != nullptr ? session_->GetFabricOIDText() : std::string();
+    auto* names = static_cast<ZoningNameMap*>(getZoningMapForFabric(fabric, "FZDB"));
+    auto* setMembers = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "FZDBZSET"));
+    auto* aliasMembers = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "FZDBZALIAS"));
+    auto* zoneMembers = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "FZDBZ"));
+    if (names == nullptr || setMembers == nullptr || aliasMembers == nullptr || zoneMembers == nullptr)
+        return ORV_ERR_NO_MEMORY;
+    Walk walk(*this, session_);
+    sdd* fzdb = walk.zoneDatabaseObject("setFullZoneDB");
+    if (fzdb == nullptr) return ORV_ERR_BAD_OBJECT;
+    if (objects == nullptr) return 0;
+    std::string fzdbText;
+    fzdb->get("OID", fzdbText);
+    uint32_t const sid = static_cast<uint32_t>(session_->GetSessionID());
+    bool const all = wants(type, {65525, 65526});
+    bool const memberRecords = all || type == 22;
+    bool const undefinedRecords = all || type == 65531;
+
+    for (ZIRE_ZoningObject const* o : *objects) {
+        if (o == nullptr) continue;
+        EnumZoningObjectType const ot = o->getZoningObjectType();
+        std::string const name = o->getZoningObjectName() != nullptr ? o->getZoningObjectName() : "";
+        ZIRE_MemberVector const* list = o->getZoningObjectMembers();
+        size_t const n = list != nullptr ? list->size() : 0;
+        std::string z;
+        int rc = 0;
+        bool record = false;
+        if (ot == EnumZoningObjectType::ZoneSet) {
+            bool const active = activeZoneSet != nullptr && name == activeZoneSet;
+            rc = walk.lookupOrCreate(
+                *names, name,
+                [&](OID_t* made) { return createZoneSetMapObject(fzdb, name, active ? 1 : 0, made); }, z);
+            record = type == 11 || all;
+        } else if (isZone(ot)) {
+            unsigned short const zoneType = convertZireToZeltZoneType(ot);
+            rc = walk.lookupOrCreate(
+                *names, name, [&](OID_t* made) { return createZoneMapObject(fzdb, name, zoneType, made); }, z);
+            record = type == 10 || all;
+        } else if (ot == EnumZoningObjectType::ZoneAlias) {
+            rc = walk.lookupOrCreate(
+                *names, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, name, made); }, z);
+            record = type == 20 || all;
+        } else {
+            continue;  // ZonePro and anything else: not walked
+        }
+        if (rc != 0) return rc;
+
+        Pending pending;
+        OID_t* array = nullptr;
+        if (record) {
+            char* copy = nullptr;
+            if (ot == EnumZoningObjectType::ZoneSet) {
+                auto* r = allocRecord<ObjTypeZoneSet>(n + 1, name, &array, &copy);
+                if (r == nullptr) return ORV_ERR_NO_MEMORY;
+                pending.record = r;
+                r->objType = 11;
+                fillOid(r->oid, z, sid);
+                r->ZoneSetName = copy;
+                r->ActivateZoneSet = (activeZoneSet != nullptr && name == activeZoneSet) ? 1 : 0;
+                r->Member = array;
+                fillOid(r->Owner, fzdbText, sid);
+            } else if (isZone(ot)) {
+                auto* r = allocRecord<ObjTypeZone>(n + 1, name, &array, &copy);
+                if (r == nullptr) return ORV_ERR_NO_MEMORY;
+                pending.record = r;
+                r->objType = 10;
+                fillOid(r->oid, z, sid);
+                r->ZoneName = copy;
+                r->ZoneType = convertZireToZeltZoneType(ot);
+                r->ZoneSubType = zoneSubType(name);
+                r->Member = array;
+                fillOid(r->Owner, fzdbText, sid);
+            } else {
+                auto* r = allocRecord<ObjTypeZoneAlias>(n + 1, name, &array, &copy);
+                if (r == nullptr) return ORV_ERR_NO_MEMORY;
+                pending.record = r;
+                r->objType = 20;
+                fillOid(r->oid, z, sid);
+                r->ZoneAliasName = copy;
+                r->Member = array;
+                fillOid(r->Owner, fzdbText, sid);
+            }
+        }
+        sdd* container = session_->FindObject(z.c_str());
+        Entries entries(array, n, sid);
+        for (size_t i = 0; i < n; ++i) {
+            ZIRE_ZoningMemberObject const* m = (*list)[i];
+            if (m == nullptr || m->getZoningMemberName() == nullptr) continue;
+            std::string const mn = m->getZoningMemberName();
+            EnumMemberType const k = m->getZoningMemberType();
+            std::string e;
+            auto makeMember = [&](sdd* parent, OID_t* made) { return createZoneMemberMapObject(parent, mn, k, made); };
+            auto makeUndefined = [&](sdd* parent, OID_t* made) { return createUndefinedMapObject(parent, mn, made); };
+            if (ot == EnumZoningObjectType::ZoneSet) {
+                if (zoneKind(k)) {
+                    unsigned short const zoneType = convertZireMemberTypeToZeltZoneType(k);
+                    rc = walk.lookupOrCreate(
+                        *names, mn, [&](OID_t* made) { return createZoneMapObject(fzdb, mn, zoneType, made); }, e);
+                } else if (untypedName(k)) {
+                    rc = walk.memberOf(*setMembers, name, container, mn, makeUndefined, e);
+                    if (rc == 0 && undefinedRecords && !e.empty()) rc = walk.undefinedRecord(e, mn, out);
+                }
+            } else if (isZone(ot)) {
+                if (aliasKind(k)) {
+                    rc = walk.lookupOrCreate(
+                        *names, mn, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, mn, made); }, e);
+                } else if (deviceKind(k)) {
+                    rc = walk.memberOf(*zoneMembers, name, container, mn, makeMember, e);
+                    if (rc == 0 && memberRecords && !e.empty()) rc = walk.zoneMemberRecord(e, container, k, out);
+                } else if (untypedName(k)) {
+                    std::string const sw =
+                        ot == EnumZoningObjectType::ZoneQl ? switchIdOf(mn) : std::string();
+                    if (!sw.empty() && session_->FindObject(sw.c_str()) != nullptr) {
+                        e = sw;
+                    } else {
+                        rc = walk.memberOf(*zoneMembers, name, container, mn, makeUndefined, e);
+                        if (rc == 0 && undefinedRecords && !e.empty()) rc = walk.undefinedRecord(e, mn, out);
+                    }
+                }
+            } else {  // alias: every member, whatever its kind
+                rc = walk.memberOf(*aliasMembers, name, container, mn, makeMember, e);
+                if (rc == 0 && memberRecords && !e.empty()) rc = walk.zoneMemberRecord(e, container, k, out);
+            }
+            if (rc != 0) return rc;
+            entries.put(e);
+        }
+        if (record) pending.handTo(out);
+    }
+    return 0;
+}
