@@ -15,6 +15,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <chrono>
 #include <map>
 #include <string>
 
@@ -72,15 +73,16 @@ void cListing(benchmark::State& state) {
         return;
     }
     size_t objects = 0;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         ObjTypeGeneric** list = nullptr;
         if (GetAllObjects(&list) != 0) state.SkipWithError("GetAllObjects failed");
         objects = countOf(list);
         freeList(list);
     }
-    if (objects > 0)
-        state.counters["us_per_op"] = benchmark::Counter(double(state.iterations()) * double(objects),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    double took = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    if (objects > 0 && state.iterations() > 0)
+        state.counters["us_per_op"] = took / (double(state.iterations()) * double(objects));
     state.counters["objects"] = double(objects);
     reportCalls(state, callsDuring({sc.block}, [] {
                     ObjTypeGeneric** list = nullptr;
