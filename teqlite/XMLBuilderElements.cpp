@@ -121,6 +121,15 @@ TypeRow const *rowOf(uint16_t code)
     return nullptr;
 }
 
+// True when records are placed into reference elements of this name.
+bool isPlaceholder(std::string_view name)
+{
+    for (TypeRow const &row : kTypes)
+        if (row.placeholder != nullptr && name == row.placeholder)
+            return true;
+    return false;
+}
+
 // The search text of a reference element: "<name OID=\"oid\"".
 std::string referenceKey(std::string const &name, std::string const &oid)
 {
@@ -240,7 +249,10 @@ private:
                     ++close;
                     if (close < text.size() && text[close] == '\n')
                         ++close;
-                    refs_.push_back({id, pos, close, quote + 1, -1, -1});
+                    // Only a reference some record is placed into can ever
+                    // be filled; the others stay as written.
+                    if (isPlaceholder(std::string_view(text).substr(pos + 1, nameEnd - pos - 1)))
+                        refs_.push_back({id, pos, close, quote + 1, -1, -1});
                     next = close;
                 }
             }
