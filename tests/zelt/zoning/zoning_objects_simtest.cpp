@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -409,6 +410,65 @@ TEST_F(ZoningObjects, InsideATransactionTheCacheAnswers) {
     EXPECT_EQ(zone.members, zone2.members);
     EXPECT_EQ(alias.members, alias2.members);
     EXPECT_EQ(set.members, set2.members);
+    EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
+}
+
+
+// The exported name check and set-member calls on the objects the builds
+// made: the name check finds the database's own identifiers, an edit of a
+// zone needs a transaction, and a member object takes no zone members.
+TEST_F(ZoningObjects, NameCheckAndSetMembersOnTheBuiltObjects) {
+    FullRec db;
+    ASSERT_EQ(0, full(&db));
+    OID_t dbId = oidOf(kFull, sessionId);
+    OID_t found = oidOf("");
+    EXPECT_EQ(1, ZoningObjectNameExists(&dbId, const_cast<char*>("z1"), &found));
+    EXPECT_EQ(oidOfName("z1"), text(found));
+    EXPECT_EQ(db.zones[0], text(found));
+    EXPECT_EQ(0, ZoningObjectNameExists(&dbId, const_cast<char*>("nothing"), &found));
+    EXPECT_EQ(0, ZoningObjectNameExists(&dbId, nullptr, &found));
+
+    Rec zone;
+    OID_t z1 = oidOf(oidOfName("z1"), sessionId);
+    ASSERT_EQ(0, single(text(z1), &zone));
+    std::vector<OID_t> members = {oidOf(zone.members[0], sessionId), oidOf("")};
+    EXPECT_EQ(-40, AddSetMember(&z1, VSTLATTR_ZONE_MEMBER_SET, members.data()));
+    EXPECT_EQ(-40, RemoveSetMember(&z1, VSTLATTR_ZONE_MEMBER_SET, members.data()));
+    OID_t member = oidOf(zone.members[0], sessionId);
+    EXPECT_EQ(0, AddSetMember(&member, VSTLATTR_ZONE_MEMBER_SET, members.data()));
+    Rec after;
+    ASSERT_EQ(0, single(text(z1), &after));
+    EXPECT_EQ(zone.members, after.members);
+    Rec memberRec;
+    ASSERT_EQ(0, single(zone.members[0], &memberRec));
+    EXPECT_EQ("f0000105000000000000", memberRec.target);
+}
+
+
+// A member made under the database and in no zone yet: the database lists
+// it as unused, and its own build and the listing of type 22 give its record.
+TEST_F(ZoningObjects, FreeStandingMemberThroughTheDatabaseAndTheListing) {
+    ASSERT_EQ(0, zoningfix::openTransaction(session()));
+    ObjTypeZoneMember r{};
+    r.objType = 22;
+    std::strncpy(r.ZoneMemberTarget.oid, "f0000106000000000000", sizeof r.ZoneMemberTarget.oid - 1);
+    r.ZoneMemberModifier = const_cast<char*>("");
+    OID_t fabricOid = oidOf(fabricText(), 0);
+    OID_t made = oidOf("");
+    ASSERT_EQ(0, CreateFabricObject(&fabricOid, reinterpret_cast<ObjTypeGeneric*>(&r), &made));
+    FullRec db;
+    ASSERT_EQ(0, full(&db));
+    EXPECT_EQ((std::vector<std::string>{text(made)}), db.unused);
+    Rec member;
+    ASSERT_EQ(0, single(text(made), &member));
+    EXPECT_EQ("f0000106000000000000", member.target);
+    EXPECT_EQ(kFull, member.owner);
+    EXPECT_EQ(0, member.zmType);
+    int rc = -1;
+    std::vector<Rec> listed = list(22, &rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_NE(nullptr, byOid(listed, text(made)));
+    EXPECT_EQ("f0000106000000000000", byOid(listed, text(made))->target);
     EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
 }
 
