@@ -1,6 +1,7 @@
 #include "connection/ClientSession.h"
 
 #include "connection/Connection_Mgr_Impl_Std.h"
+#include "foundation/CallWindow.h"
 #include "rpc/ConnectionDescriptor.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
@@ -46,7 +47,37 @@ FabricProxyEntry ClientSession::getProxyEntry() const { return entry_; }
 
 bool ClientSession::isSecureSANSession() const { return secure_; }
 
+namespace {
+// A borrow in progress: the window it opened closes again unless the borrow
+// succeeded (then the return closes it).
+struct Borrowing {
+    Borrowing() { callwindow::enterCall(); }
+    ~Borrowing() {
+        if (!kept) callwindow::leaveCall();
+    }
+    template <class C>
+    C* keep(C* c) {
+        kept = c != nullptr;
+        return c;
+    }
+    bool kept = false;
+};
+}  // namespace
+
+// Borrows give up the caller's window locks (a session's) before they wait
+// for a connection, and the return takes them back: no thread waits for a
+// connection, or on a switch, while holding a session's lock.
 Fabric_Connection_Impl_RPC* ClientSession::getPooledRPCConnection() {
+    Borrowing borrow;
+    return borrow.keep(pooledRPC());
+}
+
+Fabric_Connection_Impl_RPC* ClientSession::getPrimaryConnection() {
+    Borrowing borrow;
+    return borrow.keep(primary());
+}
+
+Fabric_Connection_Impl_RPC* ClientSession::pooledRPC() {
     {
         std::lock_guard<std::mutex> hold(monitor_);
         if (primary_ == nullptr)
@@ -68,10 +99,10 @@ Fabric_Connection_Impl_RPC* ClientSession::getPooledRPCConnection() {
         if (auto* c = dynamic_cast<Fabric_Connection_Impl_RPC*>(pooled)) return c;
         if (pooled != nullptr) mgr->returnConnection(pooled);
     }
-    return getPrimaryConnection();
+    return primary();
 }
 
-Fabric_Connection_Impl_RPC* ClientSession::getPrimaryConnection() {
+Fabric_Connection_Impl_RPC* ClientSession::primary() {
     std::unique_lock<std::mutex> hold(monitor_);
     released_.wait(hold, [this] { return !primaryInUse_; });
     if (primary_ == nullptr)
@@ -81,22 +112,27 @@ Fabric_Connection_Impl_RPC* ClientSession::getPrimaryConnection() {
 }
 
 Fabric_Connection_Ifc* ClientSession::getPooledConnection(ProtocolDescriptor const& protocol) {
+    Borrowing borrow;
     Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager();
     if (mgr == nullptr)
         throw ConnectionException("Error session closed.", -222);
-    return mgr->getConnection(ConnectionDescriptor(protocol, entry_, getSecureSANMode()));
+    return borrow.keep(mgr->getConnection(ConnectionDescriptor(protocol, entry_, getSecureSANMode())));
 }
 
 Fabric_Connection_Ifc* ClientSession::getPooledConnection(ProtocolDescriptor const& protocol, ConnectionID const& id) {
+    Borrowing borrow;
     Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager();
     if (mgr == nullptr)
         throw ConnectionException("Error session closed.", -222);
-    return mgr->getConnection(ConnectionDescriptor(protocol, entry_, getSecureSANMode()), id);
+    return borrow.keep(mgr->getConnection(ConnectionDescriptor(protocol, entry_, getSecureSANMode()), id));
 }
 
 void ClientSession::returnConnection(Fabric_Connection_Ifc const* connection) {
     if (connection == nullptr)
         return;
+    struct Returned {
+        ~Returned() { callwindow::leaveCall(); }
+    } returned;
     {
         std::lock_guard<std::mutex> hold(monitor_);
         if (primary_ != nullptr && connection == static_cast<Fabric_Connection_Ifc const*>(primary_)) {

@@ -56,6 +56,10 @@ public:
     int getSecureSANMode() const;
 
 private:
+    // The borrows themselves, without the call window (see the .cpp).
+    Fabric_Connection_Impl_RPC* pooledRPC();
+    Fabric_Connection_Impl_RPC* primary();
+
     FabricProxyEntry entry_;
     Fabric_Connection_Impl_RPC* primary_;
     bool secure_;

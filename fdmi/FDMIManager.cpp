@@ -19,6 +19,7 @@
 #include "switchcalls/ErrTranslation.h"
 #include "switchcalls/RawEventInfo.h"
 #include "switchcalls/TypedBlocks.h"
+#include "foundation/CallWindow.h"
 
 namespace {
 
@@ -332,6 +333,9 @@ int FDMIManager::FdmiFabricHandler::refreshHierarchy(Session* session) {
 
 void FDMIManager::FdmiFabricHandler::eachRecord(Session* session, std::function<void(ObjTypeHBA*)> const& take) {
     CVstlSingleLock hold(&m_lock, true);
+    // An adapter not yet read is fetched under the handler's lock: the
+    // caller's session lock must not be given up and taken back after it.
+    callwindow::Pin pinned;
     for (auto& e : m_entries) {
         ObjTypeHBA* record = nullptr;
         if (e.second->toExternalObj(session, &record) != 0) continue;  // left out
@@ -361,6 +365,7 @@ int FDMIManager::FdmiFabricHandler::getHBAObject(Session* session, OID_t const& 
     std::string key = oidText(oid);
     if (key.empty()) return ERR_INVALID_PARAMETER;
     CVstlSingleLock hold(&m_lock, true);
+    callwindow::Pin pinned;  // as in eachRecord
     auto it = m_entries.find(key);
     if (it != m_entries.end()) return it->second->toExternalObj(session, out);
     if (ObjID(&oid).getOIDType() != ORV_OBJTYPE_HBA) return ERR_INVALID_PARAMETER;

@@ -19,6 +19,8 @@ public:
 
     // True when the calling thread holds the mutex.
     bool heldByCaller() const;
+    // The levels the calling thread holds (0 when it holds none).
+    int levelsHeldByCaller() const { return heldByCaller() ? m_count : 0; }
 
 private:
     friend class CVstlWaitMutex;

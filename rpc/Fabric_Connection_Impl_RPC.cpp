@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/CVstlSingleLock.h"
+#include "foundation/CallWindow.h"
 #include "foundation/CertMgr.h"
 #include "foundation/LogManager.h"
 #include "foundation/SecurityMgr.h"
@@ -263,8 +264,27 @@ void Fabric_Connection_Impl_RPC::sleepThread(unsigned int seconds) const {
 
 void Fabric_Connection_Impl_RPC::waitToRetry() const { sleepThread(getRetryWait()); }
 
+namespace {
+// A call on a connection not borrowed through a client session (an opening's
+// login, a probe) gives up the caller's window locks as a borrow does; never
+// under an outer level of the connection's own lock, which a lock taken back
+// must not follow.
+struct CallWindowScope {
+    explicit CallWindowScope(CVstlMutex* connectionLock) : open(!connectionLock->heldByCaller()) {
+        if (open) callwindow::enterCall();
+    }
+    ~CallWindowScope() {
+        if (open) callwindow::leaveCall();
+    }
+    CallWindowScope(CallWindowScope const&) = delete;
+    CallWindowScope& operator=(CallWindowScope const&) = delete;
+    bool open;
+};
+}  // namespace
+
 template <class Call>
 clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const {
+    CallWindowScope window(lock_.get());
     CVstlSingleLock hold(lock_.get(), true);
     std::memset(result, 0, size);
     clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
@@ -279,6 +299,7 @@ clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void
 template <class Call>
 clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, xdrproc_t xdrRes, void* result,
                                                   size_t size) const {
+    CallWindowScope window(lock_.get());
     CVstlSingleLock hold(lock_.get(), true);
     unsigned int retries = getRetryCount();
     unsigned int done = 0;

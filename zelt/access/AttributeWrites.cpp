@@ -29,6 +29,7 @@
 #include "zelt/objects/Platform.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/OrvApiUtil.h"
+#include "foundation/CallWindow.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
@@ -265,6 +266,11 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
     SessionPassLock lock(session);
     if (session->IsClosed()) return endWith(ERR_INVALID_SESSION, false);
     pass.session = session;
+    // The threshold writes, the record builds that find an object through its
+    // owner and the writes of objects that take their own give the session's
+    // lock up while they wait on the switch (the reference keeps the session,
+    // and what they found in it, alive).
+    callwindow::Allow unlockedCalls;
 
     if (isThresholdTag(tag)) {
         int rc = KtManager::instance()->handleKtConfiguration(session, pass.entry, tag, value);
@@ -418,9 +424,11 @@ int findObjectThroughOwner(Session* session, OID_t const& oid) {
 
 bool is31FirmwarePort(Session* session, OID_t oid) {
     if (session == nullptr) return false;
-    // The switch's record is built as every record is: its session locked.
+    // The switch's record is built as every record is: its session locked,
+    // given up while the build waits on the switch.
     session->LockSession();
     SessionLock held(session);
+    callwindow::Allow unlockedCalls;
     sdd* port = session->FindObject(oidText(oid).c_str());
     std::string module = objmodel::firstSetMember(port, "setParent");
     sdd* parent = module.empty() ? nullptr : session->FindObject(module.c_str());

@@ -11,6 +11,7 @@
 #include <orvane/orvapi.h>
 
 #include "fdmi/FDMIManager.h"
+#include "foundation/CallWindow.h"
 #include "ficon/FICONManager.h"
 #include "zelt/access/ObjectRetrieval.h"
 #include "foundation/APIException.h"
@@ -110,20 +111,31 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     SessionLock guard;
     Session* session = SessionMgr::GetSessionMgr()->FindSession(&copy, &guard);
     if (session == nullptr) return ERR_NOT_FOUND;
+    // The adapter and FICON caches read the switch with the session's lock
+    // given up meanwhile, as the record builds do.
+    callwindow::Allow unlockedCalls;
+    int rc = 0;
     switch (type) {
     case OBJTYPE_SESSION:
         return buildSessionRecord(session, copy, out);
     case 7: {
         ObjTypeHBA* hba = nullptr;
-        int rc = FDMIManager::instance()->getHBAObject(session, *oid, &hba);
+        rc = FDMIManager::instance()->getHBAObject(session, *oid, &hba);
         *out = reinterpret_cast<ObjTypeGeneric*>(hba);
-        return rc;
+        break;
     }
     case 81: case 82: case 83: case 84:
-        return ficonRecord(session, type, *oid, out);
+        rc = ficonRecord(session, type, *oid, out);
+        break;
     default:  // threshold-monitoring records go on to their manager from there
         return session->GetSingleObjectInSession(copy, out);
     }
+    if (rc == 0 && session->IsClosed()) {
+        if (*out != nullptr) orvFreeObject(*out);
+        *out = nullptr;
+        rc = ERR_INVALID_SESSION;
+    }
+    return rc;
 }
 
 int Int_GetObjects(OID_t* list, ObjTypeGeneric*** out) {
@@ -188,6 +200,11 @@ int Int_GetAllObjectsBySession(OID_t* oid, ObjTypeGeneric*** out) {
     } catch (...) {
         freeAll(records);
         throw;
+    }
+    // Closed while the walk waited on the switch with its lock given up.
+    if (ref->IsClosed()) {
+        freeAll(records);
+        return ERR_INVALID_SESSION;
     }
     return handOut(records, out);
 }

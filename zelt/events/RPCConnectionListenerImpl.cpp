@@ -182,6 +182,7 @@ void RPCConnectionListenerImpl::abortTransactions(Session* session) {
         fabric.copy(fabricId.oid, sizeof fabricId.oid - 1);
         fabricId.sessionId = static_cast<uint32_t>(session->GetSessionID());
         zoning.ZoneDBCleanupOnEventTransactionAbort(&fabricId);
+        session->ClearTransactionDirty(Session::TRANSACTION_ZONING);
     }
     session->ClearAllTransactionLocks();
 }

@@ -206,8 +206,13 @@ int Fabric::DiscoverFabricHierarchy(void* handle, sdd* fabric) {
         void* list = nullptr;
         int rc = readElementList(h, &list);
         if (rc != 0) return rc;
+        // The switches the discovery reply must list: the list's switch
+        // elements (kind 1); hubs and other elements are no switches.
         TnxListHead* head = static_cast<TnxListHead*>(list);
-        int switchCount = head->count < 0 ? 0 : head->count;
+        int switchCount = 0;
+        auto const* elements = static_cast<DscIEElement const*>(head->elements);
+        for (int i = 0; elements != nullptr && i < head->count; ++i)
+            if (elements[i].type == 1) ++switchCount;
 
         int proxyLevel = 0, subLevel = 0;
         char text[VERSION_TEXT] = {0};

@@ -86,10 +86,6 @@ protected:
     // The record of the fabric at the class's level (FabricRecord.cpp).
     enum class RecordLevel { v2_2, v2_3, v2_0 };
     int BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level);
-    // The zoning-capabilities child ("0015" + the fabric WWN) with its
-    // starting attributes, linked both ways: 0 (also when the fabric has
-    // one), -12 without "HDL".
-    int CreateZoningCapabilities(sdd* fabric);
 
 private:
     int32_t proxyLevel_ = 0;
@@ -109,12 +105,14 @@ class Fabric_2_3 : public Fabric_2_2 {
 public:
     explicit Fabric_2_3(Session* session) : Fabric_2_2(session) {}
     int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
+    int CreateZCapsObject(sdd* fabric) override;
 };
 
 class Fabric_2_0 : public Fabric_2_2 {
 public:
     explicit Fabric_2_0(Session* session) : Fabric_2_2(session) {}
     int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
+    int CreateZCapsObject(sdd* fabric) override;
     int CreateSCapsObject(sdd* fabric) override;
 };
 

@@ -27,13 +27,13 @@
 #include "zelt/objects/SecureManager.h"
 #include "zelt/objects/Switch.h"
 #include "zelt/session/Session.h"
+#include "zelt/zoning/ZoningObjects.h"
 
 using namespace objmodel;
 
 namespace {
 
 const unsigned short TYPE_HUB = ORV_OBJTYPE_HUB;
-const unsigned short TYPE_ZONING_CAPS = 21;
 const uint32_t ELEMENT_SWITCH = 1;
 const uint32_t ELEMENT_HUB = 2;
 const int ERR_INVALID_FABRIC = -5;
@@ -208,32 +208,6 @@ int Fabric::ChkObjExists(void* list, sdd* parent, unsigned short type) {
     return 0;
 }
 
-int Fabric::CreateZoningCapabilities(sdd* fabric) {
-    if (fabric == nullptr) return ERR_INVALID_PARAMETER;
-    void* handle = nullptr;
-    if (!fabric->get("HDL", &handle) || handle == nullptr) return ERR_NO_FABRIC;
-    std::string existing;
-    if (fabric->setNext("setZoningCapabilities", existing)) return 0;
-    auto const* wwn = static_cast<unsigned char const*>(fabric->get("WWN"));
-    if (wwn == nullptr) return ERR_NO_FABRIC;
-    sdd* caps = CreateObject(TYPE_ZONING_CAPS, toWWN(wwn));
-    if (caps == nullptr) return ERR_INVALID_SESSION;
-    caps->add("ZoningEnabled", static_cast<unsigned short>(0));
-    static char const* const zeroFlags[] = {"ZoneTransactionDirty", "DefaultZoneSetSupported", "ZoneTransactionActive",
-                                            "ZoneTransactionCommit", "ZoneTransactionValidate"};
-    for (char const* flag : zeroFlags) caps->add(flag, static_cast<unsigned short>(0));
-    caps->add("ZoneMemberTargetTyping", static_cast<unsigned short>(1));
-    caps->add("ZoningRefresh", static_cast<unsigned short>(1));
-    caps->add("ValidationError", static_cast<unsigned short>(0));
-    for (char const* limit : {"ZoneMaxSets", "ZoneMaxZonesPerSet", "ZoneMaxZones", "ZoneMaxMembers"})
-        caps->add(limit, static_cast<unsigned short>(65535));
-    caps->add("ZoneMaxNameLen", static_cast<unsigned short>(64));
-    caps->add("DefaultZoningBehavior", static_cast<unsigned short>(1));
-    caps->addSet("setParent", fabric);
-    fabric->addSet("setZoningCapabilities", caps);
-    return 0;
-}
-
 int Fabric::BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
@@ -342,7 +316,11 @@ int Fabric_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) { return BuildFabri
 
 int Fabric_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) { return BuildFabricRecord(oid, out, RecordLevel::v2_0); }
 
-int Fabric_2_2::CreateZCapsObject(sdd* fabric) { return CreateZoningCapabilities(fabric); }
+int Fabric_2_2::CreateZCapsObject(sdd* fabric) { return createZoningCapabilities(this, fabric, ZCapsClass::v2_2); }
+
+int Fabric_2_3::CreateZCapsObject(sdd* fabric) { return createZoningCapabilities(this, fabric, ZCapsClass::v2_3); }
+
+int Fabric_2_0::CreateZCapsObject(sdd* fabric) { return createZoningCapabilities(this, fabric, ZCapsClass::v2_0); }
 
 int Fabric_2_0::CreateSCapsObject(sdd* fabric) {
     SecureManager* manager = SecureManager::instance();

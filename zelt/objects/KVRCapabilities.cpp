@@ -7,22 +7,20 @@
 #include "foundation/sdd.h"
 #include "zelt/objects/KVRRecordUtil.h"
 
-KVRCapabilities::KVRCapabilities(Session* session, sdd* fabric) : LogSanElement(session), m_parent(fabric) {
+KVRCapabilities::KVRCapabilities(Session* session, sdd* fabric) : LogSanElement(session) {
+    if (fabric != nullptr) fabric->get("OID", m_parentOid);
     std::string oid;
     BuildOIDStr(oid);
     sdd* object = CreateObject(ORV_OBJTYPE_KVR_CAPABILITIES, oid);
-    if (object != nullptr && m_parent != nullptr) {
-        std::string parent;
-        m_parent->get("OID", parent);
-        object->addSet("setParent", parent);
-    }
+    if (object != nullptr && fabric != nullptr) object->addSet("setParent", m_parentOid);
 }
 
 void KVRCapabilities::BuildOIDStr(std::string& out) {
     out.clear();
     unsigned short type = 0;
-    if (m_parent == nullptr || !m_parent->get("ObjType", &type) || type != 9) return;
-    auto const* wwn = static_cast<unsigned char const*>(m_parent->get("WWN"));
+    sdd* parent = GetParent();
+    if (parent == nullptr || !parent->get("ObjType", &type) || type != 9) return;
+    auto const* wwn = static_cast<unsigned char const*>(parent->get("WWN"));
     if (wwn == nullptr) return;
     OID_t oid{};
     WWNUtil::WWNtoOID(WWNAddress(wwn), &oid, ORV_OBJTYPE_KVR_CAPABILITIES);

@@ -25,13 +25,15 @@ public:
     // Nothing can be changed: -36.
     static int AddAttribute(sdd* object, unsigned long tag, void* value);
 
-    sdd* GetParent() const { return m_parent; }
+    // The parent object, found by its identifier in the session's store
+    // (null when it has gone): the element keeps no pointer to it.
+    sdd* GetParent() { return m_parentOid.empty() ? nullptr : FindObject(m_parentOid); }
 
     // Number of the last matrix made under it (discovery makes number 1).
     uint32_t matrixCounter = 0;
 
 private:
-    sdd* m_parent;
+    std::string m_parentOid;
 };
 
 #endif

@@ -112,12 +112,13 @@ int editSet(KVRMatrix& m, sdd* matrix, unsigned long tag, void* value, Session* 
 
 }  // namespace
 
-KVRMatrix::KVRMatrix(Session* session, sdd* parent) : LogSanElement(session), m_parent(parent) {
+KVRMatrix::KVRMatrix(Session* session, sdd* parent) : LogSanElement(session) {
+    if (parent != nullptr) m_parentOid = attrText(parent, "OID");
     std::string oid;
     BuildOIDStr(oid);
     sdd* matrix = CreateObject(ORV_OBJTYPE_KVR_MATRIX, oid);
     if (matrix == nullptr) return;
-    if (m_parent != nullptr) matrix->addSet("setParent", attrText(m_parent, "OID"));
+    if (parent != nullptr) matrix->addSet("setParent", m_parentOid);
     matrix->clearSet("setInitiatorSet");
     matrix->clearSet("setTargetSet");
     matrix->add("SourceType", static_cast<unsigned short>(1));
@@ -129,9 +130,10 @@ KVRMatrix::KVRMatrix(Session* session, sdd* parent) : LogSanElement(session), m_
 void KVRMatrix::BuildOIDStr(std::string& out) {
     out.clear();
     unsigned short type = 0;
-    if (m_parent == nullptr || !m_parent->get("ObjType", &type) || type != ORV_OBJTYPE_KVR_CAPABILITIES) return;
-    auto* caps = dynamic_cast<KVRCapabilities*>(m_parent->getVerObj());
-    std::string parent = attrText(m_parent, "OID");
+    sdd* capsObject = GetParent();
+    if (capsObject == nullptr || !capsObject->get("ObjType", &type) || type != ORV_OBJTYPE_KVR_CAPABILITIES) return;
+    auto* caps = dynamic_cast<KVRCapabilities*>(capsObject->getVerObj());
+    std::string parent = m_parentOid;
     if (caps == nullptr || parent.size() < 4) return;
     char number[16];
     std::snprintf(number, sizeof number, "%04x", static_cast<unsigned>(caps->matrixCounter));
@@ -293,8 +295,8 @@ int KVRMatrix::RemoveSetMember(sdd* matrix, unsigned long tag, void* value, Sess
 }
 
 int KVRMatrix::Delete(sdd* matrix) {
-    if (matrix == nullptr || m_parent == nullptr) return kvr::ERR_INVALID_PARAMETER;
-    sdd* caps = FindObject(attrText(m_parent, "OID").c_str());
+    if (matrix == nullptr || m_parentOid.empty()) return kvr::ERR_INVALID_PARAMETER;
+    sdd* caps = GetParent();
     if (caps == nullptr) return kvr::ERR_INVALID_PARAMETER;
     caps->deleteSet("setKVRMatrix", attrText(matrix, "OID"));
     return 0;

@@ -63,10 +63,12 @@ public:
     // create, delete or reset that fails shows in the records' statuses.
     int DoZire(sdd* fabric, sdd* stamps, std::list<ZIRE_KVRObject*>& monitors, ZIRE_KVRAccessRequestType type);
 
-    sdd* GetParent() const { return m_parent; }
+    // The parent object, found by its identifier in the session's store
+    // (null when it has gone): the element keeps no pointer to it.
+    sdd* GetParent() { return m_parentOid.empty() ? nullptr : FindObject(m_parentOid); }
 
 private:
-    sdd* m_parent;
+    std::string m_parentOid;
 };
 
 #endif

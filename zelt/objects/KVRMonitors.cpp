@@ -52,7 +52,8 @@ int KVRErrTranslation(long code) {
 // ---- what both children share -------------------------------------------------
 
 KVRMatrixChild::KVRMatrixChild(Session* session, sdd* parent, unsigned short type)
-    : LogSanElement(session), m_parent(parent), m_type(type) {
+    : LogSanElement(session), m_type(type) {
+    if (parent != nullptr) parent->get("OID", m_parentOid);
     std::string oid;
     BuildOIDStr(oid);
     sdd* object = CreateObject(type, oid);
@@ -66,8 +67,9 @@ void KVRMatrixChild::BuildOIDStr(std::string& out) {
     out.clear();
     unsigned short parentType = 0;
     std::string oid;
-    if (m_parent == nullptr || !m_parent->get("ObjType", &parentType) || parentType != ORV_OBJTYPE_KVR_MATRIX ||
-        !m_parent->get("OID", oid))
+    sdd* parent = GetParent();
+    if (parent == nullptr || !parent->get("ObjType", &parentType) || parentType != ORV_OBJTYPE_KVR_MATRIX ||
+        !parent->get("OID", oid))
         return;
     char head[8];
     std::snprintf(head, sizeof head, "%04x", static_cast<unsigned>(m_type));

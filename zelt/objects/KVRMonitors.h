@@ -32,7 +32,9 @@ public:
     // "%04x" of the child's type and the parent matrix's OID text; empty
     // when the parent is not a matrix.
     void BuildOIDStr(std::string& out);
-    sdd* GetParent() const { return m_parent; }
+    // The parent object, found by its identifier in the session's store
+    // (null when it has gone): the element keeps no pointer to it.
+    sdd* GetParent() { return m_parentOid.empty() ? nullptr : FindObject(m_parentOid); }
 
 protected:
     // Finds or creates its object and enters the matrix as its parent.
@@ -58,7 +60,7 @@ protected:
 private:
     void setHead(OID_t& own, OID_t& owner, OID_t const& oid, KVRChain const& chain, uint32_t session);
 
-    sdd* m_parent;
+    std::string m_parentOid;
     unsigned short m_type;
 };
 

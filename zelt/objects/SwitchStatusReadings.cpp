@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/CallWindow.h"
 #include "foundation/sdd.h"
 #include "rpc/ARPMngr.h"
 #include "rpc/ARPSettings.h"
@@ -163,6 +164,9 @@ int RunSwitchCommand(Session* session, sdd* switchObject, char const* command, u
     *text = nullptr;
     *length = 0;
     std::lock_guard<std::mutex> hold(g_commandMutex);
+    // The command and its answer run under this lock: the caller's session
+    // lock must not be given up and taken back after it.
+    callwindow::Pin pinned;
     if (ARPMngr::instance() == nullptr) return ERR_NO_ARP;
     unsigned short type = 0;
     if (switchObject == nullptr || !switchObject->get("ObjType", &type) || type != TYPE_SWITCH) return ERR_INVALID_SWITCH;

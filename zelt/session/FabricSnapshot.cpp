@@ -9,6 +9,7 @@
 
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
+#include "foundation/CallWindow.h"
 #include "foundation/WWNBytes.h"
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
@@ -68,6 +69,9 @@ int Session::GetFabricSnapshot(_CONX_DESCRIPTOR* handle, char* fabricWWN) {
     if (!fabric->setExists("setProxy", proxy)) fabric->addSet("setProxy", proxy);
     SetProxySwitchOIDText(proxy);
 
+    // The discovery and the links give the session's lock up while they wait
+    // on the switches.
+    callwindow::Allow unlockedCalls;
     int rc;
     {
         std::lock_guard<CVstlMutex> hold(mutex_);
@@ -86,7 +90,12 @@ int Session::GetFabricSnapshot(_CONX_DESCRIPTOR* handle, char* fabricWWN) {
 
 int Session::SyncFabricSnapshot(OrvAPI_FabricSignature** out) {
     if (out == nullptr) return -3;
-    std::lock_guard<CVstlMutex> hold(mutex_);
+    // The caller's reference keeps the session, and with it the handle,
+    // alive. The discovery holds the lock, given up while it waits on the
+    // switches; the caches, event management and the security queries
+    // after it run with no session lock held.
+    callwindow::Allow unlockedCalls;
+    std::unique_lock<CVstlMutex> hold(mutex_);
     sdd* fabric = FindFabricObject();
     if (fabric == nullptr) return ERR_INVALID_SESSION;
     void* stored = nullptr;
@@ -125,6 +134,7 @@ int Session::SyncFabricSnapshot(OrvAPI_FabricSignature** out) {
     } catch (ConnectionException const& e) {
         return e.getCode() == ERR_FABRIC_LOGICAL_BUSY ? ERR_FABRIC_CHANGE_UNSTABLE : ERR_FABRIC_SYNC_ERROR;
     }
+    hold.unlock();
 
     FICONManager::instance()->fabricChanged(fabricId);
     FDMIManager::instance()->fabricChanged(fabricId);

@@ -44,9 +44,11 @@ void Session::destroyConnectionHandle() {
 Session::~Session() {
     // The last reference is gone: no other thread holds the lock.
     mutex_.lock();
-    CleanNameServerTable();
-    cleanEnclosureCache();
-    CleanHbaCache();
+    {
+        std::lock_guard<std::mutex> hold(walksMutex_);
+        for (auto& entry : walks_) freeWalk(entry.second);
+        walks_.clear();
+    }
     // Only releases: the fabric's notification and eventing were ended by the
     // close, with the session alive. A switch call from here could fail,
     // announce the lost connection and reach this dying session again.

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +25,7 @@
 #include <orvane/orvapi.h>
 
 #include "foundation/CVstlMutex.h"
+#include "zelt/session/SessionMutex.h"
 
 class sdd;
 class ObjID;
@@ -45,7 +48,7 @@ public:
 
 typedef unsigned char __wwn_bytes[8];
 
-class Session : public TransactionVerifier {
+class Session : public TransactionVerifier, private SessionMutex::Watcher {
 public:
     static const int TRANSACTION_ZONING = 1;
     static const int TRANSACTION_SECURITY = 2;
@@ -140,8 +143,12 @@ public:
     void eventTurnedOn(bool on) { eventOn_.store(on); }
     bool EventEnabled() const { return true; }
     // Set while an object walk answers name-server lookups from the table.
-    bool IsSessionGettingALlObjects() const { return gettingAll_.load(); }
-    void SetGettingAllObjects(bool on) { gettingAll_.store(on); }
+    // The walk state (this flag, the name-server table, the enclosure and
+    // adapter caches) is the calling thread's own: walks of one session on
+    // several threads each keep theirs, since the session's lock is given
+    // up while a walk waits on a switch.
+    bool IsSessionGettingALlObjects();
+    void SetGettingAllObjects(bool on);
 
     // ---- zoning map set and platform map ---------------------------------------
     // The zoning engine's containers (zelt/zoning/ZoningUtil.h); null until the
@@ -160,7 +167,7 @@ public:
     // the filling with what the table holds. Emptied by CleanNameServerTable.
     void BuildNameServerTable();
     void CleanNameServerTable();
-    size_t NameServerTableSize() const { return nameServerTable_.size(); }
+    size_t NameServerTableSize();
     // Lookups: from the table while the session gets all objects, else from
     // the switch. Names are 8-byte WWNs. 0, -21 (not in the table), or the
     // name-server call's code.
@@ -176,16 +183,16 @@ public:
     int hnsGetPortNameByPortId(unsigned int portId, char* out);
     int hnsGetSymbolicNodeNameByNodeName(char* nodeName, snameEntry* out);
 
-    // ---- platform map (not owning; the objects belong to the store) ------------
+    // ---- platform map (names to store keys; the objects belong to the store) ---
     sdd* FindPlatform(std::string& name);
     // The first object registered under a name stays; null is ignored.
     void AddPlatform(std::string& name, sdd* platform);
     void DeletePlatform(std::string& name);
 
     // ---- enclosure cache of an object walk --------------------------------------
-    bool useEnclosureCache() const { return enclosureCacheOn_; }
-    void setEnclosureCacheOn(bool on) { enclosureCacheOn_ = on; }
-    switch_enclosure2_resp* getEnclosureCache() const { return enclosureReply_; }
+    bool useEnclosureCache();
+    void setEnclosureCacheOn(bool on);
+    switch_enclosure2_resp* getEnclosureCache();
     // Keeps the reply (the session frees it); 0.
     int updateEnclosureCache(switch_enclosure2_resp* reply);
     // Clears the flag and frees the kept reply.
@@ -292,7 +299,7 @@ public:
     // Replaces the cache with a null-terminated array of records (the session
     // owns them from then on); null empties it.
     void SetHbaCache(ObjTypeHBA** cache);
-    ObjTypeHBA** GetHbaCache() const { return hbaCache_; }
+    ObjTypeHBA** GetHbaCache();
     // Copies the text and sets the target's length to the copied text's.
     static void assignAttr(String_t& target, String_t const& source);
 
@@ -339,6 +346,28 @@ private:
     ~Session() override;  // through Release() only
 
     sdd* findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn);
+
+    // One thread's walk state (see IsSessionGettingALlObjects).
+    struct WalkState {
+        bool gettingAll = false;
+        std::map<uint32_t, snsEntry*> names;  // owning (typed blocks)
+        bool enclosureOn = false;
+        switch_enclosure2_resp* enclosure = nullptr;  // owned
+        ObjTypeHBA** hba = nullptr;                   // owned, null-terminated
+    };
+    // The calling thread's (made when missing); stays where it is until that
+    // thread's walk ends.
+    WalkState& walk();
+    // Drops the calling thread's state once it holds nothing.
+    void dropIdleWalk();
+    static void freeWalk(WalkState& state);
+
+    // Removal from the store: at once, or, while a holder that gave the lock
+    // up for a switch call may still use what it found before, into the
+    // graveyard until the last such hold ends. With the lock held.
+    void discardObject(std::unordered_map<std::string, sdd>::iterator it);
+    void yieldingHoldBegan() override;
+    void yieldingHoldEnded() override;
     void releaseZoningState();
     void destroyConnectionHandle();
 
@@ -353,8 +382,7 @@ private:
     std::atomic<uint32_t> lockFlags_{0};
     std::atomic<uint32_t> dirtyFlags_{0};
     std::atomic<uint32_t> commitFlags_{0};
-    CVstlMutex mutex_;
-    std::atomic<bool> gettingAll_{false};
+    SessionMutex mutex_{*this};
     ZoningMapSet* zoningMaps_ = nullptr;
     std::atomic<int32_t> zoneCounter_{1};
     std::atomic<int32_t> zoneSetCounter_{1};
@@ -362,11 +390,9 @@ private:
     std::atomic<int32_t> zoneMemberCounter_{1};
     std::atomic<int32_t> undefObjCounter_{1};
     std::atomic<int32_t> abortCount_{0};
-    std::map<std::string, sdd*> platformMap_;  // not owning
-    std::map<uint32_t, snsEntry*> nameServerTable_;  // owning (typed blocks)
-    bool enclosureCacheOn_ = false;
-    switch_enclosure2_resp* enclosureReply_ = nullptr;  // owned
-    ObjTypeHBA** hbaCache_ = nullptr;                   // owned, null-terminated
+    std::map<std::string, std::string> platformMap_;  // name to the object's store key
+    std::mutex walksMutex_;  // the map's shape; each state is its thread's
+    std::map<std::thread::id, WalkState> walks_;
     std::atomic<int32_t> download_{0};
     std::atomic<bool> eventOn_{false};
     std::string sessionOID_;
@@ -378,6 +404,9 @@ private:
     // fabric's model holds several objects per port, and nothing walks it in
     // key order.
     std::unordered_map<std::string, sdd> objects_;
+    // Objects removed while yielding holds were open (see discardObject).
+    int yieldingHolds_ = 0;
+    std::vector<std::unordered_map<std::string, sdd>::node_type> graveyard_;
 };
 
 // Holds one reference on a session for as long as it lives.

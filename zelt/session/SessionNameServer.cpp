@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/sdd.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/EnclosureCalls.h"
@@ -69,21 +70,65 @@ void Session::BuildNameServerTable() {
             return;
         }
         last = current = entry->portId;
-        nameServerTable_[entry->portId] = entry;
+        walk().names[entry->portId] = entry;
     }
 }
 
 void Session::CleanNameServerTable() {
-    for (auto& pair : nameServerTable_)
+    WalkState& state = walk();
+    for (auto& pair : state.names)
         freeMemoryObject(pair.second);
-    nameServerTable_.clear();
+    state.names.clear();
+    dropIdleWalk();
 }
+
+size_t Session::NameServerTableSize() { return walk().names.size(); }
+
+Session::WalkState& Session::walk() {
+    std::lock_guard<std::mutex> hold(walksMutex_);
+    return walks_[std::this_thread::get_id()];
+}
+
+void Session::dropIdleWalk() {
+    std::lock_guard<std::mutex> hold(walksMutex_);
+    auto it = walks_.find(std::this_thread::get_id());
+    if (it == walks_.end()) return;
+    WalkState const& s = it->second;
+    if (!s.gettingAll && s.names.empty() && !s.enclosureOn && s.enclosure == nullptr && s.hba == nullptr)
+        walks_.erase(it);
+}
+
+void Session::freeWalk(WalkState& state) {
+    for (auto& pair : state.names)
+        freeMemoryObject(pair.second);
+    state.names.clear();
+    free_SwitchEnclosure2_resp(state.enclosure);
+    state.enclosure = nullptr;
+    if (state.hba != nullptr) {
+        for (ObjTypeHBA** r = state.hba; *r != nullptr; ++r) orvFreeObject(*r);
+        orvFreeObject(state.hba);
+        state.hba = nullptr;
+    }
+}
+
+bool Session::IsSessionGettingALlObjects() { return walk().gettingAll; }
+
+void Session::SetGettingAllObjects(bool on) {
+    walk().gettingAll = on;
+    if (!on) dropIdleWalk();
+}
+
+bool Session::useEnclosureCache() { return walk().enclosureOn; }
+
+void Session::setEnclosureCacheOn(bool on) { walk().enclosureOn = on; }
+
+switch_enclosure2_resp* Session::getEnclosureCache() { return walk().enclosure; }
 
 int Session::hnsGetAllByPortName(char* portName, snsEntry** out, int* mustFree) {
     if (portName == nullptr || out == nullptr || mustFree == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     if (IsSessionGettingALlObjects()) {
-        for (auto& pair : nameServerTable_) {
+        for (auto& pair : walk().names) {
             if (same(pair.second->portName, portName)) {
                 *out = pair.second;
                 *mustFree = 0;
@@ -112,7 +157,7 @@ int Session::hnsGetAllByNodeName(char* nodeName, snsEntry** out) {
     if (nodeName == nullptr || out == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     if (IsSessionGettingALlObjects())
-        for (auto& pair : nameServerTable_)
+        for (auto& pair : walk().names)
             if (same(pair.second->nodeName, nodeName)) {
                 *out = pair.second;
                 return 0;
@@ -124,7 +169,7 @@ int Session::hnsGetPortIdByPortName(char* portName, unsigned int* out) {
     if (portName == nullptr || out == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     if (IsSessionGettingALlObjects()) {
-        for (auto& pair : nameServerTable_)
+        for (auto& pair : walk().names)
             if (same(pair.second->portName, portName)) {
                 *out = pair.first;
                 return 0;
@@ -147,7 +192,7 @@ int Session::hnsGetPortIdByNodeName(char* nodeName, snsPortIdList** out, int* or
         return SWC_ERR_BAD_ARGUMENT;
     if (IsSessionGettingALlObjects()) {
         std::vector<uint32_t> ids;
-        for (auto& pair : nameServerTable_)
+        for (auto& pair : walk().names)
             if (same(pair.second->nodeName, nodeName))
                 ids.push_back(pair.first);
         if (ids.empty())
@@ -174,8 +219,9 @@ int Session::hnsGetPortNameByPortId(unsigned int portId, char* out) {
     if (out == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     if (IsSessionGettingALlObjects()) {
-        auto it = nameServerTable_.find(portId);
-        if (it == nameServerTable_.end())
+        auto& names = walk().names;
+        auto it = names.find(portId);
+        if (it == names.end())
             return ERR_NOT_FOUND;
         std::memcpy(out, it->second->portName, 8);
         return 0;
@@ -195,7 +241,7 @@ int Session::hnsGetSymbolicNodeNameByNodeName(char* nodeName, snameEntry* out) {
     if (nodeName == nullptr || out == nullptr)
         return SWC_ERR_BAD_ARGUMENT;
     if (IsSessionGettingALlObjects()) {
-        for (auto& pair : nameServerTable_)
+        for (auto& pair : walk().names)
             if (same(pair.second->nodeName, nodeName)) {
                 snsEntry const* e = pair.second;
                 copyName(out, e->symNodeNameLen, e->symNodeName, sizeof e->symNodeName);
@@ -218,14 +264,28 @@ int Session::hnsGetSymbolicNodeNameByNodeName(char* nodeName, snameEntry* out) {
 sdd* Session::FindPlatform(std::string& name) {
     Locked hold(this);
     auto it = platformMap_.find(name);
-    return it == platformMap_.end() ? nullptr : it->second;
+    if (it == platformMap_.end())
+        return nullptr;
+    // An object that left the store (with its fabric, say) takes its entry
+    // with it.
+    sdd* object = FindObjectNoSynch(it->second);
+    if (object == nullptr)
+        platformMap_.erase(it);
+    return object;
 }
 
 void Session::AddPlatform(std::string& name, sdd* platform) {
     if (platform == nullptr)
         return;
+    std::string key;
+    if (!platform->get("OID", key))
+        return;
     Locked hold(this);
-    platformMap_.emplace(name, platform);  // the first object of a name stays
+    auto it = platformMap_.find(name);
+    // The first object of a name stays while it is in the store.
+    if (it != platformMap_.end() && FindObjectNoSynch(it->second) != nullptr)
+        return;
+    platformMap_[name] = key;
 }
 
 void Session::DeletePlatform(std::string& name) {
@@ -234,16 +294,19 @@ void Session::DeletePlatform(std::string& name) {
 }
 
 int Session::updateEnclosureCache(switch_enclosure2_resp* reply) {
-    if (enclosureReply_ != nullptr && enclosureReply_ != reply)
-        free_SwitchEnclosure2_resp(enclosureReply_);
-    enclosureReply_ = reply;
+    WalkState& state = walk();
+    if (state.enclosure != nullptr && state.enclosure != reply)
+        free_SwitchEnclosure2_resp(state.enclosure);
+    state.enclosure = reply;
     return 0;
 }
 
 void Session::cleanEnclosureCache() {
-    enclosureCacheOn_ = false;
-    free_SwitchEnclosure2_resp(enclosureReply_);
-    enclosureReply_ = nullptr;
+    WalkState& state = walk();
+    state.enclosureOn = false;
+    free_SwitchEnclosure2_resp(state.enclosure);
+    state.enclosure = nullptr;
+    dropIdleWalk();
 }
 
 namespace {

@@ -112,7 +112,24 @@ void Session::DeleteObject(std::string& key) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(key);
     if (it == objects_.end()) return;
-    objects_.erase(it);
+    discardObject(it);
+}
+
+void Session::discardObject(std::unordered_map<std::string, sdd>::iterator it) {
+    if (yieldingHolds_ == 0) {
+        objects_.erase(it);
+        return;
+    }
+    graveyard_.push_back(objects_.extract(it));
+}
+
+void Session::yieldingHoldBegan() { ++yieldingHolds_; }
+
+void Session::yieldingHoldEnded() {
+    if (yieldingHolds_ > 0 && --yieldingHolds_ > 0) return;
+    // No holder is left that found an object before it gave the lock up.
+    std::vector<std::unordered_map<std::string, sdd>::node_type> gone;
+    gone.swap(graveyard_);
 }
 
 bool Session::RemoveObjects(char const* key, bool cascade) {
@@ -143,14 +160,18 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
     for (auto& k : doomed) {
         auto it = objects_.find(k);
         if (it == objects_.end()) continue;
-        objects_.erase(it);
+        discardObject(it);
     }
     return true;
 }
 
 void Session::ClearAllSessionObjects() {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    objects_.clear();
+    if (yieldingHolds_ == 0) {
+        objects_.clear();
+        return;
+    }
+    while (!objects_.empty()) discardObject(objects_.begin());
 }
 
 sdd* Session::getFabricParent(sdd* object) { return getParentByType(object, 9); }

@@ -19,6 +19,7 @@
 #include "ficon/FICONManager.h"
 #include "foundation/APIException.h"
 #include "foundation/ApiTrace.h"
+#include "foundation/CallWindow.h"
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 #include "zelt/admin/KtManager.h"
@@ -38,6 +39,7 @@ const int ERR_NOT_FOUND = -21;
 const int ERR_NOT_SUPPORTED = -36;
 const int ERR_ACCESS_ERROR = -56;
 const int ERR_CHECK_OBJECTS = -221;
+const int ERR_INVALID_SESSION = -222;
 const int ERR_RPC_FAILURE = -10200;
 
 const uint16_t TYPE_ENCLOSURE = 38;
@@ -272,9 +274,14 @@ int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
     *out = nullptr;
     std::string text = textOf(oid);
     if (text.empty()) return ERR_INVALID_PARAMETER;
+    if (IsClosed()) return ERR_INVALID_SESSION;
     int const read = oidTypeOf(text.c_str());
     bool const typed = read >= 0;
     unsigned const type = typed ? static_cast<unsigned>(read) : 0;
+    // The builds give the session's lock up while they wait on the switch
+    // (the caller's reference keeps the session alive); a session closed
+    // meanwhile answers -222.
+    callwindow::Allow unlockedCalls;
     try {
         if (typed && thresholdType(type)) {
             KtManager* kt = KtManager::instance();
@@ -315,6 +322,7 @@ int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
             if (rc != objmodel::ERR_FABRIC_LOGICAL_BUSY && rc != objmodel::ERR_INVALID_LOGIN) break;
             objmodel::busyPause();
         }
+        if (rc == 0 && IsClosed()) rc = ERR_INVALID_SESSION;
         if (rc != 0 && *out != nullptr) {
             orvFreeObject(*out);
             *out = nullptr;
@@ -378,6 +386,7 @@ private:
 }  // namespace
 
 int Session::GetAllObjects(std::vector<ObjTypeGeneric*>& records) {
+    callwindow::Allow unlockedCalls;
     WalkWindow window(this);
     if (!fabricReady(this)) return ERR_NO_FABRIC;
     Answer answer(records);
@@ -389,7 +398,7 @@ int Session::GetAllObjects(std::vector<ObjTypeGeneric*>& records) {
 
     CleanHbaCache();
     try {
-        FDMIManager::instance()->getAllHBAObjects(this, &hbaCache_);
+        FDMIManager::instance()->getAllHBAObjects(this, &walk().hba);
     } catch (APIException const&) {
         // No adapter records: each named adapter shows as an error record.
     }
@@ -593,6 +602,7 @@ int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>&
     zelt::apiTrace(zelt::CAT_SESSION, "Entering ", "Session::GetObjectsByType", "zelt/session", __LINE__, detail);
     if (!servedType(type)) return ERR_INVALID_PARAMETER;
     if (type == TYPE_ANY) return GetAllObjects(records);
+    callwindow::Allow unlockedCalls;
     HeldLock held(this, lock);
     if (!fabricReady(this)) return ERR_NO_FABRIC;
 
@@ -691,24 +701,29 @@ void Session::assignAttr(String_t& target, String_t const& source) {
 }
 
 void Session::CleanHbaCache() {
-    if (hbaCache_ == nullptr) return;
-    for (ObjTypeHBA** r = hbaCache_; *r != nullptr; ++r) orvFreeObject(*r);
-    orvFreeObject(hbaCache_);
-    hbaCache_ = nullptr;
+    WalkState& state = walk();
+    if (state.hba == nullptr) return;
+    for (ObjTypeHBA** r = state.hba; *r != nullptr; ++r) orvFreeObject(*r);
+    orvFreeObject(state.hba);
+    state.hba = nullptr;
+    dropIdleWalk();
 }
 
 void Session::SetHbaCache(ObjTypeHBA** cache) {
     CleanHbaCache();
-    hbaCache_ = cache;
+    walk().hba = cache;
 }
+
+ObjTypeHBA** Session::GetHbaCache() { return walk().hba; }
 
 int Session::GetHbaObject(OID_t oid, ObjTypeHBA** out) {
     if (out == nullptr) return ERR_INVALID_PARAMETER;
     *out = nullptr;
-    if (hbaCache_ == nullptr) return ERR_NOT_FOUND;
+    ObjTypeHBA** cache = walk().hba;
+    if (cache == nullptr) return ERR_NOT_FOUND;
     std::string wanted = textOf(oid);
     ObjTypeHBA const* cached = nullptr;
-    for (ObjTypeHBA** r = hbaCache_; *r != nullptr; ++r)
+    for (ObjTypeHBA** r = cache; *r != nullptr; ++r)
         if (textOf((*r)->oid) == wanted) {
             cached = *r;
             break;

@@ -1,20 +1,85 @@
-// The zoning engine's part in zone events: the raw-event callback and the
+// The zoning engine's part in zone events: the raw-event callback, and the
 // clean-up of a session's zoning state after another party ended its
-// transaction.
+// transaction (also run when the session's connection is lost).
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "foundation/CVstlMutex.h"
+#include "foundation/WWNUtil.h"
+#include "foundation/sdd.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/SessionMgr.h"
 #include "zelt/zoning/ZoningUtil.h"
+
+namespace {
+const int ERR_INVALID_PARAMETER = -3;
+const int ERR_CONX_FAILED = -4;
+const int ERR_BAD_OBJECT = -17;
+const int ERR_NOT_FOUND = -21;
+}  // namespace
 
 void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
     EventManager* events = EventManager::instance();
     if (events != nullptr) events->registerRawEventCallback(type, &ZoningUtil::zoneEventCallBack);
 }
 
-void ZoningUtil::zoneEventCallBack(API_eventInfoType*) {}
+void ZoningUtil::zoneEventCallBack(API_eventInfoType* event) {
+    if (event == nullptr || event->zoneSubkind != 0) return;
+    try {
+        __wwn wwn;
+        std::memcpy(wwn.bytes, event->reporterWwn, sizeof wwn.bytes);
+        std::string text;
+        WWNUtil::keyFromTypeWWN(ORV_OBJTYPE_FABRIC, wwn, text);
+        OID_t fabric;
+        std::memset(&fabric, 0, sizeof fabric);
+        text.copy(fabric.oid, sizeof fabric.oid - 1);
+        SessionMgr::BackgroundUse use;
+        SessionMgr* mgr = use.manager();
+        if (mgr == nullptr) return;
+        // Every session of the fabric: the one whose transaction ended
+        // cleans up, the others consume a report of their own abandon or
+        // drop caches they no longer need. Each is held through the session
+        // manager for the whole clean-up; one closed meanwhile is left alone.
+        std::vector<uint32_t> ids;
+        mgr->GetAllSessionIDs(ids, &fabric);
+        for (uint32_t id : ids) {
+            SessionRef held = mgr->AcquireSession(id);
+            if (!held || held->IsClosed()) continue;
+            ZoningUtil zoning(held.get());
+            zoning.ZoneDBCleanupOnEventTransactionAbort(&fabric);
+        }
+    } catch (...) {
+        // Nothing reaches the event manager's delivery thread.
+    }
+}
 
 int ZoningUtil::ZoneDBCleanupOnEventTransactionAbort(OID_t* fabric) {
-    if (fabric == nullptr) return -3;
-    if (session_ == nullptr) return -21;
+    if (fabric == nullptr) return ERR_INVALID_PARAMETER;
+    if (session_ == nullptr) return ERR_NOT_FOUND;
+    std::lock_guard<CVstlMutex> hold(session_->GetSessionMutex());
+    if (session_->IsClosed()) return ERR_NOT_FOUND;
+    std::string fabricText(fabric->oid, strnlen(fabric->oid, sizeof fabric->oid));
+    sdd* fabricObject = session_->FindObject(fabricText);
+    if (fabricObject == nullptr) return ERR_NOT_FOUND;
+    // A report of an abort this session made itself is consumed.
+    if (session_->decZoneTransactionAbortCount() >= 0) return 0;
+    void* handle = nullptr;
+    if (GetCnxHdl(fabricObject, &handle) != 0) return ERR_CONX_FAILED;
+    std::string capsOid;
+    fabricObject->setNext("setZoningCapabilities", capsOid);
+    sdd* caps = capsOid.empty() ? nullptr : session_->FindObject(capsOid);
+    if (caps == nullptr) return ERR_BAD_OBJECT;
+    caps->add("ZoneTransactionActive", static_cast<unsigned short>(0));
+    caps->add("ZoneTransactionDirty", static_cast<unsigned short>(0));
+    zoneRevertTransaction(fabricText);
+    zoneEndTransactionAfterRevert(fabricText);
     session_->ClearTransactionLock(Session::TRANSACTION_ZONING);
     session_->ClearTransactionDirty(Session::TRANSACTION_ZONING);
+    session_->resetZoneTransactionAbortCount();
+    clearCachedContentsForFabric(fabricText, true);
+    clearCachedContentsForFabric(fabricText, false);
     return 0;
 }

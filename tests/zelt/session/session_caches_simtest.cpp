@@ -125,20 +125,29 @@ TEST_F(SessionCaches, LookupsFromTheTableAndFromTheSwitch) {
 }
 
 TEST_F(SessionCaches, APlatformNameKeepsItsFirstObject) {
-    sdd first, second;
+    std::string firstKey = "000f0000000000000001", secondKey = "000f0000000000000002";
+    sdd* first = session->CreateObject(15, firstKey);
+    sdd* second = session->CreateObject(15, secondKey);
     std::string name = "host-a";
     EXPECT_EQ(nullptr, session->FindPlatform(name));
-    session->AddPlatform(name, &first);
-    session->AddPlatform(name, &second);
+    session->AddPlatform(name, first);
+    session->AddPlatform(name, second);
     session->AddPlatform(name, nullptr);
-    EXPECT_EQ(&first, session->FindPlatform(name));
+    EXPECT_EQ(first, session->FindPlatform(name));
     std::string absent = "nobody";
     session->DeletePlatform(absent);
     session->DeletePlatform(name);
     EXPECT_EQ(nullptr, session->FindPlatform(name));
-    session->AddPlatform(name, &second);
-    EXPECT_EQ(&second, session->FindPlatform(name));
+    session->AddPlatform(name, second);
+    EXPECT_EQ(second, session->FindPlatform(name));
+    // The map keeps the object's key: an object that left the store takes
+    // its name with it, and the name may then be given to another.
+    session->DeleteObject(secondKey);
+    EXPECT_EQ(nullptr, session->FindPlatform(name));
+    session->AddPlatform(name, first);
+    EXPECT_EQ(first, session->FindPlatform(name));
     session->ClearPlatformMap();
+    session->DeleteObject(firstKey);
 }
 
 TEST_F(SessionCaches, TheEnclosureCacheKeepsOneReplyAndFreesIt) {

@@ -1,0 +1,278 @@
+// Switch calls made while a session's lock is held give it up for as long as
+// the switch takes: record builds (one record, the records of a type, the
+// whole fabric), the synchronisation, the writes of objects that take their
+// own writes and the threshold-monitoring writes. While the switch takes its
+// time the session's lock is free and a second call on the same session
+// that needs it returns at once; a session closed meanwhile ends the slow
+// call with -222.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "session_support.h"
+#include "support/test_wait.h"
+
+using namespace sesstest;
+
+namespace {
+
+const int DELAY_MS = 2500;
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+class UnlockedCalls : public SessionSim {
+protected:
+    void SetUp() override {
+        SessionSim::SetUp();
+        s = open(PLAIN1, &fabric);
+        sw = oidOf("0002100000051e000d01", s.sessionId);
+        fabric.sessionId = s.sessionId;
+    }
+    void TearDown() override {
+        sim.command("ms-clear " + addr(PLAIN1));
+        SessionSim::TearDown();
+    }
+
+    // The management-server codes (procedure 40) the call asks the proxy
+    // switch, in order.
+    std::vector<long long> msCodesOf(std::function<int()> const& call) {
+        sim.clearJournal(addr(PLAIN1));
+        call();
+        std::vector<long long> codes;
+        for (auto const& e : sim.journalOf(addr(PLAIN1), 40)) codes.push_back(e.num("arg.code"));
+        return codes;
+    }
+
+    // A call that needs the session's lock and nothing of the switch: the
+    // zoning records of the session's fabric (the lock taken, nothing
+    // gathered).
+    int secondCall() {
+        ObjTypeGeneric** out = nullptr;
+        int rc = GetObjectsByType(&fabric, 10, &out);
+        if (out != nullptr) {
+            for (ObjTypeGeneric** r = out; *r != nullptr; ++r) orvFreeObject(*r);
+            orvFreeObject(out);
+        }
+        return rc;
+    }
+
+    // Runs the slow call on a thread while the switch answers the code late;
+    // once the code has been asked, the session's lock must be free and the
+    // second call must return while the slow one still waits.
+    void slowCallLeavesTheSessionFree(long long code, std::function<int()> const& call, int expected) {
+        sim.clearJournal(addr(PLAIN1));
+        std::string const c = std::to_string(code);
+        ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + c + " " + std::to_string(DELAY_MS)));
+        std::atomic<bool> done{false};
+        int rc = 1;
+        auto start = Clock::now();
+        std::thread slow([&] {
+            rc = call();
+            done = true;
+        });
+        bool asked = orvtest::eventually([&] {
+            for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
+                if (e.num("arg.code") == code) return true;
+            return false;
+        });
+        bool const locked = session(s.sessionId)->GetSessionMutex().isLocked();
+        auto second = Clock::now();
+        int const secondRc = secondCall();
+        long long const secondMs = msSince(second);
+        bool const slowStillWaiting = !done.load();
+        slow.join();
+        long long const slowMs = msSince(start);
+        sim.command("ms-delay " + addr(PLAIN1) + " " + c + " 0");
+        EXPECT_TRUE(asked) << "code " << code << " was not asked";
+        EXPECT_FALSE(locked) << "the session was locked while its switch answered";
+        EXPECT_TRUE(slowStillWaiting) << "the second call waited for the slow one (" << secondMs << " ms)";
+        EXPECT_EQ(-21, secondRc) << "no zoning records gathered";
+        EXPECT_GE(slowMs, DELAY_MS - 100) << "the switch's delay did not reach the call";
+        EXPECT_EQ(expected, rc);
+    }
+
+    OID_t s{}, fabric{}, sw{};
+};
+
+int freeList(int rc, ObjTypeGeneric** out) {
+    if (out != nullptr) {
+        for (ObjTypeGeneric** r = out; *r != nullptr; ++r) orvFreeObject(*r);
+        orvFreeObject(out);
+    }
+    return rc;
+}
+
+}  // namespace
+
+// One record, the records of one type and the walk of the whole fabric.
+TEST_F(UnlockedCalls, RecordBuildsGiveTheSessionUpWhileTheSwitchAnswers) {
+    struct Case {
+        char const* what;
+        std::function<int()> call;
+        int expected;
+    } cases[] = {
+        {"one switch's record",
+         [&] {
+             ObjTypeGeneric* r = nullptr;
+             int rc = GetSingleObject(&sw, &r);
+             if (r != nullptr) orvFreeObject(r);
+             return rc;
+         },
+         0},
+        {"the switches by type",
+         [&] {
+             ObjTypeGeneric** out = nullptr;
+             return freeList(GetObjectsByType(&fabric, ORV_OBJTYPE_SWITCH, &out), out);
+         },
+         0},
+        {"the session's whole fabric",
+         [&] {
+             ObjTypeGeneric** out = nullptr;
+             return freeList(OrvAPI_GetAllObjectsBySession(&s, &out), out);
+         },
+         0},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int const expected = c.call();
+        if (expected != c.expected) ADD_FAILURE() << "answered " << expected;
+        std::vector<long long> codes = msCodesOf(c.call);
+        ASSERT_FALSE(codes.empty());
+        slowCallLeavesTheSessionFree(codes.front(), c.call, expected);
+    }
+}
+
+// The synchronisation's discovery of the fabric.
+TEST_F(UnlockedCalls, SynchronisationGivesTheSessionUpWhileTheSwitchAnswers) {
+    auto sync = [&] {
+        OrvAPI_FabricSignature* signature = nullptr;
+        int rc = OrvAPI_SyncSession(&s, &signature);
+        if (signature != nullptr) orvFreeObject(signature);
+        return rc;
+    };
+    ASSERT_EQ(0, sync());
+    // The quick discovery of the fabric's switches is asked under the lock.
+    std::vector<long long> codes = msCodesOf(sync);
+    bool quick = false;
+    for (long long c : codes) quick = quick || c == 0x501;
+    ASSERT_TRUE(quick);
+    slowCallLeavesTheSessionFree(0x501, sync, 0);
+}
+
+// A threshold-monitoring write: a class area's alarm changes.
+TEST_F(UnlockedCalls, ThresholdWritesGiveTheSessionUpWhileTheSwitchAnswers) {
+    OID_t proxy = sw, area;
+    ASSERT_EQ(0, EncodeKTClassAreaOID(&proxy, 3, 6, &area));
+    area.sessionId = s.sessionId;
+    OID_t list[2] = {area, {}};
+    auto write = [&] { return AddAttributes(list, 0x60ea2, nullptr); };
+    ASSERT_EQ(0, write());
+    slowCallLeavesTheSessionFree(0x708, write, 0);
+}
+
+// A session closed while a build waits on the switch with the session's
+// lock given up: the close returns at once, the build ends with -222 and
+// touches nothing freed (the sanitizers watch).
+TEST_F(UnlockedCalls, ASessionClosedDuringABuildEndsItWithInvalidSession) {
+    auto build = [&] {
+        ObjTypeGeneric* r = nullptr;
+        int rc = GetSingleObject(&sw, &r);
+        if (r != nullptr) orvFreeObject(r);
+        return rc;
+    };
+    auto walk = [&] {
+        ObjTypeGeneric** out = nullptr;
+        return freeList(OrvAPI_GetAllObjectsBySession(&s, &out), out);
+    };
+    struct Case {
+        char const* what;
+        std::function<int()> call;
+    } cases[] = {{"one record", build}, {"the whole fabric", walk}};
+    for (auto& k : cases) {
+        std::function<int()> const& slowCall = k.call;
+        SCOPED_TRACE(k.what);
+        std::vector<long long> codes = msCodesOf(slowCall);
+        ASSERT_FALSE(codes.empty());
+        // The close asks the fabric's switch list (0x101) itself: the build
+        // is held up by a code it asks last.
+        long long const code = codes.back();
+        ASSERT_NE(0x101, code);
+        std::string const c = std::to_string(code);
+        sim.clearJournal(addr(PLAIN1));
+        ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + c + " " + std::to_string(DELAY_MS)));
+        std::atomic<bool> done{false};
+        int rc = 1;
+        std::thread slow([&] {
+            rc = slowCall();
+            done = true;
+        });
+        ASSERT_TRUE(orvtest::eventually([&] {
+            for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
+                if (e.num("arg.code") == code) return true;
+            return false;
+        }));
+        int const closed = OrvAPI_CloseSession(&s);
+        bool const slowStillWaiting = !done.load();
+        slow.join();
+        sim.command("ms-delay " + addr(PLAIN1) + " " + c + " 0");
+        EXPECT_EQ(0, closed);
+        EXPECT_TRUE(slowStillWaiting) << "the close waited for the build";
+        EXPECT_EQ(-222, rc);
+        // A new session for the next round.
+        s = open(PLAIN1, &fabric);
+        sw.sessionId = s.sessionId;
+        fabric.sessionId = s.sessionId;
+    }
+}
+
+// Another thread removes the object of the switch whose record a walk of
+// the same session is building while the walk waits on the switch: the
+// removal does not wait for the walk, and the object stays in memory until
+// the walk has ended (the sanitizers watch).
+TEST_F(UnlockedCalls, ObjectsRemovedWhileAWalkWaitsStayUntilItEnds) {
+    auto walk = [&] {
+        ObjTypeGeneric** out = nullptr;
+        return freeList(OrvAPI_GetAllObjectsBySession(&s, &out), out);
+    };
+    ASSERT_EQ(0, walk());
+    std::string second = "0002100000051e000d02";
+    ASSERT_NE(nullptr, session(s.sessionId)->FindObject(second));
+    long long const code = 0x50a;  // a switch's information, asked for each switch
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + std::to_string(code) + " 1500"));
+    sim.clearJournal(addr(PLAIN1));
+    int walked = 1;
+    std::atomic<bool> done{false};
+    std::thread slow([&] {
+        walked = walk();
+        done = true;
+    });
+    // The second switch's record is being built.
+    bool building = orvtest::eventually([&] {
+        int asked = 0;
+        for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
+            if (e.num("arg.code") == code) ++asked;
+        return asked >= 2;
+    }, 10000);
+    session(s.sessionId)->DeleteObject(second);
+    bool const removedAtOnce = !done.load();
+    bool const gone = session(s.sessionId)->FindObject(second) == nullptr;
+    slow.join();
+    sim.command("ms-delay " + addr(PLAIN1) + " " + std::to_string(code) + " 0");
+    EXPECT_TRUE(building);
+    EXPECT_TRUE(removedAtOnce) << "the removal waited for the walk";
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(walked == 0 || walked == -221) << walked;
+    // The next walk builds the switch's object again.
+    EXPECT_EQ(0, walk());
+    EXPECT_NE(nullptr, session(s.sessionId)->FindObject(second));
+}

@@ -1,0 +1,377 @@
+// The zone object tree of a session: zone sets, aliases, zones, members and
+// undefined member names made as objects below the zone database objects,
+// their member maps, and the cleanups that tear the full and the active zone
+// database's objects down.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "foundation/SanElement.h"
+#include "foundation/WWNUtil.h"
+#include "foundation/sdd.h"
+#include "zelt/session/Session.h"
+#include "zelt/zoning/ZoningObjects.h"
+#include "zelt/zoning/ZoningUtil.h"
+
+namespace {
+
+const int ERR_NO_MEMORY = -2;
+const int ERR_INVALID_PARAMETER = -3;
+const int ERR_INVALID_FABRIC = -5;
+const int ERR_BAD_OBJECT = -17;
+const int ERR_INVALID_ZONEDB = -28;
+const int ERR_INVALID_ZONECAPS = -29;
+const int ERR_INVALID_SESSION = -222;
+
+enum class Kind { ZoneSet, Alias, Zone, Member, Undefined };
+
+struct KindInfo {
+    unsigned short type;
+    char const* nameAttr;
+};
+
+KindInfo info(Kind k) {
+    switch (k) {
+    case Kind::ZoneSet: return {11, "ZoneSetName"};
+    case Kind::Alias: return {20, "ZoneAliasName"};
+    case Kind::Zone: return {10, "ZoneName"};
+    case Kind::Member: return {22, "MemberName"};
+    default: return {65531, "UndefinedObjName"};
+    }
+}
+
+int counterOf(Session* s, Kind k) {
+    switch (k) {
+    case Kind::ZoneSet: return s->getZoneSetCounter();
+    case Kind::Alias: return s->getZoneAliasCounter();
+    case Kind::Zone: return s->getZoneCounter();
+    case Kind::Member: return s->getZoneMemberCounter();
+    default: return s->getUndefObjCounter();
+    }
+}
+
+void stepCounter(Session* s, Kind k, bool up) {
+    switch (k) {
+    case Kind::ZoneSet: up ? s->incZoneSetCounter() : s->decZoneSetCounter(); break;
+    case Kind::Alias: up ? s->incZoneAliasCounter() : s->decZoneAliasCounter(); break;
+    case Kind::Zone: up ? s->incZoneCounter() : s->decZoneCounter(); break;
+    case Kind::Member: up ? s->incZoneMemberCounter() : s->decZoneMemberCounter(); break;
+    default: up ? s->incUndefObjCounter() : s->decUndefObjCounter(); break;
+    }
+}
+
+SanElement* newVersionObject(Kind k, Session* s) {
+    switch (k) {
+    case Kind::ZoneSet: return new ZoneSet(s);
+    case Kind::Alias: return new ZoneAlias(s);
+    case Kind::Zone: return new Zone(s);
+    case Kind::Member: return new ZoneMember(s);
+    default: return new UndefinedZoningObj(s);
+    }
+}
+
+unsigned short typeOf(sdd const* object) {
+    unsigned short type = 0;
+    if (object != nullptr) object->get("ObjType", &type);
+    return type;
+}
+
+// The sub-type of a zone from its name; false when it gets none.
+bool zoneSubType(std::string const& name, unsigned short* subType) {
+    if (name.find('/') == std::string::npos) {
+        *subType = 0;
+    } else if (name.find("IP") != std::string::npos) {
+        *subType = 5;
+    } else if (name.find("VI") != std::string::npos) {
+        *subType = 255;
+    } else if (name.find("FCP") != std::string::npos) {
+        *subType = 8;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void memberModifier(sdd* member, std::string const& name, EnumMemberType bits) {
+    member->add("ZoneMemberModifier", std::string());
+    unsigned short zmType = 0;
+    uint32_t b = static_cast<uint32_t>(bits);
+    if (b & static_cast<uint32_t>(EnumMemberType::Lun)) {
+        size_t p = name.find('(');
+        size_t q = name.find(')');
+        size_t start = p == std::string::npos ? 0 : p + 1;
+        size_t length = q - p - 1;  // unsigned on purpose: a missing or early ")" takes the rest
+        if (start <= name.size()) member->add("ZoneMemberModifier", name.substr(start, length));
+        zmType = 1;
+    } else if (b & static_cast<uint32_t>(EnumMemberType::QlAlpa)) {
+        size_t p = name.find('[');
+        size_t q = name.find(']');
+        if (p != std::string::npos && q != std::string::npos && p > 0 && q > p)
+            member->add("ZoneMemberModifier", name.substr(p + 1, q - p - 1));
+        zmType = 2;
+    } else if (b & static_cast<uint32_t>(EnumMemberType::Fahost)) {
+        zmType = 3;
+    }
+    member->add("ZMType", zmType);
+}
+
+void copyOid(std::string const& text, OID_t* out) {
+    std::memset(out->oid, 0, sizeof out->oid);
+    std::strncpy(out->oid, text.c_str(), sizeof out->oid - 1);
+}
+
+struct MakeArgs {
+    unsigned short activate = 0;
+    unsigned short zoneType = 0;
+    EnumMemberType memberType = EnumMemberType::Undefined;
+};
+
+int makeObject(Kind kind, sdd* parent, std::string const& name, MakeArgs const& args, OID_t* out) {
+    if (parent == nullptr || out == nullptr) return ERR_INVALID_PARAMETER;
+    SanElement* parentElement = parent->getVerObj();
+    Session* session = parentElement == nullptr ? nullptr : parentElement->GetSession();
+    if (session == nullptr) return ERR_BAD_OBJECT;
+    KindInfo const k = info(kind);
+    try {
+        __wwn key;
+        LongToWWN(static_cast<unsigned long>(counterOf(session, kind)), key.bytes);
+        stepCounter(session, kind, true);
+        sdd* object = parentElement->CreateObject(k.type, key);
+        if (object == nullptr) {
+            stepCounter(session, kind, false);
+            return ERR_NO_MEMORY;
+        }
+        if (object->getVerObj() == nullptr) object->setVerObj(newVersionObject(kind, session));
+        object->add(k.nameAttr, name);
+        object->addSet("setParent", parent);
+        unsigned short parentType = typeOf(parent);
+        switch (kind) {
+        case Kind::ZoneSet:
+            parent->addVec("setZoneSet", object);
+            object->add("ActivateZoneSet", args.activate);
+            break;
+        case Kind::Alias:
+            parent->addVec("setZoneAlias", object);
+            break;
+        case Kind::Zone: {
+            if (parentType == 24)
+                parent->addVec("setZone", object);
+            else if (parentType == 25)
+                parent->addVec("setMember", object);
+            object->add("ZoneType", args.zoneType);
+            unsigned short subType = 0;
+            if (zoneSubType(name, &subType)) object->add("ZoneSubType", subType);
+            break;
+        }
+        case Kind::Member:
+            parent->addVec("setMember", object);
+            object->add("EnumMemberType", static_cast<uint32_t>(args.memberType));
+            memberModifier(object, name, args.memberType);
+            break;
+        case Kind::Undefined:
+            parent->addVec("setMember", object);
+            break;
+        }
+        std::string oid;
+        object->get("OID", oid);
+        copyOid(oid, out);
+        return 0;
+    } catch (std::bad_alloc const&) {
+        return ERR_NO_MEMORY;
+    }
+}
+
+bool holdsMember(sdd* object, std::string const& oid) { return object->vecExists("setMember", oid); }
+
+std::vector<std::string> vectorOf(sdd const* object, char const* key) {
+    std::vector<std::string> out;
+    sdd::VecIterator at = 0;
+    if (!object->getIteratorStart(key, &at)) return out;
+    std::string value;
+    for (bool first = true;; first = false) {
+        // An empty element would restart the walk: step on from it.
+        if (!first && value.empty()) value = " ";
+        if (!object->vecNext(key, value, &at)) break;
+        out.push_back(value);
+    }
+    return out;
+}
+
+}  // namespace
+
+int ZoningUtil::createZoneSetMapObject(sdd* parent, std::string name, unsigned short activate, OID_t* out) {
+    MakeArgs a;
+    a.activate = activate;
+    return makeObject(Kind::ZoneSet, parent, name, a, out);
+}
+
+int ZoningUtil::createZoneAliasMapObject(sdd* parent, std::string name, OID_t* out) {
+    return makeObject(Kind::Alias, parent, name, MakeArgs(), out);
+}
+
+int ZoningUtil::createZoneMapObject(sdd* parent, std::string name, unsigned short zoneType, OID_t* out) {
+    MakeArgs a;
+    a.zoneType = zoneType;
+    return makeObject(Kind::Zone, parent, name, a, out);
+}
+
+int ZoningUtil::createZoneMemberMapObject(sdd* parent, std::string name, EnumMemberType memberType, OID_t* out) {
+    MakeArgs a;
+    a.memberType = memberType;
+    return makeObject(Kind::Member, parent, name, a, out);
+}
+
+int ZoningUtil::createUndefinedMapObject(sdd* parent, std::string name, OID_t* out) {
+    return makeObject(Kind::Undefined, parent, name, MakeArgs(), out);
+}
+
+void ZoningUtil::deleteExcessObjectFromGlobalMap(void* map, std::string key, std::string name, sdd* object) {
+    if (map == nullptr || object == nullptr || session_ == nullptr) return;
+    std::vector<std::string> doomed;
+    if (key == ZoningKeys::AZDB) {
+        for (auto const& entry : *static_cast<ZoningNameMap*>(map))
+            if (!holdsMember(object, entry.second)) doomed.push_back(entry.second);
+    } else {
+        auto* maps = static_cast<ZoningMemberMaps*>(map);
+        auto it = maps->find(name);
+        if (it == maps->end() || it->second == nullptr) return;
+        for (auto const& entry : *it->second) {
+            if (holdsMember(object, entry.second)) continue;
+            std::string oid = entry.second;
+            unsigned short type = typeOf(session_->FindObjectNoSynch(oid));
+            bool destroy = (key == ZoningKeys::FZDBZ && (type == 22 || type == 65531)) ||
+                           key == ZoningKeys::FZDBZALIAS || (key == ZoningKeys::FZDBZSET && type == 65531) ||
+                           key == ZoningKeys::AZDBZ;
+            if (destroy) doomed.push_back(oid);
+        }
+    }
+    for (std::string const& oid : doomed) destroyObject(oid);
+}
+
+int ZoningUtil::updateZoningObjectMemberMap(void* map, std::string key, std::string name, sdd* object) {
+    if (map == nullptr || object == nullptr || session_ == nullptr) return ERR_INVALID_PARAMETER;
+    try {
+        std::vector<std::string> const members = vectorOf(object, "setMember");
+        if (key == ZoningKeys::AZDB) {
+            auto* names = static_cast<ZoningNameMap*>(map);
+            names->clear();
+            for (std::string const& oid : members) {
+                std::string k = oid;
+                sdd* zone = session_->FindObject(k);
+                if (zone == nullptr) continue;
+                std::string zoneName;
+                zone->get("ZoneName", zoneName);
+                names->emplace(zoneName, oid);
+            }
+            return 0;
+        }
+        auto* maps = static_cast<ZoningMemberMaps*>(map);
+        auto it = maps->find(name);
+        if (it != maps->end()) {
+            delete it->second;
+            maps->erase(it);
+        }
+        std::unique_ptr<ZoningNameMap> fresh(new ZoningNameMap);
+        for (std::string const& oid : members) {
+            std::string k = oid;
+            sdd* member = session_->FindObject(k);
+            if (member == nullptr) continue;
+            unsigned short type = typeOf(member);
+            char const* attr = nullptr;
+            if (key == ZoningKeys::FZDBZ)
+                attr = type == 22 ? "MemberName" : type == 65531 ? "UndefinedObjName" : nullptr;
+            else if (key == ZoningKeys::FZDBZALIAS || key == ZoningKeys::AZDBZ)
+                attr = "MemberName";
+            else if (key == ZoningKeys::FZDBZSET)
+                attr = type == 65531 ? "UndefinedObjName" : nullptr;
+            if (attr == nullptr) continue;
+            std::string memberName;
+            if (!member->get(attr, memberName)) continue;
+            fresh->emplace(memberName, oid);
+        }
+        maps->emplace(name, fresh.get());
+        fresh.release();
+        return 0;
+    } catch (std::bad_alloc const&) {
+        return ERR_NO_MEMORY;
+    }
+}
+
+int ZoningUtil::getSubVector(ZIRE_ObjectVector const* list, unsigned short type, ZIRE_ObjectVector** out) {
+    if (list == nullptr || out == nullptr) return ERR_INVALID_PARAMETER;
+    std::unique_ptr<ZIRE_ObjectVector> picked;
+    try {
+        picked.reset(new ZIRE_ObjectVector);
+        for (ZIRE_ZoningObject const* r : *list) {
+            if (r == nullptr || static_cast<int>(r->getZoningObjectType()) != static_cast<int>(type)) continue;
+            std::unique_ptr<ZIRE_ZoningObject> copy(new ZIRE_ZoningObject(*r));
+            picked->push_back(copy.get());
+            copy.release();
+        }
+    } catch (std::bad_alloc const&) {
+        if (picked)
+            for (ZIRE_ZoningObject* r : *picked) delete r;
+        return ERR_NO_MEMORY;
+    }
+    *out = picked->empty() ? nullptr : picked.release();
+    return 0;
+}
+
+namespace {
+
+// Destroys the named objects the test admits, frees every member map and
+// empties the outer map.
+template <class Admit>
+void tearDown(ZoningUtil& zoning, Session* session, ZoningMemberMaps* maps, Admit admit) {
+    for (auto& entry : *maps) {
+        if (entry.second == nullptr) continue;
+        for (auto const& member : *entry.second) {
+            std::string oid = member.second;
+            sdd* object = session->FindObjectNoSynch(oid);
+            if (object != nullptr && admit(typeOf(object))) zoning.destroyObject(oid);
+        }
+        delete entry.second;
+    }
+    maps->clear();
+}
+
+}  // namespace
+
+int ZoningUtil::fullZoneDbCleanup(std::string) {
+    if (session_ == nullptr) return ERR_INVALID_SESSION;
+    ZoningNameMap* fzdb = getNameMap(ZoningKeys::FZDB);
+    ZoningMemberMaps* zones = getMemberMaps(ZoningKeys::FZDBZ);
+    ZoningMemberMaps* aliases = getMemberMaps(ZoningKeys::FZDBZALIAS);
+    ZoningMemberMaps* sets = getMemberMaps(ZoningKeys::FZDBZSET);
+    if (fzdb == nullptr || zones == nullptr || aliases == nullptr || sets == nullptr) return ERR_BAD_OBJECT;
+    tearDown(*this, session_, zones, [](unsigned short t) { return t == 22 || t == 65531; });
+    tearDown(*this, session_, aliases, [](unsigned short) { return true; });
+    tearDown(*this, session_, sets, [](unsigned short t) { return t == 65531; });
+    for (auto const& entry : *fzdb) destroyObject(entry.second);
+    fzdb->clear();
+    return 0;
+}
+
+int ZoningUtil::activeZoneDbCleanup(std::string fabric) {
+    if (session_ == nullptr) return ERR_INVALID_SESSION;
+    sdd* fabricObject = session_->FindObject(fabric);
+    if (fabricObject == nullptr) return ERR_INVALID_FABRIC;
+    std::string capsOid;
+    fabricObject->setNext("setZoningCapabilities", capsOid);
+    sdd* caps = capsOid.empty() ? nullptr : session_->FindObject(capsOid);
+    if (caps == nullptr) return ERR_INVALID_ZONECAPS;
+    std::string activeOid;
+    caps->setNext("setActiveZoneDB", activeOid);
+    sdd* active = activeOid.empty() ? nullptr : session_->FindObject(activeOid);
+    if (active == nullptr) return ERR_INVALID_ZONEDB;
+    ZoningNameMap* azdb = getNameMap(ZoningKeys::AZDB);
+    ZoningMemberMaps* azdbz = getMemberMaps(ZoningKeys::AZDBZ);
+    if (azdb == nullptr || azdbz == nullptr) return ERR_BAD_OBJECT;
+    for (auto const& entry : *azdb) destroyObject(entry.second);
+    azdb->clear();
+    tearDown(*this, session_, azdbz, [](unsigned short t) { return t == 22 || t == 65531; });
+    active->clearVec("setMember");
+    active->add("ZoneSetName", std::string());
+    return 0;
+}
