@@ -16,20 +16,20 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "foundation/APIException.h"
 #include "foundation/sdd.h"
-#include "switchcalls/ErrTranslation.h"
 #include "zelt/access/AttributeWrites.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 #include "zoning/ZIRE_ZoningException.h"
-#include "zoning/ZIRE_main.h"
 
 namespace attrwrite {
 
@@ -47,8 +47,6 @@ const int ERR_ACCESS_ERROR = -56;
 const int ERR_TRANSACTION_IN_PROGRESS = -66;
 const int ERR_VERSION_NOTSUPPORTED = -73;
 const int ERR_NOT_MODIFIABLE = -77;
-const int ERR_GENERIC_ERROR = -1000;
-const int ERR_INVALID_SESSION = -222;
 
 const unsigned short TYPE_ZONESET = 11;
 const unsigned short TYPE_ZONEMEMBER = 22;
@@ -72,31 +70,15 @@ struct SwitchResult {
     int apiCode() const { return kind == Zire ? ZoningUtil::convertZireErrorToZeltError(code) : code; }
 };
 
-int libraryCode(long code) {
-    if (code < -9999) return errTranslation(code);
-    return code < 0 ? static_cast<int>(code) : ERR_INVALID_SESSION;
-}
-
 // Runs op on an access object of the level over the handle; the object is
 // deleted right after the operation, also when it throws.
 template <class Op>
 SwitchResult onSwitch(EnumProxyVersion level, void* handle, Op&& op) {
-    SwitchResult r;
-    try {
-        std::unique_ptr<ZIRE_ZoningAccess_Ifc> access(
-            ZIRE_ZoningSessionStart::getZoningAccess(level, static_cast<_CONX_DESCRIPTOR*>(handle)));
-        if (!access) return {SwitchResult::Failed, ERR_NO_MEMORY};
-        op(*access);
-    } catch (ZIRE_ZoningException const& e) {
-        r = {SwitchResult::Zire, e.getErrorCode()};
-    } catch (APIException const& e) {
-        r = {SwitchResult::Failed, libraryCode(e.getCode())};
-    } catch (std::bad_alloc const&) {
-        r = {SwitchResult::Failed, ERR_NO_MEMORY};
-    } catch (...) {
-        r = {SwitchResult::Failed, ERR_GENERIC_ERROR};
-    }
-    return r;
+    int zire = 0;
+    int rc = zoningcall::accessCall(level, handle, &zire, std::forward<Op>(op));
+    if (rc == 0) return SwitchResult{};
+    if (rc == zoningcall::ZIRE_FAILED) return {SwitchResult::Zire, zire};
+    return {SwitchResult::Failed, rc};
 }
 
 // ---- the pass's object under the session lock ----------------------------------------
@@ -160,13 +142,22 @@ private:
     bool held_ = false;
 };
 
-// Rolls back what a failed start opened: the switch's transaction (the
-// abort count raised when the rollback reached it, so that its report is
-// taken as this session's own), flag, lock and caches.
+// The switch reports a rollback it received as an aborted transaction to
+// the event receiver registered for the session; the abort count tells that
+// report from another party's abort. A rollback that did not reach the
+// switch (a level without transactions), or a session with no receiver
+// registered, gets no report, and a count raised for it would swallow the
+// next real abort (or the clean-up after a lost connection).
+void countOwnRollback(Session* session, SwitchResult const& rollback) {
+    if (rollback.done() && session->eventTurnedOn()) session->incZoneTransactionAbortCount();
+}
+
+// Rolls back what a failed start opened: the switch's transaction, flag,
+// lock and caches.
 void undoStart(Locked const& l, sdd* caps, EnumProxyVersion level) {
     SwitchResult r = onSwitch(level, l.session()->GetConxHandle(),
                               [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
-    if (r.done()) l.session()->incZoneTransactionAbortCount();
+    countOwnRollback(l.session(), r);
     setFlag(caps, "ZoneTransactionActive", 0);
     setFlag(caps, "ZoneTransactionDirty", 0);
     l.session()->ClearTransactionLock(TRANSACTION_ZONING);
@@ -224,10 +215,7 @@ Outcome abandonTransaction(Pass& pass) {
     caps = l.object();
     setFlag(caps, "ZoneTransactionActive", 0);
     setFlag(caps, "ZoneTransactionDirty", 0);
-    // The switch reports the rollback it received as an aborted
-    // transaction; that report is this session's own. A level that knows no
-    // transactions received none and sends no report.
-    if (r.done()) l.session()->incZoneTransactionAbortCount();
+    countOwnRollback(l.session(), r);
     std::string const fabric = l.session()->GetFabricOIDText();
     if (fabric.empty()) return stop(ERR_BAD_OBJECT);
     ZoningUtil zoning = l.zoning();
