@@ -5,6 +5,7 @@
 // object's zone set name and zone objects, the activation flags of the
 // defined zone sets) and builds the record from the refreshed object.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "foundation/sdd.h"
@@ -95,19 +96,16 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     ZIRE_ObjectVector* objects = nullptr;
     if (transaction) zoning.getCachedContentsForFabric(fabric, true, &objects);
     if (objects == nullptr) {
-        ZIRE_ZoningAccess_Ifc* access = nullptr;
         try {
-            access = ZIRE_ZoningSessionStart::getZoningAccess(level,
-                                                             static_cast<_CONX_DESCRIPTOR*>(handle));
-            if (access == nullptr) return ORV_ERR_NO_MEMORY;
+            std::unique_ptr<ZIRE_ZoningAccess_Ifc> access(
+                ZIRE_ZoningSessionStart::getZoningAccess(level, static_cast<_CONX_DESCRIPTOR*>(handle)));
+            if (!access) return ORV_ERR_NO_MEMORY;
             objects = access->GetZoningObjects(true, true, transaction);
         } catch (ZIRE_ZoningException const& e) {
-            delete access;
             release(objects);
             if (e.getErrorCode() == ZIRE_ERR_NO_CURRENT_CFG) zoning.activeZoneDbCleanup(fabric);
             return zoning.convertZireErrorToZeltError(e.getErrorCode());
         }
-        delete access;
         if (transaction && objects != nullptr) zoning.setCachedContentsForFabric(fabric, objects, true);
     }
     if (objects == nullptr) return ORV_ERR_INVALID_ZONEDB;

@@ -52,8 +52,10 @@ int forEachSwitch(void* handle, EnumProxyVersion level, Op&& op) {
 
 int ZoningUtil::getFabricDZB(void* handle, EnumProxyVersion level, int* behavior) {
     int fabricValue = 1;
-    int rc = forEachSwitch(handle, level, [&](ZIRE_ZoningAccess_Ifc& access, unsigned char const* wwn) {
-        if (static_cast<int>(access.GetDefaultZoningBehavior(wwn)) == 0) fabricValue = 0;
+    int rc = zoningcall::guarded([&] {
+        return forEachSwitch(handle, level, [&](ZIRE_ZoningAccess_Ifc& access, unsigned char const* wwn) {
+            if (static_cast<int>(access.GetDefaultZoningBehavior(wwn)) == 0) fabricValue = 0;
+        });
     });
     if (rc != 0) return rc;
     if (behavior != nullptr) *behavior = fabricValue;
@@ -61,7 +63,9 @@ int ZoningUtil::getFabricDZB(void* handle, EnumProxyVersion level, int* behavior
 }
 
 int ZoningUtil::setFabricDZB(void* handle, EnumProxyVersion level, int behavior) {
-    return forEachSwitch(handle, level, [&](ZIRE_ZoningAccess_Ifc& access, unsigned char const* wwn) {
-        access.SetDefaultZoningBehavior(wwn, static_cast<EnumDefaultZoningBehavior>(behavior));
+    return zoningcall::guarded([&] {
+        return forEachSwitch(handle, level, [&](ZIRE_ZoningAccess_Ifc& access, unsigned char const* wwn) {
+            access.SetDefaultZoningBehavior(wwn, static_cast<EnumDefaultZoningBehavior>(behavior));
+        });
     });
 }

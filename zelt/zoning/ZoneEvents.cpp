@@ -12,6 +12,7 @@
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningUtil.h"
 
 namespace {
@@ -57,6 +58,10 @@ void ZoningUtil::zoneEventCallBack(API_eventInfoType* event) {
 }
 
 int ZoningUtil::ZoneDBCleanupOnEventTransactionAbort(OID_t* fabric) {
+    return zoningcall::guarded([&] { return cleanupAfterAbort(fabric); });
+}
+
+int ZoningUtil::cleanupAfterAbort(OID_t* fabric) {
     if (fabric == nullptr) return ERR_INVALID_PARAMETER;
     if (session_ == nullptr) return ERR_NOT_FOUND;
     std::lock_guard<CVstlMutex> hold(session_->GetSessionMutex());

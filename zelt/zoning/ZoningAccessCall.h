@@ -48,6 +48,22 @@ int accessCall(EnumProxyVersion level, void* handle, int* zireCode, Op&& op) {
     }
 }
 
+// Runs body() (an API code) so that no exception leaves: a library
+// exception gives its code, no memory -2, anything else -1000.
+template <class Body>
+int guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (APIException const& e) {
+        long code = e.getCode();
+        return code < 0 ? static_cast<int>(code) : -1000;
+    } catch (std::bad_alloc const&) {
+        return -2;
+    } catch (...) {
+        return -1000;
+    }
+}
+
 }  // namespace zoningcall
 
 #endif

@@ -65,20 +65,19 @@ private:
 // One read of the switch with the switch-side type t: 0 with the result in
 // objects (possibly none), else the API code. The access object lives for
 // this one call.
-int readZoningObjects(ZoningUtil& zu, void* handle, EnumProxyVersion level, sdd* caps, EnumZoningObjectType t, bool transaction,
-                                  ZIRE_ObjectVector** objects) {
+int readZoningObjects(ZoningUtil& zu, void* handle, EnumProxyVersion level, sdd* caps, EnumZoningObjectType t,
+                      bool transaction, ZIRE_ObjectVector** objects) {
     *objects = nullptr;
     unsigned short typing = 0;
     caps->get("ZoneMemberTargetTyping", &typing);
-    ZIRE_ZoningAccess_Ifc* access = nullptr;
     ZIRE_ObjectVector* result = nullptr;
     try {
-        access = ZIRE_ZoningSessionStart::getZoningAccess(level,
-                                                         static_cast<_CONX_DESCRIPTOR*>(handle));
-        if (access == nullptr) return ORV_ERR_NO_MEMORY;
+        // The access object lives for this one call, whatever it throws.
+        std::unique_ptr<ZIRE_ZoningAccess_Ifc> access(
+            ZIRE_ZoningSessionStart::getZoningAccess(level, static_cast<_CONX_DESCRIPTOR*>(handle)));
+        if (!access) return ORV_ERR_NO_MEMORY;
         result = access->GetZoningObjectsByType(t, typing == 1, transaction);
     } catch (ZIRE_ZoningException const& e) {
-        delete access;
         if (result != nullptr) {
             try {
                 ZIRE_ZoningAccess_Ifc::ZoningObjectVectorDelete(&result);
@@ -89,7 +88,6 @@ int readZoningObjects(ZoningUtil& zu, void* handle, EnumProxyVersion level, sdd*
         if (t == EnumZoningObjectType::ActiveDb && e.getErrorCode() == ZIRE_ERR_NO_CURRENT_CFG) return 0;
         return zu.convertZireErrorToZeltError(e.getErrorCode());
     }
-    delete access;
     *objects = result;
     return 0;
 }

@@ -79,7 +79,17 @@ unsigned short defaultZoning(Session* session, void* handle, EnumProxyVersion le
 
 // ---- creation -------------------------------------------------------------------------
 
+namespace {
+int createCaps(SanElement* level, sdd* fabric, ZCapsClass kind);
+}  // namespace
+
 int createZoningCapabilities(SanElement* level, sdd* fabric, ZCapsClass kind) {
+    return zoningcall::guarded([&] { return createCaps(level, fabric, kind); });
+}
+
+namespace {
+
+int createCaps(SanElement* level, sdd* fabric, ZCapsClass kind) {
     char const* method = kind == ZCapsClass::v2_2   ? "Creating ZoningCapabilities Version 2.2"
                          : kind == ZCapsClass::v2_3 ? "Creating ZoningCapabilities Version 2.3"
                                                     : "CreateZCapsObject Version 2.0";
@@ -133,6 +143,8 @@ int createZoningCapabilities(SanElement* level, sdd* fabric, ZCapsClass kind) {
     return 0;
 }
 
+}  // namespace
+
 // ---- the zone database objects -----------------------------------------------------
 
 namespace {
@@ -185,12 +197,11 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
     void* handle = nullptr;
     int rc = GetCnxHdl(caps, &handle);
     if (rc != 0) return rc;
-    auto* r = static_cast<ObjTypeZoningCapabilities*>(orvLibMemAlloc(sizeof(ObjTypeZoningCapabilities)));
-    if (r == nullptr) return ERR_NO_MEMORY;
-    auto fail = [&](int code) {
-        orvFreeObject(r);
-        return code;
-    };
+    // The record, released again on every way out but the last.
+    std::unique_ptr<ObjTypeZoningCapabilities, int (*)(void*)> held(
+        static_cast<ObjTypeZoningCapabilities*>(orvLibMemAlloc(sizeof(ObjTypeZoningCapabilities))), &orvFreeObject);
+    if (!held) return ERR_NO_MEMORY;
+    ObjTypeZoningCapabilities* r = held.get();
     if (kind == ZCapsClass::v2_0) r->VersionMark = 3;
     if (auto* element = dynamic_cast<ZCaps_2_2*>(caps->getVerObj())) {
         element->CreateFullZoneDBObject(caps);
@@ -210,7 +221,7 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
 
     bool enabled = false;
     rc = activeZoneSets(level, handle, &enabled);
-    if (rc != 0) return fail(rc);
+    if (rc != 0) return rc;
     if (enabled) {
         caps->add("ZoningEnabled", static_cast<unsigned short>(1));
         r->ZoningEnabled = 1;
@@ -237,12 +248,12 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
         r->FullZoneDBChecksum.ChecksumValue = d->value;
     });
     if (rc == zoningcall::ZIRE_FAILED) {
-        if (zire == ZIRE_ACCESS && kind != ZCapsClass::v2_2) return fail(ERR_ACCESS_ERROR);
+        if (zire == ZIRE_ACCESS && kind != ZCapsClass::v2_2) return ERR_ACCESS_ERROR;
         nameLen = sets = zones = members = maxSize = available = -1;
         r->ActiveZoneDBChecksum = ObjTypeZoneDBChecksum{0, 0};
         r->FullZoneDBChecksum = ObjTypeZoneDBChecksum{0, 0};
     } else if (rc != 0) {
-        return fail(rc);
+        return rc;
     }
 
     caps->add("ZoneMaxZonesPerSet", static_cast<uint32_t>(0xffffffffu));
@@ -278,11 +289,17 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
     unsigned short dzb = defaultZoning(session, handle, level);
     caps->add("DefaultZoningBehavior", dzb);
     r->DefaultZoningBehavior = dzb;
-    *out = reinterpret_cast<ObjTypeGeneric*>(r);
+    *out = reinterpret_cast<ObjTypeGeneric*>(held.release());
     zireTrace(false, method, "", kSource, __LINE__);
     return 0;
 }
 
-int ZCaps_2_2::BuildObject(OID_t oid, ObjTypeGeneric** out) { return buildRecord(oid, out, ZCapsClass::v2_2); }
-int ZCaps_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) { return buildRecord(oid, out, ZCapsClass::v2_3); }
-int ZCaps_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) { return buildRecord(oid, out, ZCapsClass::v2_0); }
+int ZCaps_2_2::BuildObject(OID_t oid, ObjTypeGeneric** out) {
+    return zoningcall::guarded([&] { return buildRecord(oid, out, ZCapsClass::v2_2); });
+}
+int ZCaps_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
+    return zoningcall::guarded([&] { return buildRecord(oid, out, ZCapsClass::v2_3); });
+}
+int ZCaps_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
+    return zoningcall::guarded([&] { return buildRecord(oid, out, ZCapsClass::v2_0); });
+}

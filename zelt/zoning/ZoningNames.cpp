@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/APIException.h"
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
@@ -117,16 +118,16 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
 
     std::unique_ptr<ZIRE_ZoningObject> record;
     if (active != 1) {
-        ZIRE_ZoningAccess_Ifc* access = nullptr;
         try {
-            access = ZIRE_ZoningSessionStart::getZoningAccess(getZireProxyVersion(fabric),
-                                                             static_cast<_CONX_DESCRIPTOR*>(handle));
-            if (access == nullptr) return 0;
+            std::unique_ptr<ZIRE_ZoningAccess_Ifc> access(ZIRE_ZoningSessionStart::getZoningAccess(
+                getZireProxyVersion(fabric), static_cast<_CONX_DESCRIPTOR*>(handle)));
+            if (!access) return 0;
             record.reset(access->ZoningObjectExists(name));
         } catch (ZIRE_ZoningException const&) {
             record.reset();
+        } catch (APIException const&) {  // the session's connection is gone
+            record.reset();
         }
-        delete access;
     } else {
         ZIRE_ZoningObject* cached = nullptr;
         getZoningObjectFromCache(name, &cached);

@@ -215,6 +215,8 @@ public:
     int removeSetMember_ZoningObject(sdd* object, OID_t* oid, void* handle, uint32_t tag, void* value);
 
 private:
+    int cleanupAfterAbort(OID_t* fabric);
+
     Session* session_;
 };
 

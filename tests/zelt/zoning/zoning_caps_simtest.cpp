@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "support/temp_files.h"
 #include "support/test_wait.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/objects/Fabric.h"
@@ -253,7 +254,10 @@ TEST_F(ZoneAbort, TheReportOfTheSessionsOwnAbandonChangesNothingAndTheNextCleans
         SessionRef s = held();
         ASSERT_EQ(0, zoningfix::openTransaction(s.get()));
         ASSERT_EQ(0, zoningfix::abandonTransaction(s.get()));
-        EXPECT_EQ(1, s->getZoneTransactionAbortCount());
+        // Counted (1) until the switch's report of it comes in, which may
+        // already have happened.
+        int count = s->getZoneTransactionAbortCount();
+        EXPECT_TRUE(count == 1 || count == 0) << count;
     }
     // The switch reports the rollback: consumed.
     ASSERT_TRUE(orvtest::eventually([&] { return held()->getZoneTransactionAbortCount() == 0; }));
@@ -375,4 +379,53 @@ TEST_F(ZoningCaps, ValidationNamesAreCutToTheirFields) {
     EXPECT_STREQ("zone1", rec.r->ValidationZoneName);
     EXPECT_STREQ("", rec.r->ValidationZoneMemberName);
     EXPECT_EQ(1, rec.r->ValidationError);
+}
+
+TEST_F(ZoningCaps, CreationAndRecordAreTracedInTheZoningCategory) {
+    orvtest::TempDir dir;
+    std::string const file = dir.path() + "/zoning.trace";
+    OrvAPI_TraceID id{const_cast<char*>("Vstl_Zoning")};
+    ASSERT_NO_FATAL_FAILURE(loadScenario("zoning_level0.scn"));
+    if (!InitializationMgr::isInitialized()) {
+        ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    }
+    ASSERT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char*>(file.c_str())));
+    int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
+    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    Record rec;
+    ASSERT_EQ(0, fetch(rec));
+    OrvAPI_StopTracing(&id);
+    std::string const traced = orvtest::readFile(file);
+    for (char const* wanted : {"Creating ZoningCapabilities Version 2.2", "Creating FullZoneDB Version 2.2",
+                               "Creating ActiveZoneDB Version 2.2", "BuildObject(ZoningCapabilities) Version 2.2",
+                               "orvaneacc/zelt/ZoningFunctions"})
+        EXPECT_NE(std::string::npos, traced.find(wanted)) << wanted;
+    EXPECT_NE(std::string::npos, traced.find("ZoneCapOid=" + text(capsId())));
+}
+
+TEST_F(ZoneAbort, ASessionClosedWithItsWholeZoningStateLeavesNothingBehind) {
+    // An open transaction with both caches, a step holding a saved map, and
+    // a zone object tree with its name and member maps; records handed out
+    // and freed. The session's close releases the rest (the sanitizer's leak
+    // check at the end of the program sees anything left).
+    ASSERT_NO_FATAL_FAILURE(openWithState());
+    {
+        SessionRef s = held();
+        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
+        ZoningUtil zoning(s.get());
+        std::string full = text(zoningOid("0018"));
+        sdd* db = s->FindObject(full);
+        ASSERT_NE(nullptr, db);
+        OID_t zone{}, member{};
+        ASSERT_EQ(0, zoning.createZoneMapObject(db, "zx", 1, &zone));
+        ASSERT_EQ(0, zoning.createZoneMemberMapObject(s->FindObject(zone.oid), "1,2", EnumMemberType::DomainPort, &member));
+        zoning.getNameMap(ZoningKeys::FZDB)->emplace("zx", zone.oid);
+        zoning.getMemberMaps(ZoningKeys::FZDBZ)->emplace("zx", new ZoningNameMap{{"1,2", member.oid}});
+        zoning.deleteAfterCommit(fabricText(), zone.oid);
+    }
+    Record rec;
+    ASSERT_EQ(0, fetch(rec));
+    ASSERT_EQ(0, CloseFabricSession(&sessionId_));
+    sessionId_ = OID_t{};
+    EXPECT_FALSE(held());
 }

@@ -515,3 +515,54 @@ TEST_F(ZoningState, ZoneDatabaseObjectsComeOnceAndNeedTheCapabilitiesWWN) {
     EXPECT_FALSE(bare.setExists("setFullZoneDB"));
     EXPECT_FALSE(bare.setExists("setActiveZoneDB"));
 }
+
+TEST_F(ZoningState, CleanupAfterAnAbortByAnotherParty) {
+    OID_t id{};
+    std::strcpy(id.oid, kFabric);
+    auto openState = [&] {
+        caps->add("ZoneTransactionActive", static_cast<unsigned short>(1));
+        caps->add("ZoneTransactionDirty", static_cast<unsigned short>(1));
+        session->SetTransactionLock(Session::TRANSACTION_ZONING | Session::TRANSACTION_SECURITY);
+        cache({});
+        cache({}, true);
+        z().enterTransactionInverse(kFabric, "FZDBADD", "", "back", "000a0900000000000000", nullptr);
+    };
+    EXPECT_EQ(-3, z().ZoneDBCleanupOnEventTransactionAbort(nullptr));
+    OID_t unknown{};
+    std::strcpy(unknown.oid, "0009ffffffffffffffff");
+    EXPECT_EQ(-21, z().ZoneDBCleanupOnEventTransactionAbort(&unknown));
+    EXPECT_EQ(0, session->getZoneTransactionAbortCount());
+    openState();
+    // The report of the session's own abandon: consumed, nothing else.
+    session->incZoneTransactionAbortCount();
+    EXPECT_EQ(0, z().ZoneDBCleanupOnEventTransactionAbort(&id));
+    EXPECT_EQ(0, session->getZoneTransactionAbortCount());
+    EXPECT_EQ(1, flagOf(caps, "ZoneTransactionActive"));
+    // No connection handle (no level object on the fabric): -4, the count at -1.
+    EXPECT_EQ(-4, z().ZoneDBCleanupOnEventTransactionAbort(&id));
+    EXPECT_EQ(-1, session->getZoneTransactionAbortCount());
+    fabric->setVerObj(new ZCaps_2_2(session));
+    // No capabilities object: -17, the log as it was.
+    fabric->deleteSet("setZoningCapabilities", caps);
+    EXPECT_EQ(-17, z().ZoneDBCleanupOnEventTransactionAbort(&id));
+    EXPECT_EQ(1u, z().getTransactionTable()->size());
+    EXPECT_EQ(-1, session->getZoneTransactionAbortCount());
+    fabric->addSet("setZoningCapabilities", caps);
+    EXPECT_EQ(0, z().ZoneDBCleanupOnEventTransactionAbort(&id));
+    EXPECT_EQ(0, flagOf(caps, "ZoneTransactionActive"));
+    EXPECT_EQ(0, flagOf(caps, "ZoneTransactionDirty"));
+    EXPECT_EQ(+Session::TRANSACTION_SECURITY, session->GetTransactionLock());
+    EXPECT_EQ(0, session->getZoneTransactionAbortCount());
+    EXPECT_TRUE(z().getTransactionTable()->empty());
+    EXPECT_EQ("000a0900000000000000", z().getNameMap("FZDB")->at("back"));  // the step was replayed
+    EXPECT_EQ(nullptr, z().getZoningMapForFabric("", ZoningKeys::FZDBCACHE));
+    EXPECT_EQ(nullptr, z().getZoningMapForFabric("", ZoningKeys::AZDBCACHE));
+    // With no transaction open the clean-up only drops what is left.
+    EXPECT_EQ(0, z().ZoneDBCleanupOnEventTransactionAbort(&id));
+    // A session closed meanwhile is left alone.
+    openState();
+    session->MarkClosed();
+    EXPECT_EQ(-21, z().ZoneDBCleanupOnEventTransactionAbort(&id));
+    EXPECT_EQ(1, flagOf(caps, "ZoneTransactionActive"));
+    EXPECT_EQ(0, session->getZoneTransactionAbortCount());
+}
