@@ -419,7 +419,8 @@ TEST_F(ZoningWrites, OfTwoSessionsStartingAtOnceOneWins) {
         ta.join();
         tb.join();
         ASSERT_TRUE((a == 0 && b == -66) || (a == -66 && b == 0)) << a << " " << b;
-        EXPECT_EQ(0, a == 0 ? abandon() : write(otherCaps, TAG_TR_ACTIVE, 0));
+        // Committed: a rollback's report would reach both sessions.
+        EXPECT_EQ(0, a == 0 ? commit() : write(otherCaps, TAG_TR_COMMIT, 1));
     }
     CloseFabricSession(&otherSession);
 }
