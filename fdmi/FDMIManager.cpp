@@ -19,7 +19,6 @@
 #include "switchcalls/ErrTranslation.h"
 #include "switchcalls/RawEventInfo.h"
 #include "switchcalls/TypedBlocks.h"
-#include "foundation/CallWindow.h"
 
 namespace {
 
@@ -172,10 +171,7 @@ int FDMIManager::FDMIEntry::refresh(void* handle) {
 
 int FDMIManager::FDMIEntry::toExternalObj(Session* session, ObjTypeHBA** out) {
     _CONX_DESCRIPTOR* handle = handleOf(session);
-    if (!m_valid) {
-        int rc = refresh(handle);
-        if (rc != 0) return rc;
-    }
+    if (!m_valid) return m_fetchRc != 0 ? m_fetchRc : ERR_CONX_FAILED;
     size_t ports = m_ports.size() - 1;
     size_t size = sizeof(ObjTypeHBA) + (ports + 1) * sizeof(OID_t);
     auto* r = static_cast<ObjTypeHBA*>(orvLibMemAlloc(static_cast<int>(size)));
@@ -331,11 +327,49 @@ int FDMIManager::FdmiFabricHandler::refreshHierarchy(Session* session) {
     return 0;
 }
 
-void FDMIManager::FdmiFabricHandler::eachRecord(Session* session, std::function<void(ObjTypeHBA*)> const& take) {
+void FDMIManager::FdmiFabricHandler::fetchMissing(Session* session, std::vector<std::string> const& keys) {
+    struct Wanted {
+        std::string key;
+        std::unique_ptr<FDMIEntry> fresh;
+        int rc = 0;
+    };
+    std::vector<Wanted> wanted;
+    {
+        CVstlSingleLock hold(&m_lock, true);
+        auto want = [&](std::string const& key, FDMIEntry const& e) {
+            if (e.m_valid) return;
+            std::unique_ptr<FDMIEntry> fresh(new FDMIEntry(e.m_hba, e.m_wwn));
+            fresh->m_node = e.m_node;
+            wanted.push_back(Wanted{key, std::move(fresh), 0});
+        };
+        if (keys.empty()) {
+            for (auto& e : m_entries) want(e.first, *e.second);
+        } else {
+            for (std::string const& key : keys) {
+                auto it = m_entries.find(key);
+                if (it != m_entries.end()) want(key, *it->second);
+            }
+        }
+    }
+    if (wanted.empty()) return;
+    _CONX_DESCRIPTOR* handle = handleOf(session);
+    for (Wanted& w : wanted) w.rc = w.fresh->refresh(handle);
     CVstlSingleLock hold(&m_lock, true);
-    // An adapter not yet read is fetched under the handler's lock: the
-    // caller's session lock must not be given up and taken back after it.
-    callwindow::Pin pinned;
+    for (Wanted& w : wanted) {
+        auto it = m_entries.find(w.key);
+        // An entry that went, or was read meanwhile, stays as it is.
+        if (it == m_entries.end() || it->second->m_valid) continue;
+        if (w.rc == 0)
+            it->second = std::move(w.fresh);
+        else
+            it->second->m_fetchRc = w.rc;
+    }
+}
+
+void FDMIManager::FdmiFabricHandler::eachRecord(Session* session, std::function<void(ObjTypeHBA*)> const& take,
+                                                bool fetch) {
+    if (fetch) fetchMissing(session, {});
+    CVstlSingleLock hold(&m_lock, true);
     for (auto& e : m_entries) {
         ObjTypeHBA* record = nullptr;
         if (e.second->toExternalObj(session, &record) != 0) continue;  // left out
@@ -364,18 +398,24 @@ int FDMIManager::FdmiFabricHandler::getHBAObject(Session* session, OID_t const& 
     if (rc != 0) return rc;
     std::string key = oidText(oid);
     if (key.empty()) return ERR_INVALID_PARAMETER;
+    {
+        CVstlSingleLock hold(&m_lock, true);
+        if (m_entries.find(key) == m_entries.end()) {
+            if (ObjID(&oid).getOIDType() != ORV_OBJTYPE_HBA) return ERR_INVALID_PARAMETER;
+            WWNAddress wwn(&oid);
+            unsigned char bytes[8];
+            wwn.copyDataArray(bytes);
+            OID_t hba = oidOf(bytes, ORV_OBJTYPE_HBA);
+            key = oidText(hba);
+            std::unique_ptr<FDMIEntry>& entry = m_entries[key];
+            if (!entry) entry.reset(new FDMIEntry(hba, bytes));  // stays, even when the fetch fails
+        }
+    }
+    fetchMissing(session, {key});
     CVstlSingleLock hold(&m_lock, true);
-    callwindow::Pin pinned;  // as in eachRecord
     auto it = m_entries.find(key);
-    if (it != m_entries.end()) return it->second->toExternalObj(session, out);
-    if (ObjID(&oid).getOIDType() != ORV_OBJTYPE_HBA) return ERR_INVALID_PARAMETER;
-    WWNAddress wwn(&oid);
-    unsigned char bytes[8];
-    wwn.copyDataArray(bytes);
-    OID_t hba = oidOf(bytes, ORV_OBJTYPE_HBA);
-    std::unique_ptr<FDMIEntry>& entry = m_entries[oidText(hba)];
-    if (!entry) entry.reset(new FDMIEntry(hba, bytes));  // stays, even when the fetch fails
-    return entry->toExternalObj(session, out);
+    if (it == m_entries.end()) return ERR_CONX_FAILED;  // the list was loaded anew meanwhile
+    return it->second->toExternalObj(session, out);
 }
 
 int FDMIManager::FdmiFabricHandler::getAllHBAObjects(Session* session, std::vector<ObjTypeGeneric*>& out) {
@@ -401,6 +441,7 @@ int FDMIManager::FdmiFabricHandler::getAllHBAObjects(Session* session, ObjTypeHB
     *out = nullptr;
     int rc = readyForObjects(session);
     if (rc != 0) return rc;
+    fetchMissing(session, {});
     CVstlSingleLock hold(&m_lock, true);
     size_t n = m_entries.size();
     auto** array = static_cast<ObjTypeHBA**>(orvLibMemAlloc(static_cast<int>((n + 1) * sizeof(ObjTypeHBA*))));
@@ -411,7 +452,7 @@ int FDMIManager::FdmiFabricHandler::getAllHBAObjects(Session* session, ObjTypeHB
             array[filled++] = record;
         else
             orvFreeObject(record);
-    });
+    }, false);
     array[filled] = nullptr;
     *out = array;
     return 0;

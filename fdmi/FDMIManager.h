@@ -74,9 +74,10 @@ public:
         void update(FdmiAttrEntry const& attr);
         void update(_fdmi_attr_minimum const&) {}
         void reset() { m_valid = false; }
-        // Builds the adapter's record for the session (fetching it first when
-        // not valid) and enters the adapter into the session's objects when
-        // the session does not hold it yet.
+        // Builds the adapter's record for the session and enters the adapter
+        // into the session's objects when the session does not hold it yet.
+        // An adapter not valid answers its last fetch's failure (the fetch
+        // runs beforehand with no lock held: FdmiFabricHandler::fetchMissing).
         int toExternalObj(Session* session, ObjTypeHBA** out);
         void updateReference(std::map<std::string, std::string>& portLinks,
                              std::map<std::string, std::set<std::string>>& nodeLinks) const;
@@ -96,6 +97,7 @@ public:
         std::string m_texts[9];      // manufacturer ... OS name and version (FDMI types 2 to 10)
         uint32_t m_maxCTPayload = 0;
         bool m_valid = false;
+        int m_fetchRc = 0;  // the last fetch's failure (0: none yet, or it succeeded)
         std::map<std::string, std::unique_ptr<PortEntry>> m_portEntries;
     };
 
@@ -133,7 +135,13 @@ public:
         int readyForObjects(Session* session);
         // Builds every entry's record under the handler lock, links the
         // entries that succeed and hands their records on; failures are left out.
-        void eachRecord(Session* session, std::function<void(ObjTypeHBA*)> const& take);
+        // The adapters not valid are fetched first (fetch), or not at all.
+        void eachRecord(Session* session, std::function<void(ObjTypeHBA*)> const& take, bool fetch = true);
+        // Fetches the adapters of these keys (every entry for an empty list)
+        // that are not valid, with no lock held: the switch calls run outside
+        // the handler's lock (and the caller's session lock is given up
+        // meanwhile); what came is put in place under the lock.
+        void fetchMissing(Session* session, std::vector<std::string> const& keys);
 
         std::map<std::string, std::unique_ptr<FDMIEntry>> m_entries;
         std::map<std::string, std::string> m_portLinks;

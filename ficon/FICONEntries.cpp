@@ -41,8 +41,7 @@ void copyFixed(char (&field)[N], char const* source) {
 // and the width as its length.
 void toString(String_t& out, char const* field, size_t width) {
     std::memset(out.text, 0, sizeof out.text);
-    std::strncpy(out.text, field, width);
-    out.text[width] = '\0';
+    std::memcpy(out.text, field, strnlen(field, width));
     out.length = static_cast<uint32_t>(width);
 }
 
@@ -129,8 +128,9 @@ void placeholder(FICONManager::Entry& e, OID_t const& id, char const* wwn) {
 }  // namespace
 
 void FICONManager::assignOid(OID_t& target, OID_t const& source) {
-    std::strncpy(target.oid, source.oid, sizeof target.oid - 1);
-    target.oid[sizeof target.oid - 1] = '\0';
+    std::size_t const length = strnlen(source.oid, sizeof target.oid - 1);
+    std::memcpy(target.oid, source.oid, length);
+    std::memset(target.oid + length, 0, sizeof target.oid - length);
 }
 
 FICONManager::Entry::Entry(OID_t const& id, unsigned char const* wwn, bool valid) : m_valid(valid) {

@@ -52,6 +52,8 @@ Allow::Allow() { ++t_state.allow; }
 Allow::~Allow() { --t_state.allow; }
 Pin::Pin() { ++t_state.pin; }
 Pin::~Pin() { --t_state.pin; }
+Window::Window() { enterCall(); }
+Window::~Window() { leaveCall(); }
 
 void enterCall() {
     ThreadState& s = t_state;

@@ -57,6 +57,17 @@ public:
     Pin& operator=(Pin const&) = delete;
 };
 
+// A scope that waits on a switch as a borrow does (enterCall at its start,
+// leaveCall at its end): for code that must take a lock of its own before
+// its calls, with the window locks given up first.
+class Window {
+public:
+    Window();
+    ~Window();
+    Window(Window const&) = delete;
+    Window& operator=(Window const&) = delete;
+};
+
 // A connection is borrowed (enter) and returned (leave) on the calling
 // thread. The outermost borrow gives up the window locks the thread holds
 // when allowed and not pinned; its return takes them back, in the order

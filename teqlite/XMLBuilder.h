@@ -145,9 +145,17 @@ public:
     static int FormXML_SwitchStatus(ObjTypeSwitchStatus const *record, std::string &out, bool enc);
     static int FormXML_SwitchVoltageLevel(ObjTypeSwitchVoltageLevel const *record, std::string &out, bool enc);
     static int FormXML_SwitchCoreFiles(ObjTypeSwitchCoreFiles const *record, std::string &out, bool enc);
-    // The element of a type whose own attributes are not written yet: its
-    // name and the head attributes only.
-    static int FormXML_HeadOnly(char const *element, ObjTypeGeneric const *record, std::string &out, bool enc);
+    static int FormXML_Zone(ObjTypeZone const *record, std::string &out, bool enc);
+    static int FormXML_ZoneSet(ObjTypeZoneSet const *record, std::string &out, bool enc);
+    static int FormXML_ZoneAlias(ObjTypeZoneAlias const *record, std::string &out, bool enc);
+    static int FormXML_ZoningCapabilities(ObjTypeZoningCapabilities const *record, std::string &out, bool enc);
+    static int FormXML_FullZoneDB(ObjTypeFullZoneDB const *record, std::string &out, bool enc);
+    static int FormXML_ActiveZoneDB(ObjTypeActiveZoneDB const *record, std::string &out, bool enc);
+    static int FormXML_UndefinedZoningObject(ObjTypeUndefinedZoningObject const *record, std::string &out,
+                                             bool enc);
+    // Object types 0xFFF7 to 0xFFF9 alike.
+    static int FormXML_WWNObject(ObjTypeWWNObject const *record, std::string &out, bool enc);
+    static int FormXML_DomainPortRefObject(ObjTypeDomainPortRefObject const *record, std::string &out, bool enc);
 };
 
 // A test seam: called with the element's name before an element writer takes

@@ -355,12 +355,18 @@ int XMLBuilder::FormXML(ObjTypeGeneric const *record, std::string &out, bool enc
     case 5: return formAs(&FormXML_Device, record, out, enc);
     case 7: return formAs(&FormXML_HBA, record, out, enc);
     case 9: return formAs(&FormXML_Fabric, record, out, enc);
+    case 10: return formAs(&FormXML_Zone, record, out, enc);
+    case 11: return formAs(&FormXML_ZoneSet, record, out, enc);
     case 15: return formAs(&FormXML_Platform, record, out, enc);
     case 17: return formAs(&FormXML_Route, record, out, enc);
     case 18: return formAs(&FormXML_PortStats, record, out, enc);
     case 19: return formAs(&FormXML_PortErrors, record, out, enc);
+    case 20: return formAs(&FormXML_ZoneAlias, record, out, enc);
+    case 21: return formAs(&FormXML_ZoningCapabilities, record, out, enc);
     case 22: return formAs(&FormXML_ZoneMember, record, out, enc);
     case 23: return formAs(&FormXML_PortModule, record, out, enc);
+    case 24: return formAs(&FormXML_FullZoneDB, record, out, enc);
+    case 25: return formAs(&FormXML_ActiveZoneDB, record, out, enc);
     case 26: return formAs(&FormXML_NPort, record, out, enc);
     case 32: return formAs(&FormXML_SecurityCapabilities, record, out, enc);
     case 33: return formAs(&FormXML_ActivePolicySet, record, out, enc);
@@ -400,13 +406,13 @@ int XMLBuilder::FormXML(ObjTypeGeneric const *record, std::string &out, bool enc
     case 130: return formAs(&FormXML_KVRMonitors, record, out, enc);
     case 131: return formAs(&FormXML_KVROpResults, record, out, enc);
     case 144: return formAs(&FormXML_SwitchGIF, record, out, enc);
+    case 0xF000: return formAs(&FormXML_DomainPortRefObject, record, out, enc);
     case 0xFF00: return formAs(&FormXML_Error, record, out, enc);
-    default: {
-        TypeRow const *row = rowOf(record->objType);
-        if (row != nullptr)
-            FormXML_HeadOnly(row->element, record, out, enc);
-        return 0;
-    }
+    case 0xFFF7:
+    case 0xFFF8:
+    case 0xFFF9: return formAs(&FormXML_WWNObject, record, out, enc);
+    case 0xFFFB: return formAs(&FormXML_UndefinedZoningObject, record, out, enc);
+    default: return 0;
     }
 }
 
@@ -489,13 +495,6 @@ int XMLBuilder::ExpandElement(std::string &xml, std::string const &name, std::st
 }
 
 // ---------------------------------------------------------------- elements
-
-int XMLBuilder::FormXML_HeadOnly(char const *element, ObjTypeGeneric const *record, std::string &out, bool enc)
-{
-    openElement(element, record, out, enc);
-    out += "/>\n";
-    return 0;
-}
 
 int XMLBuilder::FormXML_Session(ObjTypeSession const *r, std::string &out, bool enc)
 {

@@ -255,7 +255,9 @@ int ZIRE_Topology::GetAllSwitchesRPC(std::list<ZIRE_Switch*>* switches) {
             std::memcpy(sw->wwn, e.wwn, 8);
             sw->switchType = static_cast<int>(e.v1);
             sw->domainId = static_cast<int>(e.v2);
-            std::strncpy(sw->etherIP, e.text, sizeof sw->etherIP);  // stops early at a NUL
+            // The text up to its NUL, at most the field's 16 bytes, the rest zeros.
+            std::memset(sw->etherIP, 0, sizeof sw->etherIP);
+            std::memcpy(sw->etherIP, e.text, strnlen(e.text, sizeof sw->etherIP));
             std::memcpy(sw->entryCode, e.text2, 4);
             sw->entryCode[4] = '\0';
             read.push_back(sw);

@@ -58,6 +58,7 @@
 
 #include "Procedures.h"
 #include "SimExtensions.h"
+#include "SimState.h"
 #include "remapi.h"
 #include "remapi_walk.h"
 #include "tests/support/arp_packets.h"
@@ -432,7 +433,12 @@ PassThroughRegistration pictureReg({0x63c}, &picture);
 
 void switchLog(CallCtx& ctx, const void* arg, void* res) {
     const log_get_req_t* req = static_cast<const log_get_req_t*>(arg);
-    std::string text = logText(ctx, "log " + std::to_string(static_cast<int>(req->type)) + " of " + ctx.sw().name + "\n");
+    // The log of the switch the request names (a proxy answers for the
+    // switches of its fabric); a WWN of no switch of the fabric: the
+    // called switch's own.
+    std::shared_ptr<Switch> named = fabricSwitch(ctx, req->wwn);
+    std::string const& name = named ? named->name : ctx.sw().name;
+    std::string text = logText(ctx, "log " + std::to_string(static_cast<int>(req->type)) + " of " + name + "\n");
     if (!sendLater(ctx, static_cast<uint32_t>(req->v4), text, kLogCmd)) {
         *static_cast<log_get_res_t*>(res) = 0;  // nowhere to send the text to
         ctx.notes = "log=no-receiver";

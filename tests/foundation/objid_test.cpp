@@ -17,7 +17,7 @@ const unsigned char kFabric[8] = {0x10, 0x00, 0x02, 0xa5, 0x3c, 0x80, 0x0a, 0x1c
 OID_t record(char const *text, uint32_t session) {
     OID_t oid;
     std::memset(&oid, 0, sizeof oid);
-    std::strncpy(oid.oid, text, sizeof oid.oid);
+    std::memcpy(oid.oid, text, strnlen(text, sizeof oid.oid));
     oid.sessionId = session;
     return oid;
 }

@@ -18,7 +18,7 @@ WWNAddress wwn(std::initializer_list<unsigned char> bytes) {
 OID_t oidOf(char const *text) {
     OID_t oid;
     std::memset(&oid, 0, sizeof oid);
-    std::strncpy(oid.oid, text, sizeof oid.oid);
+    std::memcpy(oid.oid, text, strnlen(text, sizeof oid.oid));
     oid.sessionId = 7;
     return oid;
 }

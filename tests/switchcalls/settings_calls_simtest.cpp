@@ -252,6 +252,14 @@ TEST_F(SettingsCalls, LogsFollowAsPacketsAndStabilityIsRead) {
     ASSERT_EQ(0, ARPMngr::callerWait(19, &data, &size, nullptr, 10));
     EXPECT_EQ("log 2 of calls one\n", std::string(data, size));
     std::free(data);
+    // The proxy answers for the switch the request names.
+    unsigned char second[8] = {0x10, 0, 0, 0x05, 0x1e, 0, 0x0c, 0x02};
+    ARPMngr::expectResponse(20);
+    EXPECT_EQ(ORV_ANSWER_FOLLOWS, logGet(handle, second, 0, 0, 0, 0, 20));
+    data = nullptr;
+    ASSERT_EQ(0, ARPMngr::callerWait(20, &data, &size, nullptr, 10));
+    EXPECT_EQ("log 0 of calls two\n", std::string(data, size));
+    std::free(data);
 
     ASSERT_TRUE(sim.modify(proxy, "set stability 4,5,6"));
     int values[3] = {0, 0, 0};

@@ -315,6 +315,13 @@ TEST_F(XmlAdmin, RoutesBetweenSwitchesAndPorts)
     std::snprintf(head, sizeof head, "<ObjectReference SessionID=\"0x%x\" >0011", sid);
     EXPECT_NE(std::string::npos, routeAnswer.find(head)) << routeAnswer;
     EXPECT_NE(std::string::npos, routeAnswer.find("</ObjectReference></TEQResponse>\n")) << "no line feed after it";
+    // The route's record answers its element, valid.
+    std::size_t const at = routeAnswer.find(" >0011") + 2;
+    std::string const routeOid = routeAnswer.substr(at, routeAnswer.find('<', at) - at);
+    std::string const element =
+        checkedAnswer("GetObjects", "<ObjectReference SessionID='" + std::to_string(sid) + "'>" + routeOid +
+                                         "</ObjectReference>");
+    EXPECT_NE(std::string::npos, element.find("<Route ObjType=\"0x11\" OID=\"" + routeOid + "\" ")) << element;
 }
 
 TEST_F(XmlAdmin, ConfigurationKeyLists)

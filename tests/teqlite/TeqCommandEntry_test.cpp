@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +158,56 @@ TEST(XmlEntry, CommandNames)
               withoutDate(run("<?xml version='1.0'?><TEQRequest><MsgType/><a><MsgType>FaultResponse</MsgType></a>"
                               "<MsgType>Exit</MsgType></TEQRequest>")
                               .text));
+}
+
+// The command set's 65 names (64 rows, one with a second name): each one
+// reaches its row and answers its own echo, well-formed and valid, with no
+// request arguments. Only the five write commands whose handlers are still
+// to come answer "not supported" (-36).
+TEST(XmlEntry, EveryCommandNameAnswers)
+{
+    std::vector<std::string> const names = {
+        "GetAllInfo", "RegisterForEvents", "UnRegisterForEvents", "FirmwareDownloadDirect", "FirmwareDownloadSelf",
+        "ConfigurationDownload", "ConfigurationUpload", "ConfigurationPrefix", "GetEvents", "DecodeDomainPortRef",
+        "DecodeSwitchPortGroupOID", "DecodeKTClassAreaOID", "DecodeKTThresholdEntryOID", "EncodeDomainPortRef",
+        "EncodeSwitchPortGroupOID", "EncodeKTClassAreaOID", "EncodeKTThresholdEntryOID", "EncodeKTThresholdOID",
+        "ModifyObject", "AddAttributes", "AddSetMember", "CreateFabricObject", "DeleteObjects",
+        "EstablishFabricSession", "FaultResponse", "GetAllObjects", "GetAllObjectsResponse", "GetObjectsByType",
+        "GetObjectsByTypeResponse", "CloseFabricSession", "CloseFabricSessionResponse", "CloseFabricSessions",
+        "CloseFabricSessionsResponse", "GetObjects", "GetLegalRouteTableEntries", "SetRouteTableEntry",
+        "GetObjectsResponse", "PortPairToRouteOID", "RemoveSetMember", "WWNtoOID", "OIDtoWWN",
+        "ZoningObjectNameExists", "OrvAPI_AppendProxyEntry", "OrvAPI_RemoveProxyEntry", "OrvAPI_CloseSession",
+        "OrvAPI_CloseSessions", "OrvAPI_DiscoverFabrics", "OrvAPI_ListProxyEntries", "OrvAPI_EstablishSession",
+        "OrvAPI_GetFabricSignature", "OrvAPI_SyncSession", "OrvAPI_StartTracing", "OrvAPI_StopTracing",
+        "OrvAPI_CompareFabricSignatures", "OrvAPI_Trace", "OrvAPI_EstablishFabricSessionEx",
+        "OrvAPI_GetAllObjectsBySession", "HBAFirmwareDownload", "EncodeKTClassOID", "DecodeKTClassOID",
+        // Those that start or stop the library last.
+        "GetFabricIdentities", "InitializeOrvane", "OrvAPI_InitializeOrvaneAPI", "OrvAPI_ShutdownOrvaneAPI", "Exit"};
+    ASSERT_EQ(65u, std::set<std::string>(names.begin(), names.end()).size());
+    std::map<std::string, std::string> const echoes = {{"GetAllInfo", "GetAllObjects"},
+                                                       {"EncodeKTThresholdOID", "EncodeKTThresholdEntryOID"},
+                                                       {"OrvAPI_SyncSession", "OrvApi_SyncSession"}};
+    std::set<std::string> notSupported;
+    std::string const fault36 = xmlFault("ERR_NOT_SUPPORTED", -36);
+    for (std::string const &name : names) {
+        SCOPED_TRACE(name);
+        orvtest::XmlAnswer const answer = run(xmlRequest(name));
+        EXPECT_TRUE(answer.ok);
+        if (name == "Exit") {  // answers nothing
+            EXPECT_EQ("", answer.text);
+            continue;
+        }
+        auto const echo = echoes.find(name);
+        std::string const expected = echo == echoes.end() ? name : echo->second;
+        EXPECT_NE(std::string::npos, answer.text.find("<EchoMsgType>" + expected + "</EchoMsgType>\n"))
+            << answer.text;
+        if (answer.text.find(fault36) != std::string::npos)
+            notSupported.insert(name);
+    }
+    OrvAPI_ShutdownOrvaneAPI();
+    EXPECT_EQ((std::set<std::string>{"AddSetMember", "CreateFabricObject", "DeleteObjects", "RemoveSetMember",
+                                     "ZoningObjectNameExists"}),
+              notSupported);
 }
 
 TEST(XmlEntry, GetAllInfoAnswersTheDictionary)

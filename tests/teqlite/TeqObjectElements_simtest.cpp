@@ -196,14 +196,14 @@ TEST_F(XmlObjectElements, EveryObjectOfTheSessionAnswersItsElementInBothEncoding
 {
     // One object of each type: those of the listing, those they refer to,
     // and so on; the threshold objects are named through their identifier
-    // encodings. The fabric's zoning capabilities are left out: their object
-    // is still a least form that builds no record.
+    // encodings. The zone databases are left out: the full one builds no
+    // record yet, and this fabric has no zoning for the active one to read.
     OID_t sw = proxyOID(), classArea, klass, entry;
     ASSERT_EQ(0, EncodeKTClassAreaOID(&sw, 2, 6, &classArea));
     ASSERT_EQ(0, EncodeKTClassOID(&sw, 2, &klass));
     ASSERT_EQ(0, EncodeKTThresholdEntryOID(&sw, 2, 6, 2, &entry));
     std::map<std::string, std::string> pending;  // type -> identifier
-    std::set<std::string> done = {"0015"};
+    std::set<std::string> done = {"0018", "0019"};
     auto want = [&](std::string const &oid) {
         std::string const type = oid.substr(0, 4);
         if (done.count(type) == 0)
@@ -248,8 +248,31 @@ TEST_F(XmlObjectElements, EveryObjectOfTheSessionAnswersItsElementInBothEncoding
           "WWNCard", "Blade", "FRULog", "KtFruCfg", "SwitchErrorLog", "SwitchSupportLog", "SwitchFSPFInterface",
           "SwitchMemoryUsage", "SwitchStatus", "SwitchVoltageLevel", "SwitchCoreFiles", "ELSNodeRNID", "ELSLIRR",
           "ELSRLIR", "ELSSwitchRNID", "KVRCapabilities", "KVRMatrix", "KVRMonitors", "KVROpResults", "KTClassArea",
-          "KTClass", "KTThresholdEntry"})
+          "KTClass", "KTThresholdEntry", "Session", "ZoningCapabilities"})
         EXPECT_EQ(1u, names.count(name)) << name;
+}
+
+// The zoning references the library composes from their identifiers answer
+// their elements over XML, plain and encoded (the zone records themselves
+// come with the zoning objects).
+TEST_F(XmlObjectElements, ZoningReferencesAnswerTheirElements)
+{
+    Element const port = onlyObject(getObject("f0000112000000000000"));
+    EXPECT_EQ("DomainPortRefObject", port.name);
+    EXPECT_EQ("0xf000", port.attribute("ObjType"));
+    EXPECT_EQ("0x1", port.attribute("DomainId"));
+    EXPECT_EQ("0x12", port.attribute("PortId"));
+    EXPECT_TRUE(port.children.empty());
+    Element const encodedPort = onlyObject(getObject("f0000112000000000000", true));
+    EXPECT_EQ("0x12", encodedPort.attribute("_60103"));
+    for (char const *type : {"fff7", "fff8", "fff9"}) {
+        SCOPED_TRACE(type);
+        Element const wwn = onlyObject(getObject(std::string(type) + "100000051e0a0b0c"));
+        EXPECT_EQ("WWNObject", wwn.name);
+        EXPECT_EQ("10:00:00:05:1e:0a:0b:0c", wwn.attribute("WWN"));
+        EXPECT_EQ("10:00:00:05:1e:0a:0b:0c", onlyObject(getObject(std::string(type) + "100000051e0a0b0c", true))
+                                                 .attribute("_90005"));
+    }
 }
 
 // The switch's texts come back, once the answer is parsed, exactly as the

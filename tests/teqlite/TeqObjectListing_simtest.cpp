@@ -210,6 +210,33 @@ TEST_F(XmlListing, AllObjectsNestedFlatAndEncoded)
     EXPECT_TRUE(hasChain(nested.children[0], {"Fabric", "Switch", "PortModule", "Port", "NPort", "HBA"}))
         << nestedText;
 
+    // The schema knows every element and attribute the listing holds: one
+    // misspelled, or added under a name no record has, fails it.
+    auto const dated = [](std::string text) {
+        return std::regex_replace(text, std::regex("<Date>D</Date>"), "<Date>Sat Dec 19 04:00:00 2026</Date>");
+    };
+    auto const changed = [](std::string text, std::string const &from, std::string const &to) {
+        std::size_t const at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    EXPECT_EQ("", orvtest::xmlProblems(dated(nestedText)));
+    struct Misspelling {
+        std::string const *text;
+        char const *from;
+        char const *to;
+    } const misspellings[] = {
+        {&nestedText, "<Switch ObjType=", "<Swtich ObjType="},
+        {&nestedText, "<Objects>\n", "<Objects>\n<Swtich LoginPassword=\"secret\" />\n"},
+        {&nestedText, " SwitchName=", " SwitchNmae="},
+        {&nestedText, " PortType=", " PortTyp="},
+        {&nestedText, "<Device ObjType=", "<Devcie ObjType="},
+        {&flatText, "<Owner OID=", "<Ownr OID="},
+        {&flatText, " VersionMark=", " VersionMark=\"0x0\" Extra="},
+    };
+    for (Misspelling const &m : misspellings)
+        EXPECT_NE("", orvtest::xmlProblems(changed(dated(*m.text), m.from, m.to))) << m.to;
+
     // Encoded names: no reference is found, so nothing nests; the placed
     // types follow the fabric in list order, those of the second pass last.
     std::string const encodedText =
@@ -244,6 +271,11 @@ TEST_F(XmlListing, AllObjectsNestedFlatAndEncoded)
                               dictionary, false);
     std::regex const anyName("([-A-Za-z0-9_]+)=\"|<([-A-Za-z0-9_]+)");
     EXPECT_EQ(std::regex_replace(plain, anyName, "N"), std::regex_replace(encodedNames, anyName, "N"));
+
+    // Encoded, a misspelled tag fails the schema too.
+    EXPECT_EQ("", orvtest::xmlProblems(dated(encodedText)));
+    EXPECT_NE("", orvtest::xmlProblems(changed(dated(encodedText), " _90005=", " _90006=")));
+    EXPECT_NE("", orvtest::xmlProblems(changed(dated(encodedFlatText), "<Switch _40003=", "<Swtich _40003=")));
 }
 
 }  // namespace

@@ -405,7 +405,7 @@ TEST(XMLBuilderElements, NPortNodeDeviceAndRoute)
 
 // ---------------------------------------------------------------- dispatch and nesting
 
-TEST(XMLBuilderElements, DispatchOfTypesWithoutAndWithLaterElements)
+TEST(XMLBuilderElements, DispatchOfTypesWithoutElements)
 {
     std::string out;
     EXPECT_EQ(-3, XMLBuilder::FormXML(static_cast<ObjTypeGeneric const *>(nullptr), out, false));
@@ -415,10 +415,6 @@ TEST(XMLBuilderElements, DispatchOfTypesWithoutAndWithLaterElements)
     g.oid = oid("0003100000051e000a00");
     EXPECT_EQ(0, XMLBuilder::FormXML(&g, out, false));
     EXPECT_EQ("", out);
-    g.objType = 10;  // its element's own attributes come later
-    g.oid = oid("000a01");
-    EXPECT_EQ(0, XMLBuilder::FormXML(&g, out, false));
-    EXPECT_EQ(head("Zone", 10, "000a01") + "/>\n", out);
     ObjTypeGeneric *empty[] = {nullptr};
     out.clear();
     XMLBuilder::FormXML(empty, out, false, true);

@@ -898,6 +898,59 @@ TEST(XMLBuilderParts, EncodedNamesAreTheDictionaryTagsOfThePlainNames)
     EXPECT_EQ(namesIn(plain, elementNamePattern()), namesIn(encoded, elementNamePattern()));
 }
 
+// ---------------------------------------------------------------- long texts
+
+// Every text an element may hold at any length is written whole, however
+// many of its characters need references (no working buffer of fixed size).
+TEST(XMLBuilderParts, EveryLongTextIsWrittenWhole)
+{
+    std::string const ampersands(100000, '&');
+    char *const text = const_cast<char *>(ampersands.c_str());
+    std::string escaped;
+    for (std::size_t i = 0; i < ampersands.size(); ++i)
+        escaped += "&#x26;";
+    auto matrix = record<ObjTypeKVRMatrix>(129, "0081aa");
+    matrix.matrixMap = text;
+    auto results = record<ObjTypeKVROpResults>(131, "0083aa");
+    results.retCodeMatrix = text;
+    auto fruLog = record<ObjTypeFRULog>(115, "0073aa");
+    fruLog.LogData = text;
+    auto portLog = record<ObjTypePortLog>(114, "0072aa");
+    portLog.LogData = text;
+    auto errorLog = record<ObjTypeSwitchErrorLog>(113, "0071aa");
+    errorLog.LogData = text;
+    auto supportLog = record<ObjTypeSwitchSupportLog>(112, "0070aa");
+    supportLog.LogData = text;
+    auto memory = record<ObjTypeSwitchMemoryUsage>(117, "0075aa");
+    memory.DataBuffer = text;
+    auto status = record<ObjTypeSwitchStatus>(118, "0076aa");
+    status.DataBuffer = text;
+    auto voltage = record<ObjTypeSwitchVoltageLevel>(119, "0077aa");
+    voltage.DataBuffer = text;
+    auto cores = record<ObjTypeSwitchCoreFiles>(120, "0078aa");
+    cores.DataBuffer = text;
+    auto fspf = record<ObjTypeSwitchFSPFInterface>(116, "0074aa");
+    fspf.DataBuffer = text;
+    struct Case {
+        void const *record;
+        std::string attribute;
+    } const cases[] = {
+        {&matrix, "MatrixMap"},  {&results, "RetCodeMatrix"}, {&fruLog, "LogData"},     {&portLog, "LogData"},
+        {&errorLog, "LogData"},  {&supportLog, "LogData"},    {&memory, "DataBuffer"},  {&status, "DataBuffer"},
+        {&voltage, "DataBuffer"}, {&cores, "DataBuffer"},
+    };
+    for (Case const &c : cases) {
+        std::string out;
+        ASSERT_EQ(0, XMLBuilder::FormXML(static_cast<ObjTypeGeneric const *>(c.record), out, false));
+        SCOPED_TRACE(out.substr(0, 40));
+        EXPECT_NE(std::string::npos, out.find(" " + c.attribute + "=\"" + escaped + "\"")) << out.size();
+    }
+    // The FSPF text stands whole in its character-data child, unescaped.
+    std::string out;
+    ASSERT_EQ(0, XMLBuilder::FormXML(reinterpret_cast<ObjTypeGeneric const *>(&fspf), out, false));
+    EXPECT_NE(std::string::npos, out.find("<DataBuffer>\n<![CDATA[\n" + ampersands + "\n ]]>\n</DataBuffer>\n"));
+}
+
 // ---------------------------------------------------------------- nesting
 
 TEST(XMLBuilderParts, NestedListingPlacesChassisPartsSecondAndZoningCapabilitiesFirst)
@@ -917,7 +970,7 @@ TEST(XMLBuilderParts, NestedListingPlacesChassisPartsSecondAndZoningCapabilities
     auto cp = record<ObjTypeCP>(51, "0033aa");
     auto card = record<ObjTypeWWNCard>(52, "0034aa");
     auto blade = record<ObjTypeBlade>(53, "0035aa");
-    auto zoning = record<ObjTypeGeneric>(21, "0015aa");
+    auto zoning = record<ObjTypeZoningCapabilities>(21, "0015aa");
     // The enclosure and its parts before the switch: placed in the second
     // pass, they still find their places in it.
     ObjTypeGeneric *list[] = {reinterpret_cast<ObjTypeGeneric *>(&fabric),
@@ -926,7 +979,7 @@ TEST(XMLBuilderParts, NestedListingPlacesChassisPartsSecondAndZoningCapabilities
                               reinterpret_cast<ObjTypeGeneric *>(&cp),
                               reinterpret_cast<ObjTypeGeneric *>(&card),
                               reinterpret_cast<ObjTypeGeneric *>(&sw),
-                              &zoning,
+                              reinterpret_cast<ObjTypeGeneric *>(&zoning),
                               nullptr};
     auto element = [](void const *r) {
         std::string out;

@@ -163,10 +163,6 @@ int RunSwitchCommand(Session* session, sdd* switchObject, char const* command, u
     if (text == nullptr || length == nullptr || command == nullptr) return ERR_INVALID_PARAMETER;
     *text = nullptr;
     *length = 0;
-    std::lock_guard<std::mutex> hold(g_commandMutex);
-    // The command and its answer run under this lock: the caller's session
-    // lock must not be given up and taken back after it.
-    callwindow::Pin pinned;
     if (ARPMngr::instance() == nullptr) return ERR_NO_ARP;
     unsigned short type = 0;
     if (switchObject == nullptr || !switchObject->get("ObjType", &type) || type != TYPE_SWITCH) return ERR_INVALID_SWITCH;
@@ -177,6 +173,11 @@ int RunSwitchCommand(Session* session, sdd* switchObject, char const* command, u
     unsigned char wwn[8];
     std::memcpy(wwn, wwnBytes, sizeof wwn);
 
+    // The command and its answer wait on the switch with the caller's
+    // session lock given up before the command lock is taken: a session
+    // lock taken back must never follow the command lock.
+    callwindow::Window unlocked;
+    std::lock_guard<std::mutex> hold(g_commandMutex);
     asynctags::Held tag;
     if (tag.tag() == 0) return asynctags::ERR_NO_FREE_TAG;
     if (ARPMngr::expectResponse(tag.tag()) != 0) return ERR_ARP_GENERIC;

@@ -229,7 +229,7 @@ bool SessionMgr::useKnownOidToFindSession(OID_t const& in, OID_t& out) {
     }
     uint32_t session = in.sessionId;
     std::memset(&out, 0, sizeof out);
-    std::strncpy(out.oid, buf, sizeof out.oid - 1);
+    std::memcpy(out.oid, buf, strnlen(buf, sizeof out.oid - 1));
     out.sessionId = session;
     return true;
 }

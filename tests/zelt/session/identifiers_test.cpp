@@ -11,7 +11,7 @@ namespace {
 OID_t oid(char const* text, uint32_t session = 0) {
     OID_t o;
     std::memset(&o, 0, sizeof o);
-    std::strncpy(o.oid, text, sizeof o.oid);
+    std::memcpy(o.oid, text, strnlen(text, sizeof o.oid));
     o.sessionId = session;
     return o;
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -528,6 +530,47 @@ TEST_F(ActiveZoneDbInTransaction, ADatabaseWithoutAZoneSetKeepsTheLastState) {
         EXPECT_NE(nullptr, object(z)) << z;
     }
     EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zlisttest;
+
+class ZoningListsThreads : public ZoningListsSim {};
+
+// Listings of one session from several threads run one at a time under the
+// session's lock: each sees the whole database with the same identifiers.
+TEST_F(ZoningListsThreads, ConcurrentListingsAgree) {
+    open();
+    std::vector<Rec> first = list(65525);
+    ASSERT_FALSE(first.empty());
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 3; ++i) {
+                ObjTypeGeneric** records = nullptr;
+                unsigned short const type = (t % 2 == 0) ? 65525 : 65526;
+                if (GetObjectsByType(&fabric, type, &records) != 0 || records == nullptr) {
+                    ++mismatches;
+                    continue;
+                }
+                std::set<std::string> seen;
+                for (ObjTypeGeneric** r = records; *r != nullptr; ++r) {
+                    seen.insert(text((*r)->oid));
+                    orvFreeObject(*r);
+                }
+                orvFreeObject(records);
+                for (Rec const& r : first) {
+                    if (seen.count(r.oid) == 0) ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(0, mismatches.load());
 }
 
 }  // namespace
