@@ -103,7 +103,12 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             objects = access->GetZoningObjects(true, true, transaction);
         } catch (ZIRE_ZoningException const& e) {
             release(objects);
-            if (e.getErrorCode() == ZIRE_ERR_NO_CURRENT_CFG) zoning.activeZoneDbCleanup(fabric);
+            if (e.getErrorCode() == ZIRE_ERR_NO_CURRENT_CFG) {
+                // Nothing is in effect: the zone set that was is no longer.
+                std::string was;
+                if (azdb->get("ZoneSetName", was) && !was.empty()) flagZoneSet(session, fzdb, was, 0);
+                zoning.activeZoneDbCleanup(fabric);
+            }
             return zoning.convertZireErrorToZeltError(e.getErrorCode());
         }
         if (transaction && objects != nullptr) zoning.setCachedContentsForFabric(fabric, objects, true);
@@ -174,6 +179,7 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (rc != 0) return rc;
 
     size_t const size = sizeof(ObjTypeActiveZoneDB) + (n + 1) * sizeof(OID_t) + newName.size() + 1;
+    if (n > (1u << 20) || newName.size() > (1u << 20)) return ORV_ERR_NO_MEMORY;  // beyond any zone set
     auto* block = static_cast<unsigned char*>(orvLibMemAlloc(static_cast<int>(size)));
     if (block == nullptr) return ORV_ERR_NO_MEMORY;
     auto* record = reinterpret_cast<ObjTypeActiveZoneDB*>(block);

@@ -60,10 +60,15 @@ bool wants(unsigned short type, std::initializer_list<unsigned short> types) {
     return false;
 }
 
+// Bounds of one record's parts, far above any zone database a switch holds,
+// so that a block's size always fits the allocator's int.
+const size_t kMaxEntries = 1u << 20;
+
 // A record block of fixed part T, n + 1 identifier entries and a text.
 template <class T>
 T* allocRecord(size_t entries, std::string const& text, OID_t** array, char** copy) {
     size_t const size = sizeof(T) + entries * sizeof(OID_t) + text.size() + 1;
+    if (entries > kMaxEntries || text.size() > kMaxEntries) return nullptr;  // no block of that size
     auto* block = static_cast<unsigned char*>(orvLibMemAlloc(static_cast<int>(size)));
     if (block == nullptr) return nullptr;
     if (array != nullptr) *array = reinterpret_cast<OID_t*>(block + sizeof(T));

@@ -329,6 +329,8 @@ TEST_F(ZoningLists, ActiveZoneDatabaseRecord) {
     std::string name = "x";
     object(kActive41)->get("ZoneSetName", name);
     EXPECT_EQ("", name);
+    EXPECT_EQ(0, flagOf("cfgA"));
+    EXPECT_EQ(0, flagOf("cfgB"));  // the zone set that was in effect is no longer
 }
 
 // The zone database objects through the listing: 25 is the record above,
