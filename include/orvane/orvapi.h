@@ -1853,6 +1853,40 @@ int OrvAPI_GetAllObjectsBySession(OID_t *pSessionOID, ObjTypeGeneric ***pppObjec
  * 81-84, 96, 97, 129, 65524-65526, 65531, 65535 (any). */
 int GetObjectsByType(OID_t *pParent, unsigned short usType, ObjTypeGeneric ***pppObjects);
 
+/* Makes an object under the fabric pFabricOID names (the session's fabric identifier; session id
+ * 0: the session holding it) from the record pObject points to, head first, and writes the new
+ * object's identifier to pNewOID. The record's type chooses the maker: zones (10), zone sets
+ * (11), aliases (20) and zone members (22) in the defined zone database, and the identifiers of
+ * member references (0xF000 domain and port, 0xFFF7 and 0xFFF9 WWN), by the zoning engine (all
+ * but members and references inside an open zoning transaction); platforms (15, an
+ * ObjTypePlatform) registered with the fabric; defined security policies (49, an
+ * ObjTypeSecurityPolicy) inside the session's security transaction; performance-monitor matrices
+ * (129, an ObjTypeKVRMatrix) beside a matrix the fabric already has. The record stays the
+ * caller's. On success both identifiers carry the session's id; after a failure both keep the
+ * ids they came with (ORV_ERR_NO_MEMORY: pFabricOID may carry the session's). 0;
+ * ORV_ERR_INVALID_PARAMETER (a null argument, a type not listed, a matrix without a matrix to
+ * make it through), ORV_ERR_NOT_FOUND (no session holds the fabric, the library not started
+ * included), ORV_ERR_NO_FABRIC (the session holds no such object), ORV_ERR_INVALID_FABRIC (the
+ * object is not the session's fabric object), ORV_ERR_NO_MEMORY, or the maker's code
+ * (ORV_ERR_NO_TRANSACTION, ORV_ERR_PLATFORM_NO_PLATFORM_NAME, -2301 to -2305 ...). */
+int CreateFabricObject(OID_t *pFabricOID, ObjTypeGeneric *pObject, OID_t *pNewOID);
+/* Deletes the objects of a list ended by an entry whose text is empty, in order; each entry
+ * names its own session. Zones, zone sets and aliases (inside an open zoning transaction) and
+ * zone members go through the zoning engine; a platform is deregistered (its object stays); a
+ * physical switch group is deleted on the switch and taken out of the session and of its
+ * switches' group sets; a defined security policy is deleted inside the session's security
+ * transaction; a performance-monitor matrix leaves the session. A zoning capabilities object
+ * is passed over: the other entries are handled and the result is ORV_ERR_BAD_OBJ_TYPE. Any
+ * other failure ends the call, the deletions before it staying: ORV_ERR_API_NOT_INITIALIZED,
+ * ORV_ERR_NOT_FOUND (no session), ORV_ERR_BAD_OBJECT (no such object, or one of another type),
+ * ORV_ERR_CONX_FAILED, ORV_ERR_NO_TRANSACTION, ORV_ERR_INVALID_SGROUPNAME (a group without its
+ * name), ORV_ERR_INVALID_SGROUP (the switch refused the group's deletion), ORV_ERR_NO_MEMORY, or
+ * the code of the deletion. A null list: 0. */
+int DeleteObjects(OID_t *pOIDList);
+/* The same for one object (the first 47 characters of its text). A null identifier:
+ * ORV_ERR_BAD_OBJECT. */
+int DeleteSingleObject(OID_t *pOID);
+
 /* ---- Attribute writes --------------------------------------------------------- */
 
 /* The value of the switch attribute DNSInfo (0x190278): the DNS domain name
@@ -1881,6 +1915,28 @@ typedef struct DNSInfo_t {
 int AddAttributes(OID_t *pOIDList, unsigned long ulTag, void *pValue);
 /* The same for one object. */
 int AddObjectAttributes(OID_t *pOID, unsigned long ulTag, void *pValue);
+
+/* Adds members to (AddSetMember) or removes them from (RemoveSetMember) a set-valued attribute
+ * of the object pTargetOID names; the value's form follows the tag: an OID set (identifiers
+ * ended by one whose text is empty) for the members of zones (0x800b0a06), aliases (0x800b0a08)
+ * and zone sets (0x800b0b02), inside an open zoning transaction; of defined security policies
+ * (0x800b0e9b), inside the session's security transaction, from fabric level 22600 on; and the
+ * N-port initiators (0x800b0ee3) and targets (0x800b0ee4) of a performance-monitor matrix; an OID
+ * set of one node (0x800b0e02) or a String_t set of one address (0x80110e03) of a platform; the
+ * text of a dotted IPv4 address or "none" for a switch's syslog daemons (0x800f027a). The zoning
+ * and policy tags on an object of another kind change nothing (0). 0;
+ * ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER (null target or value, no fabric
+ * object or level), ORV_ERR_NOT_FOUND (no session), ORV_ERR_BAD_OBJECT (no such object),
+ * ORV_ERR_INVALID_ATTR (a tag the object or the fabric's level refuses), ORV_ERR_BAD_OBJ_TYPE,
+ * ORV_ERR_CONX_FAILED, ORV_ERR_NO_MEMORY, or the code of the owner of the set
+ * (ORV_ERR_NO_TRANSACTION, ORV_ERR_CROSS_SESSION, ORV_ERR_UPDATE_SINGLE_MEMBER_ONLY ...). */
+int AddSetMember(OID_t *pTargetOID, unsigned long ulTag, void *pValue);
+int RemoveSetMember(OID_t *pTargetOID, unsigned long ulTag, void *pValue);
+/* 1 when a zone set, zone or alias named pcName exists in the defined zone database whose full
+ * zone database object pFullZoneDBOID names (read from the open zoning transaction's view, else
+ * from the switch), its identifier then written to pFoundOID; 0 when none does and on every
+ * failure (a null argument, no session); ORV_ERR_API_NOT_INITIALIZED before the library starts. */
+int ZoningObjectNameExists(OID_t *pFullZoneDBOID, char *pcName, OID_t *pFoundOID);
 
 /* ---- Host bus adapters ------------------------------------------------------ */
 

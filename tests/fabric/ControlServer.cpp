@@ -348,6 +348,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         zl("fazone", f.zonedb.fazones);
         if (!f.zonedb.effective.empty()) body.push_back("effective " + f.zonedb.effective);
         if (f.zoneTx.open) body.push_back("zone-transaction " + f.zoneTx.owner);
+        for (const auto& more : showLines()) more(st, body);
         std::vector<std::string> r{"ok"};
         r.insert(r.end(), body.begin(), body.end());
         return r;

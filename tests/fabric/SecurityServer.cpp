@@ -16,13 +16,33 @@
 //                               -60720 (not the owner)
 //   sec-db-status <target> <n>  the database status word (0x116, first word;
 //                               0 at start: 1 busy, -2 not yet distributed)
+//   sec-status <target> <code> <status> [times <k>]   the switch answers that
+//                               status to that security-server command code
+//                               (k requests, or until cleared)
+//   sec-clear <target>          drops those statuses
+//   sec-settle <target> <n>     after each activation (0x106) the fabric
+//                               settles only after n database status reads
+//                               (0x116): until then the status answers 1
+//                               (busy) and the active set has no "PRIMARY"
+//                               entry; 0 (the start): settled at once
 //
 // Policies are kept per fabric as a defined and an active set of
-// "name -> members". Edits (0x110 to 0x113) need an open change (0x101);
-// abort (0x105) restores the defined set of the start; activate (0x106)
-// makes the defined set active and advances the version stamp. The policy
-// set query (0x115) answers the active set for selector 1 and the defined set
-// otherwise, as the run "name NUL members NUL ...".
+// "name -> members". The change transaction (0x101) belongs to the login
+// that started it: a start while one is open answers -60706, and the
+// other requests of the transaction from another login -60720 (not the
+// owner). Edits (0x110 to 0x113) need the open change; commit (0x104) keeps
+// the edits and the change open; abort (0x105) drops the edits since the
+// start or the last commit and keeps the change open; end (0x102) closes it;
+// without an open change these answer -60705. Activate (0x106) makes the
+// defined set active and advances the version stamp; version reset (0x126)
+// sets the stamp back to 1 and is counted. The policy set query (0x115)
+// answers the active set for selector 1 and the defined set otherwise, as
+// the run "name NUL members NUL ...". A password change (codes 3 and 4) is
+// decrypted with the switch's key and kept, kind and both parts, for show.
+//
+// show lines: "security stamp=<n> version-resets=<k> change=open|closed
+// owner=<login number>|-", "password <fcs|nonfcs> first=\"...\" second=\"...\""
+// (the last change).
 //
 // Journal notes: secmode=<0|1>, pwchange=ok|<failure> kind=fcs|nonfcs
 // first="..." second="...", policy=<code> name="...", plain login refused in
@@ -49,9 +69,34 @@ namespace {
 struct Policies {
     std::vector<std::pair<std::string, std::string>> defined, active, atStart;
     bool open = false;
+    std::string owner;  // the login that started the open change
     int stamp = 1;
+    int versionResets = 0;
+    int settleReads = 0;  // sec-settle
+    int unsettled = 0;    // database status reads left before the fabric settles
     std::string snmpCommunity;
 };
+
+// What a switch keeps of the security server beyond its fabric's policies.
+struct SecStatus {
+    int32_t status = 0;
+    int remaining = -1;  // -1: until cleared
+};
+struct SwitchSecurity {
+    std::map<int32_t, SecStatus> statuses;  // sec-status
+    std::string passwordKind, firstPassword, secondPassword;  // the last change
+};
+
+SwitchSecurity& switchSecurity(CallCtx& ctx) { return perSwitch<SwitchSecurity>(ctx.st); }
+
+// The login a request came with: its credentials' machine text names the
+// switch and the login number.
+const std::string& loginOf(CallCtx& ctx) { return ctx.machine; }
+
+std::string loginNumber(const std::string& machine) {
+    size_t semi = machine.rfind(';');
+    return semi == std::string::npos ? machine : machine.substr(semi + 1);
+}
 
 // Policies live with the fabric: every switch of a fabric answers the same.
 std::map<const Fabric*, Policies>& policiesByFabric() {
@@ -122,6 +167,7 @@ void policyEdit(CallCtx& ctx, const mps_req_arg* req, mps_result* r) {
     orvx::put_text(ctx.notes, "policy.name", name.c_str());
     orvx::put_text(ctx.notes, "policy.members", members.c_str());
     if (!p.open) return fail(ctx, r, -60705, "no security transaction");
+    if (p.owner != loginOf(ctx)) return fail(ctx, r, -60720, "not the transaction owner");
     auto it = findPolicy(p.defined, name);
     switch (req->code) {
         case MPS_CREATE_POLICY:
@@ -160,14 +206,41 @@ void passwordChange(CallCtx& ctx, const mps_req_arg* req, mps_result* r) {
     ctx.notes = std::string("pwchange=") + unsealedName(how) + " kind=" + kind +
                 " sealed.len=" + std::to_string(sealed.size());
     if (how != Unsealed::Ok) return fail(ctx, r, -60712, "password change refused");
-    orvx::put_text(ctx.notes, "first", rest.substr(0, colon).c_str());
-    orvx::put_text(ctx.notes, "second", rest.substr(colon + 1).c_str());
+    SwitchSecurity& kept = switchSecurity(ctx);
+    kept.passwordKind = kind;
+    kept.firstPassword = rest.substr(0, colon);
+    kept.secondPassword = rest.substr(colon + 1);
+    orvx::put_text(ctx.notes, "first", kept.firstPassword.c_str());
+    orvx::put_text(ctx.notes, "second", kept.secondPassword.c_str());
+}
+
+// The requests of the open change from a login other than the one that
+// started it are refused; without an open change every one is.
+bool changeRefused(CallCtx& ctx, Policies& p, mps_result* r) {
+    if (!p.open) {
+        fail(ctx, r, -60705, "no security transaction");
+        return true;
+    }
+    if (p.owner != loginOf(ctx)) {
+        fail(ctx, r, -60720, "not the transaction owner");
+        return true;
+    }
+    return false;
 }
 
 bool securityServer(CallCtx& ctx, const void* arg, void* res) {
     const mps_req_arg* req = static_cast<const mps_req_arg*>(arg);
     mps_result* r = static_cast<mps_result*>(res);
     Policies& p = policiesOf(ctx);
+    // A status set for this command code answers instead of the model.
+    auto& statuses = switchSecurity(ctx).statuses;
+    auto set = statuses.find(static_cast<int32_t>(req->code));
+    if (set != statuses.end() && set->second.remaining != 0) {
+        orvx::fill_mps_resp_arg_as(&r->resp, req->code);
+        fail(ctx, r, set->second.status, "status set by test");
+        if (set->second.remaining > 0 && --set->second.remaining == 0) statuses.erase(set);
+        return true;
+    }
     switch (req->code) {
         case MPS_GET_SW_CERT: {
             orvx::fill_mps_resp_arg_as(&r->resp, req->code);
@@ -199,6 +272,7 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
                 fail(ctx, r, -60706, "security transaction open");
             } else {
                 p.open = true;
+                p.owner = loginOf(ctx);
                 p.atStart = p.defined;
             }
             break;
@@ -207,26 +281,29 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
                 fail(ctx, r, -60720, "not the transaction owner");
                 break;
             }
-            if (!p.open) fail(ctx, r, -60705, "no security transaction");
+            if (changeRefused(ctx, p, r)) break;
             p.open = false;
+            p.owner.clear();
             break;
         case MPS_COMMIT_CHANGE:
-            if (!p.open) fail(ctx, r, -60705, "no security transaction");
-            p.open = false;
+            if (changeRefused(ctx, p, r)) break;
+            p.atStart = p.defined;  // what a later abort goes back to
             break;
         case MPS_VALIDATE_CHANGE:
-            if (!p.open) fail(ctx, r, -60705, "no security transaction");
+            changeRefused(ctx, p, r);
             break;
         case MPS_ABORT_CHANGE:
-            if (p.open) p.defined = p.atStart;
-            p.open = false;
+            if (changeRefused(ctx, p, r)) break;
+            p.defined = p.atStart;
             break;
         case MPS_ACTIVATE_CHANGE:
             p.active = p.defined;
             ++p.stamp;
+            p.unsettled = p.settleReads;
             break;
         case MPS_VERSION_RESET:
             p.stamp = 1;
+            ++p.versionResets;
             break;
         case MPS_GET_VERSION_STAMP: {
             orvx::fill_mps_resp_arg_as(&r->resp, req->code);
@@ -248,7 +325,7 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
             const auto& set = req->mps_req_arg_u.plcy_set == 1 ? p.active : p.defined;
             std::string run;
             const std::string& primary = ctx.fabric().props["sec-primary"];
-            if (req->mps_req_arg_u.plcy_set == 1 && !primary.empty()) {
+            if (req->mps_req_arg_u.plcy_set == 1 && !primary.empty() && p.unsettled == 0) {
                 run += "PRIMARY";
                 run.push_back('\0');
                 run += primary;
@@ -268,6 +345,10 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
         case MPS_GET_DB_STATUS:
             orvx::fill_mps_resp_arg_as(&r->resp, req->code);
             r->resp.mps_resp_arg_u.db_status.v1 = std::atoi(ctx.fabric().props["sec-db-status"].c_str());
+            if (p.unsettled > 0) {
+                r->resp.mps_resp_arg_u.db_status.v1 = 1;  // busy: the activation is still spreading
+                --p.unsettled;
+            }
             r->resp.mps_resp_arg_u.db_status.v2 = static_cast<int>(p.defined.size());
             return true;
         case MPS_SET_SNMP_COMMUNITY:
@@ -312,7 +393,66 @@ ControlReply fabricPropCommand(Sim& sim, const std::vector<std::string>& w, int,
                                [&](const std::shared_ptr<SwitchState>& st) { st->fabric->props[w[0]] = value; })};
 }
 
+// sec-status <target> <code> <status> [times <k>], sec-clear <target>,
+// sec-settle <target> <n>.
+bool number(const std::string& text, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text.c_str(), &end, 0);
+    return !text.empty() && *end == '\0';
+}
+
+ControlReply secStatusCommand(Sim& sim, const std::vector<std::string>& w, int,
+                              const std::function<bool(std::string&)>&) {
+    long code = 0, status = 0, times = -1;
+    bool good = (w.size() == 4 || (w.size() == 6 && w[4] == "times")) && number(w[2], code) && number(w[3], status);
+    if (good && w.size() == 6) good = number(w[5], times) && times > 0;
+    if (!good) return {"err usage: sec-status <target> <code> <status> [times <k>]"};
+    return {sim.changeSelected(w[1], Sim::NeedMatch, [&](const std::shared_ptr<SwitchState>& st) {
+        perSwitch<SwitchSecurity>(st).statuses[static_cast<int32_t>(code)] = {static_cast<int32_t>(status),
+                                                                              static_cast<int>(times)};
+    })};
+}
+
+ControlReply secClearCommand(Sim& sim, const std::vector<std::string>& w, int,
+                             const std::function<bool(std::string&)>&) {
+    if (w.size() != 2) return {"err usage: sec-clear <target>"};
+    return {sim.changeSelected(w[1], Sim::AnyCount,
+                               [](const std::shared_ptr<SwitchState>& st) { perSwitch<SwitchSecurity>(st).statuses.clear(); })};
+}
+
+ControlReply secSettleCommand(Sim& sim, const std::vector<std::string>& w, int,
+                              const std::function<bool(std::string&)>&) {
+    long n = 0;
+    if (w.size() != 3 || !number(w[2], n) || n < 0 || n > 1000) return {"err usage: sec-settle <target> <n>"};
+    return {sim.changeSelected(w[1], Sim::NeedMatch, [&](const std::shared_ptr<SwitchState>& st) {
+        Policies& p = policiesByFabric()[st->fabric.get()];
+        p.settleReads = static_cast<int>(n);
+        p.unsettled = 0;
+    })};
+}
+
+void showSecurity(const std::shared_ptr<SwitchState>& st, std::vector<std::string>& body) {
+    auto it = policiesByFabric().find(st->fabric.get());
+    if (it != policiesByFabric().end()) {
+        const Policies& p = it->second;
+        body.push_back("security stamp=" + std::to_string(p.stamp) + " version-resets=" +
+                       std::to_string(p.versionResets) + " change=" + (p.open ? "open" : "closed") +
+                       " owner=" + (p.open ? loginNumber(p.owner) : std::string("-")));
+    }
+    const SwitchSecurity& kept = perSwitch<SwitchSecurity>(st);
+    if (!kept.passwordKind.empty()) {
+        std::string line = "password " + kept.passwordKind;
+        orvx::put_text(line, "first", kept.firstPassword.c_str());
+        orvx::put_text(line, "second", kept.secondPassword.c_str());
+        body.push_back(line);
+    }
+}
+
 ProcedureFilterRegistration securityServerReg(125, &securityServer);
+CommandRegistration secStatusReg("sec-status", &secStatusCommand);
+CommandRegistration secClearReg("sec-clear", &secClearCommand);
+CommandRegistration secSettleReg("sec-settle", &secSettleCommand);
+ShowRegistration secShowReg(&showSecurity);
 CommandRegistration secPrimaryReg("sec-primary", &fabricPropCommand);
 CommandRegistration secOwnerReg("sec-owner", &fabricPropCommand);
 CommandRegistration secDbStatusReg("sec-db-status", &fabricPropCommand);

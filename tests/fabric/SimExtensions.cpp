@@ -10,6 +10,11 @@ std::vector<ServiceFactory>& serviceFactories() {
     return factories;
 }
 
+std::vector<ShowLines>& showLines() {
+    static std::vector<ShowLines> v;
+    return v;
+}
+
 std::map<std::string, ControlCommand>& controlCommands() {
     static std::map<std::string, ControlCommand> commands;
     return commands;

@@ -145,6 +145,15 @@ struct ArgJournalFilterRegistration {
     ArgJournalFilterRegistration(uint32_t proc, ArgJournalFilter f) { argJournalFilters()[proc].push_back(std::move(f)); }
 };
 
+// Lines an extension adds to the answer of "show <address>" for the switch
+// (after the core's lines), under Sim::mu.
+using ShowLines = std::function<void(const std::shared_ptr<SwitchState>& st, std::vector<std::string>& body)>;
+std::vector<ShowLines>& showLines();
+
+struct ShowRegistration {
+    explicit ShowRegistration(ShowLines f) { showLines().push_back(std::move(f)); }
+};
+
 // State an extension keeps per switch, tied to the switch's state object so
 // that a scenario loaded later at the same address starts afresh. Under
 // Sim::mu.

@@ -232,6 +232,22 @@ void defaultZoning(CallCtx& ctx, const void* arg, void* res) {
     r->resp.ms_resp_res_u.dzb.setting = std::atoi(named->prop("default-zoning", "0").c_str());
 }
 
+// The security counters of the switch a request names by WWN (through the
+// proxy switch, which answers for its fabric), the asked switch's when no
+// switch of its fabric has that WWN: a reset zeroes that switch's counters.
+uint32_t* countersOf(CallCtx& ctx, const char* wwn) {
+    Wwn w;
+    std::memcpy(w.b, wwn, 8);
+    for (const auto& sw : ctx.fabric().switches) {
+        if (!(sw->wwn == w)) continue;
+        std::shared_ptr<SwitchState> st = ctx.sim.findLocked(sw->address);
+        if (!st) break;
+        CallCtx named(ctx.sim, st);
+        return settingsOf(named).counters;
+    }
+    return settingsOf(ctx).counters;
+}
+
 void securityCommand(CallCtx& ctx, const void* arg, void* res) {
     const ms_req_arg* a = static_cast<const ms_req_arg*>(arg);
     ms_result* r = static_cast<ms_result*>(res);
@@ -258,13 +274,18 @@ void securityCommand(CallCtx& ctx, const void* arg, void* res) {
             s.csr = "-----BEGIN CERTIFICATE REQUEST----- new " + ctx.sw().name;
             return;
         case MS_SEC_GET_COUNTER:
-            for (int i = 0; i < 12; ++i) u.cntr.counters[i] = s.counters[i];
-            if (a->ms_req_arg_u.cntr.selector != 0) std::memset(s.counters, 0, sizeof s.counters);
+        case MS_SEC_GET_COUNTER2: {
+            uint32_t* counters = countersOf(ctx, a->ms_req_arg_u.cntr.wwn);
+            if (a->ms_req_arg_u.cntr.selector != 0) {  // operation 1: reset, nothing read
+                std::memset(counters, 0, sizeof s.counters);
+                return;
+            }
+            if (a->code == MS_SEC_GET_COUNTER)
+                for (int i = 0; i < 12; ++i) u.cntr.counters[i] = counters[i];
+            else
+                for (int i = 0; i < 21; ++i) u.cntr2.counters[i] = counters[i];
             return;
-        case MS_SEC_GET_COUNTER2:
-            for (int i = 0; i < 21; ++i) u.cntr2.counters[i] = s.counters[i];
-            if (a->ms_req_arg_u.cntr.selector != 0) std::memset(s.counters, 0, sizeof s.counters);
-            return;
+        }
         case MS_SEC_GET_BANNER:
             u.banner.apisec_banner_rsp_t_len = static_cast<u_int>(s.banner.size());
             u.banner.apisec_banner_rsp_t_val = ctx.text(s.banner);

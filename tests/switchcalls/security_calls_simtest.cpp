@@ -139,6 +139,7 @@ TEST_F(SecurityCalls, StateQueriesAndThePolicyTransaction) {
     EXPECT_EQ(0, validateMpsChange(handle));
     EXPECT_EQ(0, commitMpsChange(handle));
     EXPECT_EQ(0, activateMpsChange(handle));
+    EXPECT_EQ(0, endMpsChange(handle));  // the commit kept the change open
     ASSERT_EQ(0, getPolicySet(handle, &set, 1));
     EXPECT_STREQ("DCC_POLICY_1;b;d|SCC_POLICY;c|", set);
     freeMemoryObject(set);
@@ -157,6 +158,7 @@ TEST_F(SecurityCalls, StateQueriesAndThePolicyTransaction) {
     ASSERT_EQ(0, getPolicySet(handle, &set, 0));
     EXPECT_STREQ("DCC_POLICY_1;b;d|SCC_POLICY;c|", set);
     freeMemoryObject(set);
+    EXPECT_EQ(0, endMpsChange(handle));  // the abort kept the change open
     EXPECT_EQ(-60705, endMpsChange(handle));  // nothing open any more
     EXPECT_EQ(0, secVersionReset(handle));
 

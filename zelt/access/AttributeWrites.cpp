@@ -233,6 +233,15 @@ struct PassEnd {
 PassEnd next() { return {false, 0, false}; }
 PassEnd endWith(int code, bool exitTrace) { return {true, code, exitTrace}; }
 
+// The reserved start of a security transaction, given up when the pass ends.
+struct StartReservation {
+    SessionRef held;
+    StartReservation() = default;
+    StartReservation(StartReservation const&) = delete;
+    StartReservation& operator=(StartReservation const&) = delete;
+    ~StartReservation() { SessionMgr::releaseTransactionStart(held, Session::TRANSACTION_SECURITY); }
+};
+
 // Keeps the call's status: the first failure stored stays.
 void store(int& status, int code) {
     if (status == 0) status = code;
@@ -249,11 +258,18 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
     pass.address = address;
 
     // A transaction of the kind to be started must not be open on the fabric.
+    // A security start is reserved in the same step, so that of two sessions
+    // of a fabric starting at once one goes on and the other is refused; the
+    // reservation ends with the pass, once the start has set or not set the
+    // session's transaction lock.
+    StartReservation reservation;
     if ((tag == 0xa0b23 || tag == 0xa0e93) && value != nullptr && *static_cast<short*>(value) == 1) {
         try {
             SessionMgr* mgr = SessionMgr::GetSessionMgr();
-            bool open = tag == 0xa0b23 ? mgr->checkFabricZoningTransactionStatus(&pass.entry)
-                                       : mgr->checkFabricSecurityTransactionStatus(&pass.entry);
+            bool open = tag == 0xa0b23
+                            ? mgr->checkFabricZoningTransactionStatus(&pass.entry)
+                            : mgr->reserveTransactionStart(Session::TRANSACTION_SECURITY, &pass.entry,
+                                                           reservation.held) == SessionMgr::StartCheck::Open;
             if (open) return endWith(ERR_TRANSACTION_IN_PROGRESS, false);
         } catch (APIException const&) {
             return endWith(ERR_ACCESS_ERROR, false);
@@ -323,8 +339,9 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
     pass.object = nullptr;
 
     Outcome out{End::Status, ERR_INVALID_PARAMETER};
-    if (!attrwrite::zoningAttribute(pass, out) && !attrwrite::portAttribute(pass, out))
-        attrwrite::switchAttribute(pass, out);
+    if (!attrwrite::zoningAttribute(pass, out) && !attrwrite::portAttribute(pass, out) &&
+        !attrwrite::switchAttribute(pass, out))
+        attrwrite::securityAttribute(pass, out);
     switch (out.end) {
     case End::Stop:
         return endWith(out.code != 0 ? apiCode(out.code) : status, false);

@@ -90,8 +90,9 @@ inline bool noWWN(Pass const& pass, Outcome& out) {
     return true;
 }
 
-// The handlers of the ports and port modules, and of the switches and what
-// belongs to them: false when the tag is not theirs.
+// The handlers of the ports and port modules, of the switches and what
+// belongs to them, and of the security objects: false when the tag is not
+// theirs.
 bool portAttribute(Pass& pass, Outcome& out);
 bool switchAttribute(Pass& pass, Outcome& out);
 // The zoning objects' writes (ZoningAttributes.cpp): the zoning transaction,
@@ -100,6 +101,9 @@ bool switchAttribute(Pass& pass, Outcome& out);
 // session's lock for their whole run, switch calls included, as the zoning
 // engine requires.
 bool zoningAttribute(Pass& pass, Outcome& out);
+// The security transaction, policy set activation, administrator password,
+// security counter and security version writes (SecurityAttributes.cpp).
+bool securityAttribute(Pass& pass, Outcome& out);
 
 // The six address tags, whose value the frame checks before any entry.
 bool isAddressTag(unsigned long tag);

@@ -52,9 +52,8 @@ const unsigned short TYPE_ACTIVE_POLICY = 34;
 const unsigned short TYPE_DEFINED_SET = 48;
 const unsigned short TYPE_DEFINED_POLICY = 49;
 
-const int STABILITY_TESTS = 6;
-
 AtomicSetting<uint32_t> stabilityPause{5000};
+AtomicSetting<uint32_t> stabilityTestCount{6};
 std::mutex accountMutex;
 std::string& accountName() {
     static std::string account = "admin";
@@ -113,6 +112,8 @@ std::string SecureManager::adminAccount() {
 }
 void SecureManager::setStabilityPauseMs(uint32_t ms) { stabilityPause.set(ms); }
 uint32_t SecureManager::stabilityPauseMs() { return stabilityPause.get(); }
+void SecureManager::setStabilityTests(uint32_t tests) { stabilityTestCount.set(tests); }
+uint32_t SecureManager::stabilityTests() { return stabilityTestCount.get(); }
 
 bool SecureManager::isTransactionLocked(Session* s) { return s != nullptr && s->IsTransactionLocked(KIND); }
 void SecureManager::setTransactionLock(Session* s) { if (s != nullptr) s->SetTransactionLock(KIND); }
@@ -281,7 +282,8 @@ int SecureManager::addAttribute(Session* s, unsigned long tag, void* value) {
             clearTransactionDirty(s);
             setTransactionCommit(s);
             if (rc != 0) return errTranslation(rc);
-            for (int test = 1; !isFabricStable(s) && test < STABILITY_TESTS; ++test)
+            uint32_t const tests = stabilityTestCount.get();
+            for (uint32_t test = 1; !isFabricStable(s) && test < tests; ++test)
                 std::this_thread::sleep_for(std::chrono::milliseconds(stabilityPause.get()));
             return 0;
         }
@@ -299,23 +301,32 @@ int SecureManager::changePassword(Session* s, unsigned long tag, void* value) {
     char const* text = static_cast<char const*>(value);
     size_t length = strnlen(text, limit + 1);
     if (length > limit) return ERR_INVALID_PARAMETER;
+    // The first two parts between runs of ":" (leading ones skipped) are the
+    // two passwords; every copy is wiped before it is released.
     std::string copy(text, length);
-    size_t colon = copy.find(':');
-    if (colon == std::string::npos || colon == 0 || colon + 1 == copy.size()) {
-        wipe(copy);
-        return ERR_INVALID_PARAMETER;
+    std::string parts[2];
+    size_t found = 0;
+    for (size_t at = 0; found < 2 && at < copy.size();) {
+        size_t begin = copy.find_first_not_of(':', at);
+        if (begin == std::string::npos) break;
+        size_t end = copy.find(':', begin);
+        if (end == std::string::npos) end = copy.size();
+        parts[found++].assign(copy, begin, end - begin);
+        at = end;
     }
-    std::string first = copy.substr(0, colon);
-    std::string second = copy.substr(colon + 1);
-    std::string account = adminAccount();
-    SecAccount a{&account[0], &first[0]};
-    SecAccount b{&account[0], &second[0]};
-    int rc = tag == TAG_FCS_ADMIN_PASSWORD ? changeFCSAdminPassword(s->GetConxHandle(), &a, &b)
-                                           : changeNonFCSPassword(s->GetConxHandle(), &a, &b);
-    wipe(first);
-    wipe(second);
     wipe(copy);
-    return rc == 0 ? 0 : errTranslation(rc);
+    int rc = ERR_INVALID_PARAMETER;
+    if (found == 2) {
+        std::string account = adminAccount();
+        SecAccount a{&account[0], &parts[0][0]};
+        SecAccount b{&account[0], &parts[1][0]};
+        int sent = tag == TAG_FCS_ADMIN_PASSWORD ? changeFCSAdminPassword(s->GetConxHandle(), &a, &b)
+                                                 : changeNonFCSPassword(s->GetConxHandle(), &a, &b);
+        rc = sent == 0 ? 0 : errTranslation(sent);
+    }
+    wipe(parts[0]);
+    wipe(parts[1]);
+    return rc;
 }
 
 int SecureManager::getMemberCounts(char const* text) {

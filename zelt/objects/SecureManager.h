@@ -37,12 +37,15 @@ public:
     static void dispose();
 
     // Settings: the account whose password the password changes name
-    // ("admin"), and the pause between stability tests after an activation
-    // (5000 ms; at most 6 tests).
+    // ("admin"), and the tests whether the fabric has settled after an
+    // activation (at most 6, 5000 ms apart; the activation answers 0 either
+    // way).
     static void setAdminAccount(std::string const& account);
     static std::string adminAccount();
     static void setStabilityPauseMs(uint32_t ms);
     static uint32_t stabilityPauseMs();
+    static void setStabilityTests(uint32_t tests);
+    static uint32_t stabilityTests();
 
     // The session's security-transaction flags.
     bool isTransactionLocked(Session* session);

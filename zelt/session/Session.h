@@ -114,6 +114,13 @@ public:
     int SetTransactionCommit(int kind) { return commitFlags_.fetch_or(kind) | kind; }
     int ClearTransactionCommit(int kind) { return commitFlags_.fetch_and(~kind) & ~kind; }
 
+    // Marks a start of a transaction of the kind on its way to the switch
+    // (SessionMgr::reserveTransactionStart), so that no other session of the
+    // fabric starts one meanwhile.
+    bool IsTransactionStarting(int kind) const { return (startFlags_.load() & kind) != 0; }
+    void SetTransactionStarting(int kind) { startFlags_.fetch_or(kind); }
+    void ClearTransactionStarting(int kind) { startFlags_.fetch_and(~kind); }
+
     int incZoneTransactionAbortCount() { return ++abortCount_; }
     int decZoneTransactionAbortCount();
     void resetZoneTransactionAbortCount() { abortCount_.store(0); }
@@ -382,6 +389,7 @@ private:
     std::atomic<uint32_t> lockFlags_{0};
     std::atomic<uint32_t> dirtyFlags_{0};
     std::atomic<uint32_t> commitFlags_{0};
+    std::atomic<uint32_t> startFlags_{0};
     SessionMutex mutex_{*this};
     ZoningMapSet* zoningMaps_ = nullptr;
     std::atomic<int32_t> zoneCounter_{1};

@@ -389,6 +389,31 @@ bool SessionMgr::checkTransactionStatus(int kind, OID_t const* oid) {
     return false;
 }
 
+SessionMgr::StartCheck SessionMgr::reserveTransactionStart(int kind, OID_t const* oid, SessionRef& reserved) {
+    RegistryTrace trace("SessionMgr::reserveTransactionStart");
+    reserved.reset();
+    if (oid == nullptr) return StartCheck::Unchecked;
+    SessionRef own = AcquireSession(oid);
+    if (!own) return StartCheck::Unchecked;
+    unsigned char reference[8];
+    if (!fabricNameOf(own.get(), reference)) return StartCheck::Unchecked;
+    std::lock_guard<std::mutex> one(startMutex_);
+    for (auto& ref : snapshot(false)) {
+        if (!ref->IsTransactionLocked(kind) && !ref->IsTransactionStarting(kind)) continue;
+        unsigned char name[8];
+        if (!fabricNameOf(ref.get(), name)) break;
+        if (std::memcmp(name, reference, 8) == 0) return StartCheck::Open;
+    }
+    own->SetTransactionStarting(kind);
+    reserved = std::move(own);
+    return StartCheck::Reserved;
+}
+
+void SessionMgr::releaseTransactionStart(SessionRef& reserved, int kind) {
+    if (reserved) reserved->ClearTransactionStarting(kind);
+    reserved.reset();
+}
+
 bool SessionMgr::ClearTransaction(int kind) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     for (auto& e : sessions_) {

@@ -116,6 +116,18 @@ public:
     bool checkFabricZoningTransactionStatus(OID_t* oid) { return checkTransactionStatus(1, oid); }
     bool checkFabricSecurityTransactionStatus(OID_t* oid) { return checkTransactionStatus(2, oid); }
     bool ClearTransaction(int kind);
+    // The fabric-wide check before a transaction of the kind starts, made one
+    // step with reserving the start, so that of two sessions of a fabric
+    // starting at once exactly one goes on: Open when a session of the
+    // identifier's fabric (its own included) holds a transaction of the kind
+    // or is starting one; Reserved when none does, the identifier's session
+    // then marked as starting (held by 'reserved') until
+    // releaseTransactionStart; Unchecked (nothing reserved) when the
+    // identifier names no session or its fabric cannot be named. Checks of
+    // one kind run one at a time.
+    enum class StartCheck { Reserved, Open, Unchecked };
+    StartCheck reserveTransactionStart(int kind, OID_t const* oid, SessionRef& reserved);
+    static void releaseTransactionStart(SessionRef& reserved, int kind);
     bool IsAnySessionDoingTheDownload();
 
     SessionRef FindFirstSessionByFabric(char const* fabric);
@@ -157,6 +169,7 @@ private:
 
     CVstlMutex mutex_;  // re-entrant
     std::mutex closeMutex_;  // taken before mutex_, never while a session is locked
+    std::mutex startMutex_;  // the reservation of transaction starts; before mutex_, no session locked
     std::map<uint32_t, Session*> sessions_;
 };
 

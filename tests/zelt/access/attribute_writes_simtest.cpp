@@ -182,8 +182,8 @@ TEST_F(AttributeWrites, LevelCheckedTagsBelow22600AreRefused) {
     EXPECT_EQ(-34, write1(fabric, 0x70e97, password));
     session.reset();
     ASSERT_NO_FATAL_FAILURE(openOk(ONE));
-    EXPECT_EQ(-3, write1(kFabric, VSTLATTR_SECURITY_STATS_RESET, &one))
-        << "at 22600 the tag reaches the dispatch, which does not take it yet";
+    EXPECT_EQ(-17, write1(kFabric, VSTLATTR_SECURITY_STATS_RESET, &one))
+        << "at 22600 the tag reaches its handler, which takes statistics objects only";
 }
 
 TEST_F(AttributeWrites, ChassisPartsAreFoundThroughTheirSwitchAndEnclosure) {

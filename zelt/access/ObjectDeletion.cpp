@@ -1,0 +1,209 @@
+// DeleteObjects and DeleteSingleObject: each entry of an identifier list is
+// deleted by the owner of its type, under the lock of its own session (taken
+// when the entry's session is found, released when the entry is done): the
+// zoning engine (zones, zone sets, aliases, members), the platform
+// registration, the switch (physical switch groups), the security manager
+// (defined policies) or the session alone (performance-monitor matrices).
+// A zoning capabilities object is passed over and turns the result into
+// -20; any other failure ends the list, the deletions before it staying.
+#include "zelt/access/ObjectDeletion.h"
+
+#include <cstring>
+#include <list>
+#include <new>
+#include <string>
+
+#include <orvane/orvapi.h>
+
+#include "foundation/APIException.h"
+#include "foundation/ApiTrace.h"
+#include "foundation/sdd.h"
+#include "switchcalls/ErrTranslation.h"
+#include "switchcalls/SwitchInfoCalls.h"
+#include "zelt/objects/ObjectModelUtil.h"
+#include "zelt/objects/Platform.h"
+#include "zelt/objects/SecureManager.h"
+#include "zelt/session/InitializationMgr.h"
+#include "zelt/session/OrvApiUtil.h"
+#include "zelt/session/Session.h"
+#include "zelt/session/SessionLock.h"
+#include "zelt/session/SessionMgr.h"
+#include "zelt/zoning/ZoningUtil.h"
+
+namespace {
+
+char const* const kSource = "orvaneacc/zelt/deleteObjects";
+
+const int ERR_NO_MEMORY = -2;
+const int ERR_CONX_FAILED = -4;
+const int ERR_BAD_OBJECT = -17;
+const int ERR_BAD_OBJ_TYPE = -20;
+const int ERR_NOT_FOUND = -21;
+const int ERR_NO_TRANSACTION = -40;
+const int ERR_INVALID_SGROUP = -47;
+const int ERR_INVALID_SGROUPNAME = -48;
+const int ERR_API_NOT_INITIALIZED = -98;
+
+void trace(char const* prefix, char const* method) { zelt::apiTrace(zelt::CAT_EXT_API, prefix, method, kSource); }
+
+bool deletable(unsigned short type) {
+    switch (type) {
+    case 10: case 11: case 15: case 20: case 21: case 22: case 35: case 49: case 129: return true;
+    default: return false;
+    }
+}
+
+// A platform or zoning capabilities object is handled only while it has a
+// parent and the session's fabric object names a zoning capabilities object
+// the session holds.
+bool belongsToFabric(Session* session, sdd* object) {
+    if (objmodel::firstSetMember(object, "setParent").empty()) return false;
+    sdd* fabric = session->FindFabricObject();
+    if (fabric == nullptr) return false;
+    std::string caps = objmodel::firstSetMember(fabric, "setZoningCapabilities");
+    return !caps.empty() && session->FindObject(caps) != nullptr;
+}
+
+// Deletes the group on the switch, then takes it out of its switches' group
+// sets and out of the session.
+int deleteSwitchGroup(Session* session, sdd* group, std::string& text, void* handle) {
+    void const* wwn = group->get("WWN");
+    std::string name;
+    if (!group->get("PhysGroupName", name)) return ERR_INVALID_SGROUPNAME;
+    if (switchDelSGroup(static_cast<_CONX_DESCRIPTOR*>(handle), static_cast<unsigned char const*>(wwn), name.c_str()) != 0)
+        return ERR_INVALID_SGROUP;
+    std::list<std::string> owners;
+    group->setGetAll("setParent", owners);
+    for (std::string& owner : owners) {
+        sdd* sw = session->FindObject(owner);
+        if (sw != nullptr) sw->deleteSet("setPhysSwitchGroup", group);
+    }
+    session->DeleteObject(text);
+    return 0;
+}
+
+// A matrix leaves its capabilities object's list and the session; nothing is
+// sent to a switch.
+int deleteMatrix(Session* session, sdd* matrix, std::string& text) {
+    std::string parentText = objmodel::firstSetMember(matrix, "setParent");
+    sdd* parent = parentText.empty() ? nullptr : session->FindObject(parentText);
+    if (parent == nullptr) return ERR_BAD_OBJECT;
+    parent->deleteSet("setKVRMatrix", matrix);
+    session->RemoveObjects(text, false);
+    return 0;
+}
+
+// One entry: 0 (deleted), 1 (a zoning capabilities object, passed over) or
+// the code that ends the list.
+int deleteEntry(OID_t const& given) {
+    OID_t entry;
+    std::memset(&entry, 0, sizeof entry);
+    std::memcpy(entry.oid, given.oid, sizeof entry.oid - 1);
+    entry.sessionId = given.sessionId;
+    SessionLock held;
+    Session* session = SessionMgr::GetSessionMgr()->FindSession(&entry, &held);
+    if (session == nullptr) return ERR_NOT_FOUND;
+    std::string text(entry.oid);
+    sdd* object = session->FindObject(text);
+    if (object == nullptr) return ERR_BAD_OBJECT;
+    unsigned short type = 0;
+    if (!object->get("ObjType", &type) || !deletable(type)) return ERR_BAD_OBJECT;
+    void* handle = nullptr;
+    if (GetCnxHdl(object, &handle) != 0) return ERR_CONX_FAILED;
+
+    switch (type) {
+    case 129:
+        return deleteMatrix(session, object, text);
+    case 10: case 11: case 20: case 22: {
+        ZoningUtil zoning(session);
+        return zoning.deleteObjects_ZoningObject(object, type, handle, &entry);
+    }
+    case 15:
+        if (!belongsToFabric(session, object)) return ERR_BAD_OBJECT;
+        return platformDelete(object);
+    case 21:
+        return belongsToFabric(session, object) ? 1 : ERR_BAD_OBJECT;
+    case 35:
+        return deleteSwitchGroup(session, object, text, handle);
+    case 49:
+        if (!session->IsTransactionLocked(Session::TRANSACTION_SECURITY)) return ERR_NO_TRANSACTION;
+        return SecureManager::instance()->deleteObject(session, object);
+    default:
+        return ERR_BAD_OBJECT;
+    }
+}
+
+int deleteList(OID_t const* list) {
+    int status = 0;
+    for (OID_t const* entry = list; entry->oid[0] != '\0'; ++entry) {
+        int rc = deleteEntry(*entry);
+        if (rc == 1)
+            status = ERR_BAD_OBJ_TYPE;
+        else if (rc != 0)
+            return rc;
+    }
+    return status;
+}
+
+// Exhausted memory answers -2; a library exception its code (a code of the
+// switch-call layer translated); anything else -2.
+template <class Body>
+int guarded(Body body) {
+    try {
+        return body();
+    } catch (std::bad_alloc const&) {
+        return ERR_NO_MEMORY;
+    } catch (APIException const& e) {
+        long code = e.getCode();
+        int translated = code < -9999 ? errTranslation(code) : static_cast<int>(code);
+        return translated < 0 ? translated : ERR_NO_MEMORY;
+    } catch (...) {
+        return ERR_NO_MEMORY;
+    }
+}
+
+}  // namespace
+
+// The worker: the list is only read.
+int DeleteObjects(OID_t** list) {
+    if (list == nullptr || *list == nullptr) return 0;
+    return deleteList(*list);
+}
+
+extern "C" {
+
+int DeleteSingleObject(OID_t* pOID) {
+    if (pOID == nullptr) return ERR_BAD_OBJECT;
+    if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
+    return guarded([&] {
+        trace("Entering ", "DeleteSingleObject");
+        // The guard keeps a shutdown from taking the sessions away meanwhile.
+        ApiCallGuard guard;
+        if (!guard.admitted()) return guard.refusal();
+        OID_t list[2];
+        std::memset(list, 0, sizeof list);
+        std::memcpy(list[0].oid, pOID->oid, sizeof list[0].oid - 1);
+        list[0].sessionId = pOID->sessionId;
+        OID_t* first = list;
+        int rc = DeleteObjects(&first);
+        trace("Exiting ", "DeleteSingleObject");
+        return rc;
+    });
+}
+
+int DeleteObjects(OID_t* pOIDList) {
+    return guarded([&] {
+        trace("Entering ", "DeleteObjects");
+        ApiCallGuard guard;
+        if (!guard.admitted()) return guard.refusal();
+        if (pOIDList == nullptr) {
+            trace("Exiting ", "DeleteObjects");
+            return 0;
+        }
+        int rc = DeleteObjects(&pOIDList);
+        trace("Exiting ", "DeleteObjects");
+        return rc;
+    });
+}
+
+}  // extern "C"
