@@ -322,6 +322,23 @@ static void phaseSessions(Walk *w) {
     CHECK((rc == 0 || rc == -221) && objects != NULL && objects[0] != NULL);
     releaseObjects(objects);
 
+    /* Creation, deletion and set members refuse what names nothing. */
+    {
+        ObjTypeGeneric head;
+        OID_t made, none;
+        memset(&head, 0, sizeof head);
+        memset(&made, 0, sizeof made);
+        memset(&none, 0, sizeof none);
+        head.objType = 35;
+        CHECK_RC(ORV_ERR_INVALID_PARAMETER, CreateFabricObject(NULL, &head, &made));
+        CHECK_RC(0, DeleteObjects(NULL));
+        CHECK_RC(ORV_ERR_BAD_OBJECT, DeleteSingleObject(NULL));
+        CHECK_RC(0, DeleteObjects(&none));
+        CHECK_RC(ORV_ERR_INVALID_PARAMETER, AddSetMember(&red, VSTLATTR_ZONE_MEMBER_SET, NULL));
+        CHECK_RC(ORV_ERR_INVALID_PARAMETER, RemoveSetMember(NULL, VSTLATTR_ZONE_MEMBER_SET, &none));
+        CHECK_RC(0, ZoningObjectNameExists(&red, NULL, &made));
+    }
+
     CHECK_RC(0, OrvAPI_CloseSession(&red));
     CHECK_RC(-222, OrvAPI_CloseSession(&red));
     CHECK_RC(0, CloseFabricSession(&blue));

@@ -225,3 +225,54 @@ TEST_F(SecurityCalls, UnusableCertificateEndsThePasswordChange) {
     ASSERT_EQ("ok 1", sim.command("seccert-clear " + proxy));
     EXPECT_EQ(-10300, changeAdmin("old", "new"));
 }
+
+TEST_F(SecurityCalls, TheChangeBelongsToTheLoginThatStartedIt) {
+    open();
+    _CONX_DESCRIPTOR* first = handle;
+    handle = nullptr;
+    open();
+    _CONX_DESCRIPTOR* second = handle;
+    ASSERT_EQ(0, startMpsChange(first));
+    EXPECT_EQ(-60706, startMpsChange(second)) << "one change at a time";
+    EXPECT_EQ(-60720, endMpsChange(second));
+    EXPECT_EQ(-60720, commitMpsChange(second));
+    EXPECT_EQ(-60720, abortMpsChange(second));
+    EXPECT_EQ(-60720, createPolicy(second, "SCC_POLICY", 1, "c"));
+
+    // A commit keeps the edits and the change; an abort drops only what came
+    // after it.
+    ASSERT_EQ(0, createPolicy(first, "SCC_POLICY", 1, "c"));
+    ASSERT_EQ(0, commitMpsChange(first));
+    ASSERT_EQ(0, deletePolicy(first, "SCC_POLICY"));
+    ASSERT_EQ(0, abortMpsChange(first));
+    char* set = nullptr;
+    ASSERT_EQ(0, getPolicySet(first, &set, 0));
+    EXPECT_STREQ("SCC_POLICY;c|", set);
+    freeMemoryObject(set);
+    bool open = false;
+    for (auto const& line : sim.show(proxy)) open = open || line.find("change=open owner=") != std::string::npos;
+    EXPECT_TRUE(open);
+    ASSERT_EQ(0, endMpsChange(first));
+    EXPECT_EQ(-60705, endMpsChange(first));
+    EXPECT_EQ(-60705, commitMpsChange(first));
+
+    // Now the other login may start one.
+    ASSERT_EQ(0, startMpsChange(second));
+    EXPECT_EQ(-60720, endMpsChange(first));
+    EXPECT_EQ(0, endMpsChange(second));
+
+    // A status set for one command code answers instead, as often as asked.
+    ASSERT_EQ("ok 1", sim.command("sec-status " + proxy + " 0x101 -5 times 1"));
+    EXPECT_EQ(-5, startMpsChange(first));
+    ASSERT_EQ(0, startMpsChange(first));
+    ASSERT_EQ("ok 1", sim.command("sec-status " + proxy + " 0x102 -7"));
+    EXPECT_EQ(-7, endMpsChange(first));
+    EXPECT_EQ(-7, endMpsChange(first));
+    ASSERT_EQ("ok 1", sim.command("sec-clear " + proxy));
+    EXPECT_EQ(0, endMpsChange(first));
+    EXPECT_EQ(0, secVersionReset(first));
+    bool counted = false;
+    for (auto const& line : sim.show(proxy)) counted = counted || line.find("version-resets=1") != std::string::npos;
+    EXPECT_TRUE(counted);
+    ConxUtil::destroyConxDescriptor(first);
+}

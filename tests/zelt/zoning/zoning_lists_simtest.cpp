@@ -276,6 +276,11 @@ TEST_F(ZoningLists, OutsideATransactionEveryListingReadsTheSwitch) {
     list(65525);
     EXPECT_EQ(2 * active, requests(27));
     EXPECT_EQ(2 * defined, requests(37));
+    // The caches are neither filled nor read outside a transaction.
+    std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+    ZoningUtil zoning(session());
+    EXPECT_EQ(nullptr, zoning.getZoningMapForFabric("", ZoningKeys::FZDBCACHE));
+    EXPECT_EQ(nullptr, zoning.getZoningMapForFabric("", ZoningKeys::AZDBCACHE));
 }
 
 TEST_F(ZoningLists, ActiveZoneDatabaseRecord) {

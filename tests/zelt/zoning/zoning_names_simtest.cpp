@@ -3,6 +3,7 @@
 // cache inside one; a member object leads to what it names.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -257,6 +258,45 @@ TEST_F(ZoningReferenceCreation, DomainPortAndWwnReferences) {
     EXPECT_EQ(0, std::memcmp(zero, w->WWN, 8));
     EXPECT_EQ(sessionId, w->oid.sessionId);
     orvFreeObject(g);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zlisttest;
+
+class ZoningReferenceExport : public ZoningListsSim {};
+
+// The exported creation call: references under the fabric, with no
+// transaction open, carry the session's id.
+TEST_F(ZoningReferenceExport, CreateFabricObjectMakesReferences) {
+    open();
+    ObjTypeDomainPortRefObject dp{};
+    dp.objType = 0xF000;
+    dp.DomainId = 239;
+    dp.PortId = 255;
+    OID_t parent = fabric;
+    OID_t made{};
+    ASSERT_EQ(0, CreateFabricObject(&parent, reinterpret_cast<ObjTypeGeneric*>(&dp), &made));
+    EXPECT_EQ("f000efff000000000000", orvtest::text(made));
+    EXPECT_EQ(sessionId, made.sessionId);
+    dp.DomainId = 240;
+    OID_t refused{};
+    EXPECT_EQ(-3, CreateFabricObject(&parent, reinterpret_cast<ObjTypeGeneric*>(&dp), &refused));
+    ObjTypeWWNObject wwn{};
+    wwn.objType = 0xFFF7;
+    ASSERT_EQ(0, CreateFabricObject(&parent, reinterpret_cast<ObjTypeGeneric*>(&wwn), &made));
+    EXPECT_EQ("fff70000000000000000", orvtest::text(made));
+    EXPECT_EQ(sessionId, made.sessionId);
+    unsigned char const w[8] = {0x50, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07};
+    std::memcpy(wwn.WWN, w, 8);
+    wwn.objType = 0xFFF9;
+    ASSERT_EQ(0, CreateFabricObject(&parent, reinterpret_cast<ObjTypeGeneric*>(&wwn), &made));
+    EXPECT_EQ("fff95001020304050607", orvtest::text(made));
+    Rec r;
+    ASSERT_EQ(0, single(orvtest::text(made), &r));
+    EXPECT_EQ(0xFFF9, r.type);
 }
 
 }  // namespace
