@@ -103,6 +103,7 @@ int deleteEntry(OID_t const& given) {
     SessionLock held;
     Session* session = SessionMgr::GetSessionMgr()->FindSession(&entry, &held);
     if (session == nullptr) return ERR_NOT_FOUND;
+    entry.sessionId = static_cast<uint32_t>(session->GetSessionID());
     std::string text(entry.oid);
     sdd* object = session->FindObject(text);
     if (object == nullptr) return ERR_BAD_OBJECT;

@@ -79,6 +79,9 @@ int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
     SessionLock held;
     Session* session = SessionMgr::GetSessionMgr()->FindSession(&oid, &held);
     if (session == nullptr) return ERR_NOT_FOUND;
+    // The owners of the set get the target with the id of the session found
+    // (the caller's may be 0), against which they check the members.
+    oid.sessionId = static_cast<uint32_t>(session->GetSessionID());
     sdd* object = session->FindObject(oid.oid);
     if (object == nullptr) return ERR_BAD_OBJECT;
     sdd* fabric = session->FindFabricObject();
@@ -159,6 +162,7 @@ int nameExists(OID_t* database, char* name, OID_t* out) {
     SessionLock held;
     Session* session = SessionMgr::GetSessionMgr()->FindSession(&oid, &held);
     if (session == nullptr) return 0;
+    oid.sessionId = static_cast<uint32_t>(session->GetSessionID());
     ZoningUtil zoning(session);
     int found = zoning.zoningObjectNameExists(&oid, name, out);
     trace("Exiting Method", "ZoningObjectNameExists", "");

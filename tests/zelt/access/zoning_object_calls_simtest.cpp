@@ -77,13 +77,23 @@ TEST_F(ZoningObjectCalls, MembersAnyTimeZonesInsideATransaction) {
         SessionRef s = held();
         ASSERT_EQ(0, zoningfix::openTransaction(s.get()));
     }
+    // A target of session id 0 is the session's that holds it: its members
+    // of that session are no other session's.
+    OID_t cfg2{};
+    ASSERT_EQ(1, exists("cfg2", &cfg2));
+    cfg2.sessionId = 0;
+    std::vector<OID_t> zones = {z1, oidOf("")};
+    EXPECT_EQ(0, AddSetMember(&cfg2, VSTLATTR_ZONESET_ZONE_SET_MEMBER_OIDSET, zones.data()));
+    EXPECT_EQ(0, RemoveSetMember(&cfg2, VSTLATTR_ZONESET_ZONE_SET_MEMBER_OIDSET, zones.data()));
     ASSERT_EQ(0, zone("zx", members, &z, &fabricSession));
     EXPECT_EQ(sid(), fabricSession);
     EXPECT_EQ(sid(), z.sessionId);
     OID_t found{};
     EXPECT_EQ(1, exists("zx", &found));
     EXPECT_EQ(text(z), text(found));
-    EXPECT_EQ(0, DeleteSingleObject(&z));
+    OID_t zAny = z;
+    zAny.sessionId = 0;
+    EXPECT_EQ(0, DeleteSingleObject(&zAny));
     {
         SessionRef s = held();
         ASSERT_EQ(0, zoningfix::abandonTransaction(s.get()));
