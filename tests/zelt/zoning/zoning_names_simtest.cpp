@@ -300,3 +300,30 @@ TEST_F(ZoningReferenceExport, CreateFabricObjectMakesReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zlisttest;
+
+class ZoningNameExport : public ZoningListsSim {};
+
+// The exported name check reaches the lookup: found names give the object of
+// the listing, with a switch request each time outside a transaction.
+TEST_F(ZoningNameExport, ZoningObjectNameExistsAsksTheSwitch) {
+    open();
+    std::vector<Rec> sets = list(11);
+    Rec const* cfgB = find(sets, 11, "cfgB");
+    ASSERT_TRUE(cfgB != nullptr);
+    sim.clearJournal(addr(0));
+    OID_t db = oidOf(std::string("0018") + kWwn41, sessionId);
+    OID_t found{};
+    char name[] = "cfgB";
+    EXPECT_EQ(1, ZoningObjectNameExists(&db, name, &found));
+    EXPECT_EQ(cfgB->oid, orvtest::text(found));
+    EXPECT_EQ(sessionId, found.sessionId);
+    char none[] = "ghost";
+    EXPECT_EQ(0, ZoningObjectNameExists(&db, none, &found));
+    EXPECT_EQ(2u, requests(14));
+}
+
+}  // namespace
