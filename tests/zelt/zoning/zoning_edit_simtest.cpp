@@ -1,9 +1,10 @@
-// The zoning edits of the engine against the simulated fabric: zone members,
-// aliases, zones and zone sets made inside an open transaction (a zone set
-// activated at once ends it), deleted, and given or stripped of members;
-// what the switch receives, what the session's tree, name maps and log hold,
-// and how a commit or an abandon leaves them. Requests that are refused are
-// refused before anything reaches the switch.
+// The zoning edits of the engine against the simulated fabric, through the
+// exported object calls: zone members, aliases, zones and zone sets made
+// inside an open transaction (a zone set activated at once ends it), deleted,
+// and given or stripped of members; what the switch receives, what the
+// session's tree, name maps and log hold, and how a commit or an abandon
+// leaves them. Requests that are refused are refused before anything reaches
+// the switch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,14 +150,15 @@ protected:
     void commitTransaction() { ASSERT_EQ(0, zoningfix::commitTransaction(session.get())); }
     void abandonTransaction() { ASSERT_EQ(0, zoningfix::abandonTransaction(session.get())); }
 
-    // ---- the edits, as the exported object calls make them ----
+    // ---- the edits, through the exported object calls ----
     int create(ObjTypeGeneric* record, std::string* oid = nullptr) {
-        std::lock_guard<CVstlMutex> hold(session->GetSessionMutex());
-        sdd* f = session->FindFabricObject();
         OID_t parent = orvtest::oidOf(fabricOid, sid());
         OID_t made{};
-        int rc = util().createFabricObject_ZoningObject(&parent, f, handle, record, &made);
+        int rc = CreateFabricObject(&parent, record, &made);
         if (oid != nullptr) *oid = rc == 0 ? orvtest::text(made) : std::string();
+        if (rc == 0) {
+            EXPECT_EQ(sid(), made.sessionId);
+        }
         return rc;
     }
     int member(std::string const& target, unsigned short code, char const* modifier, std::string* oid) {
@@ -195,22 +197,12 @@ protected:
         return create(reinterpret_cast<ObjTypeGeneric*>(&r), oid);
     }
     int remove(std::string const& oid) {
-        std::lock_guard<CVstlMutex> hold(session->GetSessionMutex());
-        sdd* o = object(oid);
-        if (o == nullptr) return -21;
-        unsigned short type = 0;
-        o->get("ObjType", &type);
-        OID_t id = orvtest::oidOf(oid, sid());
-        return util().deleteObjects_ZoningObject(o, type, handle, &id);
+        std::vector<OID_t> list{orvtest::oidOf(oid, sid()), orvtest::oidOf("")};
+        return DeleteObjects(list.data());
     }
     int setMembers(bool add, std::string const& oid, uint32_t tag, OidList& list) {
-        std::lock_guard<CVstlMutex> hold(session->GetSessionMutex());
-        sdd* o = object(oid);
-        if (o == nullptr) return -21;
         OID_t id = orvtest::oidOf(oid, sid());
-        ZoningUtil u = util();
-        return add ? u.addSetMember_ZoningObject(o, &id, handle, tag, list.data())
-                   : u.removeSetMember_ZoningObject(o, &id, handle, tag, list.data());
+        return add ? AddSetMember(&id, tag, list.data()) : RemoveSetMember(&id, tag, list.data());
     }
     int addMembers(std::string const& oid, uint32_t tag, std::vector<std::string> const& members) {
         OidList list(members, sid());
