@@ -269,7 +269,6 @@ std::string messageOf(XMLCh const *message)
 
 enum class RowKind {
     Handler,        // runs the handler
-    Later,          // a command whose handler is not in this library yet: -36
     Dictionary,     // GetAllInfo: the attribute dictionary
     FaultResponse,  // header and footer only
     ResponseName,   // the "...Response" names: header and footer only
@@ -289,7 +288,6 @@ struct CommandRow {
 };
 
 #define ROW(name, kind, handler, fault) {name, nullptr, name, kind, handler, fault, false}
-#define LATER(name) {name, nullptr, name, RowKind::Later, nullptr, false, false}
 
 Handler const kInitializeOrvane = [](DOMElement *r, std::string &, bool, bool) { return TEQInitializeOrvane(r); };
 Handler const kGetFabricIdentities = [](DOMElement *, std::string &s, bool, bool) {
@@ -359,6 +357,15 @@ Handler const kFirmwareDownloadDirect = RS(TEQFirmwareDownloadDirect);
 Handler const kFirmwareDownloadSelf = RS(TEQFirmwareDownloadSelf);
 Handler const kHBAFirmwareDownload = RS(TEQHBAFirmwareDownload);
 Handler const kAddAttributes = RS(TEQAddAttributes);
+Handler const kAddSetMember = RS(TEQAddSetMember);
+Handler const kRemoveSetMember = RS(TEQRemoveSetMember);
+Handler const kDeleteObjects = RS(TEQDeleteObjects);
+Handler const kCreateFabricObject = RS(TEQCreateFabricObject);
+Handler const kZoningObjectNameExists = [](DOMElement *r, std::string &s, bool, bool) {
+    bool const exists = TEQZoningObjectNameExists(r, s);
+    s += exists ? "<ObjectExists>Yes</ObjectExists>" : "<ObjectExists>No</ObjectExists>";
+    return 0;
+};
 #undef RS
 
 #define LISTING(name, handler) {name, nullptr, name, RowKind::Handler, handler, false, true}
@@ -385,9 +392,9 @@ CommandRow const kCommands[] = {
      kEncodeKTThresholdEntryOID, true, false},
     ROW("ModifyObject", RowKind::Handler, kModifyObject, true),
     ROW("AddAttributes", RowKind::Handler, kAddAttributes, false),
-    LATER("AddSetMember"),
-    LATER("CreateFabricObject"),
-    LATER("DeleteObjects"),
+    ROW("AddSetMember", RowKind::Handler, kAddSetMember, false),
+    ROW("CreateFabricObject", RowKind::Handler, kCreateFabricObject, false),
+    ROW("DeleteObjects", RowKind::Handler, kDeleteObjects, false),
     ROW("EstablishFabricSession", RowKind::Handler, kEstablishFabricSession, false),
     ROW("FaultResponse", RowKind::FaultResponse, nullptr, false),
     LISTING("GetAllObjects", kGetAllObjects),
@@ -405,10 +412,10 @@ CommandRow const kCommands[] = {
     ROW("GetObjectsResponse", RowKind::ResponseName, nullptr, false),
     ROW("InitializeOrvane", RowKind::Handler, kInitializeOrvane, true),
     ROW("PortPairToRouteOID", RowKind::Handler, kPortPairToRouteOID, false),
-    LATER("RemoveSetMember"),
+    ROW("RemoveSetMember", RowKind::Handler, kRemoveSetMember, false),
     ROW("WWNtoOID", RowKind::Handler, kWWNtoOID, false),
     ROW("OIDtoWWN", RowKind::Handler, kOIDtoWWN, true),
-    LATER("ZoningObjectNameExists"),
+    ROW("ZoningObjectNameExists", RowKind::Handler, kZoningObjectNameExists, false),
     ROW("OrvAPI_AppendProxyEntry", RowKind::Handler, kAppendProxyEntry, false),
     ROW("OrvAPI_RemoveProxyEntry", RowKind::Handler, kRemoveProxyEntry, false),
     ROW("OrvAPI_CloseSession", RowKind::Handler, kCloseSession, false),
@@ -433,7 +440,6 @@ CommandRow const kCommands[] = {
 };
 
 #undef ROW
-#undef LATER
 #undef LISTING
 
 CommandRow const *findCommand(std::string const &name)
@@ -471,10 +477,6 @@ bool runCommand(CommandRow const &row, DOMElement *root, std::string &out, bool 
     case RowKind::FaultResponse:
     case RowKind::ResponseName:
         emitResponseHeader(out, row.echo);
-        break;
-    case RowKind::Later:
-        emitResponseHeader(out, row.echo);
-        emitApiError(out, static_cast<uint32_t>(ERR_NOT_SUPPORTED));
         break;
     case RowKind::Handler: {
         emitResponseHeader(out, row.echo);

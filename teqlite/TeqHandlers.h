@@ -118,9 +118,23 @@ int32_t TEQFirmwareDownloadDirect(xercesc::DOMElement *root, std::string &out);
 int32_t TEQFirmwareDownloadSelf(xercesc::DOMElement *root, std::string &out);
 int32_t TEQHBAFirmwareDownload(xercesc::DOMElement *root, std::string &out);
 
-// Changing objects: one attribute written on every ObjectReference's object
-// (the value converted for the attribute's tag); its own fault block, nothing
-// else on success.
+// Changing objects, each with its own fault block and nothing else on
+// success: one attribute written on every ObjectReference's object (the
+// value converted for the attribute's tag); members added to or removed from
+// a set-valued attribute (one per TeqAttribute; texts for a platform's
+// management addresses, identifiers otherwise); the objects of every
+// non-empty ObjectReference deleted.
 int32_t TEQAddAttributes(xercesc::DOMElement *root, std::string &out);
+int32_t TEQAddSetMember(xercesc::DOMElement *root, std::string &out);
+int32_t TEQRemoveSetMember(xercesc::DOMElement *root, std::string &out);
+int32_t TEQDeleteObjects(xercesc::DOMElement *root, std::string &out);
+// The object of the request's definition created below its fabric; answers
+// "<ObjectReference SessionID="0x.." >identifier</ObjectReference>" with no
+// line feed.
+int32_t TEQCreateFabricObject(xercesc::DOMElement *root, std::string &out);
+// True when a zoning object of ObjectSpecs' ObjName exists in the zone
+// database of the ObjectReference (its reference written first). A request
+// without a name and an export's failure write their fault block first.
+bool TEQZoningObjectNameExists(xercesc::DOMElement *root, std::string &out);
 
 #endif

@@ -302,4 +302,118 @@ TEST(XmlAddAttributes, WhichRequestsReachTheExport)
     EXPECT_EQ(reached, checkedAnswer("AddAttributes", "<TeqAttribute name='PortState' value='1'/>"));
 }
 
+std::string const kRef = "<ObjectReference SessionID='0x5'>00091000000000000001</ObjectReference>";
+
+TEST(XmlSetMembers, WhichRequestsReachTheExport)
+{
+    std::string const refused3 = xmlFault("ERR_INVALID_PARAMETER", -3);
+    std::string const reached = xmlFault("ERR_API_NOT_INITIALIZED", -98);
+    struct Case {
+        std::string body;
+        std::string const *fault;
+    } const cases[] = {
+        {kRef + "<TeqAttribute name='ZoneMemberSet' value='a'/><TeqAttribute value='b'/><TeqAttribute name='x' value='c'/>",
+         &reached},
+        {kRef + "<TeqAttribute name='ManagementAddrSet' value='" + std::string(300, '1') + "'/>", &reached},
+        {kRef, &refused3},
+        {"<ObjectReference></ObjectReference><TeqAttribute name='ZoneMemberSet' value='a'/>", &refused3},
+        {"<TeqAttribute name='ZoneMemberSet' value='a'/>", &refused3},
+        {kRef + "<TeqAttribute name='' value='a'/>", &refused3},
+        {kRef + "<TeqAttribute value='a'/>", &refused3},
+        {kRef + "<TeqAttribute name='NoSuchSet' value='a'/>", &refused3},
+    };
+    for (char const *command : {"AddSetMember", "RemoveSetMember"}) {
+        for (Case const &c : cases) {
+            SCOPED_TRACE(std::string(command) + " " + c.body.substr(0, 90));
+            EXPECT_EQ(xmlAnswer(command, *c.fault), checkedAnswer(command, c.body));
+        }
+    }
+}
+
+TEST(XmlDeleteObjects, EmptyReferencesAreLeftOutAndTheExportAnswers)
+{
+    std::string const reached = xmlAnswer("DeleteObjects", xmlFault("ERR_API_NOT_INITIALIZED", -98));
+    EXPECT_EQ(reached, checkedAnswer("DeleteObjects", kRef + "<ObjectReference/>" + kRef));
+    EXPECT_EQ(reached, checkedAnswer("DeleteObjects", "<ObjectReference/><ObjectReference> </ObjectReference>"));
+    EXPECT_EQ(xmlAnswer("DeleteObjects", xmlFault("ERR_INVALID_PARAMETER", -3)), checkedAnswer("DeleteObjects"));
+}
+
+TEST(XmlZoningObjectNameExists, AFailureIsNeverAPlainNo)
+{
+    std::string const no = "<ObjectExists>No</ObjectExists>";
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", xmlFault("ERR_API_NOT_INITIALIZED", -98) + no),
+              checkedAnswer("ZoningObjectNameExists", kRef + "<ObjectSpecs ObjName='z1'/>"));
+    for (std::string const &body : {kRef, kRef + "<ObjectSpecs/>", kRef + "<ObjectSpecs ObjName=''/>"}) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", xmlFault("ERR_INVALID_PARAMETER", -3) + no),
+                  checkedAnswer("ZoningObjectNameExists", body));
+    }
+}
+
+std::string definition(std::string const &object, std::string const &sets = "")
+{
+    return kRef + "<ObjectDefinition><Object " + object + "/>" + sets + "</ObjectDefinition>";
+}
+
+std::string members(std::string const &set)
+{
+    return "<Sets><Set>" + set + "</Set></Sets>";
+}
+
+// Before the library starts every request that reaches the export gets the
+// export's refusal; the handler's own refusals are -3.
+TEST(XmlCreateFabricObject, WhichDefinitionsReachTheExport)
+{
+    std::string const one = members("<SetMember>0001100000051e000001</SetMember>");
+    std::string const reached = checkedAnswer(
+        "CreateFabricObject",
+        definition("ObjType='0x81' NumberOfInitiators='1' NumberOfTargets='0'",
+                   "<Sets><Set name='InitiatorNodePort'><SetMember>001a1000000000000001</SetMember></Set></Sets>"));
+    ASSERT_EQ(std::string::npos, reached.find("-3<")) << reached;
+    ASSERT_NE(std::string::npos, reached.find("<Fault>")) << reached;
+    std::string const refused = xmlAnswer("CreateFabricObject", xmlFault("ERR_INVALID_PARAMETER", -3));
+    std::string const wwn23 = "10:00:00:05:1e:00:00:01";
+    struct Case {
+        std::string body;
+        bool reaches;
+    } const cases[] = {
+        {definition("ObjType='129' NumberOfInitiators='0' NumberOfTargets='0'", "<Sets> </Sets>"), true},
+        {definition("ObjType='0x81' NumberOfInitiators='2'",
+                    "<Sets><Set name='InitiatorNodePort'><SetMember>a</SetMember></Set></Sets>"), false},
+        {definition("ObjType='0x81' NumberOfTargets='1'", "<Sets> </Sets>"), false},  // no target set at all
+        {definition("ObjType='' ObjectType='10' ZoneName='z1'", one), true},
+        {definition("ObjType='10' ObjectName='z1'", one), true},
+        {definition("ObjType='10' ZoneName='z1'"), false},  // no Sets
+        {definition("ObjType='10' ZoneName='z1'", "<Sets><x/></Sets>"), false},  // no Set
+        {definition("ObjType='10' ZoneName='z1'", members("<SetMember/><SetMember> </SetMember>")), false},
+        {definition("ObjType='10'", one), false},
+        {definition("ObjType='11' ZoneSetName='s' ActivateZoneSet='1'", one), true},
+        {definition("ObjType='11' ZoneSetName='s' ActivateZoneSet='2'", one), false},
+        {definition("ObjType='11' ZoneSetName='s' ActivateZoneSet='yes'", one), false},
+        {definition("ObjType='20' ZoneAliasName='a'", one), true},
+        {definition("ObjType='22' ZoneMemberTarget='0001100000051e000001' ZMType='1' ZoneMemberModifier='5'"), true},
+        {definition("ObjType='22' ZMType='0'"), false},
+        {definition("ObjType='0xF000' DomainId='1' PortId='2'"), true},
+        {definition("ObjType='0xF000' DomainId='1'"), false},
+        {definition("ObjType='0xFFF7' wwn='" + wwn23 + "'"), true},
+        {definition("ObjType='0xFFF9' wwn='" + wwn23 + "'"), true},
+        {definition("ObjType='0xFFF7' wwn='" + wwn23.substr(1) + "'"), false},
+        {definition("ObjType='15' PlatformName='host'", "<Sets><Set name='PlatformNodeSet'/></Sets>"), true},
+        {definition("ObjType='15' PlatformName=''", "<Sets><Set name='PlatformNodeSet'/></Sets>"), false},
+        {definition("ObjType='15' PlatformName='host'"), false},
+        {definition("ObjType='49' PolicyName='TELNET_POLICY'"), true},
+        {definition("ObjType='49' PolicyName='TELNET_POLICY'", members("")), true},
+        {definition("ObjType='49'", members("")), false},
+        {definition("ObjType='35'", one), false},
+        {definition("ObjType='999'", one), false},
+        {definition(""), false},
+        {kRef + "<Object ObjType='22' ZoneMemberTarget='0001100000051e000001'/>", false},  // no ObjectDefinition
+        {"<ObjectDefinition><Object ObjType='22' ZoneMemberTarget='x'/></ObjectDefinition>", false},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 120));
+        EXPECT_EQ(c.reaches ? reached : refused, checkedAnswer("CreateFabricObject", c.body));
+    }
+}
+
 }  // namespace

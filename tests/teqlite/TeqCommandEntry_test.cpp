@@ -134,10 +134,14 @@ TEST(XmlEntry, CommandNames)
         {"CloseFabricSessionResponse", xmlAnswer("CloseFabricSessionResponse")},
         {"CloseFabricSessionsResponse", xmlAnswer("CloseFabricSessionsResponse")},
         {"GetObjectsResponse", xmlAnswer("GetObjectsResponse")},
-        // Commands whose handlers come later answer "not supported".
-        {"AddSetMember", xmlAnswer("AddSetMember", xmlFault("ERR_NOT_SUPPORTED", -36))},
-        {"AddAttributes", xmlAnswer("AddAttributes", xmlFault("ERR_INVALID_PARAMETER", -3))},
         // Commands without their arguments.
+        {"AddAttributes", xmlAnswer("AddAttributes", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"AddSetMember", xmlAnswer("AddSetMember", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"RemoveSetMember", xmlAnswer("RemoveSetMember", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"DeleteObjects", xmlAnswer("DeleteObjects", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"CreateFabricObject", xmlAnswer("CreateFabricObject", xmlFault("ERR_INVALID_PARAMETER", -3))},
+        {"ZoningObjectNameExists",
+         xmlAnswer("ZoningObjectNameExists", xmlFault("ERR_INVALID_PARAMETER", -3) + "<ObjectExists>No</ObjectExists>")},
         {"PortPairToRouteOID", xmlAnswer("PortPairToRouteOID", xmlFault("ERR_INVALID_PARAMETER", -3))},
         {"EncodeKTThresholdOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_INVALID_PARAMETER", -3))},
         {"EncodeKTThresholdEntryOID", xmlAnswer("EncodeKTThresholdEntryOID", xmlFault("ERR_INVALID_PARAMETER", -3))},
@@ -205,9 +209,7 @@ TEST(XmlEntry, EveryCommandNameAnswers)
             notSupported.insert(name);
     }
     OrvAPI_ShutdownOrvaneAPI();
-    EXPECT_EQ((std::set<std::string>{"AddSetMember", "CreateFabricObject", "DeleteObjects", "RemoveSetMember",
-                                     "ZoningObjectNameExists"}),
-              notSupported);
+    EXPECT_TRUE(notSupported.empty()) << *notSupported.begin();
 }
 
 TEST(XmlEntry, GetAllInfoAnswersTheDictionary)

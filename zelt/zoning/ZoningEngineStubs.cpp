@@ -11,7 +11,6 @@ const int ERR_NOT_SUPPORTED = -36;
 }  // namespace
 
 // ---- version classes of the full database, zone sets, zones, aliases and members (later issues) ------
-int FullZoneDB::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
 int ZoneSet::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
 int Zone::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }
 int ZoneAlias::BuildObject(OID_t, ObjTypeGeneric**) { return ERR_NOT_SUPPORTED; }

@@ -243,6 +243,22 @@ TEST_F(ObjectCalls, MatricesAreMadeThroughAMatrixOfTheFabric) {
     EXPECT_EQ(nullptr, object(text(b)));
     EXPECT_FALSE(object(caps)->setExists("setKVRMatrix", text(b)));
     EXPECT_NE(nullptr, object(zoning));
+
+    // An identifier filling its whole field without a NUL names the object
+    // of its first 47 characters.
+    std::string const long47 = "0081" + std::string(43, 'a');
+    sdd* longOne = session->CreateObject(ObjID(sid(), long47));
+    ASSERT_NE(nullptr, longOne);
+    longOne->add("ObjType", static_cast<unsigned short>(129));
+    longOne->addSet("setParent", caps);
+    longOne->setVerObj(new LogSanElement(session.get()));
+    object(caps)->addSet("setKVRMatrix", long47);
+    OID_t full;
+    std::memcpy(full.oid, (long47 + "b").c_str(), sizeof full.oid);
+    full.sessionId = sid();
+    EXPECT_EQ(0, DeleteSingleObject(&full));
+    EXPECT_EQ(nullptr, object(long47));
+    EXPECT_FALSE(object(caps)->setExists("setKVRMatrix", long47));
 }
 
 TEST_F(ObjectCalls, DeletionRefusalsAndSwitchGroups) {

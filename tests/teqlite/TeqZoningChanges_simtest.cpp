@@ -1,0 +1,123 @@
+// Zoning changes over XML against the simulated fabric: zones created only
+// inside a zoning transaction (the new reference answered without a line
+// feed), members added to a zone, zones deleted by a list whose empty
+// reference is left out, and the name check answering the object found.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "support/xml_check.h"
+#include "tests/zelt/zoning/zoning_fixture.h"
+
+using orvtest::checkedAnswer;
+using orvtest::xmlAnswer;
+using orvtest::xmlFault;
+
+namespace {
+
+class XmlZoningChanges : public zoningfix::ZoningSession {
+protected:
+    static void SetUpTestSuite() { xercesc::XMLPlatformUtils::Initialize(); }
+    static void TearDownTestSuite() { xercesc::XMLPlatformUtils::Terminate(); }
+
+    std::string session() const
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%x", fabricId().sessionId);
+        return text;
+    }
+    std::string reference(std::string const &oid) const
+    {
+        return "<ObjectReference SessionID='" + session() + "'>" + oid + "</ObjectReference>";
+    }
+    // A zone member of the domain and port (a reference of session 0).
+    std::string createMember(int port)
+    {
+        char target[32];
+        std::snprintf(target, sizeof target, "f00001%02x000000000000", port);
+        return created(checkedAnswer("CreateFabricObject",
+                                     reference(fabricText()) + "<ObjectDefinition><Object ObjType='22' ZMType='0' "
+                                                               "ZoneMemberTarget='" + std::string(target) +
+                                         "'/></ObjectDefinition>"));
+    }
+    std::string createZone(std::string const &name, std::string const &m1, std::string const &m2)
+    {
+        return checkedAnswer("CreateFabricObject",
+                             reference(fabricText()) + "<ObjectDefinition><Object ObjType='10' ZoneName='" + name +
+                                 "' ZoneType='1'/><Sets><Set><SetMember SessionID='" + session() + "'>" + m1 +
+                                 "</SetMember><SetMember SessionID='" + session() + "'>" + m2 +
+                                 "</SetMember></Set></Sets></ObjectDefinition>");
+    }
+    // The identifier a creation answered (checked to end without a line feed).
+    std::string created(std::string const &answer) const
+    {
+        std::string const open = "<ObjectReference SessionID=\"" + session() + "\" >";
+        std::size_t const at = answer.find(open);
+        if (at == std::string::npos)
+            return std::string();
+        std::size_t const start = at + open.size();
+        std::size_t const end = answer.find("</ObjectReference>", start);
+        EXPECT_EQ("</TEQResponse>", answer.substr(end + 18, 14)) << "no line feed after the reference";
+        return answer.substr(start, end - start);
+    }
+    std::string nameCheck(std::string const &name)
+    {
+        OID_t const db = zoningOid("0018");
+        return checkedAnswer("ZoningObjectNameExists",
+                             reference(db.oid) + "<ObjectSpecs ObjName='" + name + "'/>");
+    }
+};
+
+TEST_F(XmlZoningChanges, ZonesAreMadeChangedAndDeletedInsideATransaction)
+{
+    ASSERT_NO_FATAL_FAILURE(openLevel(5));
+    std::string const outside = "000a" + std::string(16, '0');
+    EXPECT_EQ(xmlAnswer("CreateFabricObject", xmlFault("ERR_NO_TRANSACTION", -40)),
+              createZone("xz1", outside, outside));
+
+    {
+        SessionRef s = held();
+        ASSERT_EQ(0, zoningfix::openTransaction(s.get()));
+    }
+    // A member object belongs to one zone: each zone gets its own.
+    std::string m[9];
+    for (int i = 0; i < 9; ++i) {
+        m[i] = createMember(i + 1);
+        ASSERT_EQ("0016", m[i].substr(0, 4)) << i;
+    }
+    std::string const answer = createZone("xz1", m[0], m[1]);
+    std::string const z1 = created(answer);
+    ASSERT_EQ("000a", z1.substr(0, 4)) << answer;
+    std::string const z2 = created(createZone("xz2", m[2], m[3]));
+    std::string const z3 = created(createZone("xz3", m[4], m[5]));
+    ASSERT_FALSE(z2.empty());
+    ASSERT_FALSE(z3.empty());
+
+    sim.clearJournal(addr(0));
+    EXPECT_EQ(xmlAnswer("AddSetMember"),
+              checkedAnswer("AddSetMember", reference(z1) + "<TeqAttribute name='ZoneMemberSet' SessionID='" +
+                                                session() + "' value='" + m[6] + "'/><TeqAttribute SessionID='" +
+                                                session() + "' value='" + m[7] +
+                                                "'/><TeqAttribute name='other' SessionID='" + session() +
+                                                "' value='" + m[8] + "'/>"));
+    auto const added = sim.journalOf(addr(0), 31);
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ("1,7;1,8;1,9", added.back().get("arg.members")) << "all three members, the first name counting";
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", "<ObjectReference SessionID=\"" + session() + "\" >" + z1 +
+                                                      "</ObjectReference>\n<ObjectExists>Yes</ObjectExists>"),
+              nameCheck("xz1"));
+
+    EXPECT_EQ(xmlAnswer("DeleteObjects"),
+              checkedAnswer("DeleteObjects", reference(z1) + reference("") + reference(z3)));
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", "<ObjectExists>No</ObjectExists>"), nameCheck("xz1"));
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", "<ObjectExists>No</ObjectExists>"), nameCheck("xz3"));
+    EXPECT_NE(std::string::npos, nameCheck("xz2").find("<ObjectExists>Yes</ObjectExists>"));
+
+    SessionRef s = held();
+    EXPECT_EQ(0, zoningfix::abandonTransaction(s.get()));
+}
+
+}  // namespace
