@@ -1,9 +1,11 @@
 // OrvAPI_DiscoverFabrics over generated fabrics: 1, 10, 100 and 500 proxies of
 // one fabric, 16 proxies spread over 1, 4 and 16 fabrics, and one proxy of a
 // fabric of 500 switches. The bare reference makes the same RPC calls with
-// plain rpcgen clients made by clnt_create: per proxy a client and the fabric
-// name; per fabric the certificate request of the secure login, the plain
-// login and the switch list. The library's figures also give the calling
+// the rpcgen stubs on clients made as the library makes its own (bareClient:
+// rpcbind asked once per address, its own socket): per proxy a client and the
+// fabric name; per fabric the certificate request of the secure login, the
+// plain login and the switch list. A second reference makes them on clients
+// from clnt_create (rpcbind asked per client). The library's figures also give the calling
 // thread's CPU time per proxy, split into user and kernel time (counters
 // user_us_per_proxy and sys_us_per_proxy).
 #include <array>
@@ -61,11 +63,12 @@ bool libDiscovery(int fabrics, int switchesPerFabric) {
     return ok;
 }
 
-// The same RPC calls through bare clients made by clnt_create.
-bool bareDiscovery(std::vector<std::string> const& hosts, int fabrics, int switchesPerFabric) {
+// The same RPC calls through bare clients, made by `make`.
+using Maker = CLIENT* (*)(std::string const&, bool, int);
+bool bareDiscovery(Maker make, std::vector<std::string> const& hosts, int fabrics, int switchesPerFabric) {
     std::map<std::array<unsigned char, 8>, std::set<std::array<unsigned char, 8>>> found;
     for (auto const& h : hosts) {
-        CLIENT* c = fsim::rpcClient(h, 25);
+        CLIENT* c = make(h, false, 25);
         if (c == nullptr) return false;
         pwwn_t fabric;
         if (rfabric_name_1(nullptr, fabric, c) != RPC_SUCCESS) {
@@ -114,14 +117,16 @@ void discoveryFigure(std::string const& id, std::string const& label, int fabric
         }
         reportCalls(state, callsDuring({sc.block}, [&] { libDiscovery(fabrics, switches); }));
     };
-    auto bare = [=](benchmark::State& state) {
-        Scenario const& sc = scenario(fabrics, switches);
-        std::vector<std::string> hosts = proxies(sc, perFabric);
-        for (auto _ : state)
-            if (!bareDiscovery(hosts, fabrics, switches)) state.SkipWithError("bare discovery failed");
-        reportCalls(state, callsDuring({sc.block}, [&] { bareDiscovery(hosts, fabrics, switches); }));
+    auto reference = [=](Maker make) {
+        return [=](benchmark::State& state) {
+            Scenario const& sc = scenario(fabrics, switches);
+            std::vector<std::string> hosts = proxies(sc, perFabric);
+            for (auto _ : state)
+                if (!bareDiscovery(make, hosts, fabrics, switches)) state.SkipWithError("bare discovery failed");
+            reportCalls(state, callsDuring({sc.block}, [&] { bareDiscovery(make, hosts, fabrics, switches); }));
+        };
     };
-    addFigure(id, label, required, smallest, lib, bare);
+    addFigure(id, label, required, smallest, lib, reference(bareClient), false, reference(rpcgenClient));
 }
 
 }  // namespace

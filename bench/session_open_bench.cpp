@@ -1,12 +1,14 @@
 // Opening a session (OrvAPI_EstablishFabricSessionEx through one switch) on
 // fabrics of 1, 10, 60 and 239 switches of 64 ports each, beside the same RPC
-// calls made with plain rpcgen stubs on a client from clnt_create. The session
-// is closed after each opening, outside the measured time (wall-clock and
-// CPU time of the calling thread alike). The figure also
+// calls made with the rpcgen stubs on a bare client made as the library makes
+// its connections (and, in a second column, on a client from clnt_create).
+// The session is closed after each opening, outside the measured time
+// (wall-clock and CPU time of the calling thread alike). The figure also
 // gives the heap the opening takes per port of the fabric: the peak while it
-// runs and what the open session keeps (counted by this program's operator
-// new, which the library's objects are made with; not counted in sanitizer
-// builds, whose run-time owns the allocator).
+// runs and what the open session keeps (counted by this program's malloc and
+// free, through which operator new goes too; not counted in sanitizer builds,
+// whose run-time owns the allocator). Closing a session has a figure of its
+// own: OrvAPI_CloseSession beside its calls on the bare client.
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -113,10 +115,10 @@ bool bareTopology(CLIENT* c, bool links) {
     return true;
 }
 
-// The calls of an opening through a bare client, 14 for one switch and 15
+// The calls of an opening through a bare client, 13 for one switch and 14
 // for more: the certificate request of the secure login, the fabric's name (the
-// fallback rule asks whether the fabric is known to be secure), the plain
-// login, the fabric's and the switch's names (the handle), the fabric's
+// fallback rule asks whether the fabric is known to be secure; the handle
+// keeps it), the plain login, the switch's name (the handle), the fabric's
 // switch list, the proxy's firmware version, the fabric's switches with their
 // ports (0x501) and the name server's entries (the object model), the
 // fabric's security state, the topology reads (stability, interconnect
@@ -125,8 +127,9 @@ bool bareTopology(CLIENT* c, bool links) {
 // of the event receiver (the fabric's eventing starts with its first
 // session). The client is answered for closing outside the measured time;
 // null when a call failed.
-CLIENT* bareOpen(Scenario const& sc) {
-    CLIENT* c = fsim::rpcClient(sc.fabrics[0][0], 25);
+using Maker = CLIENT* (*)(std::string const&, bool, int);
+CLIENT* bareOpen(Scenario const& sc, Maker make = bareClient) {
+    CLIENT* c = make(sc.fabrics[0][0], false, 25);
     if (c == nullptr) return nullptr;
     auto failed = [&] {
         fsim::rpcDestroy(c);
@@ -136,8 +139,7 @@ CLIENT* bareOpen(Scenario const& sc) {
     pwwn_t fabric, proxy;
     if (rfabric_name_1(nullptr, fabric, c) != RPC_SUCCESS) return failed();
     if (fsim::rpcLogin(c, "admin", "password").level < 0) return failed();
-    if (rfabric_name_1(nullptr, fabric, c) != RPC_SUCCESS || rswitch_name_1(nullptr, proxy, c) != RPC_SUCCESS)
-        return failed();
+    if (rswitch_name_1(nullptr, proxy, c) != RPC_SUCCESS) return failed();
     std::vector<Wwn> switches;
     if (!bareSwitchList(c, &switches)) return failed();
     if (!bareVersion(c, proxy)) return failed();
@@ -164,7 +166,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void openingFigure(int switches, bool smallest) {
-    double required = switches >= 2 ? 15 : 14;  // the calls of bareOpen
+    double required = switches >= 2 ? 14 : 13;  // the calls of bareOpen
     std::string id = "session_open." + std::to_string(switches);
     auto lib = [switches](benchmark::State& state) {
         Scenario const& sc = fabricOf(switches);
@@ -198,11 +200,12 @@ void openingFigure(int switches, bool smallest) {
         reportCalls(state, callsDuring({sc.block}, [&] { opened = libOpen(sc, &session); }));
         if (opened) libClose(&session);
     };
-    auto bare = [switches](benchmark::State& state) {
+    auto bare = [switches](Maker make) {
+        return [switches, make](benchmark::State& state) {
         Scenario const& sc = fabricOf(switches);
         for (auto _ : state) {
             auto start = std::chrono::steady_clock::now();
-            CLIENT* c = bareOpen(sc);
+            CLIENT* c = bareOpen(sc, make);
             state.SetIterationTime(seconds(start));
             if (c == nullptr) {
                 state.SkipWithError("bare opening failed");
@@ -213,16 +216,91 @@ void openingFigure(int switches, bool smallest) {
             state.ResumeTiming();
         }
         CLIENT* c = nullptr;
-        reportCalls(state, callsDuring({sc.block}, [&] { c = bareOpen(sc); }));
+        reportCalls(state, callsDuring({sc.block}, [&] { c = bareOpen(sc, make); }));
         if (c != nullptr) fsim::rpcDestroy(c);
+        };
     };
     addFigure(id, "open a session, " + std::to_string(switches) + (switches == 1 ? " switch" : " switches") +
                       " of 64 ports",
-              required, smallest, lib, bare, true);
+              required, smallest, lib, bare(bareClient), true, bare(rpcgenClient));
+}
+
+// The calls of closing a fabric's last session on the bare client (3 for one
+// switch): the fabric's switch list, the threshold events' receiver removed
+// from the switch (0x71f), and the event receiver removed.
+bool bareClose(CLIENT* c) {
+    std::vector<Wwn> switches;
+    if (!bareSwitchList(c, &switches) || switches.empty()) return false;
+    ms_req_arg req;
+    std::memset(&req, 0, sizeof req);
+    req.code = static_cast<ms_cmd_code>(0x71f);
+    std::memcpy(req.ms_req_arg_u.kt_event.wwn, switches[0].data(), 8);
+    req.ms_req_arg_u.kt_event.ip_addr = 0x7f000001u;
+    req.ms_req_arg_u.kt_event.port = 1;
+    ms_result res;
+    std::memset(&res, 0, sizeof res);
+    if (rmgmt_svr_request_1(&req, &res, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(&res));
+    socketAddrStruct receiver;
+    receiver.ip_addr = 0x7f000001u;
+    receiver.port = 1;
+    receiver.heartbeat = 10;
+    rapi_res removed;
+    std::memset(&removed, 0, sizeof removed);
+    if (revnt_svr_delete_1(&receiver, &removed, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_rapi_res), reinterpret_cast<char*>(&removed));
+    return true;
+}
+
+void closingFigure() {
+    int const switches = 1;
+    auto lib = [](benchmark::State& state) {
+        Scenario const& sc = fabricOf(switches);
+        for (auto _ : state) {
+            state.PauseTiming();
+            OID_t session;
+            bool ok = libOpen(sc, &session);
+            state.ResumeTiming();
+            if (!ok) {
+                state.SkipWithError("the session did not open");
+                break;
+            }
+            auto start = std::chrono::steady_clock::now();
+            libClose(&session);
+            state.SetIterationTime(seconds(start));
+        }
+        OID_t session;
+        if (libOpen(sc, &session)) reportCalls(state, callsDuring({sc.block}, [&] { libClose(&session); }));
+    };
+    auto bare = [](benchmark::State& state) {
+        Scenario const& sc = fabricOf(switches);
+        for (auto _ : state) {
+            state.PauseTiming();
+            CLIENT* c = bareOpen(sc);
+            state.ResumeTiming();
+            if (c == nullptr) {
+                state.SkipWithError("bare opening failed");
+                break;
+            }
+            auto start = std::chrono::steady_clock::now();
+            bool ok = bareClose(c);
+            fsim::rpcDestroy(c);
+            state.SetIterationTime(seconds(start));
+            if (!ok) {
+                state.SkipWithError("bare closing failed");
+                break;
+            }
+        }
+        CLIENT* c = bareOpen(sc);
+        if (c != nullptr) reportCalls(state, callsDuring({sc.block}, [&] { bareClose(c); }));
+        if (c != nullptr) fsim::rpcDestroy(c);
+    };
+    addFigure("session_close.1", "close a session, 1 switch of 64 ports", 3, true, lib, bare, true);
 }
 
 }  // namespace
 
 void orvbench::registerFigures() {
     for (int n : {1, 10, 60, 239}) openingFigure(n, n == 1);
+    closingFigure();
 }

@@ -44,7 +44,7 @@ Fabric_Connection_Impl_RPC* heldOrThrow(Fabric_Connection_Impl_RPC* c) {
 
 }  // namespace
 
-_CONX_DESCRIPTOR* ConxUtil::createConxDescriptor(ClientSession* clientSession) {
+_CONX_DESCRIPTOR* ConxUtil::createConxDescriptor(ClientSession* clientSession, WWNAddress const* knownFabric) {
     if (clientSession == nullptr)
         throw ConnectionException("Error session closed.", -222);
     // Sessions judge segmentation through the fabric-version probe, which
@@ -65,7 +65,10 @@ _CONX_DESCRIPTOR* ConxUtil::createConxDescriptor(ClientSession* clientSession) {
         handle->accessLevel = c->getAccessLevel();
         handle->clientSession = clientSession;
         c->setConx_Descriptor(handle);
-        c->getFabricWWNAddress().copyDataArray(handle->fabricWWN);
+        if (knownFabric != nullptr)
+            knownFabric->copyDataArray(handle->fabricWWN);
+        else
+            c->getFabricWWNAddress().copyDataArray(handle->fabricWWN);
         c->getProxyWWNAddress().copyDataArray(handle->switchWWN);
     } catch (...) {
         c->setConx_Descriptor(nullptr);

@@ -12,6 +12,7 @@ class ClientSession;
 class Session;
 class Fabric_Connection_Ifc;
 class Fabric_Connection_Impl_RPC;
+class WWNAddress;
 
 // Made when a fabric session is opened; kept by the session (its fabric
 // object's "HDL" attribute) and destroyed with it. A typed block of kind 2.
@@ -33,8 +34,11 @@ class ConxUtil {
 public:
     // A new handle for the client session (which stays the caller's until the
     // handle is made); throws ConnectionException ("Unable to allocate
-    // memory.", -10024) or the WWN reading's exception.
-    static _CONX_DESCRIPTOR* createConxDescriptor(ClientSession* clientSession);
+    // memory.", -10024) or the WWN reading's exception. `knownFabric`, when
+    // given, is the fabric's WWN the opening has just read through the same
+    // connection; it is not asked of the switch again.
+    static _CONX_DESCRIPTOR* createConxDescriptor(ClientSession* clientSession,
+                                                  WWNAddress const* knownFabric = nullptr);
     // Deletes the client session and frees the handle; null is ignored. A
     // handle that is held is only marked closed (no connection can be taken
     // from it any more) and freed when its last holder lets go.

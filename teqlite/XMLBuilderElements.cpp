@@ -121,6 +121,15 @@ TypeRow const *rowOf(uint16_t code)
     return nullptr;
 }
 
+// True when records are placed into reference elements of this name.
+bool isPlaceholder(std::string_view name)
+{
+    for (TypeRow const &row : kTypes)
+        if (row.placeholder != nullptr && name == row.placeholder)
+            return true;
+    return false;
+}
+
 // The search text of a reference element: "<name OID=\"oid\"".
 std::string referenceKey(std::string const &name, std::string const &oid)
 {
@@ -240,7 +249,10 @@ private:
                     ++close;
                     if (close < text.size() && text[close] == '\n')
                         ++close;
-                    refs_.push_back({id, pos, close, quote + 1, -1, -1});
+                    // Only a reference some record is placed into can ever
+                    // be filled; the others stay as written.
+                    if (isPlaceholder(std::string_view(text).substr(pos + 1, nameEnd - pos - 1)))
+                        refs_.push_back({id, pos, close, quote + 1, -1, -1});
                     next = close;
                 }
             }
@@ -432,8 +444,12 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
         out += listing;
         return 0;
     }
-    // Each record is written once, in the pass that places it.
+    // Each record is written once, in the pass that places it, into a
+    // scratch text that keeps its capacity from record to record; the group
+    // keeps an exact copy of it (one allocation per element instead of the
+    // text's growth by doubling).
     NestedGroup group;
+    std::string scratch;
     for (int pass = 1; pass <= 2; ++pass) {
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
             TypeRow const *row = rowOf((*entry)->objType);
@@ -443,10 +459,11 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
                 (place == Place::FirstPass && pass == 1) || (place == Place::SecondPass && pass == 2);
             if (!group1 && !placed)
                 continue;
-            std::string element;
-            int const rc = FormXML(*entry, element, enc);
+            scratch.clear();
+            int const rc = FormXML(*entry, scratch, enc);
             if (rc != 0)
                 return rc;
+            std::string element(scratch);
             if (group1) {
                 if (place == Place::Group)
                     group.writeTo(listing);

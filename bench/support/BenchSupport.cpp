@@ -1,6 +1,15 @@
 #include "support/BenchSupport.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <rpc/rpcb_prot.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
 
 #include <chrono>
 #include <cstring>
@@ -106,10 +115,13 @@ Scenario tryLoadFabrics(int fabrics, int switches, int ports) {
     for (int f = 0; f < fabrics; ++f) {
         text << "fabric " << wwn(0x2e, tag, static_cast<unsigned>(f) << 12) << "\n";
         text << "user admin password 4\n";
+        sc.fabricWwns.push_back(wwn(0x2e, tag, static_cast<unsigned>(f) << 12));
+        sc.switchWwns.emplace_back();
         sc.fabrics.emplace_back();
         for (int s = 0; s < switches; ++s) {
             std::string address = nextAddress();
             sc.fabrics.back().push_back(address);
+            sc.switchWwns.back().push_back(wwn(0x1e, tag, (static_cast<unsigned>(f) << 12) + s + 1));
             text << "switch " << address << " " << wwn(0x1e, tag, (static_cast<unsigned>(f) << 12) + s + 1) << "\n";
             text << "domain " << (s % 239) + 1 << "\nfirmware v6.1.0\n";
             for (int p = 0; p < ports; ++p) {
@@ -142,14 +154,124 @@ int callsDuring(std::vector<int> const& blocks, std::function<void()> const& op)
     return calls;
 }
 
-CLIENT* bareClient(std::string const& address, bool login) {
-    CLIENT* c = fsim::rpcClient(address, 25);
+namespace {
+
+std::mutex g_portsLock;
+std::unordered_map<std::string, uint16_t> g_ports;  // address -> the program's port
+
+// The program's port as the address's rpcbind tells it, over a connection
+// of its own from an ordinary source port (0: not known).
+uint16_t askRpcbind(sockaddr_in to) {
+    to.sin_port = htons(111);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        close(fd);
+        return 0;
+    }
+    netbuf server{sizeof to, sizeof to, &to};
+    CLIENT* c = clnt_vc_create(fd, &server, RPCBPROG, RPCBVERS, 1024, 1024);
+    if (c == nullptr) {
+        close(fd);
+        return 0;
+    }
+    clnt_control(c, CLSET_FD_CLOSE, nullptr);
+    char netid[] = "tcp", empty[] = "";
+    rpcb query{fsim::kRemapiProgram, fsim::kRemapiVersion, netid, empty, empty};
+    char* answer = nullptr;
+    timeval t{10, 0};
+    uint16_t port = 0;
+    if (clnt_call(c, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb), reinterpret_cast<char*>(&query),
+                  reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char*>(&answer), t) == RPC_SUCCESS &&
+        answer != nullptr) {
+        // "h1.h2.h3.h4.p1.p2"
+        char const* last = std::strrchr(answer, '.');
+        char const* before = last;
+        while (before != nullptr && before > answer && *(before - 1) != '.') --before;
+        if (last != nullptr && before != nullptr && before > answer)
+            port = static_cast<uint16_t>(std::atoi(before) * 256 + std::atoi(last + 1));
+        xdr_free(reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char*>(&answer));
+    }
+    if (c->cl_auth != nullptr) auth_destroy(c->cl_auth);
+    c->cl_auth = nullptr;
+    clnt_destroy(c);
+    return port;
+}
+
+// As root: a reserved source port from a cursor that moves on with every
+// client (what the library does), with address reuse.
+unsigned g_reservedCursor = static_cast<unsigned>(getpid()) * 2654435761u;
+
+void bindReserved(int fd) {
+    if (geteuid() != 0) return;
+    int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    for (int i = 0; i < 424; ++i) {
+        sockaddr_in local;
+        std::memset(&local, 0, sizeof local);
+        local.sin_family = AF_INET;
+        local.sin_port = htons(static_cast<uint16_t>(600 + g_reservedCursor++ % 424));
+        if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) return;
+        if (errno != EADDRINUSE) return;
+    }
+}
+
+CLIENT* loggedIn(CLIENT* c, bool login) {
     if (c == nullptr || !login) return c;
     if (fsim::rpcLogin(c, "admin", "password").level < 0) {
         fsim::rpcDestroy(c);
         return nullptr;
     }
     return c;
+}
+
+}  // namespace
+
+CLIENT* bareClient(std::string const& address, bool login, int timeoutSec) {
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) return nullptr;
+    uint16_t port = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_portsLock);
+        auto it = g_ports.find(address);
+        if (it != g_ports.end()) port = it->second;
+    }
+    if (port == 0) {
+        port = askRpcbind(to);
+        if (port == 0) return nullptr;
+        std::lock_guard<std::mutex> hold(g_portsLock);
+        g_ports[address] = port;
+    }
+    to.sin_port = htons(port);
+    int fd = -1;
+    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return nullptr;
+        if (attempt < 3) bindReserved(fd);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) return nullptr;
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    netbuf server{sizeof to, sizeof to, &to};
+    CLIENT* c = clnt_vc_create(fd, &server, fsim::kRemapiProgram, fsim::kRemapiVersion, 8 * 1024, 16 * 1024);
+    if (c == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    clnt_control(c, CLSET_FD_CLOSE, nullptr);
+    timeval tv{timeoutSec, 0};
+    clnt_control(c, CLSET_TIMEOUT, reinterpret_cast<char*>(&tv));
+    return loggedIn(c, login);
+}
+
+CLIENT* rpcgenClient(std::string const& address, bool login, int timeoutSec) {
+    return loggedIn(fsim::rpcClient(address, timeoutSec), login);
 }
 
 void bareDestroy(CLIENT* client) { fsim::rpcDestroy(client); }
@@ -184,15 +306,16 @@ bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches) {
     return true;
 }
 
-void addFigure(std::string const& id, std::string const& label, double required, bool smallest,
-               std::function<void(benchmark::State&)> lib, std::function<void(benchmark::State&)> bare,
-               bool manualTime) {
+void addFigure(std::string const& id, std::string const& label, double required, bool smallest, Body lib,
+               Body bare, bool manualTime, Body rpcgen) {
     if (options().smoke && !smallest) return;
     int order = static_cast<int>(figures().size());
     figures()[id] = Figure{label, required, order};
-    for (int variant = 0; variant < 2; ++variant) {
-        std::string name = id + (variant == 0 ? "/lib" : "/bare");
-        auto fn = variant == 0 ? lib : bare;
+    for (int variant = 0; variant < 3; ++variant) {
+        static char const* const names[] = {"/lib", "/bare", "/rpcgen"};
+        Body fn = variant == 0 ? lib : variant == 1 ? bare : rpcgen;
+        if (!fn) continue;
+        std::string name = id + names[variant];
         auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& s) { fn(s); });
         b->Unit(benchmark::kMicrosecond);
         if (manualTime)

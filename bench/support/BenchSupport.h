@@ -41,6 +41,8 @@ fsim::FabricSim& sim();
 struct Scenario {
     int block = 0;
     std::vector<std::vector<std::string>> fabrics;
+    std::vector<std::string> fabricWwns;                // "10:00:..." of each fabric
+    std::vector<std::vector<std::string>> switchWwns;   // of each fabric's switches
     std::vector<std::string> all() const;
 };
 
@@ -53,9 +55,20 @@ Scenario loadFabrics(int fabrics, int switches, int ports = 0);
 // The RPC calls the switches of the blocks received while `op` ran once.
 int callsDuring(std::vector<int> const& blocks, std::function<void()> const& op);
 
+// The bare reference's client, made as the library makes its connections and
+// nothing more: the program's port asked of the address's rpcbind once and
+// remembered, its own socket (as root bound to a reserved source port taken
+// by a moving cursor), TCP_NODELAY, and clnt_vc_create with the library's
+// record buffer sizes. Logged in with the plain login unless `login` is
+// false; null when the connect or the login fails. `timeoutSec` is the call
+// time-out.
+CLIENT* bareClient(std::string const& address, bool login = true, int timeoutSec = 25);
 // A client made with clnt_create through rpcbind, as a plain rpcgen program
-// makes one, logged in with the plain login (null when that fails).
-CLIENT* bareClient(std::string const& address, bool login = true);
+// makes one (a query of rpcbind per client, a second connection, as root a
+// probe of reserved ports from one start, 64 KiB buffers): the second,
+// labelled column of the figures that make clients.
+CLIENT* rpcgenClient(std::string const& address, bool login = true, int timeoutSec = 25);
+// Destroys a client of either kind (with its credentials).
 void bareDestroy(CLIENT* client);
 
 // Calls the library's operations make, with the bare stubs: the certificate
@@ -67,11 +80,13 @@ void bareCertificateRequest(CLIENT* client);
 bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches);
 
 // One figure: `label` is how the table names it, `required` the RPC calls one
-// operation must make. `smallest` marks the size CI runs (--smoke). The two
-// functions are ordinary benchmark bodies.
-void addFigure(std::string const& id, std::string const& label, double required, bool smallest,
-               std::function<void(benchmark::State&)> lib, std::function<void(benchmark::State&)> bare,
-               bool manualTime = false);
+// operation must make. `smallest` marks the size CI runs (--smoke). The
+// functions are ordinary benchmark bodies: the library's, the bare
+// reference's, and optionally the same work on clients from clnt_create
+// (variant "rpcgen", the table's last column).
+using Body = std::function<void(benchmark::State&)>;
+void addFigure(std::string const& id, std::string const& label, double required, bool smallest, Body lib,
+               Body bare, bool manualTime = false, Body rpcgen = nullptr);
 
 // The label, required call count and registration order of a registered
 // figure (for the table).

@@ -1,6 +1,9 @@
 #include "support/HeapCount.h"
 
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdlib>
@@ -49,29 +52,56 @@ void restartPeak() { g_heapPeak.store(g_heapNow.load()); }
 }  // namespace orvbench
 
 #if ORV_BENCH_COUNT_HEAP
-// The replacements below pair malloc with free themselves; the compiler's
-// check of new/delete pairs cannot see that through the replaced operators.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (p == nullptr) throw std::bad_alloc();
+// The program's own malloc family, counting what every allocation holds and
+// passing it on to the C library's allocator: the library's C++ objects (the
+// C++ run-time's operator new allocates with malloc), its C blocks, the RPC
+// library's and the XML parser's memory are all counted. (glibc's allocator
+// is replaced this way, by defining these functions in the program.)
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+void* __libc_memalign(size_t, size_t);
+
+void* malloc(size_t n) {
+    void* p = __libc_malloc(n);
     counted(p);
     return p;
 }
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, std::nothrow_t const&) noexcept {
-    void* p = std::malloc(n == 0 ? 1 : n);
+void* calloc(size_t n, size_t size) {
+    void* p = __libc_calloc(n, size);
     counted(p);
     return p;
 }
-void* operator new[](std::size_t n, std::nothrow_t const& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept {
+void* realloc(void* old, size_t n) {
+    long long before = old == nullptr ? 0 : static_cast<long long>(malloc_usable_size(old));
+    void* p = __libc_realloc(old, n);
+    if (p == nullptr) return nullptr;  // the old block stays, counted
+    g_heapNow.fetch_sub(before);
+    counted(p);
+    return p;
+}
+void free(void* p) {
     uncounted(p);
-    std::free(p);
+    __libc_free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
-#pragma GCC diagnostic pop
+void* memalign(size_t alignment, size_t n) {
+    void* p = __libc_memalign(alignment, n);
+    counted(p);
+    return p;
+}
+void* aligned_alloc(size_t alignment, size_t n) { return memalign(alignment, n); }
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    void* p = memalign(alignment, n);
+    if (p == nullptr) return ENOMEM;
+    *out = p;
+    return 0;
+}
+void* valloc(size_t n) { return memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), n); }
+void* pvalloc(size_t n) {
+    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return memalign(page, (n + page - 1) / page * page);
+}
+}
 #endif

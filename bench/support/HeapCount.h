@@ -1,5 +1,6 @@
-// The heap a program takes, counted by its own operator new and delete (the
-// library's objects and the XML parser's memory are made with them). A
+// The heap a program takes, counted by its own malloc and free (operator new
+// allocates with them: the library's objects, its C blocks, the RPC and the
+// XML parser's memory are all counted). A
 // program that links HeapCount.cpp counts; sanitizer builds, whose run-time
 // owns the allocator, do not (counting() is false there).
 #pragma once

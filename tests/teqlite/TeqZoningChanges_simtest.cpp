@@ -120,4 +120,39 @@ TEST_F(XmlZoningChanges, ZonesAreMadeChangedAndDeletedInsideATransaction)
     EXPECT_EQ(0, zoningfix::abandonTransaction(s.get()));
 }
 
+// Definition records as the request states them: references made from
+// their fields, a zone's members from its last Set only.
+TEST_F(XmlZoningChanges, DefinitionsCarryTheRequestsFields)
+{
+    ASSERT_NO_FATAL_FAILURE(openLevel(5));
+    auto make = [this](std::string const &object) {
+        return created(checkedAnswer("CreateFabricObject", reference(fabricText()) + "<ObjectDefinition><Object " +
+                                                               object + "/></ObjectDefinition>"));
+    };
+    EXPECT_EQ("fff710000005" "1e000001", make("ObjType='0xFFF7' wwn='10:00:00:05:1e:00:00:01'"));
+    EXPECT_EQ("fff710000005" "1e000001", make("ObjType='0xfff7' wwn='10-00-00-05-1E-00-00-01'"));
+    EXPECT_EQ("fff910000005" "1e000002", make("ObjType='0xFFF9' wwn='10:00:00:05:1e:00:00:02'"));
+    EXPECT_EQ("f000efff000000000000", make("ObjType='0xF000' DomainId='239' PortId='0xff'"));
+
+    {
+        SessionRef s = held();
+        ASSERT_EQ(0, zoningfix::openTransaction(s.get()));
+    }
+    std::string const first = createMember(1), second = createMember(2);
+    sim.clearJournal(addr(0));
+    std::string const zone = created(checkedAnswer(
+        "CreateFabricObject",
+        reference(fabricText()) + "<ObjectDefinition><Object ObjType='' ObjectType='10' ObjectName='two sets' "
+                                  "ZoneType='1'/><Sets><Set><SetMember SessionID='" + session() + "'>" + first +
+            "</SetMember></Set><Set><SetMember/><SetMember SessionID='" + session() + "'>" + second +
+            "</SetMember></Set></Sets></ObjectDefinition>"));
+    ASSERT_EQ("000a", zone.substr(0, 4));
+    auto const sent = sim.journalOf(addr(0), 30);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ("twosets", sent.back().get("arg.name"));
+    EXPECT_EQ("1,2", sent.back().get("arg.members")) << "the second Set's member alone";
+    SessionRef s = held();
+    EXPECT_EQ(0, zoningfix::abandonTransaction(s.get()));
+}
+
 }  // namespace

@@ -154,6 +154,9 @@ void EventManager::EventDeliverThread::deliverCopy(EventMessage_t* copy) { appen
 
 void EventManager::EventDeliverThread::deliverEvent(API_eventInfoType const* event) {
     if (event == nullptr) return;
+    // Copied and handed over only when a raw listener wants the type (most
+    // events have none): delivery looks the listeners up again.
+    if (!owner_->hasRawListener(event->eventType)) return;
     API_eventInfoType* copy = static_cast<API_eventInfoType*>(std::malloc(sizeof *copy));
     if (copy == nullptr) return;
     std::memcpy(copy, event, sizeof *copy);
@@ -425,6 +428,12 @@ void EventManager::unregisterRawEventCallback(API_eventTypeEnum type, RawEventCa
     std::lock_guard<std::mutex> hold(rawLock_);
     auto it = rawCallbacks_.find(type);
     if (it != rawCallbacks_.end()) it->second.erase(callback);
+}
+
+bool EventManager::hasRawListener(API_eventTypeEnum type) {
+    std::lock_guard<std::mutex> hold(rawLock_);
+    auto it = rawCallbacks_.find(type);
+    return it != rawCallbacks_.end() && !it->second.empty();
 }
 
 size_t EventManager::rawCallbackCount() {

@@ -123,6 +123,7 @@ public:
     size_t callbackCount();       // client callbacks
     size_t socketClientCount();   // socket clients still served
     size_t rawCallbackCount();    // raw listeners of all types
+    bool hasRawListener(API_eventTypeEnum type);  // a raw listener of the type is registered
     // Events dropped because a consumer's backlog was full: of the client
     // callbacks, of the raw listeners, of the socket clients registered now.
     uint64_t callbackDrops();

@@ -201,14 +201,58 @@ bool rlirRow(API_eventInfoType* e, EventMessage_t* r) {
     return false;
 }
 
+// Two digits of a field of 0 to 99.
+char* putTwo(char* p, int v) {
+    *p++ = static_cast<char>('0' + v / 10);
+    *p++ = static_cast<char>('0' + v % 10);
+    return p;
+}
+
+bool twoDigitField(int v) { return v >= 0 && v <= 99; }
+
+// "hh:mm:ss mm/dd/yyyy", or either half ("%02d" fields, "%d" year), written
+// by hand: every event formats its time, and the printf family costs several
+// thousand instructions for it. Fields out of their ranges (never from
+// gmtime) take the printf path.
 void twoDigits(char* out, size_t size, struct tm const& t, bool withDate, bool withTime) {
-    if (withTime && withDate)
-        std::snprintf(out, size, "%02d:%02d:%02d %02d/%02d/%d", t.tm_hour, t.tm_min, t.tm_sec, t.tm_mon + 1,
-                      t.tm_mday, t.tm_year + 1900);
-    else if (withDate)
-        std::snprintf(out, size, "%02d/%02d/%d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-    else
-        std::snprintf(out, size, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    if (!withDate) withTime = true;
+    int const year = t.tm_year + 1900;
+    bool const plain = twoDigitField(t.tm_hour) && twoDigitField(t.tm_min) && twoDigitField(t.tm_sec) &&
+                       twoDigitField(t.tm_mon + 1) && twoDigitField(t.tm_mday) && year >= 0 && year <= 99999 &&
+                       size >= 24;
+    if (!plain) {
+        if (withTime && withDate)
+            std::snprintf(out, size, "%02d:%02d:%02d %02d/%02d/%d", t.tm_hour, t.tm_min, t.tm_sec, t.tm_mon + 1,
+                          t.tm_mday, year);
+        else if (withDate)
+            std::snprintf(out, size, "%02d/%02d/%d", t.tm_mon + 1, t.tm_mday, year);
+        else
+            std::snprintf(out, size, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+        return;
+    }
+    char* p = out;
+    if (withTime) {
+        p = putTwo(p, t.tm_hour);
+        *p++ = ':';
+        p = putTwo(p, t.tm_min);
+        *p++ = ':';
+        p = putTwo(p, t.tm_sec);
+        if (withDate) *p++ = ' ';
+    }
+    if (withDate) {
+        p = putTwo(p, t.tm_mon + 1);
+        *p++ = '/';
+        p = putTwo(p, t.tm_mday);
+        *p++ = '/';
+        char digits[8];
+        int n = 0, v = year;
+        do {
+            digits[n++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        while (n > 0) *p++ = digits[--n];
+    }
+    *p = '\0';
 }
 
 // Layout of one record block: the record, its affected-object array, then

@@ -87,9 +87,9 @@ void installVerifier(_CONX_DESCRIPTOR* handle, Session* session) {
 
 // The handle of a new client session: 0, or the translated code of its
 // failure (the client session is then deleted with its connection).
-int makeHandle(ClientSession* client, _CONX_DESCRIPTOR** handle) {
+int makeHandle(ClientSession* client, _CONX_DESCRIPTOR** handle, WWNAddress const* knownFabric = nullptr) {
     try {
-        *handle = ConxUtil::createConxDescriptor(client);
+        *handle = ConxUtil::createConxDescriptor(client, knownFabric);
     } catch (ConnectionException const& e) {
         delete client;
         return errTranslation(e.getCode());
@@ -236,10 +236,11 @@ int Int_OrvAPI_EstablishFabricSessionEx(char const* host, char const* user, char
         ~Chosen() { SessionUtil::destroyRPCConnection(c); }
     } chosen{connection};
     bool secure = true;
+    // The fabric's WWN read for the fallback rule also serves the handle.
+    std::unique_ptr<WWNAddress> fabric;
     try {
         connection->loginRPCSecure_const();
     } catch (ConnectionException const& e) {
-        std::unique_ptr<WWNAddress> fabric;
         try {
             fabric.reset(new WWNAddress(connection->getFabricWWNAddress()));
         } catch (ConnectionException const&) {
@@ -258,7 +259,7 @@ int Int_OrvAPI_EstablishFabricSessionEx(char const* host, char const* user, char
     ClientSession* client = new ClientSession(entry, connection, secure);
     chosen.c = nullptr;
     _CONX_DESCRIPTOR* handle = nullptr;
-    int rc = makeHandle(client, &handle);
+    int rc = makeHandle(client, &handle, fabric.get());
     if (rc != 0) return rc;
     return completeOpening(handle, user, sessionOut, fabricOut);
 }

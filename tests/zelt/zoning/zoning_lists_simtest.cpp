@@ -235,6 +235,14 @@ TEST_F(ZoningLists, SameDatabaseAt26) {
     ASSERT_EQ(0, rc);
     expectMembersFirst(at26);
     EXPECT_EQ(contents(at41), contents(at26));
+    // The active zone database and its zones behind the 2.6 proxy.
+    std::vector<Rec> active = list(65524, &rc);
+    ASSERT_EQ(0, rc);
+    EXPECT_EQ(4u, ofType(active, 10).size());
+    Rec azdb;
+    ASSERT_EQ(0, single("0019" + std::string(fabric.oid + 4), &azdb));
+    EXPECT_EQ("cfgA", azdb.name);
+    EXPECT_EQ(4u, azdb.members.size());
 }
 
 TEST_F(ZoningLists, ActiveContents) {
