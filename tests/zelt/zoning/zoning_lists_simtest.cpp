@@ -444,7 +444,35 @@ namespace {
 
 using namespace zlisttest;
 
-class ZoningListsInTransaction : public ZoningListsSim {};
+class ZoningListsInTransaction : public ZoningListsSim {
+protected:
+    // Opens (1) or abandons (0) the transaction through the exported write.
+    int transaction(short value) {
+        OID_t ids[2] = {capsId(), OID_t{}};
+        return AddAttributes(ids, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &value);
+    }
+};
+
+// The transaction opened through the exported attribute write: the listings
+// answer from its caches; abandoned, they read the switch again.
+TEST_F(ZoningListsInTransaction, ThroughTheExportedWrite) {
+    open();
+    std::vector<Rec> outside = list(65525);
+    ASSERT_EQ(0, transaction(1));
+    sim.clearJournal(addr(0));
+    int rc = -1;
+    std::vector<Rec> inside = list(65525, &rc);
+    ASSERT_EQ(0, rc);
+    EXPECT_EQ(outside.size(), inside.size());
+    Rec azdb;
+    EXPECT_EQ(0, single(kActive41, &azdb));
+    EXPECT_EQ(0u, allRequests());
+    ASSERT_EQ(0, transaction(0));
+    sim.clearJournal(addr(0));
+    list(65525, &rc);
+    EXPECT_EQ(0, rc);
+    EXPECT_GT(requests(37), 0u);
+}
 
 // Inside the session's transaction the listings answer from the caches the
 // transaction filled: no request reaches the switch.
