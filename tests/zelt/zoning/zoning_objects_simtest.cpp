@@ -472,4 +472,48 @@ TEST_F(ZoningObjects, FreeStandingMemberThroughTheDatabaseAndTheListing) {
     EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
 }
 
+
+// Behind a 4.1 proxy each object's own record agrees with the record its
+// listing gives: names, kinds, sub-types, flags, owners, members and
+// targets (LUN, AL_PA and Fahost modifiers, WWNs of every typing, a zone
+// named "net/IP", an undefined zone set member).
+class ZoningObjectsAt41 : public ZoningListsSim {};
+
+TEST_F(ZoningObjectsAt41, OwnRecordsAgreeWithTheListing) {
+    ASSERT_NO_FATAL_FAILURE(open(kScenario41));
+    int rc = -1;
+    std::vector<Rec> all = list(0xFFF5, &rc);
+    ASSERT_EQ(0, rc);
+    size_t checked = 0;
+    std::set<uint16_t> kinds;
+    for (Rec const& listed : all) {
+        if (listed.type != 10 && listed.type != 11 && listed.type != 20 && listed.type != 22) continue;
+        SCOPED_TRACE(listed.oid + " " + listed.name);
+        Rec own;
+        ASSERT_EQ(0, single(listed.oid, &own));
+        EXPECT_EQ(listed.name, own.name);
+        EXPECT_EQ(listed.owner, own.owner);
+        EXPECT_EQ(listed.members, own.members);
+        EXPECT_EQ(listed.zoneType, own.zoneType);
+        EXPECT_EQ(listed.subType, own.subType);
+        EXPECT_EQ(listed.activate, own.activate);
+        if (listed.zmType == 3 && listed.target.substr(0, 4) != "f000") {
+            // A Fahost WWN: the member's own read asks the name server,
+            // which lists it as a port; the database read leaves it unknown.
+            EXPECT_EQ("001a" + listed.target.substr(4), own.target);
+        } else {
+            EXPECT_EQ(listed.target, own.target);
+        }
+        EXPECT_EQ(listed.zmType, own.zmType);
+        EXPECT_EQ(listed.modifier, own.modifier);
+        kinds.insert(listed.type);
+        ++checked;
+    }
+    EXPECT_EQ(4u, kinds.size());
+    EXPECT_GT(checked, 15u);
+    Rec const* ip = find(all, 10, "net/IP");
+    ASSERT_NE(nullptr, ip);
+    EXPECT_EQ(5u, ip->subType);
+}
+
 }  // namespace
