@@ -339,7 +339,8 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
     pass.object = nullptr;
 
     Outcome out{End::Status, ERR_INVALID_PARAMETER};
-    if (!attrwrite::portAttribute(pass, out) && !attrwrite::switchAttribute(pass, out))
+    if (!attrwrite::zoningAttribute(pass, out) && !attrwrite::portAttribute(pass, out) &&
+        !attrwrite::switchAttribute(pass, out))
         attrwrite::securityAttribute(pass, out);
     switch (out.end) {
     case End::Stop:

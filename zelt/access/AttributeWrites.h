@@ -95,6 +95,12 @@ inline bool noWWN(Pass const& pass, Outcome& out) {
 // theirs.
 bool portAttribute(Pass& pass, Outcome& out);
 bool switchAttribute(Pass& pass, Outcome& out);
+// The zoning objects' writes (ZoningAttributes.cpp): the zoning transaction,
+// the zoning capabilities settings, zone set activation, the clearing of the
+// defined zone database and the zone member attributes. They hold the
+// session's lock for their whole run, switch calls included, as the zoning
+// engine requires.
+bool zoningAttribute(Pass& pass, Outcome& out);
 // The security transaction, policy set activation, administrator password,
 // security counter and security version writes (SecurityAttributes.cpp).
 bool securityAttribute(Pass& pass, Outcome& out);

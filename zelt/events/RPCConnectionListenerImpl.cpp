@@ -39,12 +39,11 @@ OID_t fabricOID(Session* session) {
 }
 
 // Drops the reference the resolver handed out when it goes out of scope.
+// The session a connection names, held for the announcement's handling.
 struct Resolved {
+    SessionRef ref;
     Session* s;
-    explicit Resolved(Session* session) : s(session) {}
-    ~Resolved() {
-        if (s != nullptr) s->Release();
-    }
+    explicit Resolved(SessionRef held) : ref(std::move(held)), s(ref.get()) {}
 };
 
 }  // namespace
@@ -56,15 +55,15 @@ RPCConnectionListenerImpl::~RPCConnectionListenerImpl() {
 
 void RPCConnectionListenerImpl::setSessionResolver(SessionResolver resolver) { g_resolver.store(resolver); }
 
-Session* RPCConnectionListenerImpl::sessionOf(Fabric_Connection_Impl_RPC const* connection) {
-    if (connection == nullptr) return nullptr;
+SessionRef RPCConnectionListenerImpl::sessionOf(Fabric_Connection_Impl_RPC const* connection) {
+    if (connection == nullptr) return SessionRef();
     SessionResolver r = g_resolver.load();
-    if (r != nullptr) return r(connection);
+    if (r != nullptr) return SessionRef(r(connection));
     // The handle made for the connection names its session.
     _CONX_DESCRIPTOR* handle = connection->getConx_Descriptor();
     // A session being destroyed (its count at 0) is not revived.
-    if (handle == nullptr || handle->session == nullptr || !handle->session->TryAddRef()) return nullptr;
-    return handle->session;
+    if (handle == nullptr || handle->session == nullptr || !handle->session->TryAddRef()) return SessionRef();
+    return SessionRef(handle->session);
 }
 
 int RPCConnectionListenerImpl::countOf(std::string const& fabric) {

@@ -14,8 +14,7 @@
 #include <orvane/orvapi.h>
 
 #include "rpc/RPCConnectionNotifier.h"
-
-class Session;
+#include "zelt/session/Session.h"
 
 class RPCConnectionListenerImpl : public RPCConnectionListener {
 public:
@@ -50,7 +49,7 @@ public:
     static void setSessionResolver(SessionResolver resolver);
 
 private:
-    static Session* sessionOf(Fabric_Connection_Impl_RPC const* connection);
+    static SessionRef sessionOf(Fabric_Connection_Impl_RPC const* connection);
 };
 
 #endif

@@ -462,32 +462,40 @@ namespace {
 // The session of that id's CreateObject of the arguments; the reference keeps
 // the session alive while it creates.
 template <class... Args>
-sdd* createIn(SessionMgr& mgr, unsigned long id, Args&&... args) {
+ObjectRef createIn(SessionMgr& mgr, unsigned long id, Args&&... args) {
     SessionRef ref = mgr.AcquireSession(id);
-    return ref ? ref->CreateObject(std::forward<Args>(args)...) : nullptr;
+    if (!ref) return ObjectRef();
+    Session* s = ref.get();
+    s->LockSession();  // the ObjectRef's level, released with it
+    sdd* object = s->CreateObject(std::forward<Args>(args)...);
+    if (object == nullptr) {
+        s->UnlockSession();
+        return ObjectRef();
+    }
+    return ObjectRef(s, object);
 }
 }  // namespace
 
-sdd* SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn) {
+ObjectRef SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn) {
     return createIn(*this, id, type, wwn);
 }
 
-sdd* SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn, unsigned long index) {
+ObjectRef SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn, unsigned long index) {
     return createIn(*this, id, type, wwn, index);
 }
 
-sdd* SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwnA, unsigned short portA,
+ObjectRef SessionMgr::CreateObject(unsigned long id, unsigned short type, unsigned char const* wwnA, unsigned short portA,
                               unsigned char const* wwnB, unsigned short portB) {
     return createIn(*this, id, type, wwnA, portA, wwnB, portB);
 }
 
-sdd* SessionMgr::CreateObject(unsigned long id, unsigned short type, std::string& name) {
+ObjectRef SessionMgr::CreateObject(unsigned long id, unsigned short type, std::string& name) {
     return createIn(*this, id, type, name);
 }
 
-sdd* SessionMgr::CreateObject(unsigned long id, ObjID const& objId) { return createIn(*this, id, objId); }
+ObjectRef SessionMgr::CreateObject(unsigned long id, ObjID const& objId) { return createIn(*this, id, objId); }
 
-sdd* SessionMgr::CreateObject(ObjID const& id) { return createIn(*this, id.getSessionID(), id); }
+ObjectRef SessionMgr::CreateObject(ObjID const& id) { return createIn(*this, id.getSessionID(), id); }
 
 int SessionMgr::MergeSession(unsigned long a, unsigned long b) {
     return (AcquireSession(a) && AcquireSession(b)) ? 0 : -3;

@@ -137,14 +137,16 @@ public:
     SessionRef GetLockedSession(std::string const& fabric, int kind);
     SessionRef GetLockedSession(int fabricNumber, int kind);
     // The session's CreateObject of the same arguments, for the session of
-    // that id (or of the identifier's session id); null without a session.
-    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn);
-    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn, unsigned long index);
-    sdd* CreateObject(unsigned long id, unsigned short type, unsigned char const* wwnA, unsigned short portA,
-                      unsigned char const* wwnB, unsigned short portB);
-    sdd* CreateObject(unsigned long id, unsigned short type, std::string& name);
-    sdd* CreateObject(unsigned long id, ObjID const& objId);
-    sdd* CreateObject(ObjID const& id);
+    // that id (or of the identifier's session id), handed back held as the
+    // lookups hand objects back (the session locked while the reference
+    // lives); empty without a session.
+    ObjectRef CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn);
+    ObjectRef CreateObject(unsigned long id, unsigned short type, unsigned char const* wwn, unsigned long index);
+    ObjectRef CreateObject(unsigned long id, unsigned short type, unsigned char const* wwnA, unsigned short portA,
+                           unsigned char const* wwnB, unsigned short portB);
+    ObjectRef CreateObject(unsigned long id, unsigned short type, std::string& name);
+    ObjectRef CreateObject(unsigned long id, ObjID const& objId);
+    ObjectRef CreateObject(ObjID const& id);
     int MergeSession(unsigned long a, unsigned long b);
 
     void LockSessionMgr() { mutex_.lock(); }

@@ -124,12 +124,13 @@ TEST_F(AttributeWrites, RefusalsBeforeAnyObject) {
 }
 
 TEST_F(AttributeWrites, AnUntakenTagVisitsEveryEntry) {
-    // Two switches: both visited, -3 (the zoning commit tag is not taken yet).
+    // Two switches: both visited, -3 (a tag no handler takes).
     short one = 1;
-    EXPECT_EQ(-3, write({"0002" + kOne, "0002" + kTwo}, VSTLATTR_ZONINGCAPS_TR_COMMIT, &one));
+    unsigned long const untaken = 0x000a0bffu;
+    EXPECT_EQ(-3, write({"0002" + kOne, "0002" + kTwo}, untaken, &one));
     // The first failure stays the result; the second entry is still visited
     // and, naming nothing, ends the call with its own code.
-    EXPECT_EQ(-21, write({"0002" + kOne, "0002ffffffffffffffff"}, VSTLATTR_ZONINGCAPS_TR_COMMIT, &one));
+    EXPECT_EQ(-21, write({"0002" + kOne, "0002ffffffffffffffff"}, untaken, &one));
     // A later success does not hide an earlier failure: a node name on a
     // switch (-17) then on nothing that fails.
     EXPECT_EQ(-17, write({"0002" + kOne, kPort0}, VSTLATTR_SWITCH_TIME, num(7)))
@@ -595,9 +596,11 @@ TEST_F(AttributeWrites, StartingATransactionOpenOnTheFabricIsRefused) {
     short one = 1, zero = 0;
     session->SetTransactionLock(Session::TRANSACTION_ZONING);
     EXPECT_EQ(-66, write1(kFabric, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &one));
-    EXPECT_EQ(-3, write1(kFabric, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &zero)) << "ending one is not checked";
+    // Ending one is not checked there; the fabric object is no zoning
+    // capabilities object.
+    EXPECT_EQ(-17, write1(kFabric, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &zero));
     session->ClearTransactionLock(Session::TRANSACTION_ZONING);
-    EXPECT_EQ(-3, write1(kFabric, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &one)) << "the handler is not there yet";
+    EXPECT_EQ(-17, write1(kFabric, VSTLATTR_ZONINGCAPS_TR_ACTIVE, &one));
 }
 
 // ---- writes settled before the dispatch -----------------------------------------------

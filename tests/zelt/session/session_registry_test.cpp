@@ -494,24 +494,29 @@ TEST_F(RegistryTest, CreateObjectThroughTheRegistryReachesTheSessionOfTheId) {
     std::string name = "RegistryZone";
     ObjID fabricId(static_cast<uint32_t>(id), 9, WWNAddress(w));
 
-    // Each form is the session's own creation of the same arguments.
-    sdd* sw = mgr->CreateObject(id, 2, w);
-    ASSERT_NE(nullptr, sw);
-    EXPECT_EQ(sw, s->CreateObject(2, w));
-    EXPECT_EQ(s->CreateObject(3, w, 4), mgr->CreateObject(id, 3, w, 4));
-    EXPECT_EQ(s->CreateObject(64, w, 1, w2, 2), mgr->CreateObject(id, 64, w, 1, w2, 2));
+    // Each form is the session's own creation of the same arguments, handed
+    // back with the session held.
+    ObjectRef sw = mgr->CreateObject(id, 2, w);
+    ASSERT_TRUE(sw);
+    EXPECT_EQ(s, sw.session());
+    EXPECT_TRUE(s->GetSessionMutex().heldByCaller());
+    EXPECT_EQ(sw.get(), s->CreateObject(2, w));
+    sw.reset();
+    EXPECT_FALSE(s->GetSessionMutex().heldByCaller()) << "the reference's lock goes with it";
+    EXPECT_EQ(s->CreateObject(3, w, 4), mgr->CreateObject(id, 3, w, 4).get());
+    EXPECT_EQ(s->CreateObject(64, w, 1, w2, 2), mgr->CreateObject(id, 64, w, 1, w2, 2).get());
     EXPECT_EQ(s->FindObject("RegistryZone"), nullptr);
-    sdd* zone = mgr->CreateObject(id, 10, name);
+    sdd* zone = mgr->CreateObject(id, 10, name).get();
     EXPECT_EQ(zone, s->FindObject("RegistryZone"));
-    sdd* fabric = mgr->CreateObject(fabricId);
+    sdd* fabric = mgr->CreateObject(fabricId).get();
     ASSERT_NE(nullptr, fabric);
     EXPECT_EQ(fabric, s->FindObject(fabricId));
-    EXPECT_EQ(fabric, mgr->CreateObject(id, fabricId));
+    EXPECT_EQ(fabric, mgr->CreateObject(id, fabricId).get());
 
     // No session of that id: nothing is created anywhere.
-    EXPECT_EQ(nullptr, mgr->CreateObject(0, 2, w));
-    EXPECT_EQ(nullptr, mgr->CreateObject(id + 1000, 2, w2));
-    EXPECT_EQ(nullptr, mgr->CreateObject(ObjID(static_cast<uint32_t>(id) + 1000, 9, WWNAddress(w2))));
+    EXPECT_FALSE(mgr->CreateObject(0, 2, w));
+    EXPECT_FALSE(mgr->CreateObject(id + 1000, 2, w2));
+    EXPECT_FALSE(mgr->CreateObject(ObjID(static_cast<uint32_t>(id) + 1000, 9, WWNAddress(w2))));
     EXPECT_EQ(nullptr, s->FindObject(ObjID(static_cast<uint32_t>(id), 2, WWNAddress(w2))));
 }
 

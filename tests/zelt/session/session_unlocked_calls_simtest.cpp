@@ -54,15 +54,13 @@ protected:
     }
 
     // A call that needs the session's lock and nothing of the switch: the
-    // zoning records of the session's fabric (the lock taken, nothing
-    // gathered).
+    // record of a zone the session does not hold (the lock taken, nothing
+    // found). The zoning listings read the switch.
     int secondCall() {
-        ObjTypeGeneric** out = nullptr;
-        int rc = GetObjectsByType(&fabric, 10, &out);
-        if (out != nullptr) {
-            for (ObjTypeGeneric** r = out; *r != nullptr; ++r) orvFreeObject(*r);
-            orvFreeObject(out);
-        }
+        ObjTypeGeneric* out = nullptr;
+        OID_t zone = orvtest::oidOf("000a9999999999999999", fabric.sessionId);
+        int rc = GetSingleObject(&zone, &out);
+        if (out != nullptr) orvFreeObject(out);
         return rc;
     }
 
@@ -96,7 +94,7 @@ protected:
         EXPECT_TRUE(asked) << "code " << code << " was not asked";
         EXPECT_FALSE(locked) << "the session was locked while its switch answered";
         EXPECT_TRUE(slowStillWaiting) << "the second call waited for the slow one (" << secondMs << " ms)";
-        EXPECT_EQ(-21, secondRc) << "no zoning records gathered";
+        EXPECT_EQ(-21, secondRc) << "no such zone";
         EXPECT_GE(slowMs, DELAY_MS - 100) << "the switch's delay did not reach the call";
         EXPECT_EQ(expected, rc);
     }

@@ -2,11 +2,8 @@
 // zoning level scenario loaded, the library started with short RPC
 // time-outs and no retries, a session opened on the proxy through the
 // exported call, and the zoning transaction opened, committed and abandoned
-// as the attribute writes on the zoning capabilities object do (start on the
-// switch, flag and lock, both caches filled; commit: the switch's commit,
-// flags 0, deleted objects destroyed, log ended, caches dropped; abandon:
-// the switch's rollback, flags 0, the abort counted, the log replayed and
-// ended, lock cleared, caches dropped).
+// through the attribute writes on the zoning capabilities object
+// (AddAttributes).
 //
 //   class MyTest : public zoningfix::ZoningSession {};
 //   TEST_F(MyTest, X) { ASSERT_NO_FATAL_FAILURE(openLevel(5)); Session* s = held(); ... }
@@ -15,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -47,86 +45,26 @@ inline unsigned short flagOf(sdd* object, char const* name) {
     return v;
 }
 
-namespace detail {
-
-// One transaction request to the switch; the access layer's "not supported
-// at this level" counts as done when allowed.
-template <class Op>
-int switchStep(Session* s, bool allowUnsupported, Op&& op) {
-    ZoningUtil zoning(s);
-    int zire = 0;
-    int rc = zoningcall::accessCall(zoning.getZireProxyVersion(s->GetFabricOIDText()), s->GetConxHandle(), &zire, op);
-    if (rc == zoningcall::ZIRE_FAILED)
-        return allowUnsupported && zire == ZIRE_ERR_NOT_SUPPORTED ? 0 : ZoningUtil::convertZireErrorToZeltError(zire);
-    return rc;
+// The zoning transaction's attribute writes on the session's zoning
+// capabilities object, through AddAttributes.
+inline int capsWrite(Session* s, unsigned long tag, short value) {
+    sdd* caps = s == nullptr ? nullptr : capsOf(s);
+    std::string oid;
+    if (caps == nullptr || !caps->get("OID", oid)) return -17;
+    OID_t list[2];
+    std::memset(list, 0, sizeof list);
+    oid.copy(list[0].oid, sizeof list[0].oid - 1);
+    list[0].sessionId = static_cast<uint32_t>(s->GetSessionID());
+    return AddAttributes(list, tag, &value);
 }
-
-}  // namespace detail
 
 // Opens the session's zoning transaction: 0, or the code the start gives.
-inline int openTransaction(Session* s) {
-    std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
-    sdd* caps = capsOf(s);
-    if (caps == nullptr || !caps->exists("ZoneTransactionActive")) return -17;
-    if (flagOf(caps, "ZoneTransactionActive") == 1) return -66;
-    int rc = detail::switchStep(s, true, [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionStart(); });
-    if (rc != 0) return rc;
-    caps->add("ZoneTransactionActive", static_cast<unsigned short>(1));
-    s->SetTransactionLock(Session::TRANSACTION_ZONING);
-    std::string fabric = s->GetFabricOIDText();
-    if (fabric.empty()) return -29;
-    ZoningUtil zoning(s);
-    void* handle = s->GetConxHandle();
-    rc = zoning.startZoningCache(handle, fabric, false);
-    if (rc != 0) return rc;
-    return zoning.startZoningCache(handle, fabric, true);
-}
-
+inline int openTransaction(Session* s) { return capsWrite(s, 0xa0b23, 1); }
 // Abandons it (rolls back): 0, -40 without one, or the switch's code.
-inline int abandonTransaction(Session* s) {
-    std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
-    sdd* caps = capsOf(s);
-    if (caps == nullptr || !caps->exists("ZoneTransactionActive")) return -17;
-    if (flagOf(caps, "ZoneTransactionActive") == 0) return -40;
-    int rc = detail::switchStep(s, true, [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
-    if (rc != 0) return rc;
-    caps->add("ZoneTransactionActive", static_cast<unsigned short>(0));
-    caps->add("ZoneTransactionDirty", static_cast<unsigned short>(0));
-    s->incZoneTransactionAbortCount();
-    std::string fabric = s->GetFabricOIDText();
-    if (fabric.empty()) return -17;
-    ZoningUtil zoning(s);
-    zoning.zoneRevertTransaction(fabric);
-    zoning.zoneEndTransactionAfterRevert(fabric);
-    s->ClearTransactionLock(Session::TRANSACTION_ZONING);
-    zoning.clearCachedContentsForFabric(fabric, true);
-    zoning.clearCachedContentsForFabric(fabric, false);
-    return 0;
-}
-
+inline int abandonTransaction(Session* s) { return capsWrite(s, 0xa0b23, 0); }
 // Commits it: 0, -40 without one, or the switch's code (the transaction
 // then stays open).
-inline int commitTransaction(Session* s) {
-    std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
-    sdd* caps = capsOf(s);
-    if (caps == nullptr || !caps->exists("ZoneTransactionCommit") || !caps->exists("ZoneTransactionActive"))
-        return -17;
-    if (flagOf(caps, "ZoneTransactionActive") != 1) return -40;
-    int rc = detail::switchStep(s, false, [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionCommit(); });
-    if (rc != 0) return rc;
-    if (flagOf(caps, "ZoneTransactionActive") != 1) return -40;
-    for (char const* flag : {"ZoneTransactionCommit", "ZoneTransactionDirty", "ZoneTransactionActive"})
-        caps->add(flag, static_cast<unsigned short>(0));
-    std::string fabric = s->GetFabricOIDText();
-    if (fabric.empty()) return -17;
-    ZoningUtil zoning(s);
-    zoning.deleteFinal(fabric);
-    zoning.zoneEndTransactionAfterCommit(fabric);
-    s->ClearTransactionLock(Session::TRANSACTION_ZONING);
-    zoning.clearCachedContentsForFabric(fabric, true);
-    zoning.clearCachedContentsForFabric(fabric, false);
-    return 0;
-}
+inline int commitTransaction(Session* s) { return capsWrite(s, 0xa0b24, 1); }
 
 // A zoning level scenario with a session on its proxy.
 class ZoningSession : public orvtest::ScenarioTest {
