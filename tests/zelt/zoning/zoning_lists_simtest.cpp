@@ -356,6 +356,12 @@ TEST_F(ZoningLists, DatabaseObjectsByType) {
     ASSERT_EQ(1u, active.size());
     EXPECT_EQ(kActive41, active[0].oid);
     EXPECT_EQ("cfgA", active[0].name);
+    std::vector<Rec> full = list(24, &rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_EQ(1u, full.size());
+    EXPECT_EQ(24, full[0].type);
+    EXPECT_EQ(kFull41, full[0].oid);
+    EXPECT_EQ(sessionId, full[0].sid);
 }
 
 TEST_F(ZoningLists, UndefinedObjectRecord) {

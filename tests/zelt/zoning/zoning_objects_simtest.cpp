@@ -477,6 +477,25 @@ TEST_F(ZoningObjects, FreeStandingMemberThroughTheDatabaseAndTheListing) {
 // listing gives: names, kinds, sub-types, flags, owners, members and
 // targets (LUN, AL_PA and Fahost modifiers, WWNs of every typing, a zone
 // named "net/IP", an undefined zone set member).
+// A failed switch call while an object reads its members (or a zone set
+// the configuration in effect) fails its build with -56, and no record.
+TEST_F(ZoningObjects, FailedReadsOfTheObjectsAnswerAccessError) {
+    FullRec db;
+    ASSERT_EQ(0, full(&db));
+    struct Case {
+        char const* name;
+        uint32_t proc;
+    } const cases[] = {{"z1", 16}, {"a1", 16}, {"cfg2", 16}, {"cfg2", 21}};
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " proc " + std::to_string(c.proc));
+        ASSERT_TRUE(sim.garbleAfter(addr(0), 0, c.proc, 1));
+        Rec r;
+        EXPECT_EQ(ORV_ERR_ACCESS_ERROR, single(oidOfName(c.name), &r));
+        ASSERT_TRUE(sim.clearFaults(addr(0)));
+        EXPECT_EQ(0, single(oidOfName(c.name), &r));
+    }
+}
+
 class ZoningObjectsAt41 : public ZoningListsSim {};
 
 TEST_F(ZoningObjectsAt41, OwnRecordsAgreeWithTheListing) {
