@@ -168,14 +168,11 @@ protected:
         return snap;
     }
 
-    // The edits, as the object calls make them.
+    // The edits, through the exported object calls.
     int create(ObjTypeGeneric* record, std::string* oid = nullptr) {
-        SessionRef s = held();
-        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
         OID_t parent = fabricId();
         OID_t made{};
-        int rc = ZoningUtil(s.get()).createFabricObject_ZoningObject(&parent, s->FindFabricObject(),
-                                                                     s->GetConxHandle(), record, &made);
+        int rc = CreateFabricObject(&parent, record, &made);
         if (oid != nullptr) *oid = rc == 0 ? text(made) : std::string();
         return rc;
     }
@@ -209,14 +206,8 @@ protected:
         ASSERT_EQ(0, create(reinterpret_cast<ObjTypeGeneric*>(&a), alias));
     }
     int remove(std::string const& oid) {
-        SessionRef s = held();
-        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
-        sdd* o = s->FindObject(oid.c_str());
-        if (o == nullptr) return -21;
-        unsigned short type = 0;
-        o->get("ObjType", &type);
         OID_t id = idOf(oid);
-        return ZoningUtil(s.get()).deleteObjects_ZoningObject(o, type, s->GetConxHandle(), &id);
+        return DeleteSingleObject(&id);
     }
     int made_ = 0;
     void expectClosed() {
