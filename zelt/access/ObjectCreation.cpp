@@ -13,7 +13,7 @@
 #include "foundation/ObjID.h"
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
-#include "switchcalls/ErrTranslation.h"
+#include "zelt/access/GuardedCall.h"
 #include "zelt/objects/KVRMatrix.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/Platform.h"
@@ -136,9 +136,7 @@ extern "C" int CreateFabricObject(OID_t* pFabricOID, ObjTypeGeneric* pObject, OI
         pFabricOID->sessionId = saved;
         return ERR_NO_MEMORY;
     } catch (APIException const& e) {
-        long code = e.getCode();
-        int translated = code < -9999 ? errTranslation(code) : static_cast<int>(code);
-        return translated < 0 ? translated : ERR_NO_MEMORY;
+        return accesscall::exceptionCode(e);
     } catch (...) {
         return ERR_NO_MEMORY;
     }

@@ -18,7 +18,7 @@
 #include "foundation/APIException.h"
 #include "foundation/ApiTrace.h"
 #include "foundation/sdd.h"
-#include "switchcalls/ErrTranslation.h"
+#include "zelt/access/GuardedCall.h"
 #include "switchcalls/SwitchInfoCalls.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/Platform.h"
@@ -146,22 +146,7 @@ int deleteList(OID_t const* list) {
     return status;
 }
 
-// Exhausted memory answers -2; a library exception its code (a code of the
-// switch-call layer translated); anything else -2.
-template <class Body>
-int guarded(Body body) {
-    try {
-        return body();
-    } catch (std::bad_alloc const&) {
-        return ERR_NO_MEMORY;
-    } catch (APIException const& e) {
-        long code = e.getCode();
-        int translated = code < -9999 ? errTranslation(code) : static_cast<int>(code);
-        return translated < 0 ? translated : ERR_NO_MEMORY;
-    } catch (...) {
-        return ERR_NO_MEMORY;
-    }
-}
+using accesscall::guarded;
 
 }  // namespace
 

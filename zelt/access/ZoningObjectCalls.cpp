@@ -17,7 +17,7 @@
 #include "foundation/LogManager.h"
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
-#include "switchcalls/ErrTranslation.h"
+#include "zelt/access/GuardedCall.h"
 #include "zelt/objects/KVRMatrix.h"
 #include "zelt/objects/Platform.h"
 #include "zelt/objects/SecureManager.h"
@@ -128,22 +128,7 @@ int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
     }
 }
 
-// Exhausted memory answers -2; a library exception its code (a code of the
-// switch-call layer translated); anything else -2.
-template <class Body>
-int guarded(Body body) {
-    try {
-        return body();
-    } catch (std::bad_alloc const&) {
-        return ERR_NO_MEMORY;
-    } catch (APIException const& e) {
-        long code = e.getCode();
-        int translated = code < -9999 ? errTranslation(code) : static_cast<int>(code);
-        return translated < 0 ? translated : ERR_NO_MEMORY;
-    } catch (...) {
-        return ERR_NO_MEMORY;
-    }
-}
+using accesscall::guarded;
 
 int setMemberCall(bool add, OID_t* target, unsigned long tag, void* value) {
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;

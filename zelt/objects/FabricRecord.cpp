@@ -18,6 +18,7 @@
 #include "switchcalls/clilib.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/objects/Fabric.h"
+#include "zelt/objects/IEElementList.h"
 #include "zelt/objects/ISL_NG_1.h"
 #include "zelt/objects/KVRCapabilities.h"
 #include "zelt/objects/KVRMatrix.h"
@@ -40,25 +41,6 @@ const int ERR_INVALID_FABRIC = -5;
 const int ERR_NO_FABRIC = -12;
 const int ERR_INVALID_ZONEDB = -28;
 const int ERR_INVALID_SESSION = -222;
-
-// The interconnect-element list of one call, released when it goes.
-struct ElementList {
-    void* block = nullptr;
-    ElementList() = default;
-    ElementList(ElementList const&) = delete;
-    ElementList& operator=(ElementList const&) = delete;
-    ~ElementList() {
-        if (block != nullptr) freeMemoryObject(block);
-    }
-    int count() const {
-        TnxListHead const* head = static_cast<TnxListHead const*>(block);
-        if (head == nullptr || head->elements == nullptr || head->count < 0) return 0;
-        return head->count;
-    }
-    DscIEElement const& at(int i) const {
-        return static_cast<DscIEElement const*>(static_cast<TnxListHead const*>(block)->elements)[i];
-    }
-};
 
 uint32_t majorOf(uint32_t word) { return (word >> 24) & 0xff; }
 
@@ -165,7 +147,7 @@ std::string kvrCapabilities(Session* session, _CONX_DESCRIPTOR* handle, sdd* fab
 // A fabric's element list names at least one switch, and the proxy switch
 // that answered it among them. Any other list is a damaged answer: taken as
 // it is, it would drop switches (the proxy's too) that are still there.
-bool listsItsProxy(ElementList const& elements, Session* session) {
+bool listsItsProxy(IEElementList const& elements, Session* session) {
     std::string proxy = session == nullptr ? std::string() : session->GetProxySwitchOIDText();
     bool anySwitch = false;
     for (int i = 0; i < elements.count(); ++i) {
@@ -227,7 +209,7 @@ int Fabric::BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level
     CreateZCapsObject(fabric);
     if (newer) CreateSCapsObject(fabric);
 
-    ElementList elements;
+    IEElementList elements;
     int rc = dscGetIEList(handle, &elements.block);
     if (rc != 0) return errTranslation(rc);
     if (elements.block == nullptr) return ERR_CONX_FAILED;

@@ -4,6 +4,7 @@
 #include "switchcalls/ErrTranslation.h"
 #include "switchcalls/TypedBlocks.h"
 #include "switchcalls/clilib.h"
+#include "zelt/objects/IEElementList.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningUtil.h"
 
@@ -11,29 +12,10 @@ namespace {
 
 const uint32_t ELEMENT_SWITCH = 1;
 
-// The interconnect element list, freed with the holder.
-struct ElementList {
-    void* block = nullptr;
-    ElementList() = default;
-    ElementList(ElementList const&) = delete;
-    ElementList& operator=(ElementList const&) = delete;
-    ~ElementList() {
-        if (block != nullptr) freeMemoryObject(block);
-    }
-    int count() const {
-        auto const* head = static_cast<TnxListHead const*>(block);
-        if (head == nullptr || head->elements == nullptr || head->count < 0) return 0;
-        return head->count;
-    }
-    DscIEElement const& at(int i) const {
-        return static_cast<DscIEElement const*>(static_cast<TnxListHead const*>(block)->elements)[i];
-    }
-};
-
 // Runs op on every switch of the fabric: 0, or the first failure's code.
 template <class Op>
 int forEachSwitch(void* handle, EnumProxyVersion level, Op&& op) {
-    ElementList list;
+    IEElementList list;
     int status = dscGetIEList(static_cast<_CONX_DESCRIPTOR*>(handle), &list.block);
     if (status != 0) return errTranslation(status);
     for (int i = 0; i < list.count(); ++i) {

@@ -135,16 +135,9 @@ void ZoningUtil::zoneEndTransactionAfterRevert(std::string) {
     doomed->clear();
 }
 
-void ZoningUtil::zoneEndTransactionAfterCommit(std::string) {
-    TransactionTable* table = getTransactionTable();
-    ZoningOIDSet* doomed = getDeletionSet();
-    if (table == nullptr || doomed == nullptr) return;
-    for (TransactionEntry* e : *table) {
-        delete e->savedMap;
-        delete e;
-    }
-    table->clear();
-    doomed->clear();
+void ZoningUtil::zoneEndTransactionAfterCommit(std::string fabric) {
+    // The same ending as after a revert: the table and the deletion set are emptied.
+    zoneEndTransactionAfterRevert(std::move(fabric));
 }
 
 void ZoningUtil::deleteAfterCommit(std::string, std::string oid) {
