@@ -17,7 +17,7 @@ namespace accesscall {
 inline int exceptionCode(APIException const& e) {
     long code = e.getCode();
     int translated = code < -9999 ? errTranslation(code) : static_cast<int>(code);
-    return translated < 0 ? translated : ERR_NO_MEMORY;
+    return translated < 0 ? translated : ORV_ERR_NO_MEMORY;
 }
 
 // Runs body() (an API code) so that no exception leaves: exhausted memory
@@ -27,11 +27,11 @@ int guarded(Body body) {
     try {
         return body();
     } catch (std::bad_alloc const&) {
-        return ERR_NO_MEMORY;
+        return ORV_ERR_NO_MEMORY;
     } catch (APIException const& e) {
         return exceptionCode(e);
     } catch (...) {
-        return ERR_NO_MEMORY;
+        return ORV_ERR_NO_MEMORY;
     }
 }
 
