@@ -144,6 +144,29 @@ int readDefined(ZoningUtil& zoning, std::string const& fabric, EnumProxyVersion 
     return 0;
 }
 
+// Places an undefined member of object: the database's zoning object of
+// that name (not asked of a 4.1 switch), else the object the member map
+// already names, else a new undefined object. 0, or the API code.
+int placeUndefinedMember(ZoningUtil& zoning, Session* session, sdd* object, OID_t dbOid, std::string member,
+                         ZoningNameMap const* known, EnumProxyVersion level) {
+    if (level != EnumProxyVersion::Version_4_1) {
+        OID_t found;
+        std::memset(&found, 0, sizeof found);
+        if (zoning.zoningObjectNameExists(&dbOid, &member[0], &found) == 1) {
+            object->addVec("setMember", textOf(found));
+            return 0;
+        }
+    }
+    std::string const mapped = liveEntry(session, known, member);
+    if (!mapped.empty()) {
+        object->addVec("setMember", mapped);
+        return 0;
+    }
+    OID_t made;
+    std::memset(&made, 0, sizeof made);
+    return zoning.createUndefinedMapObject(object, member, &made);
+}
+
 }  // namespace
 
 // ---- zones ------------------------------------------------------------------------------
@@ -268,20 +291,7 @@ int Zone::BuildObject(OID_t oid, ObjTypeGeneric** out) {
                 continue;
             }
             if (type == EnumMemberType::Undefined) {
-                if (level != EnumProxyVersion::Version_4_1) {
-                    OID_t found;
-                    std::memset(&found, 0, sizeof found);
-                    if (zoning.zoningObjectNameExists(&dbOid, &member[0], &found) == 1) {
-                        zone->addVec("setMember", textOf(found));
-                        continue;
-                    }
-                }
-                std::string const mapped = liveEntry(session, known, member);
-                if (!mapped.empty()) {
-                    zone->addVec("setMember", mapped);
-                    continue;
-                }
-                rc = zoning.createUndefinedMapObject(zone, member, &made);
+                rc = placeUndefinedMember(zoning, session, zone, dbOid, member, known, level);
                 if (rc != 0) return rc;
                 continue;
             }
@@ -440,21 +450,9 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             continue;
         }
         if (type != EnumMemberType::Undefined) continue;
-        if (level != EnumProxyVersion::Version_4_1) {
-            OID_t dbOid, found;
-            fillOid(dbOid, dbText, sid);
-            std::memset(&found, 0, sizeof found);
-            if (zoning.zoningObjectNameExists(&dbOid, &member[0], &found) == 1) {
-                set->addVec("setMember", textOf(found));
-                continue;
-            }
-        }
-        std::string const mapped = liveEntry(session, known, member);
-        if (!mapped.empty()) {
-            set->addVec("setMember", mapped);
-            continue;
-        }
-        rc = zoning.createUndefinedMapObject(set, member, &made);
+        OID_t dbOid;
+        fillOid(dbOid, dbText, sid);
+        rc = placeUndefinedMember(zoning, session, set, dbOid, member, known, level);
         if (rc != 0) return rc;
     }
     size_t const n = read.members->size();
