@@ -1,7 +1,7 @@
 // The zoning records the library hands out, over XML against the simulated
 // fabric: the zones, zone sets, aliases, members and undefined names of a
 // zone database behind a firmware 4.1 proxy (zoning_lists_41.scn) listed by
-// type, and the fabric's zoning capabilities and active zone database
+// type, and the fabric's zoning capabilities, active and full zone databases
 // fetched one by one, each answer valid under the answers' schema in both
 // name encodings.
 #include <gtest/gtest.h>
@@ -86,6 +86,18 @@ TEST_F(XmlZoningElements, CapabilitiesAndTheActiveDatabaseOneByOne)
         EXPECT_EQ(std::string::npos, active.find("<Fault>")) << active;
         EXPECT_EQ(1, topElements(active)["ActiveZoneDB"]) << active;
         EXPECT_NE(std::string::npos, active.find(encoded ? " _70b11=\"cfgA\" " : " ZoneSetName=\"cfgA\" ")) << active;
+        // The defined database: its owner, then an element per zone set,
+        // alias and zone it lists.
+        std::string const full = one(zoningOid("0018"), encoded);
+        EXPECT_EQ(std::string::npos, full.find("<Fault>")) << full;
+        EXPECT_EQ(1, topElements(full)["FullZoneDB"]) << full;
+        std::regex const child("\n<(ZoneSet|ZoneAlias|Zone) (OID|_b0002)=\"");
+        std::map<std::string, int> listed;
+        for (std::sregex_iterator it(full.begin(), full.end(), child), end; it != end; ++it)
+            ++listed[(*it)[1].str()];
+        EXPECT_EQ(2, listed["ZoneSet"]) << full;
+        EXPECT_EQ(2, listed["ZoneAlias"]) << full;
+        EXPECT_EQ(5, listed["Zone"]) << full;
     }
 }
 

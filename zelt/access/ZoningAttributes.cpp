@@ -148,16 +148,41 @@ private:
 // switch (a level without transactions), or a session with no receiver
 // registered, gets no report, and a count raised for it would swallow the
 // next real abort (or the clean-up after a lost connection).
-void countOwnRollback(Session* session, SwitchResult const& rollback) {
-    if (rollback.done() && session->eventTurnedOn()) session->incZoneTransactionAbortCount();
-}
+//
+// The count is raised before the rollback is sent: the session's lock is
+// given up while the call waits on the switch, and the report may arrive
+// then; it must find the count raised, or it would be taken for another
+// party's abort and the late raise would swallow the next real one. The
+// raise is taken back when the rollback did not reach the switch (or the
+// call never finished).
+class OwnRollbackCount {
+public:
+    explicit OwnRollbackCount(Session* session) : session_(session), raised_(session->eventTurnedOn()) {
+        if (raised_) session_->incZoneTransactionAbortCount();
+    }
+    ~OwnRollbackCount() {
+        if (raised_) session_->decZoneTransactionAbortCount();
+    }
+    OwnRollbackCount(OwnRollbackCount const&) = delete;
+    OwnRollbackCount& operator=(OwnRollbackCount const&) = delete;
+    // The rollback's outcome: a rollback that reached the switch keeps the
+    // count raised for its report.
+    void settle(SwitchResult const& rollback) {
+        if (rollback.done()) raised_ = false;
+    }
+
+private:
+    Session* session_;
+    bool raised_;
+};
 
 // Rolls back what a failed start opened: the switch's transaction, flag,
 // lock and caches.
 void undoStart(Locked const& l, sdd* caps, EnumProxyVersion level) {
+    OwnRollbackCount count(l.session());
     SwitchResult r = onSwitch(level, l.session()->GetConxHandle(),
                               [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
-    countOwnRollback(l.session(), r);
+    count.settle(r);
     setFlag(caps, "ZoneTransactionActive", 0);
     setFlag(caps, "ZoneTransactionDirty", 0);
     l.session()->ClearTransactionLock(TRANSACTION_ZONING);
@@ -210,12 +235,13 @@ Outcome abandonTransaction(Pass& pass) {
     unsigned short active = 0;
     if (!flag(caps, "ZoneTransactionActive", &active)) return stop(ERR_BAD_OBJECT);
     if (active == 0) return stop(ERR_NO_TRANSACTION);
+    OwnRollbackCount count(l.session());
     SwitchResult r = onSwitch(l.level(), pass.handle, [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
+    count.settle(r);
     if (!r.done() && !r.unsupported()) return stop(r.apiCode());
     caps = l.object();
     setFlag(caps, "ZoneTransactionActive", 0);
     setFlag(caps, "ZoneTransactionDirty", 0);
-    countOwnRollback(l.session(), r);
     std::string const fabric = l.session()->GetFabricOIDText();
     if (fabric.empty()) return stop(ERR_BAD_OBJECT);
     ZoningUtil zoning = l.zoning();

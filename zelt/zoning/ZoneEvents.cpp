@@ -40,12 +40,24 @@ void ZoningUtil::zoneEventCallBack(API_eventInfoType* event) {
         SessionMgr::BackgroundUse use;
         SessionMgr* mgr = use.manager();
         if (mgr == nullptr) return;
-        // Every session of the fabric: the one whose transaction ended
-        // cleans up, the others consume a report of their own abandon or
-        // drop caches they no longer need. Each is held through the session
-        // manager for the whole clean-up; one closed meanwhile is left alone.
+        // Each session is held through the session manager while it is
+        // looked at; one closed meanwhile is left alone.
         std::vector<uint32_t> ids;
         mgr->GetAllSessionIDs(ids, &fabric);
+        // The report of a session's own abandon belongs to that session
+        // alone: the session that waits for one consumes it and no other is
+        // touched (another may have opened a new transaction meanwhile,
+        // which the switch keeps).
+        for (uint32_t id : ids) {
+            SessionRef held = mgr->AcquireSession(id);
+            if (!held || held->IsClosed()) continue;
+            std::lock_guard<CVstlMutex> hold(held->GetSessionMutex());
+            if (held->getZoneTransactionAbortCount() > 0) {
+                held->decZoneTransactionAbortCount();
+                return;
+            }
+        }
+        // Another party's abort: every session of the fabric cleans up.
         for (uint32_t id : ids) {
             SessionRef held = mgr->AcquireSession(id);
             if (!held || held->IsClosed()) continue;

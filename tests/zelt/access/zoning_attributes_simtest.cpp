@@ -428,6 +428,37 @@ TEST_F(ZoningWrites, OfTwoSessionsStartingAtOnceOneWins) {
     CloseFabricSession(&otherSession);
 }
 
+// The switch's report of one session's abandon is that session's alone: a
+// transaction another session of the fabric opened before the report came
+// stays open.
+TEST_F(ZoningWrites, AnAbandonsReportLeavesAnotherSessionsNewTransactionOpen) {
+    ASSERT_NO_FATAL_FAILURE(openLevel(5));
+    OID_t otherSession{}, otherFabric{};
+    int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &otherSession, &otherFabric);
+    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    OID_t otherCaps = capsId();
+    otherCaps.sessionId = otherFabric.sessionId;
+    // The first session waits for the report of an abandon of its own; the
+    // second has opened a transaction meanwhile; then the report comes.
+    held()->incZoneTransactionAbortCount();
+    ASSERT_EQ(0, write(otherCaps, TAG_TR_ACTIVE, 1));
+    API_eventInfoType report{};
+    report.eventType = 162;
+    unsigned char wwn[8];
+    for (int i = 0; i < 8; ++i) wwn[i] = static_cast<unsigned char>(std::stoul(fabricText().substr(4 + 2 * i, 2), nullptr, 16));
+    std::memcpy(report.reporterWwn, wwn, 8);
+    report.zoneKind = 3;
+    report.zoneSubkind = 0;
+    ZoningUtil::zoneEventCallBack(&report);
+    EXPECT_EQ(0, held()->getZoneTransactionAbortCount()) << "consumed by the session that waited for it";
+    ObjTypeGeneric* record = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&otherCaps, &record));
+    EXPECT_EQ(1, reinterpret_cast<ObjTypeZoningCapabilities*>(record)->ZoneTransactionActive);
+    orvFreeObject(record);
+    EXPECT_EQ(0, write(otherCaps, TAG_TR_COMMIT, 1));
+    CloseFabricSession(&otherSession);
+}
+
 // ---- activation and deactivation -------------------------------------------------------
 
 TEST_F(ZoningWrites, Activation) {
