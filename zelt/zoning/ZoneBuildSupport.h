@@ -50,81 +50,44 @@ inline unsigned short flag16(sdd* object, char const* key) {
     return value;
 }
 
-// Owners of what the zoning access layer hands out; failures while
-// releasing are ignored.
-class Objects {
+// Owners of what the zoning access layer hands out, each released with the
+// layer's own call; failures while releasing are ignored.
+template <class V, void (*Release)(V**)>
+class ZireVector {
 public:
-    Objects() = default;
-    Objects(Objects const&) = delete;
-    Objects& operator=(Objects const&) = delete;
-    ~Objects() { reset(nullptr); }
-    ZIRE_ObjectVector* get() const { return v_; }
-    ZIRE_ObjectVector** out() {
+    ZireVector() = default;
+    ZireVector(ZireVector const&) = delete;
+    ZireVector& operator=(ZireVector const&) = delete;
+    ~ZireVector() { reset(nullptr); }
+    V* get() const { return v_; }
+    V** out() {
         reset(nullptr);
         return &v_;
     }
-    void reset(ZIRE_ObjectVector* v) {
+    void reset(V* v) {
         if (v_ != nullptr && v_ != v) {
             try {
-                ZIRE_ZoningAccess_Ifc::ZoningObjectVectorDelete(&v_);
+                Release(&v_);
             } catch (ZIRE_ZoningException const&) {
             }
         }
         v_ = v;
     }
     size_t size() const { return v_ == nullptr ? 0 : v_->size(); }
-
-private:
-    ZIRE_ObjectVector* v_ = nullptr;
-};
-
-class Members {
-public:
-    Members() = default;
-    Members(Members const&) = delete;
-    Members& operator=(Members const&) = delete;
-    ~Members() { reset(nullptr); }
-    ZIRE_MemberVector* get() const { return v_; }
-    void reset(ZIRE_MemberVector* v) {
-        if (v_ != nullptr && v_ != v) {
-            try {
-                ZIRE_ZoningAccess_Ifc::ZoningMemberObjectVectorDelete(&v_);
-            } catch (ZIRE_ZoningException const&) {
-            }
-        }
-        v_ = v;
-    }
     // Gives the list up (to a record that takes it over).
-    ZIRE_MemberVector* release() {
-        ZIRE_MemberVector* v = v_;
+    V* release() {
+        V* v = v_;
         v_ = nullptr;
         return v;
     }
 
 private:
-    ZIRE_MemberVector* v_ = nullptr;
+    V* v_ = nullptr;
 };
 
-class Names {
-public:
-    Names() = default;
-    Names(Names const&) = delete;
-    Names& operator=(Names const&) = delete;
-    ~Names() { reset(nullptr); }
-    ZIRE_NameVector* get() const { return v_; }
-    void reset(ZIRE_NameVector* v) {
-        if (v_ != nullptr && v_ != v) {
-            try {
-                ZIRE_ZoningAccess_Ifc::ZoningObjectNameVectorDelete(&v_);
-            } catch (ZIRE_ZoningException const&) {
-            }
-        }
-        v_ = v;
-    }
-
-private:
-    ZIRE_NameVector* v_ = nullptr;
-};
+using Objects = ZireVector<ZIRE_ObjectVector, &ZIRE_ZoningAccess_Ifc::ZoningObjectVectorDelete>;
+using Members = ZireVector<ZIRE_MemberVector, &ZIRE_ZoningAccess_Ifc::ZoningMemberObjectVectorDelete>;
+using Names = ZireVector<ZIRE_NameVector, &ZIRE_ZoningAccess_Ifc::ZoningObjectNameVectorDelete>;
 
 // A record block that is freed unless it is handed out.
 class Block {
