@@ -197,49 +197,34 @@ int FullZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     // Zone sets, aliases and zones: a known name keeps its object, a new one
     // gets one (which joins the database's vector as it is made); one that
     // cannot be made is left out.
+    auto place = [&](Objects const& list, char const* key, auto make) {
+        if (list.get() == nullptr) return;
+        for (ZIRE_ZoningObject const* o : *list.get()) {
+            std::string const name = nameOf(o);
+            std::string const known = knownOid(session, *names, name);
+            if (!known.empty()) {
+                db->addVec(key, known);
+                continue;
+            }
+            OID_t made;
+            std::memset(&made, 0, sizeof made);
+            make(o, name, &made);
+        }
+    };
     db->clearVec("setZoneSet");
-    if (sets.get() != nullptr) {
-        for (ZIRE_ZoningObject const* o : *sets.get()) {
-            std::string const name = nameOf(o);
-            std::string const known = knownOid(session, *names, name);
-            if (!known.empty()) {
-                db->addVec("setZoneSet", known);
-                continue;
-            }
-            OID_t made;
-            std::memset(&made, 0, sizeof made);
-            zoning.createZoneSetMapObject(db, name, static_cast<unsigned short>(name == active ? 1 : 0), &made);
-        }
-    }
+    place(sets, "setZoneSet", [&](ZIRE_ZoningObject const*, std::string const& name, OID_t* made) {
+        zoning.createZoneSetMapObject(db, name, static_cast<unsigned short>(name == active ? 1 : 0), made);
+    });
     db->clearVec("setZoneAlias");
-    if (aliases.get() != nullptr) {
-        for (ZIRE_ZoningObject const* o : *aliases.get()) {
-            std::string const name = nameOf(o);
-            std::string const known = knownOid(session, *names, name);
-            if (!known.empty()) {
-                db->addVec("setZoneAlias", known);
-                continue;
-            }
-            OID_t made;
-            std::memset(&made, 0, sizeof made);
-            zoning.createZoneAliasMapObject(db, name, &made);
-        }
-    }
+    place(aliases, "setZoneAlias", [&](ZIRE_ZoningObject const*, std::string const& name, OID_t* made) {
+        zoning.createZoneAliasMapObject(db, name, made);
+    });
     db->clearVec("setZone");
     for (Objects const* kind : {&standard, &ql, &fa}) {
-        if (kind->get() == nullptr) continue;
-        for (ZIRE_ZoningObject const* o : *kind->get()) {
-            std::string const name = nameOf(o);
-            std::string const known = knownOid(session, *names, name);
-            if (!known.empty()) {
-                db->addVec("setZone", known);
-                continue;
-            }
-            OID_t made;
-            std::memset(&made, 0, sizeof made);
+        place(*kind, "setZone", [&](ZIRE_ZoningObject const* o, std::string const& name, OID_t* made) {
             zoning.createZoneMapObject(db, name, ZoningUtil::convertZireToZeltZoneType(o->getZoningObjectType()),
-                                       &made);
-        }
+                                       made);
+        });
     }
     std::vector<std::string> const setOids = vectorOf(db, "setZoneSet");
     std::vector<std::string> const aliasOids = vectorOf(db, "setZoneAlias");
