@@ -30,6 +30,7 @@
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 #include "zoning/ZIRE_ZoningException.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 namespace attrwrite {
 
@@ -98,12 +99,6 @@ private:
     Pass const& pass_;
     SessionLock held_;
 };
-
-std::string firstOf(sdd const* object, char const* set) {
-    std::string first;
-    if (object != nullptr) object->setNext(set, first);
-    return first;
-}
 
 bool flag(sdd const* object, char const* name, unsigned short* value) {
     return object != nullptr && object->get(name, value);
@@ -382,11 +377,11 @@ Outcome zoneSetActivation(Pass& pass) {
     if (!flag(set, "ActivateZoneSet", &current)) return stop(ERR_BAD_OBJECT);
     short const v = *static_cast<short const*>(pass.value);
     if (v != 0 && v != 1) return stop(ERR_INVALID_PARAMETER);
-    std::string const dbOid = firstOf(set, "setParent");
+    std::string const dbOid = objmodel::firstSetMember(set, "setParent");
     if (dbOid.empty()) return stop(ERR_BAD_OBJECT);
     sdd* db = l.find(dbOid);
     if (db == nullptr) return stop(ERR_INVALID_ZONEDB);
-    sdd* caps = l.find(firstOf(db, "setParent"));
+    sdd* caps = l.find(objmodel::firstSetMember(db, "setParent"));
     if (caps == nullptr) return stop(ERR_INVALID_ZONECAPS);
     EnumProxyVersion const level = l.level();
 
@@ -456,7 +451,7 @@ Outcome activeDbDeactivation(Pass& pass) {
 
     sdd* db = l.object();
     setFlag(db, "DeactivateActiveZoneDb", 0);
-    sdd* caps = l.find(firstOf(db, "setParent"));
+    sdd* caps = l.find(objmodel::firstSetMember(db, "setParent"));
     if (caps == nullptr) return stop(ERR_INVALID_ZONEDB);
     afterActivation(l, caps);
     ZoningUtil zoning = l.zoning();
@@ -504,7 +499,7 @@ Outcome clearFullZoneDb(Pass& pass) {
     if (*static_cast<short const*>(pass.value) != 1) return stop(ERR_INVALID_PARAMETER);
     Locked l(pass);
     sdd* db = l.object();
-    sdd* caps = l.find(firstOf(db, "setParent"));
+    sdd* caps = l.find(objmodel::firstSetMember(db, "setParent"));
     unsigned short active = 0;
     if (!flag(caps, "ZoneTransactionActive", &active)) return stop(ERR_INVALID_ZONECAPS);
     if (active != 1) return stop(ERR_NO_TRANSACTION);
@@ -537,7 +532,7 @@ Outcome clearFullZoneDb(Pass& pass) {
     std::string dbOid;
     db->get("OID", dbOid);
     for (char const* vec : {"setZone", "setZoneAlias", "setZoneSet"}) recordVector(zoning, fabric, db, dbOid, vec);
-    setFlag(l.find(firstOf(db, "setParent")), "ZoneTransactionDirty", 1);
+    setFlag(l.find(objmodel::firstSetMember(db, "setParent")), "ZoneTransactionDirty", 1);
 
     // The cached defined database is now known to be empty.
     zoning.clearCachedContentsForFabric(fabric, false);
@@ -619,7 +614,7 @@ Outcome memberAttribute(Pass& pass) {
     member->get("ZMType", &oldType);
     member->get("ZoneMemberModifier", modifier);
     member->get("MemberName", name);
-    std::string const parentOid = firstOf(member, "setParent");
+    std::string const parentOid = objmodel::firstSetMember(member, "setParent");
     if (parentOid.compare(0, 4, "0018") != 0) return stop(ERR_NOT_MODIFIABLE);
 
     unsigned short newType = oldType;

@@ -48,10 +48,16 @@ std::string textAttr(sdd* object, char const* key) {
     return value;
 }
 
-std::string firstSetMember(sdd* object, char const* set) {
+std::string firstSetMember(sdd const* object, char const* set) {
     std::string member;
     if (object != nullptr) object->setNext(set, member);
     return member;
+}
+
+void fillOid(OID_t& to, std::string const& text, uint32_t sessionId) {
+    std::memset(&to, 0, sizeof to);
+    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
+    to.sessionId = sessionId;
 }
 
 bool isZeroWWN(unsigned char const* wwn) {

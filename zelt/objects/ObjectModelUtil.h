@@ -85,7 +85,10 @@ void copyText(String_t& to, std::string const& from);
 // A text attribute of the object (empty when it or the object is missing),
 // and the first member of one of its sets (empty when none).
 std::string textAttr(sdd* object, char const* key);
-std::string firstSetMember(sdd* object, char const* set);
+std::string firstSetMember(sdd const* object, char const* set);
+// Fills an identifier with up to 47 characters of the text (the rest zero)
+// and the session id.
+void fillOid(OID_t& to, std::string const& text, uint32_t sessionId);
 // True when the 8 bytes of a WWN are all zero (no WWN).
 bool isZeroWWN(unsigned char const* wwn);
 // The object named first in the object's "setParent", looked up through the

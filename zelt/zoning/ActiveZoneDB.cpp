@@ -15,22 +15,11 @@
 #include "zelt/zoning/ZoningTrace.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_main.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 namespace {
 
 char const* const kOp = "BuildObject(ActiveZoneDB)";
-
-std::string firstOf(sdd* object, char const* set) {
-    std::string value;
-    if (object != nullptr) object->setNext(set, value);
-    return value;
-}
-
-void fillOid(OID_t& to, std::string const& text, uint32_t sessionId) {
-    std::memset(&to, 0, sizeof to);
-    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
-    to.sessionId = sessionId;
-}
 
 void release(ZIRE_ObjectVector*& objects) {
     if (objects == nullptr) return;
@@ -74,13 +63,13 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     int rc = GetCnxHdl(azdb, &handle);
     if (rc != 0) return rc;
 
-    std::string const capsText = firstOf(azdb, "setParent");
+    std::string const capsText = objmodel::firstSetMember(azdb, "setParent");
     if (capsText.empty()) return ORV_ERR_INVALID_ZONEDB;
     sdd* caps = session->FindObject(capsText.c_str());
     if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
-    std::string const fabric = firstOf(caps, "setParent");
+    std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     if (fabric.empty()) return ORV_ERR_INVALID_ZONECAPS;
-    std::string const fzdbText = firstOf(caps, "setFullZoneDB");
+    std::string const fzdbText = objmodel::firstSetMember(caps, "setFullZoneDB");
     if (fzdbText.empty()) return ORV_ERR_INVALID_ZONECAPS;
     sdd* fzdb = session->FindObject(fzdbText.c_str());
     if (fzdb == nullptr) return ORV_ERR_INVALID_ZONEDB;
@@ -187,8 +176,8 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     char* name = reinterpret_cast<char*>(block + sizeof(ObjTypeActiveZoneDB) + (n + 1) * sizeof(OID_t));
     uint32_t const sid = GetSessionID();
     record->objType = 25;
-    fillOid(record->oid, text, sid);
-    fillOid(record->Owner, capsText, sid);
+    objmodel::fillOid(record->oid, text, sid);
+    objmodel::fillOid(record->Owner, capsText, sid);
     std::memcpy(name, newName.c_str(), newName.size() + 1);
     record->ZoneSetName = name;
     short deactivate = 0;
@@ -199,7 +188,7 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     sdd::VecIterator cursor;
     if (azdb->getIteratorStart("setMember", &cursor)) {
         std::string zone;
-        while (used < n && azdb->vecNext("setMember", zone, &cursor)) fillOid(array[used++], zone, sid);
+        while (used < n && azdb->vecNext("setMember", zone, &cursor)) objmodel::fillOid(array[used++], zone, sid);
     }
     record->Zone = array;
     *out = reinterpret_cast<ObjTypeGeneric*>(record);

@@ -22,6 +22,7 @@
 #include "zelt/zoning/ZoningTrace.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_main.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 using namespace zonebuild;
 
@@ -125,10 +126,10 @@ int FullZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     void* handle = nullptr;
     int rc = GetCnxHdl(db, &handle);
     if (rc != 0) return rc;
-    std::string const capsText = firstOf(db, "setParent");
+    std::string const capsText = objmodel::firstSetMember(db, "setParent");
     sdd* caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
     if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
-    std::string const fabric = firstOf(caps, "setParent");
+    std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     if (fabric.empty()) return ORV_ERR_BAD_OBJECT;
     ZoningNameMap* names = zoning.getNameMap(ZoningKeys::FZDB);
     ZoningMemberMaps* zoneMaps = zoning.getMemberMaps(ZoningKeys::FZDBZ);
@@ -184,7 +185,7 @@ int FullZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     uint32_t const sid = static_cast<uint32_t>(session->GetSessionID());
     auto* record = reinterpret_cast<ObjTypeFullZoneDB*>(block.get());
     record->objType = ORV_OBJTYPE_FULL_ZONE_DB;
-    fillOid(record->oid, text, sid);
+    objmodel::fillOid(record->oid, text, sid);
     OID_t* const setList = reinterpret_cast<OID_t*>(block.get() + sizeof(ObjTypeFullZoneDB));
     OID_t* const aliasList = setList + nSets + 1;
     OID_t* const zoneList = aliasList + nAliases + 1;
@@ -240,7 +241,7 @@ int FullZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     short clear = 0;
     db->get("ClearFullZoneDb", &clear);
     record->ClearFullZoneDb = clear;
-    fillOid(record->Owner, capsText, sid);
+    objmodel::fillOid(record->Owner, capsText, sid);
 
     // What left the database loses its objects and member maps.
     auto listed = [&](std::string const& o) {

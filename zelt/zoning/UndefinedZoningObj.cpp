@@ -8,15 +8,11 @@
 #include "foundation/sdd.h"
 #include "zelt/zoning/ZoningObjects.h"
 #include "zelt/zoning/ZoningTrace.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 namespace {
 char const* const kOp = "BuildObject(UndefinedZoningObject)";
 
-void fillOid(OID_t& to, std::string const& text, uint32_t sessionId) {
-    std::memset(&to, 0, sizeof to);
-    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
-    to.sessionId = sessionId;
-}
 }  // namespace
 
 int UndefinedZoningObj::BuildObject(OID_t oid, ObjTypeGeneric** out) {
@@ -34,11 +30,11 @@ int UndefinedZoningObj::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (record == nullptr) return ORV_ERR_NO_MEMORY;
     uint32_t const sessionId = GetSessionID();
     record->objType = 65531;
-    fillOid(record->oid, text, sessionId);
+    objmodel::fillOid(record->oid, text, sessionId);
     char* copy = reinterpret_cast<char*>(record + 1);
     std::memcpy(copy, name.c_str(), name.size() + 1);
     record->UndefinedObjName = copy;
-    fillOid(record->Owner, owner, sessionId);
+    objmodel::fillOid(record->Owner, owner, sessionId);
     *out = reinterpret_cast<ObjTypeGeneric*>(record);
     zoningObjectTrace(false, kOp, "", __LINE__);
     return 0;

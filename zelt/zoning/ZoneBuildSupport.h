@@ -13,6 +13,7 @@
 
 #include "foundation/sdd.h"
 #include "zoning/ZIRE_main.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 namespace zonebuild {
 
@@ -21,18 +22,6 @@ namespace zonebuild {
 const size_t kMaxEntries = 1u << 20;
 
 inline std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid - 1)); }
-
-inline std::string firstOf(sdd* object, char const* set) {
-    std::string value;
-    if (object != nullptr) object->setNext(set, value);
-    return value;
-}
-
-inline void fillOid(OID_t& to, std::string const& text, uint32_t sessionId) {
-    std::memset(&to, 0, sizeof to);
-    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
-    to.sessionId = sessionId;
-}
 
 // The entries of an object's vector, copied (the builds change vectors).
 inline std::vector<std::string> vectorOf(sdd* object, char const* key) {
@@ -123,7 +112,7 @@ inline void fillList(OID_t* array, size_t capacity, std::vector<std::string> con
     for (std::string const& text : texts) {
         if (used >= capacity) break;
         if (text.empty()) continue;
-        fillOid(array[used++], text, sessionId);
+        objmodel::fillOid(array[used++], text, sessionId);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "zelt/zoning/ZoningTrace.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_main.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 using namespace zonebuild;
 
@@ -186,22 +187,22 @@ int Zone::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (rc != 0) return rc;
     std::string name;
     if (!zone->get("ZoneName", name)) return ORV_ERR_INVALID_ZONE;
-    std::string const dbText = firstOf(zone, "setParent");
+    std::string const dbText = objmodel::firstSetMember(zone, "setParent");
     if (dbText.empty()) return ORV_ERR_INVALID_ZONE;
     sdd* db = session->FindObject(dbText.c_str());
     if (db == nullptr) return ORV_ERR_INVALID_ZONEDB;
-    std::string const capsText = firstOf(db, "setParent");
+    std::string const capsText = objmodel::firstSetMember(db, "setParent");
     if (capsText.empty()) return ORV_ERR_INVALID_ZONEDB;
     sdd* caps = session->FindObject(capsText.c_str());
     if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
-    std::string const fabric = firstOf(caps, "setParent");
+    std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     if (fabric.empty()) return ORV_ERR_INVALID_ZONECAPS;
     ZoningMemberMaps* activeMaps = zoning.getMemberMaps(ZoningKeys::AZDBZ);
     ZoningNameMap* names = zoning.getNameMap(ZoningKeys::FZDB);
     ZoningMemberMaps* zoneMaps = zoning.getMemberMaps(ZoningKeys::FZDBZ);
     if (activeMaps == nullptr || names == nullptr || zoneMaps == nullptr) return ORV_ERR_BAD_OBJECT;
     OID_t dbOid;
-    fillOid(dbOid, dbText, static_cast<uint32_t>(session->GetSessionID()));
+    objmodel::fillOid(dbOid, dbText, static_cast<uint32_t>(session->GetSessionID()));
     unsigned short dbType = 0;
     ZoningUtil::getObjectType(dbOid, &dbType);
     bool const transaction = flag16(caps, "ZoneTransactionActive") == 1;
@@ -326,12 +327,12 @@ int Zone::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (!memberRecord<ObjTypeZone>(block, zone, n, name, sid, &array, &copy)) return ORV_ERR_NO_MEMORY;
     auto* record = reinterpret_cast<ObjTypeZone*>(block.get());
     record->objType = ORV_OBJTYPE_ZONE;
-    fillOid(record->oid, text, sid);
+    objmodel::fillOid(record->oid, text, sid);
     record->ZoneName = copy;
     record->ZoneType = ZoningUtil::convertZireToZeltZoneType(switchType);
     record->ZoneSubType = zoneSubTypeOf(name);
     record->Member = array;
-    fillOid(record->Owner, dbText, sid);
+    objmodel::fillOid(record->Owner, dbText, sid);
     *out = block.handOut();
     if (dbType != ORV_OBJTYPE_ACTIVE_ZONE_DB) zoningObjectTrace(false, kOp, "", __LINE__);
     return 0;
@@ -349,7 +350,7 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     ZoningUtil zoning(session);
     sdd* set = session->FindObject(text.c_str());
     if (set == nullptr) return ORV_ERR_INVALID_ZONESET;
-    std::string const dbText = firstOf(set, "setParent");
+    std::string const dbText = objmodel::firstSetMember(set, "setParent");
     if (dbText.empty()) return ORV_ERR_INVALID_ZONESET;
     sdd* db = session->FindObject(dbText.c_str());
     if (db == nullptr) return ORV_ERR_INVALID_ZONEDB;
@@ -358,10 +359,10 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (rc != 0) return rc;
     std::string name;
     if (!set->get("ZoneSetName", name)) return ORV_ERR_INVALID_ZONESET;
-    std::string const capsText = firstOf(db, "setParent");
+    std::string const capsText = objmodel::firstSetMember(db, "setParent");
     sdd* caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
     if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
-    std::string const fabric = firstOf(caps, "setParent");
+    std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     if (fabric.empty()) return ORV_ERR_INVALID_ZONECAPS;
     ZoningNameMap* names = zoning.getNameMap(ZoningKeys::FZDB);
     ZoningMemberMaps* setMaps = zoning.getMemberMaps(ZoningKeys::FZDBZSET);
@@ -451,7 +452,7 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         }
         if (type != EnumMemberType::Undefined) continue;
         OID_t dbOid;
-        fillOid(dbOid, dbText, sid);
+        objmodel::fillOid(dbOid, dbText, sid);
         rc = placeUndefinedMember(zoning, session, set, dbOid, member, known, level);
         if (rc != 0) return rc;
     }
@@ -468,13 +469,13 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (!memberRecord<ObjTypeZoneSet>(block, set, n, name, sid, &array, &copy)) return ORV_ERR_NO_MEMORY;
     auto* record = reinterpret_cast<ObjTypeZoneSet*>(block.get());
     record->objType = ORV_OBJTYPE_ZONE_SET;
-    fillOid(record->oid, text, sid);
+    objmodel::fillOid(record->oid, text, sid);
     record->ZoneSetName = copy;
     short flag = 0;
     set->get("ActivateZoneSet", &flag);
     record->ActivateZoneSet = flag;
     record->Member = array;
-    fillOid(record->Owner, dbText, sid);
+    objmodel::fillOid(record->Owner, dbText, sid);
     *out = block.handOut();
     zoningObjectTrace(false, kOp, "", __LINE__);
     return 0;
@@ -497,13 +498,13 @@ int ZoneAlias::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (rc != 0) return rc;
     std::string name;
     if (!alias->get("ZoneAliasName", name)) return ORV_ERR_INVALID_ZONEALIAS;
-    std::string const dbText = firstOf(alias, "setParent");
+    std::string const dbText = objmodel::firstSetMember(alias, "setParent");
     sdd* db = dbText.empty() ? nullptr : session->FindObject(dbText.c_str());
     if (db == nullptr) return ORV_ERR_BAD_OBJECT;
-    std::string const capsText = firstOf(db, "setParent");
+    std::string const capsText = objmodel::firstSetMember(db, "setParent");
     sdd* caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
     if (caps == nullptr) return ORV_ERR_BAD_OBJECT;
-    std::string const fabric = firstOf(caps, "setParent");
+    std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     if (fabric.empty()) return ORV_ERR_BAD_OBJECT;
     ZoningNameMap* names = zoning.getNameMap(ZoningKeys::FZDB);
     ZoningMemberMaps* aliasMaps = zoning.getMemberMaps(ZoningKeys::FZDBZALIAS);
@@ -548,10 +549,10 @@ int ZoneAlias::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (!memberRecord<ObjTypeZoneAlias>(block, alias, n, name, sid, &array, &copy)) return ORV_ERR_NO_MEMORY;
     auto* record = reinterpret_cast<ObjTypeZoneAlias*>(block.get());
     record->objType = ORV_OBJTYPE_ZONE_ALIAS;
-    fillOid(record->oid, text, sid);
+    objmodel::fillOid(record->oid, text, sid);
     record->ZoneAliasName = copy;
     record->Member = array;
-    fillOid(record->Owner, dbText, sid);
+    objmodel::fillOid(record->Owner, dbText, sid);
     *out = block.handOut();
     zoningObjectTrace(false, kOp, "", __LINE__);
     return 0;
@@ -571,28 +572,28 @@ int ZoneMember::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (member == nullptr) return ORV_ERR_INVALID_ZONEMEMBER;
     std::string memberName;
     if (!member->get("MemberName", memberName)) return ORV_ERR_INVALID_ZONEMEMBER;
-    std::string const ownerText = firstOf(member, "setParent");
+    std::string const ownerText = objmodel::firstSetMember(member, "setParent");
     sdd* owner = ownerText.empty() ? nullptr : session->FindObject(ownerText.c_str());
     if (owner == nullptr) return ORV_ERR_BAD_OBJECT;
     unsigned short const ownerType = flag16(owner, "ObjType");
     sdd* caps = nullptr;
     unsigned short dbType = ORV_OBJTYPE_FULL_ZONE_DB;
     if (ownerType == ORV_OBJTYPE_FULL_ZONE_DB) {
-        std::string const capsText = firstOf(owner, "setParent");
+        std::string const capsText = objmodel::firstSetMember(owner, "setParent");
         caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
         if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
     } else {
-        std::string const dbText = firstOf(owner, "setParent");
+        std::string const dbText = objmodel::firstSetMember(owner, "setParent");
         sdd* db = dbText.empty() ? nullptr : session->FindObject(dbText.c_str());
         if (db == nullptr) return ORV_ERR_INVALID_ZONEDB;
-        std::string const capsText = firstOf(db, "setParent");
+        std::string const capsText = objmodel::firstSetMember(db, "setParent");
         caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
         if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
         dbType = flag16(db, "ObjType");
     }
     bool const transaction = flag16(caps, "ZoneTransactionActive") == 1;
     bool const typing = flag16(caps, "ZoneMemberTargetTyping") == 1;
-    std::string const fabric = firstOf(caps, "setParent");
+    std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     void* handle = nullptr;
     int rc = GetCnxHdl(owner, &handle);
     if (rc != 0) return rc;
@@ -644,13 +645,13 @@ int ZoneMember::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     uint32_t const sid = static_cast<uint32_t>(session->GetSessionID());
     auto* record = reinterpret_cast<ObjTypeZoneMember*>(block.get());
     record->objType = 22;
-    fillOid(record->oid, text, sid);
-    fillOid(record->ZoneMemberTarget, textOf(target), sid);
+    objmodel::fillOid(record->oid, text, sid);
+    objmodel::fillOid(record->ZoneMemberTarget, textOf(target), sid);
     record->ZMType = zmType;
     char* copy = reinterpret_cast<char*>(block.get() + sizeof(ObjTypeZoneMember));
     std::memcpy(copy, modifier.c_str(), modifier.size() + 1);
     record->ZoneMemberModifier = copy;
-    fillOid(record->Owner, ownerText, sid);
+    objmodel::fillOid(record->Owner, ownerText, sid);
     *out = block.handOut();
     zoningObjectTrace(false, kOp, "", __LINE__);
     return 0;

@@ -18,22 +18,11 @@
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningTrace.h"
 #include "zoning/ZIRE_main.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 namespace {
 
 char const* const kOp = "getZoningObjectsByType";
-
-std::string firstOf(sdd* object, char const* set) {
-    std::string value;
-    if (object != nullptr) object->setNext(set, value);
-    return value;
-}
-
-void fillOid(OID_t& to, std::string const& text, uint32_t sessionId) {
-    std::memset(&to, 0, sizeof to);
-    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
-    to.sessionId = sessionId;
-}
 
 // A database vector this operation owns, released on every path.
 class Objects {
@@ -98,7 +87,7 @@ int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vect
     void* handle = nullptr;
     int rc = GetCnxHdl(fabric, &handle);
     if (rc != 0) return rc;
-    std::string capsText = firstOf(fabric, "setZoningCapabilities");
+    std::string capsText = objmodel::firstSetMember(fabric, "setZoningCapabilities");
     sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText.c_str());
     if (caps == nullptr) return ORV_ERR_BAD_OBJECT;
     unsigned short active = 0;
@@ -108,7 +97,7 @@ int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vect
 
     auto record = [&](std::string const& text) {
         OID_t oid;
-        fillOid(oid, text, sid);
+        objmodel::fillOid(oid, text, sid);
         ObjTypeGeneric* built = nullptr;
         int const got = session_->GetSingleObjectInSession(oid, &built);
         if (got != 0) {
@@ -119,11 +108,11 @@ int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vect
         return 0;
     };
     if (type == 24 || type == 25) {
-        std::string const db = firstOf(caps, type == 24 ? "setFullZoneDB" : "setActiveZoneDB");
+        std::string const db = objmodel::firstSetMember(caps, type == 24 ? "setFullZoneDB" : "setActiveZoneDB");
         return record(db);
     }
     if (type == 22 || type == 65526) {
-        std::string const fzdbText = firstOf(caps, "setFullZoneDB");
+        std::string const fzdbText = objmodel::firstSetMember(caps, "setFullZoneDB");
         sdd* fzdb = fzdbText.empty() ? nullptr : session_->FindObject(fzdbText.c_str());
         if (fzdb == nullptr) return ORV_ERR_BAD_OBJECT;
         // The members the full database object holds itself (a copy: the

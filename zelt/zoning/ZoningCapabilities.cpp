@@ -12,6 +12,7 @@
 #include "zelt/zoning/ZoningObjects.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZireTrace.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ const int ERR_INVALID_ZONECAPS = -29;
 const int ERR_ACCESS_ERROR = -56;
 const int ZIRE_ACCESS = 8;
 char const* const kSource = "orvaneacc/zelt/ZoningFunctions";
-
-std::string firstOf(sdd const* object, char const* set) {
-    std::string value;
-    if (object != nullptr) object->setNext(set, value);
-    return value;
-}
 
 void setOid(OID_t& oid, std::string const& text, uint32_t session) {
     std::memset(oid.oid, 0, sizeof oid.oid);
@@ -98,7 +93,7 @@ int createCaps(SanElement* level, sdd* fabric, ZCapsClass kind) {
     if (fabric == nullptr || session == nullptr) return ERR_NO_FABRIC;
     void* handle = nullptr;
     if (!fabric->get("HDL", &handle)) return ERR_NO_FABRIC;
-    if (!firstOf(fabric, "setZoningCapabilities").empty()) {
+    if (!objmodel::firstSetMember(fabric, "setZoningCapabilities").empty()) {
         zireTrace(false, method, "", kSource, __LINE__);
         return 0;
     }
@@ -209,8 +204,8 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
     }
     uint32_t const id = GetSessionID();
     setOid(r->Owner, session == nullptr ? std::string() : session->GetFabricOIDText(), id);
-    std::string const full = firstOf(caps, "setFullZoneDB");
-    std::string const active = firstOf(caps, "setActiveZoneDB");
+    std::string const full = objmodel::firstSetMember(caps, "setFullZoneDB");
+    std::string const active = objmodel::firstSetMember(caps, "setActiveZoneDB");
     r->objType = ORV_OBJTYPE_ZONING_CAPABILITIES;
     setOid(r->oid, text, id);
     setOid(r->FullZoneDB, full, id);

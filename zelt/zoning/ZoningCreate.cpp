@@ -14,6 +14,7 @@
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/zoning/ZoningObjects.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 using namespace zoningedit;
 
@@ -23,7 +24,7 @@ int ZoningUtil::createFabricObject_ZoningObject(OID_t* parentOid, sdd* parent, v
         Session* session = getSession();
         if (parent == nullptr || request == nullptr || newOid == nullptr || session == nullptr)
             return ERR_INVALID_PARAMETER;
-        sdd* caps = session->FindObject(firstOf(parent, "setZoningCapabilities").c_str());
+        sdd* caps = session->FindObject(objmodel::firstSetMember(parent, "setZoningCapabilities").c_str());
         if (caps == nullptr) return ERR_INVALID_ZONECAPS;
         checkConnection(handle);
         unsigned short const type = request->objType;
@@ -33,7 +34,7 @@ int ZoningUtil::createFabricObject_ZoningObject(OID_t* parentOid, sdd* parent, v
             unsigned short active = 0;
             if (!caps->get("ZoneTransactionActive", &active) || active != 1) return ERR_NO_TRANSACTION;
         }
-        sdd* fullZoneDb = session->FindObject(firstOf(caps, "setFullZoneDB").c_str());
+        sdd* fullZoneDb = session->FindObject(objmodel::firstSetMember(caps, "setFullZoneDB").c_str());
         if (fullZoneDb == nullptr) return ERR_INVALID_ZONEDB;
         switch (type) {
         case TYPE_ZONE: return CreateFullZoneDBObject_Zone(parentOid, fullZoneDb, handle, request, newOid);
@@ -156,9 +157,9 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
         std::string name;
         if (!takeName(givenName, name)) return ERR_INVALID_PARAMETER;
 
-        sdd* caps = session->FindObject(firstOf(fullZoneDb, "setParent").c_str());
+        sdd* caps = session->FindObject(objmodel::firstSetMember(fullZoneDb, "setParent").c_str());
         if (caps == nullptr) return ERR_BAD_OBJECT;
-        std::string const fabric = firstOf(caps, "setParent");
+        std::string const fabric = objmodel::firstSetMember(caps, "setParent");
         if (fabric.empty()) return ERR_BAD_OBJECT;
         std::string const fullZoneDbOid = textOf(fullZoneDb, "OID");
 
@@ -177,7 +178,7 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
             if (type != TYPE_ZONEMEMBER) continue;
             unsigned short ready = 1;
             bool const hasReady = member->get("ZMReady", &ready);
-            bool const ownParent = firstOf(member, "setParent") == fullZoneDbOid && !fullZoneDbOid.empty();
+            bool const ownParent = objmodel::firstSetMember(member, "setParent") == fullZoneDbOid && !fullZoneDbOid.empty();
             if (kind.zone) {
                 if (hasReady && ready == 0) return ERR_INVALID_ZONEMEMBER;
                 if (!ownParent) return ERR_ZONEMEMBER_USED;
@@ -361,10 +362,10 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
         std::string name;
         if (!takeName(in->ZoneSetName, name)) return ERR_INVALID_PARAMETER;
 
-        std::string const capsOid = firstOf(fullZoneDb, "setParent");
+        std::string const capsOid = objmodel::firstSetMember(fullZoneDb, "setParent");
         sdd* caps = session->FindObject(capsOid.c_str());
         if (caps == nullptr) return ERR_BAD_OBJECT;
-        std::string const fabric = firstOf(caps, "setParent");
+        std::string const fabric = objmodel::firstSetMember(caps, "setParent");
         if (fabric.empty()) return ERR_BAD_OBJECT;
         EnumProxyVersion const level = getZireProxyVersion(capsOid);
 

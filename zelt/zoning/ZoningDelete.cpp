@@ -10,6 +10,7 @@
 #include "switchcalls/ConxUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningEditSupport.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 using namespace zoningedit;
 
@@ -61,13 +62,13 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
         if (object == nullptr || oid == nullptr || session == nullptr) return ERR_INVALID_PARAMETER;
         checkConnection(connectionHandle);
 
-        sdd* parent = session->FindObject(firstOf(object, "setParent").c_str());
+        sdd* parent = session->FindObject(objmodel::firstSetMember(object, "setParent").c_str());
         if (parent == nullptr) return ERR_INVALID_ZONEDB;
         unsigned short parentType = 0;
         parent->get("ObjType", &parentType);
         if (parentType == TYPE_ACTIVEZONEDB) return ERR_ACTIVEZONEDB_READONLY;
         if (objectType == TYPE_ZONEMEMBER && parentType != TYPE_FULLZONEDB) return ERR_NOT_CHILD_OF_FULLZONEDB;
-        sdd* caps = session->FindObject(firstOf(parent, "setParent").c_str());
+        sdd* caps = session->FindObject(objmodel::firstSetMember(parent, "setParent").c_str());
         if (caps == nullptr) return ERR_INVALID_ZONECAPS;
         if (objectType != TYPE_ZONEMEMBER) {
             unsigned short active = 0;
@@ -93,7 +94,7 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
 
         std::string name;
         if (!object->get(path.nameAttribute, name)) return ERR_NOT_FOUND;
-        std::string const fabric = firstOf(caps, "setParent");
+        std::string const fabric = objmodel::firstSetMember(caps, "setParent");
         if (fabric.empty()) return ERR_BAD_OBJECT;
         auto* names = static_cast<ZoningNameMap*>(getZoningMapForFabric(fabric, "FZDB"));
         if (names == nullptr) return ERR_BAD_OBJECT;

@@ -1,15 +1,10 @@
 #include "zelt/zoning/ZoningEditSupport.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 #include <cstring>
 
 
 namespace zoningedit {
-
-std::string firstOf(sdd const* object, char const* set) {
-    std::string first;
-    if (object != nullptr) object->setNext(set, first);
-    return first;
-}
 
 std::string textOf(sdd const* object, char const* key) {
     std::string text;

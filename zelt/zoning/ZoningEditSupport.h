@@ -65,8 +65,6 @@ constexpr unsigned short TYPE_UNDEFINED = 0xFFFB;
 inline void traceEnter(char const* method, std::string const& text, int line) { zoningTrace(true, method, text, line); }
 inline void traceExit(char const* method, std::string const& text, int line) { zoningTrace(false, method, text, line); }
 
-// The first member of the object's set (the empty text when there is none).
-std::string firstOf(sdd const* object, char const* set);
 // The text attribute, or the empty text.
 std::string textOf(sdd const* object, char const* key);
 // The identifier text of a record (at most its 48 characters).

@@ -16,17 +16,12 @@
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningTrace.h"
 #include "zoning/ZIRE_main.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 namespace {
 
 char const* const kNameOp = "zoningObjectNameExists";
 char const* const kTargetOp = "Discovering TargetOid";
-
-std::string firstOf(sdd* object, char const* set) {
-    std::string value;
-    if (object != nullptr) object->setNext(set, value);
-    return value;
-}
 
 bool has(EnumMemberType type, EnumMemberType bit) {
     return (static_cast<uint32_t>(type) & static_cast<uint32_t>(bit)) != 0;
@@ -105,10 +100,10 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
     if (db == nullptr) return 0;
     void* handle = nullptr;
     if (GetCnxHdl(db, &handle) != 0) return 0;
-    std::string capsText = firstOf(db, "setParent");
+    std::string capsText = objmodel::firstSetMember(db, "setParent");
     sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText.c_str());
     if (caps == nullptr) return 0;
-    std::string const fabric = firstOf(caps, "setParent");
+    std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     if (fabric.empty()) return 0;
     unsigned short active = 0;
     caps->get("ZoneTransactionActive", &active);
@@ -214,12 +209,12 @@ int ZoningUtil::GetTargetOid(sdd* owner, char* memberOid, EnumMemberType type, O
 
     // A zoning object named by the member: looked up in the database the
     // member's owner belongs to.
-    std::string parent = firstOf(object, "setParent");
+    std::string parent = objmodel::firstSetMember(object, "setParent");
     if (parent.empty()) return ORV_ERR_INVALID_ZONE;
     std::string databaseText = parent;
     if (parent.compare(0, 4, "0018") != 0) {
         sdd* container = session_->FindObject(parent.c_str());
-        databaseText = firstOf(container, "setParent");
+        databaseText = objmodel::firstSetMember(container, "setParent");
         if (databaseText.empty()) return ORV_ERR_INVALID_ZONE;
     }
     OID_t database;

@@ -17,24 +17,13 @@
 #include "foundation/AttributeUtil.h"
 #include "foundation/sdd.h"
 #include "zelt/session/Session.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 namespace {
 
 using Create = std::function<int(OID_t*)>;
 
-std::string firstOf(sdd* object, char const* set) {
-    std::string value;
-    if (object != nullptr) object->setNext(set, value);
-    return value;
-}
-
 std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid - 1)); }
-
-void fillOid(OID_t& to, std::string const& text, uint32_t sessionId) {
-    std::memset(&to, 0, sizeof to);
-    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
-    to.sessionId = sessionId;
-}
 
 uint32_t bits(EnumMemberType type) { return static_cast<uint32_t>(type); }
 
@@ -96,7 +85,7 @@ public:
     Entries(OID_t* array, size_t capacity, uint32_t sessionId) : array_(array), capacity_(capacity), sid_(sessionId) {}
     void put(std::string const& id) {
         if (array_ == nullptr || id.empty() || used_ >= capacity_) return;
-        fillOid(array_[used_++], id, sid_);
+        objmodel::fillOid(array_[used_++], id, sid_);
     }
 
 private:
@@ -191,8 +180,8 @@ int zoneMemberRecord(std::string const& member, sdd* container, EnumMemberType k
     pending.record = record;
     uint32_t const sid = static_cast<uint32_t>(session_->GetSessionID());
     record->objType = 22;
-    fillOid(record->oid, member, sid);
-    fillOid(record->Owner, firstOf(object, "setParent"), sid);
+    objmodel::fillOid(record->oid, member, sid);
+    objmodel::fillOid(record->Owner, objmodel::firstSetMember(object, "setParent"), sid);
     std::string memberText = member;
     int const rc = zu.GetTargetOid(container, &memberText[0], kind, &record->ZoneMemberTarget);
     if (rc != 0) return rc;
@@ -212,18 +201,18 @@ int undefinedRecord(std::string const& id, std::string const& name, std::vector<
     if (record == nullptr) return ORV_ERR_NO_MEMORY;
     uint32_t const sid = static_cast<uint32_t>(session_->GetSessionID());
     record->objType = 65531;
-    fillOid(record->oid, id, sid);
+    objmodel::fillOid(record->oid, id, sid);
     record->UndefinedObjName = copy;
-    fillOid(record->Owner, firstOf(object, "setParent"), sid);
+    objmodel::fillOid(record->Owner, objmodel::firstSetMember(object, "setParent"), sid);
     out.push_back(reinterpret_cast<ObjTypeGeneric*>(record));
     return 0;
 }
 
 sdd* zoneDatabaseObject(char const* set) {
     sdd* fabric = session_->FindFabricObject();
-    std::string capsText = firstOf(fabric, "setZoningCapabilities");
+    std::string capsText = objmodel::firstSetMember(fabric, "setZoningCapabilities");
     sdd* caps = capsText.empty() ? nullptr : session_->FindObject(capsText.c_str());
-    std::string dbText = firstOf(caps, set);
+    std::string dbText = objmodel::firstSetMember(caps, set);
     return dbText.empty() ? nullptr : session_->FindObject(dbText.c_str());
 }
 
@@ -263,12 +252,12 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
         if (record == nullptr) return ORV_ERR_NO_MEMORY;
         pending.record = record;
         record->objType = 10;
-        fillOid(record->oid, z, sid);
+        objmodel::fillOid(record->oid, z, sid);
         record->ZoneName = copy;
         record->ZoneType = zoneType;
         record->ZoneSubType = zoneSubType(name);
         record->Member = array;
-        fillOid(record->Owner, azdbText, sid);
+        objmodel::fillOid(record->Owner, azdbText, sid);
         sdd* zone = session_->FindObject(z.c_str());
         Entries entries(array, n, sid);
         for (size_t i = 0; i < n; ++i) {
@@ -354,31 +343,31 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 11;
-                fillOid(r->oid, z, sid);
+                objmodel::fillOid(r->oid, z, sid);
                 r->ZoneSetName = copy;
                 r->ActivateZoneSet = (activeZoneSet != nullptr && name == activeZoneSet) ? 1 : 0;
                 r->Member = array;
-                fillOid(r->Owner, fzdbText, sid);
+                objmodel::fillOid(r->Owner, fzdbText, sid);
             } else if (isZone(ot)) {
                 auto* r = allocRecord<ObjTypeZone>(n + 1, name, &array, &copy);
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 10;
-                fillOid(r->oid, z, sid);
+                objmodel::fillOid(r->oid, z, sid);
                 r->ZoneName = copy;
                 r->ZoneType = convertZireToZeltZoneType(ot);
                 r->ZoneSubType = zoneSubType(name);
                 r->Member = array;
-                fillOid(r->Owner, fzdbText, sid);
+                objmodel::fillOid(r->Owner, fzdbText, sid);
             } else {
                 auto* r = allocRecord<ObjTypeZoneAlias>(n + 1, name, &array, &copy);
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 20;
-                fillOid(r->oid, z, sid);
+                objmodel::fillOid(r->oid, z, sid);
                 r->ZoneAliasName = copy;
                 r->Member = array;
-                fillOid(r->Owner, fzdbText, sid);
+                objmodel::fillOid(r->Owner, fzdbText, sid);
             }
         }
         sdd* container = session_->FindObject(z.c_str());

@@ -13,6 +13,7 @@
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningEditSupport.h"
+#include "zelt/objects/ObjectModelUtil.h"
 
 using namespace zoningedit;
 
@@ -115,19 +116,19 @@ static int prepare(ZoningUtil& util, sdd* object, void* handle, uint32_t tag, bo
     Session* session = util.getSession();
     if (object == nullptr || session == nullptr) return ERR_INVALID_PARAMETER;
     util.checkConnection(handle);
-    std::string parentOid = firstOf(object, "setParent");
+    std::string parentOid = objmodel::firstSetMember(object, "setParent");
     if (parentOid.empty()) return ERR_BAD_OBJECT;
     c.parent = session->FindObject(parentOid.c_str());
     if (c.parent == nullptr) return ERR_INVALID_ZONEDB;
     unsigned short parentType = 0;
     if (c.parent->get("ObjType", &parentType) && parentType == TYPE_ACTIVEZONEDB) return ERR_ACTIVEZONEDB_READONLY;
-    std::string capsOid = firstOf(c.parent, "setParent");
+    std::string capsOid = objmodel::firstSetMember(c.parent, "setParent");
     if (capsOid.empty()) return ERR_BAD_OBJECT;
     c.caps = session->FindObject(capsOid.c_str());
     if (c.caps == nullptr) return ERR_INVALID_ZONECAPS;
     unsigned short active = 0;
     if (!c.caps->get("ZoneTransactionActive", &active) || active != 1) return ERR_NO_TRANSACTION;
-    c.fabric = firstOf(c.caps, "setParent");
+    c.fabric = objmodel::firstSetMember(c.caps, "setParent");
     if (c.fabric.empty()) return ERR_BAD_OBJECT;
     c.names = static_cast<ZoningNameMap*>(util.getZoningMapForFabric(c.fabric, "FZDB"));
     if (c.names == nullptr) return ERR_BAD_OBJECT;
@@ -206,7 +207,7 @@ int ZoningUtil::addSetMember_ZoningObject(sdd* object, OID_t* oid, void* connect
             } else if ((member = session->FindObject(ObjID(&list[i]))) == nullptr) {
                 check = ERR_NOT_FOUND;
             } else if (c.path != Path::ZoneSet && type == TYPE_ZONEMEMBER) {
-                sdd* owner = session->FindObject(firstOf(member, "setParent").c_str());
+                sdd* owner = session->FindObject(objmodel::firstSetMember(member, "setParent").c_str());
                 if (owner == nullptr)
                     check = ERR_BAD_OBJECT;
                 else if (owner != c.parent)
