@@ -10,7 +10,7 @@
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
 #include "zelt/events/EventManager.h"
-#include "zelt/zoning/ZoningUtil.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/session/Session.h"
 
 namespace {
@@ -174,13 +174,11 @@ void RPCConnectionListenerImpl::abortTransactions(Session* session) {
         record.details.length = sizeof text - 1;
         EventManager* events = EventManager::instance();
         if (events != nullptr) events->eventCallback(&record);
-        ZoningUtil zoning(session);
-        std::string fabric = session->GetFabricOIDText();
-        OID_t fabricId;
-        std::memset(&fabricId, 0, sizeof fabricId);
-        fabric.copy(fabricId.oid, sizeof fabricId.oid - 1);
-        fabricId.sessionId = static_cast<uint32_t>(session->GetSessionID());
-        zoning.ZoneDBCleanupOnEventTransactionAbort(&fabricId);
+        // The loss may be announced on a thread inside a switch call (one
+        // holding a connection, perhaps the session's zoning lock): the
+        // clean-up never waits for the zoning lock. When a zoning operation
+        // holds it, the clean-up runs as that operation's hold ends.
+        ZoningHold::cleanUpWhenFree(session);
         session->ClearTransactionDirty(Session::TRANSACTION_ZONING);
     }
     session->ClearAllTransactionLocks();
