@@ -1,7 +1,7 @@
 // DeleteObjects and DeleteSingleObject: each entry of an identifier list is
 // deleted by the owner of its type, under the lock of its own session (taken
 // when the entry's session is found, released when the entry is done; a
-// zoning object's zoning lock before it, and the session's lock given up
+// zoning object's zoning-state lock before it, and the session's lock given up
 // while the zoning engine waits on the switch): the
 // zoning engine (zones, zone sets, aliases, members), the platform
 // registration, the switch (physical switch groups), the security manager
@@ -105,7 +105,7 @@ int deleteEntry(OID_t const& given) {
     std::memcpy(entry.oid, given.oid, sizeof entry.oid - 1);
     entry.sessionId = given.sessionId;
     // A zoning object (by its identifier's type) is deleted under its
-    // session's zoning lock, taken before the session's lock.
+    // session's zoning-state lock, taken before the session's lock.
     int const named = oidTypeOf(entry.oid);
     bool const zoningObject = named == 10 || named == 11 || named == 20 || named == 22;
     ZoningHold zoningState;

@@ -4,7 +4,7 @@
 // the defined zone database, and the target, modifier and member type of a
 // free zone member.
 //
-// Each command runs wholly under its session's zoning lock (zelt/session/
+// Each command runs wholly under its session's zoning-state lock (zelt/session/
 // ZoningLock.h), taken before the session's lock: the zoning engine's state
 // (name maps, transaction log, caches, flags) changes only under it, and the
 // zone-event path that reverts a transaction another party aborted takes the
@@ -88,7 +88,7 @@ SwitchResult onSwitch(EnumProxyVersion level, void* handle, Op&& op) {
 
 // ---- the pass's object under the session lock ----------------------------------------
 
-// Holds the pass's session's zoning lock for the whole command, and its
+// Holds the pass's session's zoning-state lock for the whole command, and its
 // session lock inside it (given up while a switch call waits).
 class Locked {
 public:

@@ -4,7 +4,7 @@
 // and hand the edit to the owner of the object's type (the matrix class,
 // the platform registration, the switch's syslog addresses, the zoning
 // engine, the security manager). The zoning engine's edits and the name
-// check hold the session's zoning lock for the whole call, taken before the
+// check hold the session's zoning-state lock for the whole call, taken before the
 // session's lock, and give the session's lock up while the switch answers. ZoningObjectNameExists asks the zoning
 // engine whether a zone set, zone or alias of a name exists in the fabric's
 // defined zone database and answers every failure as "no".
@@ -81,7 +81,7 @@ int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
     trace("Entering Method", method, "TargetOid=" + textOf(*target) + "AttributeTag=" + std::to_string(tag));
     OID_t oid = bounded(*target);
     // A zone, zone set or alias (by its identifier's type) is edited under
-    // its session's zoning lock, taken before the session's lock.
+    // its session's zoning-state lock, taken before the session's lock.
     int const named = oidTypeOf(oid.oid);
     bool const zoningObject = named == 10 || named == 11 || named == 20;
     ZoningHold zoningState;

@@ -175,8 +175,8 @@ void RPCConnectionListenerImpl::abortTransactions(Session* session) {
         EventManager* events = EventManager::instance();
         if (events != nullptr) events->eventCallback(&record);
         // The loss may be announced on a thread inside a switch call (one
-        // holding a connection, perhaps the session's zoning lock): the
-        // clean-up never waits for the zoning lock. When a zoning operation
+        // holding a connection, perhaps the session's zoning-state lock): the
+        // clean-up never waits for the zoning-state lock. When a zoning operation
         // holds it, the clean-up runs as that operation's hold ends.
         ZoningHold::cleanUpWhenFree(session);
         session->ClearTransactionDirty(Session::TRANSACTION_ZONING);

@@ -164,7 +164,7 @@ public:
     // ---- zoning map set and platform map ---------------------------------------
     // The zoning engine's containers (zelt/zoning/ZoningUtil.h); null until the
     // first fabric snapshot succeeds. The session owns the set. Used under
-    // the session's zoning lock (ZoningHold); the set is made before the
+    // the session's zoning-state lock (ZoningHold); the set is made before the
     // session is registered and freed by its destructor, when no other
     // thread can reach it.
     ZoningMapSet* getZoningMapSet() { return zoningMaps_; }

@@ -62,7 +62,7 @@ int ZoningHold::take(Session* session) {
     release();
     if (session == nullptr) return 0;
     // A session whose count reached 0 is being destroyed: nobody else can
-    // hold its zoning lock, and its count is never raised again.
+    // hold its zoning-state lock, and its count is never raised again.
     if (!session->TryAddRef()) return 0;
     counted_ = true;
     ZoningMutex& m = session->zoningMutex();
@@ -74,7 +74,7 @@ int ZoningHold::take(Session* session) {
             m.lock();
         } else {
             // Waited for with the session locks given up, as a switch call
-            // does; the window's end takes them back after the zoning lock.
+            // does; the window's end takes them back after the zoning-state lock.
             callwindow::Allow allow;
             callwindow::Window window;
             if (holdsSessionLocks()) {

@@ -3,18 +3,18 @@
 // databases), the session's zoning objects and the zoning flags of its
 // zoning capabilities object change only under it.
 //
-// Order: a session's zoning lock comes before its session lock (and before
+// Order: a session's zoning-state lock comes before its session lock (and before
 // any other session's lock). A zoning operation takes it first, holds it
 // for the whole operation and takes the session's lock inside it; its
 // switch calls give the session's lock up while they wait (callwindow::
-// Allow) and keep the zoning lock, so the other calls on the session go on
+// Allow) and keep the zoning-state lock, so the other calls on the session go on
 // meanwhile and two zoning operations of one session still run one after
-// the other. A thread holds one session's zoning lock at a time.
+// the other. A thread holds one session's zoning-state lock at a time.
 //
 // A thread that already holds the session's lock and must take the zoning
 // lock (a zoning record reached through a generic path) never waits for it
 // holding the session's lock: it gives its session locks up while it waits,
-// as a switch call does, and takes them back once it holds the zoning lock
+// as a switch call does, and takes them back once it holds the zoning-state lock
 // (what it found before stays in memory through the session's graveyard,
 // and is found again after). Where it cannot give them up it does not wait
 // (the operation answers -86, busy).
@@ -62,7 +62,7 @@ private:
     std::atomic<bool> cleanup_{false};
 };
 
-// Holds a session's zoning lock (and a reference on the session) for its
+// Holds a session's zoning-state lock (and a reference on the session) for its
 // scope. When the outermost hold of a thread ends it first runs a clean-up
 // marked meanwhile.
 class ZoningHold {
@@ -75,7 +75,7 @@ public:
     ZoningHold(ZoningHold const&) = delete;
     ZoningHold& operator=(ZoningHold const&) = delete;
 
-    // Takes the session's zoning lock in the order above (null: nothing):
+    // Takes the session's zoning-state lock in the order above (null: nothing):
     // 0, or -86 (nothing held) where the caller's session locks cannot be
     // given up while it would wait. A session being destroyed is taken as
     // held (no other thread can reach it).
@@ -85,8 +85,8 @@ public:
 
     // A clean-up of the session's zoning state after its connection was
     // lost (a transaction the switch no longer has): run at once when the
-    // zoning lock is free, else marked for the holder, which runs it when
-    // its hold ends. Never waits for the zoning lock.
+    // zoning-state lock is free, else marked for the holder, which runs it when
+    // its hold ends. Never waits for the zoning-state lock.
     static void cleanUpWhenFree(Session* session);
 
 private:
@@ -97,7 +97,7 @@ private:
 };
 
 // The session of the identifier as SessionMgr::FindSession finds it, with
-// its zoning lock taken (into zoning) before its session lock (into guard):
+// its zoning-state lock taken (into zoning) before its session lock (into guard):
 // null, nothing held, when there is no such open session.
 Session* findSessionForZoning(OID_t* oid, ZoningHold& zoning, SessionLock& guard);
 Session* findSessionForZoning(unsigned long id, ZoningHold& zoning, SessionLock& guard);

@@ -121,7 +121,7 @@ int FullZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "FullZoneDBOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
-    // Under the session's zoning lock (taken again when the caller holds it).
+    // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);

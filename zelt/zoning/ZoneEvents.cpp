@@ -3,7 +3,7 @@
 // transaction (also run when the session's connection is lost).
 //
 // The callback runs on the event manager's delivery thread with no library
-// lock held: it takes each session's zoning lock, then its session lock, so
+// lock held: it takes each session's zoning-state lock, then its session lock, so
 // a report waits for a zoning operation of that session to end (the
 // operation's switch calls give the session's lock up, never the zoning
 // lock), and a session's own abandon has raised its count before its report

@@ -180,7 +180,7 @@ int Zone::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ZoneOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
-    // Under the session's zoning lock (taken again when the caller holds it).
+    // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
@@ -351,7 +351,7 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ZoneSetOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
-    // Under the session's zoning lock (taken again when the caller holds it).
+    // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
@@ -497,7 +497,7 @@ int ZoneAlias::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ZoneAliasOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
-    // Under the session's zoning lock (taken again when the caller holds it).
+    // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
@@ -577,7 +577,7 @@ int ZoneMember::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ZoneMemberOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
-    // Under the session's zoning lock (taken again when the caller holds it).
+    // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);

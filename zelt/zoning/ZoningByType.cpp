@@ -192,7 +192,7 @@ int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vect
 
 int ZoningUtil::getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out) {
     if (session_ == nullptr) return ORV_ERR_BAD_OBJECT;
-    // Under the session's zoning lock (taken again when the caller holds it).
+    // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (int busy = zoningState.take(session_)) return busy;
     zoningTrace(true, kOp, "", __LINE__);

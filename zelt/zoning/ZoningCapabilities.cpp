@@ -187,7 +187,7 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
     zireTrace(true, method, "ZoneCapOid=" + text, kSource, __LINE__);
     if (out == nullptr) return -3;
     Session* session = GetSession();
-    // Under the session's zoning lock (taken again when the caller holds it).
+    // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);

@@ -25,7 +25,7 @@ int ZoningUtil::createFabricObject_ZoningObject(OID_t* parentOid, sdd* parent, v
         Session* session = getSession();
         if (parent == nullptr || request == nullptr || newOid == nullptr || session == nullptr)
             return ERR_INVALID_PARAMETER;
-        // Under the session's zoning lock (taken again when the caller holds it).
+        // Under the session's zoning-state lock (taken again when the caller holds it).
         ZoningHold zoningState;
         if (int busy = zoningState.take(session)) return busy;
         sdd* caps = session->FindObject(objmodel::firstSetMember(parent, "setZoningCapabilities").c_str());

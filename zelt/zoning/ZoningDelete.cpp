@@ -61,7 +61,7 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
     return guarded([&]() -> int {
         Session* session = getSession();
         if (object == nullptr || oid == nullptr || session == nullptr) return ERR_INVALID_PARAMETER;
-        // Under the session's zoning lock (taken again when the caller holds it).
+        // Under the session's zoning-state lock (taken again when the caller holds it).
         ZoningHold zoningState;
         if (int busy = zoningState.take(session)) return busy;
         checkConnection(connectionHandle);

@@ -95,7 +95,7 @@ void setText(OID_t* oid, std::string const& text) {
 
 int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) {
     if (session_ == nullptr || database == nullptr || name == nullptr || out == nullptr) return 0;
-    // Under the session's zoning lock (taken again when the caller holds it).
+    // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (zoningState.take(session_) != 0) return 0;
     std::string const dbText(database->oid, strnlen(database->oid, sizeof database->oid - 1));

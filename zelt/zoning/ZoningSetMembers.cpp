@@ -187,7 +187,7 @@ int ZoningUtil::addSetMember_ZoningObject(sdd* object, OID_t* oid, void* connect
                                           void* value) {
     return guarded([&]() -> int {
         if (oid == nullptr || value == nullptr) return ERR_INVALID_PARAMETER;
-        // Under the session's zoning lock (taken again when the caller holds it).
+        // Under the session's zoning-state lock (taken again when the caller holds it).
         ZoningHold zoningState;
         if (int busy = zoningState.take(getSession())) return busy;
         Context c;
@@ -281,7 +281,7 @@ int ZoningUtil::removeSetMember_ZoningObject(sdd* object, OID_t* oid, void* conn
                                              void* value) {
     return guarded([&]() -> int {
         if (oid == nullptr || value == nullptr) return ERR_INVALID_PARAMETER;
-        // Under the session's zoning lock (taken again when the caller holds it).
+        // Under the session's zoning-state lock (taken again when the caller holds it).
         ZoningHold zoningState;
         if (int busy = zoningState.take(getSession())) return busy;
         Context c;

@@ -8,14 +8,14 @@
 // capabilities object ("ZoneTransactionActive", "ZoneTransactionDirty",
 // "ZoneMemberTargetTyping") and the session's zoning transaction lock (kind 1).
 //
-// Threads: every operation runs under the session's zoning lock (zelt/
+// Threads: every operation runs under the session's zoning-state lock (zelt/
 // session/ZoningLock.h), taken before the session's lock, held for the whole
 // operation (the exported calls take it first; each operation takes it again
 // itself, so a record reached through a generic path that holds only the
 // session's lock takes it in order), and the session's lock inside it. The
 // switch calls give the session's lock up while they wait, never the zoning
 // lock. So the map set below and the session's zoning objects (made,
-// changed and removed only under the zoning lock) are as the operation left
+// changed and removed only under the zoning-state lock) are as the operation left
 // them after each of its calls: its pointers to zoning objects and into the
 // map set's containers stay good across a call. Objects of other kinds an
 // operation found before a call (a member's port or node) may be removed by

@@ -1,5 +1,5 @@
 // The zoning engine's calls against a slow switch: each holds the session's
-// zoning lock for its whole run and gives the session's lock up while the
+// zoning-state lock for its whole run and gives the session's lock up while the
 // switch answers. Another call on the same session (its own record, another
 // object's record) answers meanwhile; a second zoning call on the session
 // waits until the first has ended, and both edits land in the session's
