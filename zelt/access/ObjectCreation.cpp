@@ -38,6 +38,7 @@ const int ERR_INVALID_FABRIC = -5;
 const int ERR_NO_FABRIC = -12;
 const int ERR_NOT_FOUND = -21;
 const int ERR_API_NOT_INITIALIZED = -98;
+const int ERR_INVALID_SESSION = -222;
 
 void trace(char const* prefix, std::string const& detail) {
     zelt::apiTrace(zelt::CAT_EXT_API, prefix, "CreateFabricObject", kSource, 0, detail.c_str());
@@ -98,6 +99,12 @@ int Int_CreateFabricObject(OID_t* fabricOid, ObjTypeGeneric* record, OID_t* out,
         callwindow::Allow unlockedCalls;
         ZoningUtil zoning(session);
         rc = zoning.createFabricObject_ZoningObject(&lookup, fabric, handle, record, out);
+        // Closed while the switch answered: nothing is handed out (the
+        // session's transaction ends with it).
+        if (rc == 0 && session->IsClosed()) {
+            std::memset(out->oid, 0, sizeof out->oid);
+            return ERR_INVALID_SESSION;
+        }
     } else if (type == 15) {
         rc = CreateFabricObject_Platform(&lookup, fabric, handle, record, out);
     } else if (type == 49) {

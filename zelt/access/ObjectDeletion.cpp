@@ -47,6 +47,7 @@ const int ERR_NO_TRANSACTION = -40;
 const int ERR_INVALID_SGROUP = -47;
 const int ERR_INVALID_SGROUPNAME = -48;
 const int ERR_API_NOT_INITIALIZED = -98;
+const int ERR_INVALID_SESSION = -222;
 
 void trace(char const* prefix, char const* method) { zelt::apiTrace(zelt::CAT_EXT_API, prefix, method, kSource); }
 
@@ -133,7 +134,8 @@ int deleteEntry(OID_t const& given) {
         if (!zoningState.holds()) return ERR_BAD_OBJECT;
         callwindow::Allow unlockedCalls;
         ZoningUtil zoning(session);
-        return zoning.deleteObjects_ZoningObject(object, type, handle, &entry);
+        int rc = zoning.deleteObjects_ZoningObject(object, type, handle, &entry);
+        return rc == 0 && session->IsClosed() ? ERR_INVALID_SESSION : rc;
     }
     case 15:
         if (!belongsToFabric(session, object)) return ERR_BAD_OBJECT;

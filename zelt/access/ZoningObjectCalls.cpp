@@ -45,6 +45,7 @@ const int ERR_BAD_OBJ_TYPE = -20;
 const int ERR_NOT_FOUND = -21;
 const int ERR_INVALID_ATTR = -34;
 const int ERR_API_NOT_INITIALIZED = -98;
+const int ERR_INVALID_SESSION = -222;
 
 const unsigned long TAG_ZONE_MEMBERS = 0x800b0a06UL;
 const unsigned long TAG_ALIAS_MEMBERS = 0x800b0a08UL;
@@ -121,8 +122,9 @@ int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
         if (!zoningState.holds()) return ERR_BAD_OBJECT;
         callwindow::Allow unlockedCalls;
         ZoningUtil zoning(session);
-        return add ? zoning.addSetMember_ZoningObject(object, &oid, handle, tag, value)
-                   : zoning.removeSetMember_ZoningObject(object, &oid, handle, tag, value);
+        int rc = add ? zoning.addSetMember_ZoningObject(object, &oid, handle, tag, value)
+                     : zoning.removeSetMember_ZoningObject(object, &oid, handle, tag, value);
+        return rc == 0 && session->IsClosed() ? ERR_INVALID_SESSION : rc;
     }
     default:
         break;
@@ -169,6 +171,11 @@ int nameExists(OID_t* database, char* name, OID_t* out) {
     ZoningUtil zoning(session);
     int found = zoning.zoningObjectNameExists(&oid, name, out);
     trace("Exiting Method", "ZoningObjectNameExists", "");
+    // A session closed while the switch answered finds nothing.
+    if (found == 1 && session->IsClosed()) {
+        std::memset(out->oid, 0, sizeof out->oid);
+        return 0;
+    }
     return found == 1 ? 1 : 0;
 }
 

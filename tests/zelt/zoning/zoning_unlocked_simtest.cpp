@@ -376,6 +376,20 @@ TEST_F(ZoningUnlocked, TwoZoningCallsOfOneSessionRunOneAfterTheOther) {
     EXPECT_EQ(0, zoningfix::flagOf(object(capsOid), "ZoneTransactionActive"));
 }
 
+// A session closed while a zoning creation waits on the switch: the close
+// does not wait for it, and the creation answers -222 and hands out no
+// identifier.
+TEST_F(ZoningUnlocked, ASessionClosedDuringAZoningEditEndsItWithInvalidSession) {
+    ASSERT_NO_FATAL_FAILURE(openTransaction());
+    std::string m1, za = "unset";
+    ASSERT_EQ(0, member(kHostNPort, &m1));
+    OID_t closing = sessionOid;
+    auto close = [&] { return OrvAPI_CloseSession(&closing); };
+    slowCallLeavesTheSessionFree(CREATE, [&] { return zone("za", {m1}, &za); }, -222, close, 0);
+    EXPECT_TRUE(za.empty());
+    EXPECT_TRUE(session->IsClosed());
+}
+
 // ---- a connection lost while a zoning call runs -----------------------------------
 
 // The zoning call's own switch call finds the connection closed: the loss is
