@@ -121,6 +121,17 @@ public:
     void SetTransactionStarting(int kind) { startFlags_.fetch_or(kind); }
     void ClearTransactionStarting(int kind) { startFlags_.fetch_and(~kind); }
 
+    // The defined policies the session made in its security transaction
+    // since the start or the last commit (their identifiers). A commit keeps
+    // them (ClearPendingPolicies); an end, which discards what was not
+    // committed, and the loss of the transaction drop their objects
+    // (DropPendingPolicies), since the switch no longer has them. Guarded by
+    // the session's lock, which both take.
+    void AddPendingPolicy(std::string const& oid);
+    void ClearPendingPolicies();
+    void DropPendingPolicies();
+    size_t PendingPolicyCount();
+
     int incZoneTransactionAbortCount() { return ++abortCount_; }
     int decZoneTransactionAbortCount();
     void resetZoneTransactionAbortCount() { abortCount_.store(0); }
@@ -413,6 +424,7 @@ private:
     std::atomic<int32_t> zoneMemberCounter_{1};
     std::atomic<int32_t> undefObjCounter_{1};
     std::atomic<int32_t> abortCount_{0};
+    std::vector<std::string> pendingPolicies_;
     std::map<std::string, std::string> platformMap_;  // name to the object's store key
     std::mutex walksMutex_;  // the map's shape; each state is its thread's
     std::map<std::thread::id, WalkState> walks_;

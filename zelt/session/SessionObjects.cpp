@@ -1,5 +1,6 @@
 // The session's object store: find-or-create of objects by key, lookups,
 // removal (single and cascading) and parent walks.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <tuple>
@@ -235,6 +236,29 @@ void Session::DeleteObject(std::string& key) {
         return;
     }
     discardObject(it);
+}
+
+void Session::AddPendingPolicy(std::string const& oid) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    if (std::find(pendingPolicies_.begin(), pendingPolicies_.end(), oid) == pendingPolicies_.end())
+        pendingPolicies_.push_back(oid);
+}
+
+void Session::ClearPendingPolicies() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    pendingPolicies_.clear();
+}
+
+void Session::DropPendingPolicies() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    std::vector<std::string> gone;
+    gone.swap(pendingPolicies_);
+    for (std::string& key : gone) DeleteObject(key);
+}
+
+size_t Session::PendingPolicyCount() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return pendingPolicies_.size();
 }
 
 void Session::discardObject(std::unordered_map<std::string, sdd>::iterator it) {
