@@ -10,6 +10,7 @@
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
 #include "zelt/events/EventManager.h"
+#include "zelt/objects/SecureManager.h"
 #include "zelt/session/ZoningLock.h"
 #include "zelt/session/Session.h"
 
@@ -180,6 +181,11 @@ void RPCConnectionListenerImpl::abortTransactions(Session* session) {
         // holds it, the clean-up runs as that operation's hold ends.
         ZoningHold::cleanUpWhenFree(session);
         session->ClearTransactionDirty(Session::TRANSACTION_ZONING);
+        // The switch's security transaction went with the login that held
+        // it: the session's ends as an end would leave it, and the policies
+        // made in it since the last commit are dropped, so nothing of it is
+        // sent later and a new one can start.
+        SecureManager::transactionLost(session);
     }
     session->ClearAllTransactionLocks();
 }

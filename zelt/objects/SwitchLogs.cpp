@@ -146,12 +146,16 @@ int SwitchLog::GetSwitchLog(Session* session, OID_t* switchOid, int kind, int po
         rc = logGet(h, wwn, kind, port, static_cast<uint32_t>(since), static_cast<uint32_t>(fourth),
                     static_cast<int>(tag.tag()));
     }
-    if (rc != static_cast<int>(ORV_ANSWER_FOLLOWS)) return rc == 0 ? 0 : errTranslation(rc);
+    if (rc != static_cast<int>(ORV_ANSWER_FOLLOWS)) {
+        if (rc != 0) tag.answerMayFollow();  // the switch may have taken the request all the same
+        return rc == 0 ? 0 : errTranslation(rc);
+    }
 
     char* got = nullptr;
     uint32_t size = 0;
     int wait = ARPMngr::callerWait(tag.tag(), &got, &size, file,
                                    kind == 3 ? ARPSettings::supportDumpWaitSeconds() : ARPSettings::callerWaitSeconds());
+    if (wait != 0 && wait != 2) tag.answerMayFollow();
     if (wait == 1) return 1;
     if (wait == 2) return 0;
     if (wait == ARP_FILE_ERROR) return ERR_LOG_FILE_NOT_ACCESSABLE;
