@@ -355,6 +355,13 @@ public:
     bool RemoveObjects(std::string& key, bool cascade);
     bool RemoveObjects(char const* key, bool cascade);
     void ClearAllSessionObjects();
+    // A port's statistics (type 18) and errors (type 19) objects, "0012" and
+    // "0013" with the port's WWN, each with the port in its "setParent" and
+    // its level object. Those the store holds already are completed now; the
+    // others are made the first time a lookup, creation or removal names
+    // them, under the session's lock, exactly as they would have been made
+    // now: a lookup, a listing or a count finds the same objects either way.
+    void AddPortCounters(unsigned char const* portWWN);
     sdd* getFabricParent(sdd* object);
     sdd* getParentByType(sdd* object, unsigned short type);
     size_t ObjectCount();
@@ -364,6 +371,14 @@ private:
     ~Session() override;  // through Release() only
 
     sdd* findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn);
+    sdd* emplaceObject(std::string key, unsigned short type, bool setType, unsigned char const* wwn);
+    // The counter object the key names when it is still to be made: made now
+    // (and no longer pending); null for any other key. With the lock held.
+    sdd* makePendingCounter(std::string const& key);
+    // Drops the pending counter the key names: true when it was one.
+    bool dropPendingCounter(std::string const& key);
+    // Makes every pending counter object.
+    void makeAllPendingCounters();
 
     // One thread's walk state (see IsSessionGettingALlObjects).
     struct WalkState {
@@ -424,6 +439,13 @@ private:
     // fabric's model holds several objects per port, and nothing walks it in
     // key order.
     std::unordered_map<std::string, sdd> objects_;
+    // The ports whose statistics and errors objects are still to be made, by
+    // the port's WWN: bit 1 the errors, bit 2 the statistics (AddPortCounters).
+    // A fabric has several of them per port, and most are never asked for.
+    std::unordered_map<uint64_t, uint8_t> pendingCounters_;
+    size_t pendingCounterCount_ = 0;
+    // The objects the store holds under keys of that form (made or not).
+    size_t counterObjects_ = 0;
     // Objects removed while yielding holds were open (see discardObject).
     int yieldingHolds_ = 0;
     std::vector<std::unordered_map<std::string, sdd>::node_type> graveyard_;
