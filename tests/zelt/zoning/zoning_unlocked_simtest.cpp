@@ -7,6 +7,7 @@
 // connection never waits for a zoning call: it runs when the call ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include <orvane/orvapi.h>
 
+#include "foundation/CallWindow.h"
 #include "foundation/sdd.h"
 #include "support/oid_text.h"
 #include "support/test_wait.h"
@@ -374,6 +376,61 @@ TEST_F(ZoningUnlocked, TwoZoningCallsOfOneSessionRunOneAfterTheOther) {
     EXPECT_FALSE(named("zb"));
     EXPECT_EQ(0u, steps());
     EXPECT_EQ(0, zoningfix::flagOf(object(capsOid), "ZoneTransactionActive"));
+}
+
+// A zoning listing reached by a caller that already holds the session's
+// lock (as a matrix write asking the zones in effect does) while a zoning
+// creation waits on the switch: it gives the session's lock up while it
+// waits for the zoning state, so the creation can end (it takes the
+// session's lock back after its call), and then lists the new zone.
+TEST_F(ZoningUnlocked, AListingUnderTheSessionsLockWaitsForTheZoningStateWithTheLockGivenUp) {
+    ASSERT_NO_FATAL_FAILURE(openTransaction());
+    std::string m1, za;
+    ASSERT_EQ(0, member(kHostNPort, &m1));
+    std::vector<std::string> listed;
+    auto underTheLock = [&] {
+        session->LockSession();
+        int rc;
+        {
+            callwindow::Allow unlockedCalls;
+            std::vector<ObjTypeGeneric*> records;
+            rc = util().getZoningObjectsByType(ORV_OBJTYPE_ZONE, records);
+            for (ObjTypeGeneric* r : records) {
+                listed.push_back(reinterpret_cast<ObjTypeZone*>(r)->ZoneName);
+                orvFreeObject(r);
+            }
+        }
+        bool const held = session->GetSessionMutex().heldByCaller();
+        session->UnlockSession();
+        return held ? rc : -1;
+    };
+    ASSERT_EQ("ok", sim.command("fault " + addr(0) + " delay " + std::to_string(DELAY_MS) + " proc 30 times 1")
+                        .substr(0, 2));
+    std::atomic<bool> created{false}, listedDone{false};
+    int createRc = 1, listRc = 1;
+    std::thread creator([&] {
+        createRc = zone("za", {m1}, &za);
+        created = true;
+    });
+    bool const started = inTheSlowCall();
+    std::thread lister([&] {
+        listRc = underTheLock();
+        listedDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The listing waits for the zoning state, with the session's lock free.
+    bool const waiting = !listedDone.load() && !created.load();
+    bool const locked = session->GetSessionMutex().isLocked();
+    bool const ended = orvtest::eventually([&] { return listedDone.load(); }, 4 * DELAY_MS);
+    creator.join();
+    lister.join();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(waiting);
+    EXPECT_FALSE(locked) << "the listing kept the session's lock while it waited";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(0, createRc);
+    EXPECT_EQ(0, listRc);
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), std::string("za")));
 }
 
 // A session closed while a zoning creation waits on the switch: the close
