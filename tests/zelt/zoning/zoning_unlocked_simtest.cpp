@@ -4,7 +4,8 @@
 // object's record) answers meanwhile; a second zoning call on the session
 // waits until the first has ended, and both edits land in the session's
 // tree, name maps and transaction log. The clean-up after a lost
-// connection never waits for a zoning call: it runs when the call ends.
+// connection or another party's abort (a zone event) never waits for a
+// zoning call: it runs when the call ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -471,23 +472,31 @@ TEST_F(ZoningUnlocked, ALostConnectionIsCleanedUpWhenTheZoningCallEnds) {
     EXPECT_FALSE(named("za"));
 }
 
-// A clean-up asked for by another thread while a zoning call waits on the
-// switch does not wait for it: it runs as the call's hold ends, after the
-// call's edit (which it takes back).
-TEST_F(ZoningUnlocked, ACleanUpAskedForDuringAZoningCallRunsWhenItEnds) {
+// Another party aborts the fabric's transaction while a zoning creation
+// waits on the switch: the zone event's delivery does not wait for the
+// creation; the session's clean-up runs as the creation's hold ends, after
+// its edit (which it takes back).
+TEST_F(ZoningUnlocked, AZoneEventDuringAZoningCallIsCleanedUpWhenItEnds) {
     ASSERT_NO_FATAL_FAILURE(openTransaction());
     std::string m1, za;
     ASSERT_EQ(0, member(kHostNPort, &m1));
-    auto ask = [&] {
+    auto report = [&] {
+        API_eventInfoType event{};
+        event.eventType = 162;
+        for (int i = 0; i < 8; ++i)
+            event.reporterWwn[i] = static_cast<unsigned char>(std::stoul(fabricOid.substr(4 + 2 * i, 2), nullptr, 16));
+        event.zoneKind = 3;
+        event.zoneSubkind = 0;
         auto start = Clock::now();
-        ZoningHold::cleanUpWhenFree(session.get());
+        ZoningUtil::zoneEventCallBack(&event);
         bool const atOnce = msSince(start) < DELAY_MS / 2;
         bool const stillOpen = zoningfix::flagOf(object(capsOid), "ZoneTransactionActive") == 1;
         return atOnce && stillOpen ? 0 : 1;
     };
-    slowCallLeavesTheSessionFree(CREATE, [&] { return zone("za", {m1}, &za); }, 0, ask, 0);
+    slowCallLeavesTheSessionFree(CREATE, [&] { return zone("za", {m1}, &za); }, 0, report, 0);
     EXPECT_FALSE(session->zoningMutex().cleanupMarked());
     EXPECT_EQ(0, zoningfix::flagOf(object(capsOid), "ZoneTransactionActive"));
+    EXPECT_EQ(0, session->GetTransactionLock());
     EXPECT_EQ(0u, steps());
     EXPECT_FALSE(named("za"));
 }
