@@ -16,7 +16,6 @@
 
 namespace {
 
-using teq::fieldText;
 using teq::kBuilderSource;
 using teq::openElement;
 using teq::singleReference;
@@ -26,14 +25,14 @@ ObjTypeGeneric const *head(void const *record)
     return static_cast<ObjTypeGeneric const *>(record);
 }
 
-// A list of 16-character address texts ended by an empty one; null is empty.
+// A list of 16-character address fields ended by an empty one; null is empty.
 template <class F>
 void eachAddress(char const (*list)[16], F f)
 {
     if (list == nullptr)
         return;
     for (; list[0][0] != '\0'; ++list)
-        f(fieldText(list[0], 16));
+        f(list[0]);
 }
 
 enum class Place { None, FirstPass, SecondPass, Group, GroupError };
@@ -432,18 +431,20 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
 {
     if (list == nullptr)
         return 0;
-    // The listing is formed apart and appended whole: an element that cannot
-    // be formed (-2) leaves nothing of the listing behind.
-    std::string listing;
+    // The listing is appended whole: an element that cannot be formed (-2)
+    // leaves nothing of the listing behind.
     if (!nest) {
+        std::size_t const mark = out.size();
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
-            int const rc = FormXML(*entry, listing, enc);
-            if (rc != 0)
+            int const rc = FormXML(*entry, out, enc);
+            if (rc != 0) {
+                out.resize(mark);
                 return rc;
+            }
         }
-        out += listing;
         return 0;
     }
+    std::string listing;
     // Each record is written once, in the pass that places it, into a
     // scratch text that keeps its capacity from record to record; the group
     // keeps an exact copy of it (one allocation per element instead of the
@@ -517,13 +518,13 @@ int XMLBuilder::FormXML_Session(ObjTypeSession const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_Session", kBuilderSource);
     openElement("Session", head(r), out, enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->accessPermission), "AccessPermission", enc);
-    out += EmitLong(static_cast<int32_t>(r->startTime), "StartTime", enc);
-    out += EmitLong(static_cast<int32_t>(r->lastAccessTime), "LastAccessTime", enc);
-    out += EmitUnsignedLong(r->accessCount, "AccessCount", enc);
-    out += EmitLong(static_cast<int32_t>(r->transactionLock), "TransactionLock", enc);
-    out += EmitUnsignedLong(r->retryCount, "RetryCount", enc);
-    out += EmitUnsignedLong(r->retryInterval, "RetryInterval", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->accessPermission), "AccessPermission", enc);
+    EmitLong(out, static_cast<int32_t>(r->startTime), "StartTime", enc);
+    EmitLong(out, static_cast<int32_t>(r->lastAccessTime), "LastAccessTime", enc);
+    EmitUnsignedLong(out, r->accessCount, "AccessCount", enc);
+    EmitLong(out, static_cast<int32_t>(r->transactionLock), "TransactionLock", enc);
+    EmitUnsignedLong(out, r->retryCount, "RetryCount", enc);
+    EmitUnsignedLong(out, r->retryInterval, "RetryInterval", enc);
     out += ">\n<Fabric ";
     FormXML_OID(&r->fabric, out, enc);
     out += "/>\n";
@@ -536,12 +537,12 @@ int XMLBuilder::FormXML_Error(ObjTypeError const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_Error", kBuilderSource);
     openElement("Error", head(r), out, enc);
-    out += EmitTag(enc, "OriginalObjectOID");
+    EmitTag(out, enc, "OriginalObjectOID");
     out += "=\"";
     teq::appendAttrField(out, r->failedObject.oid, ORV_OID_TEXT_LEN);
     out += "\" ";
-    out += EmitUnsignedLong(r->failedObject.sessionId, "OriginalObjectSessionID", enc);
-    out += EmitLongErrorCode(r->errorCode, "ErrorCode", enc);
+    EmitUnsignedLong(out, r->failedObject.sessionId, "OriginalObjectSessionID", enc);
+    EmitLongErrorCode(out, r->errorCode, "ErrorCode", enc);
     out += "/>\n";
     return 0;
 }
@@ -551,11 +552,11 @@ int XMLBuilder::FormXML_Fabric(ObjTypeFabric const *r, std::string &out, bool en
     teq::XmlTraceScope trace("FormXML_Fabric", kBuilderSource);
     bool const second = (r->VersionMark & 2) != 0;
     openElement("Fabric", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
     if (second)
-        out += EmitUnsignedShort(r->FabricType, "FabricType", enc);
-    out += EmitUnsignedShort(r->EnableEventNotifications, "EnableEventNotifications", enc);
-    out += EmitLong(static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
+        EmitUnsignedShort(out, r->FabricType, "FabricType", enc);
+    EmitUnsignedShort(out, r->EnableEventNotifications, "EnableEventNotifications", enc);
+    EmitLong(out, static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
     out += ">\n";
     singleReference("Session", r->Session, out, enc);
     FormXML_OIDSet("ProxySwitch", r->ProxySwitch, out, enc);
@@ -576,57 +577,57 @@ int XMLBuilder::FormXML_Switch(ObjTypeSwitch const *r, std::string &out, bool en
     bool const second = (r->VersionMark & 2) != 0;
     bool const third = (r->VersionMark & 4) != 0;
     openElement("Switch", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitUnsignedShort(r->DomainId, "DomainId", enc);
-    out += EmitUnsignedShort(r->SwitchRole, "SwitchRole", enc);
-    out += EmitString(fieldText(r->InBandAddr, 16).c_str(), "InBandAddr", enc);
-    out += EmitString(fieldText(r->OutBandAddr, 16).c_str(), "OutBandAddr", enc);
-    out += EmitString(fieldText(r->InBandNetMask, 16).c_str(), "InBandNetMask", enc);
-    out += EmitString(fieldText(r->OutBandNetMask, 16).c_str(), "OutBandNetMask", enc);
-    out += EmitString(fieldText(r->IPGateway, 16).c_str(), "IPGateway", enc);
-    out += EmitBoolean(r->IsManageable, "IsManageable", enc);
-    out += EmitUnsignedShort(r->SwitchState, "SwitchState", enc);
-    out += EmitUnsignedShort(r->SwitchStatus, "SwitchStatus", enc);
-    out += EmitUnsignedLong(r->SwitchId, "SwitchId", enc);
-    out += EmitLong(r->SwitchTime, "SwitchTime", enc);
-    out += EmitInt(r->SwitchTimeZone, "SwitchTimeZone", enc);
-    out += EmitString_t(r->VendorName, "VendorName", enc);
-    out += EmitString_t(r->Model, "Model", enc);
-    out += EmitString_t(r->MfgName, "MfgName", enc);
-    out += EmitString_t(r->MfgModel, "MfgModel", enc);
-    out += EmitString_t(r->FirmwareVersion, "FirmwareVersion", enc);
-    out += EmitString_t(r->SwitchName, "SwitchName", enc);
-    out += EmitBoolean(r->ZoningInstalled, "ZoningInstalled", enc);
-    out += EmitString(fieldText(r->LoginName, 32).c_str(), "LoginName", enc);
-    out += EmitString("", "LoginPassword", enc);  // the password never leaves the library
-    out += EmitUnsignedShort(r->MaxNumberOfModules, "MaxNumberOfModules", enc);
-    out += EmitLong(r->APIVersion, "APIVersion", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitUnsignedShort(out, r->DomainId, "DomainId", enc);
+    EmitUnsignedShort(out, r->SwitchRole, "SwitchRole", enc);
+    EmitField(out, r->InBandAddr, 16, "InBandAddr", enc);
+    EmitField(out, r->OutBandAddr, 16, "OutBandAddr", enc);
+    EmitField(out, r->InBandNetMask, 16, "InBandNetMask", enc);
+    EmitField(out, r->OutBandNetMask, 16, "OutBandNetMask", enc);
+    EmitField(out, r->IPGateway, 16, "IPGateway", enc);
+    EmitBoolean(out, r->IsManageable, "IsManageable", enc);
+    EmitUnsignedShort(out, r->SwitchState, "SwitchState", enc);
+    EmitUnsignedShort(out, r->SwitchStatus, "SwitchStatus", enc);
+    EmitUnsignedLong(out, r->SwitchId, "SwitchId", enc);
+    EmitLong(out, r->SwitchTime, "SwitchTime", enc);
+    EmitInt(out, r->SwitchTimeZone, "SwitchTimeZone", enc);
+    EmitString_t(out, r->VendorName, "VendorName", enc);
+    EmitString_t(out, r->Model, "Model", enc);
+    EmitString_t(out, r->MfgName, "MfgName", enc);
+    EmitString_t(out, r->MfgModel, "MfgModel", enc);
+    EmitString_t(out, r->FirmwareVersion, "FirmwareVersion", enc);
+    EmitString_t(out, r->SwitchName, "SwitchName", enc);
+    EmitBoolean(out, r->ZoningInstalled, "ZoningInstalled", enc);
+    EmitField(out, r->LoginName, 32, "LoginName", enc);
+    EmitString(out, "", "LoginPassword", enc);  // the password never leaves the library
+    EmitUnsignedShort(out, r->MaxNumberOfModules, "MaxNumberOfModules", enc);
+    EmitLong(out, r->APIVersion, "APIVersion", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     if (second) {
-        out += EmitUnsignedShort(r->HWZoningCapabilities, "HWZoningCapabilities", enc);
-        out += EmitUnsignedShort(r->SWZoningCapabilities, "SWZoningCapabilities", enc);
-        out += EmitUnsignedShort(r->CurrentZoningEnforcement, "CurrentZoningEnforcement", enc);
-        out += EmitBoolean(r->TrunkingCapable, "TrunkingCapable", enc);
-        out += EmitBoolean(r->KestruneEventsEnable, "KestruneEventsEnable", enc);
-        out += EmitBoolean(r->ValidCertificateInstalled, "ValidCertificateInstalled", enc);
-        out += EmitString_t(r->MfgSerialNumber, "MfgSerialNumber", enc);
-        out += EmitUnsignedShort(r->QLSwitchEnabled, "QLSwitchEnabled", enc);
-        out += EmitUnsignedShort(r->QLPartnerEnabled, "QLPartnerEnabled", enc);
-        out += EmitCharArray(r->QLAlpaBitmap, 16, "QLAlpaBitmap", enc);
+        EmitUnsignedShort(out, r->HWZoningCapabilities, "HWZoningCapabilities", enc);
+        EmitUnsignedShort(out, r->SWZoningCapabilities, "SWZoningCapabilities", enc);
+        EmitUnsignedShort(out, r->CurrentZoningEnforcement, "CurrentZoningEnforcement", enc);
+        EmitBoolean(out, r->TrunkingCapable, "TrunkingCapable", enc);
+        EmitBoolean(out, r->KestruneEventsEnable, "KestruneEventsEnable", enc);
+        EmitBoolean(out, r->ValidCertificateInstalled, "ValidCertificateInstalled", enc);
+        EmitString_t(out, r->MfgSerialNumber, "MfgSerialNumber", enc);
+        EmitUnsignedShort(out, r->QLSwitchEnabled, "QLSwitchEnabled", enc);
+        EmitUnsignedShort(out, r->QLPartnerEnabled, "QLPartnerEnabled", enc);
+        EmitCharArray(out, r->QLAlpaBitmap, 16, "QLAlpaBitmap", enc);
     }
     if (third) {
-        out += EmitString(r->SecureBanner, "SecureBanner", enc);
-        out += EmitUnsignedShort(r->BeaconEnable, "BeaconEnable", enc);
-        out += EmitLong(r->UpTime, "UpTime", enc);
-        out += EmitString_t(r->BootUpReason, "BootUpReason", enc);
-        out += EmitLong(r->LastConfigChangeTime, "LastConfigChangeTime", enc);
-        out += EmitUnsignedShort(r->RLSServiceEnable, "RLSServiceEnable", enc);
-        out += EmitUnsignedShort(r->PortLogEnable, "PortLogEnable", enc);
-        out += EmitBoolean(r->FICONCapable, "FICONCapable", enc);
-        out += EmitUnsignedShort(r->IDIDEnable, "IDIDEnable", enc);
-        out += EmitUnsignedShort(static_cast<uint16_t>(r->DomainConfirmed), "DomainConfirmed", enc);
-        out += EmitUnsignedInt(r->MSCapability, "MSCapability", enc);
-        out += EmitShort(r->SecFCSFailover, "SecFCSFailover", enc);
+        EmitString(out, r->SecureBanner, "SecureBanner", enc);
+        EmitUnsignedShort(out, r->BeaconEnable, "BeaconEnable", enc);
+        EmitLong(out, r->UpTime, "UpTime", enc);
+        EmitString_t(out, r->BootUpReason, "BootUpReason", enc);
+        EmitLong(out, r->LastConfigChangeTime, "LastConfigChangeTime", enc);
+        EmitUnsignedShort(out, r->RLSServiceEnable, "RLSServiceEnable", enc);
+        EmitUnsignedShort(out, r->PortLogEnable, "PortLogEnable", enc);
+        EmitBoolean(out, r->FICONCapable, "FICONCapable", enc);
+        EmitUnsignedShort(out, r->IDIDEnable, "IDIDEnable", enc);
+        EmitUnsignedShort(out, static_cast<uint16_t>(r->DomainConfirmed), "DomainConfirmed", enc);
+        EmitUnsignedInt(out, r->MSCapability, "MSCapability", enc);
+        EmitShort(out, r->SecFCSFailover, "SecFCSFailover", enc);
     }
     out += ">\n";
     FormXML_OIDSet("PortModule", r->PortModule, out, enc);
@@ -648,27 +649,27 @@ int XMLBuilder::FormXML_Switch(ObjTypeSwitch const *r, std::string &out, bool en
         singleReference("SwitchStatus", r->SwitchStatusObject, out, enc);
         singleReference("SwitchVoltageLevel", r->SwitchVoltageLevel, out, enc);
         singleReference("SwitchCoreFiles", r->SwitchCoreFiles, out, enc);
-        eachAddress(r->SNTPAddress, [&](std::string const &address) {
+        eachAddress(r->SNTPAddress, [&](char const *address) {
             out += "<SNTPAddress ";
-            out += EmitString(address.c_str(), "IPAddress", enc);
+            EmitField(out, address, 16, "IPAddress", enc);
             out += " />\n";
         });
         if (r->SysLogDIP == nullptr || r->SysLogDIP[0][0] == '\0') {
             out += "<SysLogDIP ";
-            out += EmitString("", "DIP", enc);
+            EmitString(out, "", "DIP", enc);
             out += " />\n";
         }
-        eachAddress(r->SysLogDIP, [&](std::string const &address) {
+        eachAddress(r->SysLogDIP, [&](char const *address) {
             out += "<SysLogDIP ";
-            out += EmitString(address.c_str(), "DIP", enc);
+            EmitField(out, address, 16, "DIP", enc);
             out += " />\n";
         });
         out += "<DNSInfo ";
-        out += EmitString_t(r->DomainName, "DomainName", enc);
+        EmitString_t(out, r->DomainName, "DomainName", enc);
         out += ">\n";
-        eachAddress(r->NameServerAddrSet, [&](std::string const &address) {
+        eachAddress(r->NameServerAddrSet, [&](char const *address) {
             out += "<NameServerAddrSet ";
-            out += EmitString(address.c_str(), "IPAddress", enc);
+            EmitField(out, address, 16, "IPAddress", enc);
             out += " />\n";
         });
         out += "</DNSInfo>\n";
@@ -682,32 +683,32 @@ int XMLBuilder::FormXML_PortModule(ObjTypePortModule const *r, std::string &out,
     teq::XmlTraceScope trace("FormXML_PortModule", kBuilderSource);
     bool const second = (r->VersionMark & 2) != 0;
     openElement("PortModule", head(r), out, enc);
-    out += EmitUnsignedShort(r->ModuleSlotNumber, "ModuleSlotNumber", enc);
-    out += EmitUnsignedShort(r->ModulePortCount, "ModulePortCount", enc);
-    out += EmitUnsignedShort(r->StartSwitchPortIndex, "StartSwitchPortIndex", enc);
-    out += EmitUnsignedShort(r->PortModuleState, "PortModuleState", enc);
-    out += EmitUnsignedShort(r->PortModuleStatus, "PortModuleStatus", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitUnsignedShort(out, r->ModuleSlotNumber, "ModuleSlotNumber", enc);
+    EmitUnsignedShort(out, r->ModulePortCount, "ModulePortCount", enc);
+    EmitUnsignedShort(out, r->StartSwitchPortIndex, "StartSwitchPortIndex", enc);
+    EmitUnsignedShort(out, r->PortModuleState, "PortModuleState", enc);
+    EmitUnsignedShort(out, r->PortModuleStatus, "PortModuleStatus", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     if (second) {
-        out += EmitString_t(r->PortModuleOEMSN, "PortModuleOEMSN", enc);
-        out += EmitString_t(r->PortModuleSN, "PortModuleSN", enc);
-        out += EmitString_t(r->PortModuleMfgDate, "PortModuleMfgDate", enc);
-        out += EmitString_t(r->PortModulePartNumber, "PortModulePartNumber", enc);
-        out += EmitString_t(r->PortModuleRevision, "PortModuleRevision", enc);
-        out += EmitUnsignedShort(r->PortModuleNumTempSensors, "PortModuleNumTempSensors", enc);
+        EmitString_t(out, r->PortModuleOEMSN, "PortModuleOEMSN", enc);
+        EmitString_t(out, r->PortModuleSN, "PortModuleSN", enc);
+        EmitString_t(out, r->PortModuleMfgDate, "PortModuleMfgDate", enc);
+        EmitString_t(out, r->PortModulePartNumber, "PortModulePartNumber", enc);
+        EmitString_t(out, r->PortModuleRevision, "PortModuleRevision", enc);
+        EmitUnsignedShort(out, r->PortModuleNumTempSensors, "PortModuleNumTempSensors", enc);
     }
     if ((r->VersionMark & 4) != 0)
-        out += EmitUnsignedShort(r->PortModuleBeaconEnable, "PortModuleBeaconEnable", enc);
+        EmitUnsignedShort(out, r->PortModuleBeaconEnable, "PortModuleBeaconEnable", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     FormXML_OIDSet("Port", r->Port, out, enc);
     if (second && r->PortModuleTempSensorValueSet != nullptr) {
         for (uint16_t i = 0; i < r->PortModuleNumTempSensors; ++i) {
             out += '<';
-            out += EmitTag(enc, "PortModuleTempSensorValueSet");
+            EmitTag(out, enc, "PortModuleTempSensorValueSet");
             out += ' ';
             uint16_t const value = static_cast<uint16_t>(static_cast<uint32_t>(r->PortModuleTempSensorValueSet[i]));
-            out += EmitUnsignedShort(value, "PortModuleTempSensorValue", enc);
+            EmitUnsignedShort(out, value, "PortModuleTempSensorValue", enc);
             out += " />\n";
         }
     }
@@ -720,42 +721,42 @@ int XMLBuilder::FormXML_Port(ObjTypePort const *r, std::string &out, bool enc)
     teq::XmlTraceScope trace("FormXML_Port", kBuilderSource);
     bool const third = (r->VersionMark & 4) != 0;
     openElement("Port", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitUnsignedShort(r->PortState, "PortState", enc);
-    out += EmitUnsignedShort(r->PortStatus, "PortStatus", enc);
-    out += EmitUnsignedShort(r->PortPhysicalState, "PortPhysicalState", enc);
-    out += EmitUnsignedLong(r->PortId, "PortId", enc);
-    out += EmitUnsignedShort(r->PortNumber, "PortNumber", enc);
-    out += EmitUnsignedShort(r->PortType, "PortType", enc);
-    out += EmitUnsignedShort(r->PortSpeed, "PortSpeed", enc);
-    out += EmitUnsignedShort(r->PortLinkDistance, "PortLinkDistance", enc);
-    out += EmitUnsignedShort(r->TxLinkRouteCost, "TxLinkRouteCost", enc);
-    out += EmitUnsignedShort(r->GBICType, "GBICType", enc);
-    out += EmitString(r->GBICSerialNum, "GBICSerialNum", enc);
-    out += EmitString(r->GBICMfg, "GBICMfg", enc);
-    out += EmitEncodedString(r->FC4Protocol, 32, "FC4Protocol", enc);
-    out += EmitUnsignedInt(r->ClassOfService, "ClassOfService", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitUnsignedShort(out, r->PortState, "PortState", enc);
+    EmitUnsignedShort(out, r->PortStatus, "PortStatus", enc);
+    EmitUnsignedShort(out, r->PortPhysicalState, "PortPhysicalState", enc);
+    EmitUnsignedLong(out, r->PortId, "PortId", enc);
+    EmitUnsignedShort(out, r->PortNumber, "PortNumber", enc);
+    EmitUnsignedShort(out, r->PortType, "PortType", enc);
+    EmitUnsignedShort(out, r->PortSpeed, "PortSpeed", enc);
+    EmitUnsignedShort(out, r->PortLinkDistance, "PortLinkDistance", enc);
+    EmitUnsignedShort(out, r->TxLinkRouteCost, "TxLinkRouteCost", enc);
+    EmitUnsignedShort(out, r->GBICType, "GBICType", enc);
+    EmitString(out, r->GBICSerialNum, "GBICSerialNum", enc);
+    EmitString(out, r->GBICMfg, "GBICMfg", enc);
+    EmitEncodedString(out, r->FC4Protocol, 32, "FC4Protocol", enc);
+    EmitUnsignedInt(out, r->ClassOfService, "ClassOfService", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     if ((r->VersionMark & 2) != 0) {
-        out += EmitShort(r->TrunkMasterPortNum, "TrunkMasterPortNum", enc);
-        out += EmitShort(r->TrunkDisable, "TrunkDisable", enc);
-        out += EmitUnsignedShort(r->QLPortEnabled, "QLPortEnabled", enc);
+        EmitShort(out, r->TrunkMasterPortNum, "TrunkMasterPortNum", enc);
+        EmitShort(out, r->TrunkDisable, "TrunkDisable", enc);
+        EmitUnsignedShort(out, r->QLPortEnabled, "QLPortEnabled", enc);
     }
     if (third) {
-        out += EmitUnsignedShort(r->PortEnable, "PortEnable", enc);
-        out += EmitUnsignedShort(r->PortCfgPersistentEnable, "PortCfgPersistentEnable", enc);
-        out += EmitUnsignedShort(r->PortCfgLockGport, "PortCfgLockGport", enc);
-        out += EmitUnsignedShort(r->PortCfgLockLport, "PortCfgLockLport", enc);
-        out += EmitUnsignedShort(r->PortCfgEportDisable, "PortCfgEportDisable", enc);
-        out += EmitUnsignedShort(r->PortCfgISLModeEnable, "PortCfgISLModeEnable", enc);
-        out += EmitUnsignedShort(r->PortCfgSpeed, "PortCfgSpeed", enc);
-        out += EmitString_t(r->PortName, "PortName", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPTemp), "PortSFPTemp", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPRxp), "PortSFPRxp", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPTxp), "PortSFPTxp", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPCurrent), "PortSFPCurrent", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPVoltage), "PortSFPVoltage", enc);
-        out += EmitString_t(r->PortLinkInfo, "PortLinkInfo", enc);
+        EmitUnsignedShort(out, r->PortEnable, "PortEnable", enc);
+        EmitUnsignedShort(out, r->PortCfgPersistentEnable, "PortCfgPersistentEnable", enc);
+        EmitUnsignedShort(out, r->PortCfgLockGport, "PortCfgLockGport", enc);
+        EmitUnsignedShort(out, r->PortCfgLockLport, "PortCfgLockLport", enc);
+        EmitUnsignedShort(out, r->PortCfgEportDisable, "PortCfgEportDisable", enc);
+        EmitUnsignedShort(out, r->PortCfgISLModeEnable, "PortCfgISLModeEnable", enc);
+        EmitUnsignedShort(out, r->PortCfgSpeed, "PortCfgSpeed", enc);
+        EmitString_t(out, r->PortName, "PortName", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPTemp), "PortSFPTemp", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPRxp), "PortSFPRxp", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPTxp), "PortSFPTxp", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPCurrent), "PortSFPCurrent", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPVoltage), "PortSFPVoltage", enc);
+        EmitString_t(out, r->PortLinkInfo, "PortLinkInfo", enc);
     }
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
@@ -777,20 +778,20 @@ int XMLBuilder::FormXML_NPort(ObjTypeNPort const *r, std::string &out, bool enc)
     teq::XmlTraceScope trace("FormXML_NPort", kBuilderSource);
     bool const third = (r->VersionMark & 4) != 0;
     openElement("NPort", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitUnsignedLong(r->PortId, "PortId", enc);
-    out += EmitUnsignedShort(r->PortType, "PortType", enc);
-    out += EmitEncodedString(r->FC4Protocol, 32, "FC4Protocol", enc);
-    out += EmitUnsignedInt(r->ClassOfService, "ClassOfService", enc);
-    out += EmitString_t(r->PortSymbolicName, "PortSymbolicName", enc);
-    out += EmitLong(static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitUnsignedLong(out, r->PortId, "PortId", enc);
+    EmitUnsignedShort(out, r->PortType, "PortType", enc);
+    EmitEncodedString(out, r->FC4Protocol, 32, "FC4Protocol", enc);
+    EmitUnsignedInt(out, r->ClassOfService, "ClassOfService", enc);
+    EmitString_t(out, r->PortSymbolicName, "PortSymbolicName", enc);
+    EmitLong(out, static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
     if ((r->VersionMark & 2) != 0)
-        out += EmitUnsignedShort(r->PortDeviceType, "PortDeviceType", enc);
+        EmitUnsignedShort(out, r->PortDeviceType, "PortDeviceType", enc);
     if (third) {
-        out += EmitEncodedString(r->SupportedFC4Type, 32, "SupportedFC4Type", enc);
-        out += EmitUnsignedLong(r->SupportedSpeed, "SupportedSpeed", enc);
-        out += EmitUnsignedLong(r->MaxFrameSize, "MaxFrameSize", enc);
-        out += EmitString_t(r->OsDeviceName, "OsDeviceName", enc);
+        EmitEncodedString(out, r->SupportedFC4Type, 32, "SupportedFC4Type", enc);
+        EmitUnsignedLong(out, r->SupportedSpeed, "SupportedSpeed", enc);
+        EmitUnsignedLong(out, r->MaxFrameSize, "MaxFrameSize", enc);
+        EmitString_t(out, r->OsDeviceName, "OsDeviceName", enc);
     }
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
@@ -810,10 +811,10 @@ int XMLBuilder::FormXML_Node(ObjTypeNode const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_Node", kBuilderSource);
     openElement("Node", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitBoolean(static_cast<int>(r->Attached), "Attached", enc);
-    out += EmitString_t(r->NodeSymbolicName, "NodeSymbolicName", enc);
-    out += EmitLong(static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitBoolean(out, static_cast<int>(r->Attached), "Attached", enc);
+    EmitString_t(out, r->NodeSymbolicName, "NodeSymbolicName", enc);
+    EmitLong(out, static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
     out += ">\n";
     singleReference("Device", r->Device, out, enc);
     FormXML_OIDSet("Ports", r->Ports, out, enc);
@@ -827,10 +828,10 @@ int XMLBuilder::FormXML_Device(ObjTypeDevice const *r, std::string &out, bool en
 {
     teq::XmlTraceScope trace("FormXML_Device", kBuilderSource);
     openElement("Device", head(r), out, enc);
-    out += EmitUnsignedShort(r->DeviceType, "DeviceType", enc);
+    EmitUnsignedShort(out, r->DeviceType, "DeviceType", enc);
     uint32_t const count = r->SCSIInquiryString.length > ORV_STRING_T_LEN ? ORV_STRING_T_LEN
                                                                            : r->SCSIInquiryString.length;
-    out += EmitEncodedString(reinterpret_cast<unsigned char const *>(r->SCSIInquiryString.text),
+    EmitEncodedString(out, reinterpret_cast<unsigned char const *>(r->SCSIInquiryString.text),
                              static_cast<int32_t>(count), "SCSIInquiryString", enc);
     out += ">\n";
     singleReference("Node", r->Node, out, enc);
