@@ -15,19 +15,16 @@ namespace {
 
 char const kHexDigits[] = "0123456789abcdef";
 
-// "0x" and the value in lower-case hexadecimal without leading zeros.
-void appendHex(std::string &out, uint32_t value)
+// The digits of value in lower-case hexadecimal without leading zeros,
+// written to end at end; answers where they start.
+char *hexDigitsBefore(char *end, uint32_t value)
 {
-    char text[10];
-    char *const end = text + sizeof text;
     char *p = end;
     do {
         *--p = kHexDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    *--p = 'x';
-    *--p = '0';
-    out.append(p, static_cast<std::size_t>(end - p));
+    return p;
 }
 
 // The value in decimal, a minus sign before a negative one.
@@ -46,11 +43,49 @@ void appendDecimal(std::string &out, int32_t value)
     out.append(p, static_cast<std::size_t>(end - p));
 }
 
+// An attribute's name as written, put at text (room for kNameRoom bytes):
+// its length, or 0 when it does not fit (the caller then writes it through
+// EmitTag).
+constexpr std::size_t kNameRoom = 96;
+
+uint32_t tagOf(bool enc, char const *name);
+
+std::size_t nameInto(char *text, bool enc, char const *name)
+{
+    if (name == nullptr)
+        return 0;
+    if (enc) {
+        uint32_t const tag = tagOf(enc, name);
+        if (tag != 0) {
+            char digits[8];
+            char *const end = digits + sizeof digits;
+            char const *const first = hexDigitsBefore(end, tag);
+            std::size_t const count = static_cast<std::size_t>(end - first);
+            text[0] = '_';
+            std::memcpy(text + 1, first, count);
+            return count + 1;
+        }
+    }
+    std::size_t const length = std::strlen(name);
+    if (length == 0 || length > kNameRoom)
+        return 0;
+    std::memcpy(text, name, length);
+    return length;
+}
+
 // The start of an attribute: its name and "=\"".
 void openAttribute(std::string &out, bool enc, char const *name)
 {
-    XMLBuilder::EmitTag(out, enc, name);
-    out.append("=\"", 2);
+    char text[kNameRoom + 2];
+    std::size_t const length = nameInto(text, enc, name);
+    if (length == 0) {
+        XMLBuilder::EmitTag(out, enc, name);
+        out.append("=\"", 2);
+        return;
+    }
+    text[length] = '=';
+    text[length + 1] = '"';
+    out.append(text, length + 2);
 }
 
 void closeAttribute(std::string &out)
@@ -58,11 +93,35 @@ void closeAttribute(std::string &out)
     out.append("\" ", 2);
 }
 
+// name="0x..." and its blank, written in one piece.
 void hexAttribute(std::string &out, uint32_t value, char const *name, bool enc)
 {
-    openAttribute(out, enc, name);
-    appendHex(out, value);
-    closeAttribute(out);
+    char text[kNameRoom + 16];
+    std::size_t const length = nameInto(text, enc, name);
+    if (length == 0) {
+        openAttribute(out, enc, name);
+        char digits[8];
+        char *const end = digits + sizeof digits;
+        char const *const first = hexDigitsBefore(end, value);
+        out.append("0x", 2);
+        out.append(first, static_cast<std::size_t>(end - first));
+        closeAttribute(out);
+        return;
+    }
+    char *p = text + length;
+    *p++ = '=';
+    *p++ = '"';
+    *p++ = '0';
+    *p++ = 'x';
+    char digits[8];
+    char *const end = digits + sizeof digits;
+    char const *const first = hexDigitsBefore(end, value);
+    std::size_t const count = static_cast<std::size_t>(end - first);
+    std::memcpy(p, first, count);
+    p += count;
+    *p++ = '"';
+    *p++ = ' ';
+    out.append(text, static_cast<std::size_t>(p - text));
 }
 
 // The XML names of the attribute dictionary with the tag of the first row
@@ -77,6 +136,11 @@ std::unordered_map<std::string_view, uint32_t> const &tagsByName()
         return made;
     }();
     return tags;
+}
+
+uint32_t tagOf(bool enc, char const *name)
+{
+    return enc ? XMLBuilder::ulTagFromDefName(name) : 0;
 }
 
 char const kTopIntSuffix[] = "_Top_Int";
@@ -106,16 +170,12 @@ void XMLBuilder::EmitTag(std::string &out, bool enc, char const *name)
     if (name == nullptr)
         return;
     if (enc) {
-        uint32_t tag = ulTagFromDefName(name);
+        uint32_t const tag = ulTagFromDefName(name);
         if (tag != 0) {
             char text[9];
             char *const end = text + sizeof text;
-            char *p = end;
-            do {
-                *--p = kHexDigits[tag & 0xF];
-                tag >>= 4;
-            } while (tag != 0);
-            out += '_';
+            char *p = hexDigitsBefore(end, tag);
+            *--p = '_';
             out.append(p, static_cast<std::size_t>(end - p));
             return;
         }

@@ -2,8 +2,9 @@
 // renderer with its nesting of children into their parents, and one element
 // writer per record type. Records are only read.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <deque>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -114,32 +115,59 @@ TypeRow const kTypes[] = {
 
 TypeRow const *rowOf(uint16_t code)
 {
-    for (TypeRow const &row : kTypes)
-        if (row.code == code)
-            return &row;
-    return nullptr;
+    // The rows are in the order of their codes.
+    TypeRow const *const last = kTypes + sizeof kTypes / sizeof kTypes[0];
+    TypeRow const *const row =
+        std::lower_bound(kTypes, last, code, [](TypeRow const &r, uint16_t c) { return r.code < c; });
+    return row != last && row->code == code ? row : nullptr;
 }
+
+// The names of the reference elements records are placed into, by length.
+struct Placeholders {
+    static constexpr std::size_t kLongest = 32;
+    std::vector<std::string_view> byLength[kLongest + 1];
+    Placeholders()
+    {
+        for (TypeRow const &row : kTypes) {
+            std::string_view const name = row.placeholder == nullptr ? std::string_view() : row.placeholder;
+            if (!name.empty() && name.size() <= kLongest)
+                byLength[name.size()].push_back(name);
+        }
+    }
+};
+
+Placeholders const kPlaceholders;
 
 // True when records are placed into reference elements of this name.
 bool isPlaceholder(std::string_view name)
 {
-    for (TypeRow const &row : kTypes)
-        if (row.placeholder != nullptr && name == row.placeholder)
+    if (name.size() > Placeholders::kLongest)
+        return false;
+    for (std::string_view const candidate : kPlaceholders.byLength[name.size()])
+        if (std::memcmp(candidate.data(), name.data(), name.size()) == 0)
             return true;
     return false;
 }
 
-// The search text of a reference element: "<name OID=\"oid\"".
+// The search text of a reference element, "<name OID=\"oid\"", appended to key.
+void appendReferenceKey(std::string &key, char const *name, char const *oid, std::size_t oidLength)
+{
+    key += '<';
+    key += name;
+    key.append(" OID=\"", 6);
+    teq::appendAttrField(key, oid, oidLength);
+    key += '"';
+}
+
 std::string referenceKey(std::string const &name, std::string const &oid)
 {
-    std::string key = "<" + name + " OID=\"";
-    teq::appendAttrField(key, oid.c_str(), oid.size());
-    key += '"';
+    std::string key;
+    appendReferenceKey(key, name.c_str(), oid.c_str(), oid.size());
     return key;
 }
 
 // One group of a nested listing while it is built. Each element's text is
-// stored once, with the spans of the reference elements it holds; a child
+// written once, with the spans of the reference elements it holds; a child
 // fills the first open reference with its key, in the order the group's
 // text would have, and the group is written out in one walk. This gives the
 // bytes of searching the whole group text for every child and rebuilding it
@@ -150,22 +178,47 @@ std::string referenceKey(std::string const &name, std::string const &oid)
 // and it runs to the first ">" after the "<", with a line feed right after
 // that ">". Values are escaped so that "<" starts a tag, and every element
 // ends its tags inside its own text, so no key or span crosses elements.
+//
+// The elements are written one after the other into blocks of text of
+// moderate size, which the next group uses again; positions, not pointers,
+// name them there, as a block moves when an element makes it grow. The open
+// references are found by their key in a table of their own (hash, then the
+// text itself).
 class NestedGroup {
 public:
-    // Adds text at the top level, after everything in the group.
-    void append(std::string text) { putOnTop(add(std::move(text))); }
-
-    // Puts text in place of the first open reference element with key (the
-    // earliest in the group's text), or at the top level when none is open.
-    void place(std::string const &key, std::string text)
+    // The text an element is appended to, then added.
+    std::string &stage()
     {
-        int const child = add(std::move(text));
+        if (blocks_.empty() || blocks_[block_].size() >= kBlockFill) {
+            if (!blocks_.empty())
+                ++block_;
+            if (block_ == blocks_.size()) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlockSize);
+            }
+        }
+        return blocks_[block_];
+    }
+    std::size_t end() { return stage().size(); }
+
+    // Adds the element written at [begin, end of the stage) at the top
+    // level, after everything in the group.
+    void append(std::size_t begin) { putOnTop(add(begin)); }
+
+    // Puts the element written at [begin, end of the stage) in place of the
+    // first open reference element with key (the earliest in the group's
+    // text), or at the top level when none is open.
+    void place(std::string_view key, std::size_t begin)
+    {
+        int const child = add(begin);
         int const target = takeFirstOpen(key);
         if (target < 0) {
             putOnTop(child);
             return;
         }
-        refs_[static_cast<std::size_t>(target)].child = child;
+        Reference &ref = refs_[static_cast<std::size_t>(target)];
+        ref.child = child;
+        size_ -= ref.end - ref.begin;
         elements_[static_cast<std::size_t>(child)].parentRef = target;
         // Only now are the child's own references open: the search that
         // placed it ran over the group before the child was in it.
@@ -175,41 +228,85 @@ public:
     // Appends the group's text to out and empties the group.
     void writeTo(std::string &out)
     {
-        struct Frame {
-            std::size_t element;
-            std::size_t ref;
-            std::size_t pos;
-        };
-        std::vector<Frame> stack;
+        out.reserve(out.size() + size_);
         for (int root : top_) {
             std::size_t const r = static_cast<std::size_t>(root);
-            stack.push_back({r, elements_[r].firstRef, 0});
-            while (!stack.empty()) {
-                Frame &f = stack.back();
+            stack_.push_back({r, elements_[r].firstRef, elements_[r].begin});
+            while (!stack_.empty()) {
+                Frame &f = stack_.back();
                 Element const &e = elements_[f.element];
+                char const *const text = blocks_[e.block].data();
                 std::size_t const lastRef = e.firstRef + e.refCount;
                 while (f.ref < lastRef && refs_[f.ref].child < 0)
                     ++f.ref;  // an open reference stays as it was written
                 if (f.ref == lastRef) {
-                    out.append(e.text, f.pos, std::string::npos);
-                    stack.pop_back();
+                    out.append(text + f.pos, e.end - f.pos);
+                    stack_.pop_back();
                     continue;
                 }
                 Reference const &ref = refs_[f.ref];
-                out.append(e.text, f.pos, ref.begin - f.pos);
+                out.append(text + f.pos, ref.begin - f.pos);
                 f.pos = ref.end;
                 ++f.ref;
                 std::size_t const child = static_cast<std::size_t>(ref.child);
-                stack.push_back({child, elements_[child].firstRef, 0});
+                stack_.push_back({child, elements_[child].firstRef, elements_[child].begin});
             }
         }
         elements_.clear();
         refs_.clear();
         top_.clear();
-        open_.clear();
+        keys_.clear();
+        std::fill(slots_.begin(), slots_.end(), -1);
+        size_ = 0;
+        for (std::string &b : blocks_)
+            b.clear();
+        block_ = 0;
     }
 
 private:
+    // An element is started in a block while it holds less than kBlockFill.
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kBlockFill = 56 * 1024;
+
+    struct Element {
+        std::size_t block;     // its text: [begin, end) of that block
+        std::size_t begin;
+        std::size_t end;
+        std::size_t firstRef;  // its references are refs_[firstRef, firstRef + refCount), in text order
+        std::size_t refCount;
+        int parentRef;         // the reference it fills, or -1 at the top level
+        std::size_t topIndex;  // its place at the top level
+    };
+    struct Reference {
+        std::size_t begin;   // the span replaced by a child, in its element's block
+        std::size_t end;
+        std::size_t keyEnd;  // the key is [begin, keyEnd)
+        std::size_t element;
+        int child;           // the element filling it, or -1 while open
+        int nextOpen;        // the next open reference with the same key, or -1
+    };
+    // A key some reference was opened with, and its open references.
+    struct Key {
+        uint64_t hash;
+        std::size_t block;  // the key's text: that of its first reference
+        std::size_t begin;
+        std::size_t end;
+        int open;           // the first of its open references, or -1
+    };
+    struct Frame {
+        std::size_t element;
+        std::size_t ref;
+        std::size_t pos;
+    };
+
+    static uint64_t hashOf(std::string_view text)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : text)
+            h = (h ^ c) * 1099511628211ull;
+        return h ^ (h >> 32);  // the slot is taken from the low bits
+    }
+
     void putOnTop(int element)
     {
         elements_[static_cast<std::size_t>(element)].topIndex = top_.size();
@@ -217,65 +314,99 @@ private:
         openReferences(element);
     }
 
-    struct Element {
-        std::string text;
-        std::size_t firstRef;  // its references are refs_[firstRef, firstRef + refCount), in text order
-        std::size_t refCount;
-        int parentRef;         // the reference it fills, or -1 at the top level
-        std::size_t topIndex;  // its place at the top level
-    };
-    struct Reference {
-        std::size_t element;
-        std::size_t begin;  // the span replaced by a child, in the element's text
-        std::size_t end;
-        std::size_t keyEnd;
-        int child;          // the element filling it, or -1 while open
-        int nextOpen;       // the next open reference with the same key, or -1
-    };
-
-    int add(std::string text)
+    int add(std::size_t begin)
     {
+        std::string const &block = blocks_[block_];
+        char const *const text = block.data() + begin;
+        std::size_t const n = block.size() - begin;
+        size_ += n;
         std::size_t const id = elements_.size();
         std::size_t const firstRef = refs_.size();
-        std::size_t pos = text.find('<');
-        while (pos != std::string::npos) {
-            std::size_t next = pos + 1;
-            std::size_t const nameEnd = text.find_first_of(" <>", pos + 1);
-            if (nameEnd != std::string::npos && text.compare(nameEnd, 6, " OID=\"") == 0) {
-                std::size_t const quote = text.find('"', nameEnd + 6);
-                std::size_t close = text.find('>', pos);
-                if (quote != std::string::npos && close != std::string::npos) {
+        char const *const stop = text + n;
+        char const *tag = static_cast<char const *>(std::memchr(text, '<', n));
+        while (tag != nullptr) {
+            char const *next = tag + 1;
+            char const *nameEnd = tag + 1;
+            while (nameEnd < stop && *nameEnd != ' ' && *nameEnd != '<' && *nameEnd != '>')
+                ++nameEnd;
+            if (stop - nameEnd >= 6 && std::memcmp(nameEnd, " OID=\"", 6) == 0) {
+                char const *const value = nameEnd + 6;
+                std::size_t const rest = static_cast<std::size_t>(stop - value);
+                // No ">" stands before the value: the name stops at one.
+                char const *const quote = static_cast<char const *>(std::memchr(value, '"', rest));
+                char const *close = static_cast<char const *>(std::memchr(value, '>', rest));
+                if (quote != nullptr && close != nullptr) {
                     ++close;
-                    if (close < text.size() && text[close] == '\n')
+                    if (close < stop && *close == '\n')
                         ++close;
                     // Only a reference some record is placed into can ever
                     // be filled; the others stay as written.
-                    if (isPlaceholder(std::string_view(text).substr(pos + 1, nameEnd - pos - 1)))
-                        refs_.push_back({id, pos, close, quote + 1, -1, -1});
+                    if (isPlaceholder(std::string_view(tag + 1, static_cast<std::size_t>(nameEnd - tag - 1))))
+                        refs_.push_back({begin + static_cast<std::size_t>(tag - text),
+                                         begin + static_cast<std::size_t>(close - text),
+                                         begin + static_cast<std::size_t>(quote - text) + 1, id, -1, -1});
                     next = close;
                 }
             }
-            pos = text.find('<', next);
+            std::size_t const left = static_cast<std::size_t>(stop - next);
+            tag = left > 0 ? static_cast<char const *>(std::memchr(next, '<', left)) : nullptr;
         }
-        elements_.push_back({std::move(text), firstRef, refs_.size() - firstRef, -1, 0});
+        elements_.push_back({block_, begin, block.size(), firstRef, refs_.size() - firstRef, -1, 0});
         return static_cast<int>(id);
     }
 
-    std::string_view keyOf(Reference const &ref) const
+    std::string_view textAt(std::size_t block, std::size_t begin, std::size_t end) const
     {
-        std::string const &text = elements_[ref.element].text;
-        return std::string_view(text).substr(ref.begin, ref.keyEnd - ref.begin);
+        return std::string_view(blocks_[block].data() + begin, end - begin);
+    }
+
+    // The key of that text and hash, -1 for none; slot is where it stands
+    // in slots_, or the empty slot where it would.
+    int findKey(std::string_view key, uint64_t hash, std::size_t &slot) const
+    {
+        std::size_t const mask = slots_.size() - 1;
+        for (slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+            int const k = slots_[slot];
+            if (k < 0)
+                return -1;
+            Key const &entry = keys_[static_cast<std::size_t>(k)];
+            if (entry.hash == hash && textAt(entry.block, entry.begin, entry.end) == key)
+                return k;
+        }
+    }
+
+    void growSlots()
+    {
+        std::size_t const size = slots_.empty() ? 256 : 2 * slots_.size();
+        slots_.assign(size, -1);
+        std::size_t const mask = size - 1;
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            std::size_t slot = static_cast<std::size_t>(keys_[k].hash) & mask;
+            while (slots_[slot] >= 0)
+                slot = (slot + 1) & mask;
+            slots_[slot] = static_cast<int>(k);
+        }
     }
 
     void openReferences(int element)
     {
         Element const &e = elements_[static_cast<std::size_t>(element)];
         for (std::size_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) {
-            auto const inserted = open_.emplace(keyOf(refs_[r]), static_cast<int>(r));
-            if (!inserted.second) {
-                refs_[r].nextOpen = inserted.first->second;
-                inserted.first->second = static_cast<int>(r);
+            Reference &ref = refs_[r];
+            std::string_view const key = textAt(e.block, ref.begin, ref.keyEnd);
+            uint64_t const hash = hashOf(key);
+            if (2 * (keys_.size() + 1) > slots_.size())
+                growSlots();
+            std::size_t slot = 0;
+            int k = findKey(key, hash, slot);
+            if (k < 0) {
+                k = static_cast<int>(keys_.size());
+                keys_.push_back({hash, e.block, ref.begin, ref.keyEnd, -1});
+                slots_[slot] = k;
             }
+            Key &entry = keys_[static_cast<std::size_t>(k)];
+            ref.nextOpen = entry.open;
+            entry.open = static_cast<int>(r);
         }
     }
 
@@ -304,12 +435,18 @@ private:
     }
 
     // Removes and returns the earliest open reference with key; -1 for none.
-    int takeFirstOpen(std::string const &key)
+    int takeFirstOpen(std::string_view key)
     {
-        auto const found = open_.find(std::string_view(key));
-        if (found == open_.end())
+        if (slots_.empty())
             return -1;
-        int best = found->second;
+        std::size_t slot = 0;
+        int const k = findKey(key, hashOf(key), slot);
+        if (k < 0)
+            return -1;
+        Key &entry = keys_[static_cast<std::size_t>(k)];
+        int best = entry.open;
+        if (best < 0)
+            return -1;
         int bestPrev = -1;
         for (int prev = best, r = refs_[static_cast<std::size_t>(best)].nextOpen; r >= 0;
              prev = r, r = refs_[static_cast<std::size_t>(r)].nextOpen) {
@@ -321,19 +458,20 @@ private:
         int const after = refs_[static_cast<std::size_t>(best)].nextOpen;
         if (bestPrev >= 0)
             refs_[static_cast<std::size_t>(bestPrev)].nextOpen = after;
-        else if (after >= 0)
-            found->second = after;
         else
-            open_.erase(found);
+            entry.open = after;
         return best;
     }
 
-    // A deque keeps every element's text where it is, so the keys of open_
-    // stay valid while elements are added.
-    std::deque<Element> elements_;
+    std::vector<std::string> blocks_;
+    std::size_t block_ = 0;  // the block being written
+    std::vector<Element> elements_;
     std::vector<Reference> refs_;
     std::vector<int> top_;
-    std::unordered_map<std::string_view, int> open_;
+    std::vector<Key> keys_;
+    std::vector<int> slots_;  // open addressing over keys_, a power of two long
+    std::size_t size_ = 0;    // the bytes writeTo appends
+    std::vector<Frame> stack_;
     std::vector<std::size_t> pathA_;
     std::vector<std::size_t> pathB_;
 };
@@ -427,6 +565,10 @@ int XMLBuilder::FormXML(ObjTypeGeneric const *record, std::string &out, bool enc
     }
 }
 
+namespace {
+int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc);
+}  // namespace
+
 int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc, bool nest)
 {
     if (list == nullptr)
@@ -444,13 +586,28 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
         }
         return 0;
     }
-    std::string listing;
-    // Each record is written once, in the pass that places it, into a
-    // scratch text that keeps its capacity from record to record; the group
-    // keeps an exact copy of it (one allocation per element instead of the
-    // text's growth by doubling).
+    // Memory running out in the nesting itself gives -2 as well; either
+    // leaves out as it was.
+    std::size_t const mark = out.size();
+    try {
+        int const rc = formNested(list, out, enc);
+        if (rc != 0)
+            out.resize(mark);
+        return rc;
+    } catch (std::bad_alloc const &) {
+        out.resize(mark);
+        return -2;
+    }
+}
+
+namespace {
+
+// The nested listing appended to out. Each record is written once, in the
+// pass that places it, into the group's blocks.
+int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc)
+{
     NestedGroup group;
-    std::string scratch;
+    std::string key;
     for (int pass = 1; pass <= 2; ++pass) {
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
             TypeRow const *row = rowOf((*entry)->objType);
@@ -460,25 +617,27 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
                 (place == Place::FirstPass && pass == 1) || (place == Place::SecondPass && pass == 2);
             if (!group1 && !placed)
                 continue;
-            scratch.clear();
-            int const rc = FormXML(*entry, scratch, enc);
+            if (group1 && place == Place::Group)
+                group.writeTo(out);
+            std::size_t const begin = group.end();
+            int const rc = XMLBuilder::FormXML(*entry, group.stage(), enc);
             if (rc != 0)
                 return rc;
-            std::string element(scratch);
             if (group1) {
-                if (place == Place::Group)
-                    group.writeTo(listing);
-                group.append(std::move(element));
+                group.append(begin);
             } else {
-                std::string const oid((*entry)->oid.oid, strnlen((*entry)->oid.oid, ORV_OID_TEXT_LEN));
-                group.place(referenceKey(row->placeholder, oid), std::move(element));
+                key.clear();
+                appendReferenceKey(key, row->placeholder, (*entry)->oid.oid,
+                                   strnlen((*entry)->oid.oid, ORV_OID_TEXT_LEN));
+                group.place(key, begin);
             }
         }
     }
-    group.writeTo(listing);
-    out += listing;
+    group.writeTo(out);
     return 0;
 }
+
+}  // namespace
 
 int XMLBuilder::FindStringByName(std::string const &xml, std::string const &name, std::string const &oid,
                                  std::string &before, std::string &after)
