@@ -34,6 +34,9 @@ sdd::~sdd()
 {
     m_inDestruction = true;
     lockAttrWriter();
+    for (std::size_t i = 0; i < m_firstCount; ++i)
+        m_first[i] = FirstAttr();
+    m_firstCount = 0;
     m_attrs.clear();
     unlockAttrWriter();
     lockSetWriter();
@@ -99,11 +102,17 @@ unsigned char *__atval::valueFor(std::size_t n)
 
 __atval *sdd::storeRecord(std::string const &key, uint32_t type)
 {
-    auto it = m_attrs.lower_bound(key);
-    if (it == m_attrs.end() || it->first != key)
-        it = m_attrs.emplace_hint(it, std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
-    it->second.type = type;
-    return &it->second;
+    __atval *rec = const_cast<__atval *>(record(key));
+    if (rec == nullptr && m_firstCount < FIRST_ATTRS) {
+        FirstAttr &first = m_first[m_firstCount++];
+        first.key = key;
+        rec = &first.record;
+    }
+    if (rec == nullptr)
+        rec = &m_attrs.emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
+                   .first->second;
+    rec->type = type;
+    return rec;
 }
 
 // ---- attribute stores ----
@@ -194,6 +203,11 @@ void sdd::add(std::string key, double value)
 
 __atval const *sdd::record(std::string const &key) const
 {
+    for (std::size_t i = 0; i < m_firstCount; ++i)
+        if (m_first[i].key == key)
+            return &m_first[i].record;
+    if (m_attrs.empty())
+        return nullptr;
     auto it = m_attrs.find(key);
     return it == m_attrs.end() ? nullptr : &it->second;
 }
@@ -205,8 +219,8 @@ bool sdd::exists(std::string const &key) const
 
 void *sdd::get(std::string const &key)
 {
-    auto it = m_attrs.find(key);
-    return it == m_attrs.end() ? nullptr : it->second.value();
+    __atval *rec = const_cast<__atval *>(record(key));
+    return rec == nullptr ? nullptr : rec->value();
 }
 
 namespace {

@@ -193,6 +193,23 @@ private:
     static bool otherOID(sdd *other, std::string &oid);
     void emitDump(std::string &out, bool encoded, bool hierarchy);
 
+    // Calls f(key, record) for every attribute in key order.
+    template <typename F>
+    void forEachAttr(F &&f) const;
+
+    // The first attributes stored live in the container itself, in the
+    // order stored, and the others in the map's nodes; a record stays where
+    // it was put until the container goes, so a pointer to a value stays
+    // good while other attributes are added. Most objects of a fabric's model
+    // (ports, their counters) have no more attributes than fit here and so
+    // cost no allocation for them.
+    static constexpr std::size_t FIRST_ATTRS = 4;
+    struct FirstAttr {
+        std::string key;
+        __atval record;
+    };
+    FirstAttr m_first[FIRST_ATTRS];
+    std::size_t m_firstCount = 0;
     // Held in the map nodes themselves: one allocation per attribute, set or
     // vector (besides the texts they hold).
     std::map<std::string, __atval> m_attrs;

@@ -133,6 +133,30 @@ void sdd::appendXmlValue(std::string &out, char const *text, std::size_t length)
     }
 }
 
+template <typename F>
+void sdd::forEachAttr(F &&f) const
+{
+    // The container's own records in key order (a few), merged with the map's.
+    FirstAttr const *first[FIRST_ATTRS];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < m_firstCount; ++i) {
+        std::size_t at = n++;
+        while (at > 0 && m_first[i].key < first[at - 1]->key) {
+            first[at] = first[at - 1];
+            --at;
+        }
+        first[at] = &m_first[i];
+    }
+    std::size_t next = 0;
+    for (auto const &entry : m_attrs) {
+        for (; next < n && first[next]->key < entry.first; ++next)
+            f(first[next]->key, first[next]->record);
+        f(entry.first, entry.second);
+    }
+    for (; next < n; ++next)
+        f(first[next]->key, first[next]->record);
+}
+
 void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
 {
     if (skipNextEmit != 0) {
@@ -148,15 +172,15 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
     if (typeName != nullptr) {
         out += "<";
         out += typeName;
-        for (auto const &entry : m_attrs) {
-            if (skippedKey(entry.first, typeName, hierarchy))
-                continue;
+        forEachAttr([&](std::string const &key, __atval const &rec) {
+            if (skippedKey(key, typeName, hierarchy))
+                return;
             out += " ";
-            emitTag(out, encoded, entry.first.c_str());
+            emitTag(out, encoded, key.c_str());
             out += "=\"";
-            appendValue(out, entry.second, hierarchy);
+            appendValue(out, rec, hierarchy);
             out += "\"";
-        }
+        });
         out += " >\n";
     }
     unlockAttrReader();

@@ -33,7 +33,10 @@
 // owner). Edits (0x110 to 0x113) need the open change; commit (0x104) keeps
 // the edits and the change open; abort (0x105) drops the edits since the
 // start or the last commit and keeps the change open; end (0x102) closes it;
-// without an open change these answer -60705. Activate (0x106) makes the
+// without an open change these answer -60705. The change also ends, its
+// edits since the start or the last commit dropped as an abort drops them,
+// when the connections that carried its owner's requests have all closed
+// (the owner's login is over; a library that reconnects logs in anew). Activate (0x106) makes the
 // defined set active and advances the version stamp; version reset (0x126)
 // sets the stamp back to 1 and is counted. The policy set query (0x115)
 // answers the active set for selector 1 and the defined set otherwise, as
@@ -70,6 +73,7 @@ struct Policies {
     std::vector<std::pair<std::string, std::string>> defined, active, atStart;
     bool open = false;
     std::string owner;  // the login that started the open change
+    std::set<int> connections;  // the connections that carried the owner's requests
     int stamp = 1;
     int versionResets = 0;
     int settleReads = 0;  // sec-settle
@@ -232,6 +236,7 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
     const mps_req_arg* req = static_cast<const mps_req_arg*>(arg);
     mps_result* r = static_cast<mps_result*>(res);
     Policies& p = policiesOf(ctx);
+    if (p.open && p.owner == loginOf(ctx)) p.connections.insert(ctx.connId);
     // A status set for this command code answers instead of the model.
     auto& statuses = switchSecurity(ctx).statuses;
     auto set = statuses.find(static_cast<int32_t>(req->code));
@@ -273,6 +278,7 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
             } else {
                 p.open = true;
                 p.owner = loginOf(ctx);
+                p.connections = {ctx.connId};
                 p.atStart = p.defined;
             }
             break;
@@ -284,6 +290,7 @@ bool securityServer(CallCtx& ctx, const void* arg, void* res) {
             if (changeRefused(ctx, p, r)) break;
             p.open = false;
             p.owner.clear();
+            p.connections.clear();
             break;
         case MPS_COMMIT_CHANGE:
             if (changeRefused(ctx, p, r)) break;
@@ -458,6 +465,19 @@ CommandRegistration secOwnerReg("sec-owner", &fabricPropCommand);
 CommandRegistration secDbStatusReg("sec-db-status", &fabricPropCommand);
 ProcedureFilterRegistration plainLoginReg(1, &plainLogin);
 CommandRegistration secureModeReg("secure-mode", &secureModeCommand);
+
+// The owner's login ends with the last connection that carried its
+// requests: the open change is dropped as an abort and an end would.
+ConnectionClosedRegistration changeEndsWithItsLogin([](Sim&, SwitchState& st, int connId) {
+    if (!st.fabric) return;
+    auto found = policiesByFabric().find(st.fabric.get());
+    if (found == policiesByFabric().end()) return;
+    Policies& p = found->second;
+    if (!p.open || p.connections.erase(connId) == 0 || !p.connections.empty()) return;
+    p.defined = p.atStart;
+    p.open = false;
+    p.owner.clear();
+});
 
 // Policies go with their fabric.
 ScenarioHookRegistration policiesFollowFabrics([](Sim& sim) {

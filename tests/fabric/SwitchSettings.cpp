@@ -34,9 +34,12 @@
 //   log-push never          logs and asynchronous command output are announced
 //                           (0xFF1000) but never sent
 //   push-delay <ms>         the asynchronous text goes that long after the reply
-//                           (default 100)
+//                           (default 100; for command output, that of the
+//                           switch the request's WWN names)
 //   tct-text-<word> <text>  the output of commands whose first word is <word>
-//                           (e.g. tct-text-savecore), escapes as for log-text
+//                           (e.g. tct-text-savecore) run on this switch
+//                           (through any switch of its fabric), escapes as
+//                           for log-text
 //   chassis-text <text>     what 0x639 answers until 0x63a sets a text (default
 //                           "chassis one"), escapes as for log-text
 // Large answers (command output with a transaction id, logs) go as packets
@@ -140,8 +143,8 @@ std::string dotted(uint32_t a) {
 
 // A setting's text with "\n" turned into line breaks and "\0" into NUL
 // bytes; builtIn when it is not set.
-std::string escapedProp(CallCtx& ctx, const std::string& key, const std::string& builtIn) {
-    const std::string& set = ctx.sw().prop(key);
+std::string escapedPropOf(const Switch& sw, const std::string& key, const std::string& builtIn) {
+    const std::string& set = sw.prop(key);
     if (set.empty()) return builtIn;
     std::string out;
     for (size_t i = 0; i < set.size(); ++i) {
@@ -152,6 +155,10 @@ std::string escapedProp(CallCtx& ctx, const std::string& key, const std::string&
         }
     }
     return out;
+}
+
+std::string escapedProp(CallCtx& ctx, const std::string& key, const std::string& builtIn) {
+    return escapedPropOf(ctx.sw(), key, builtIn);
 }
 
 // The text a log request sends: "log-text" when set, "log-repeat" times.
@@ -166,13 +173,17 @@ std::string logText(CallCtx& ctx, const std::string& builtIn) {
 // Sends the text as the asynchronous response of transaction 'id' to the
 // announced receiver, from the switch's address, once the reply has gone.
 // False when no receiver is announced.
-bool sendLater(CallCtx& ctx, uint32_t id, const std::string& text, uint32_t cmd) {
+// The wait and "log-push" are those of the switch 'settings' names (the
+// called one when null).
+bool sendLater(CallCtx& ctx, uint32_t id, const std::string& text, uint32_t cmd, const Switch* settings = nullptr) {
     if (ctx.st->arrReceiver.port == 0) return false;
-    if (ctx.sw().prop("log-push") == "never") return true;  // announced, never sent
+    const Switch& by = settings != nullptr ? *settings : ctx.sw();
+    if (by.prop("log-push") == "never") return true;  // announced, never sent
     std::string host = dotted(ctx.st->arrReceiver.address);
     uint16_t port = ctx.st->arrReceiver.port;
     std::string from = ctx.sw().address;
-    int delay = propInt(ctx, "push-delay", 100);
+    long long set = 0;
+    int delay = parseInt(by.prop("push-delay"), INT32_MIN, INT32_MAX, set) ? static_cast<int>(set) : 100;
     std::thread([=] {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay > 0 ? delay : 0));
         for (const auto& packet : arptest::response(id, text, 4096, false, false, cmd))
@@ -314,11 +325,16 @@ void commandOutput(CallCtx& ctx, const void* call, const void* request, void* an
     while (digits < sent.size() && (std::isdigit(static_cast<unsigned char>(sent[digits])) || sent[digits] == '-')) ++digits;
     std::string command = sent.substr(digits);
     command = command.substr(0, command.find('\0'));
-    std::string output = command + " of " + ctx.sw().name + " at level " + sent.substr(0, digits) + "\n";
+    // The command runs on the switch the request names (a proxy answers for
+    // the switches of its fabric; a WWN of no switch of the fabric: the
+    // called switch): its name, output text and push delay.
+    std::shared_ptr<Switch> named = fabricSwitch(ctx, t.wwn);
+    const Switch& on = named ? *named : ctx.sw();
+    std::string output = command + " of " + on.name + " at level " + sent.substr(0, digits) + "\n";
     if (command == "supportshow") output = logText(ctx, output);
-    output = escapedProp(ctx, "tct-text-" + command.substr(0, command.find(' ')), output);
+    output = escapedPropOf(on, "tct-text-" + command.substr(0, command.find(' ')), output);
     bool async = t.flag == 1 || ctx.sw().prop("tct-async") == "1";
-    if (async && sendLater(ctx, static_cast<uint32_t>(c->value), output, kTctCmd)) {
+    if (async && sendLater(ctx, static_cast<uint32_t>(c->value), output, kTctCmd, &on)) {
         status = kAnswerFollows;
         ctx.notes += " tct.async=" + std::to_string(c->value);
         return;

@@ -372,3 +372,31 @@ TEST(Sdd, SetVerObjDoesNotReleaseTheOneItReplaces)
     }
     EXPECT_EQ(released, 1);   // only the one the container held at its end
 }
+
+// A record stays where it was put: a pointer to a value read before stays
+// good while many other attributes are added, and a later store under the
+// same key writes the same place.
+TEST(Sdd, ValuesStayInPlaceWhileOthersAreAdded)
+{
+    sdd c;
+    c.add("WWN", __wwn{{1, 2, 3, 4, 5, 6, 7, 8}});
+    c.add("Count", static_cast<uint32_t>(7));
+    auto const *wwn = static_cast<unsigned char const *>(c.get("WWN"));
+    ASSERT_NE(nullptr, wwn);
+    for (int i = 0; i < 40; ++i)
+        c.add("Key" + std::to_string(i), static_cast<uint32_t>(i));
+    void *late = c.get("Key30");
+    EXPECT_EQ(0, std::memcmp(wwn, "\1\2\3\4\5\6\7\10", 8));
+    EXPECT_EQ(wwn, c.get("WWN"));
+    c.add("WWN", __wwn{{9, 9, 9, 9, 9, 9, 9, 9}});
+    EXPECT_EQ(wwn, c.get("WWN"));
+    EXPECT_EQ(9, wwn[0]);
+    c.add("Key30", static_cast<uint32_t>(300));
+    EXPECT_EQ(late, c.get("Key30"));
+    uint32_t v = 0;
+    EXPECT_TRUE(c.get("Key30", &v));
+    EXPECT_EQ(300u, v);
+    EXPECT_TRUE(c.get("Count", &v));
+    EXPECT_EQ(7u, v);
+    EXPECT_FALSE(c.exists("Key40"));
+}

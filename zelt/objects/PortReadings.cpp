@@ -12,6 +12,7 @@
 #include "switchcalls/SettingsCalls.h"
 #include "switchcalls/TypedBlocks.h"
 #include "zelt/objects/KVRRecordUtil.h"
+#include "zelt/objects/LevelBinding.h"
 #include "zelt/objects/NodeElements.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/PortStatsElements.h"
@@ -47,6 +48,15 @@ struct ReplyGuard {
 };
 
 }  // namespace
+
+void completePortCounter(sdd* counter, Session* session, unsigned short type, std::string const& portOid) {
+    if (counter == nullptr) return;
+    counter->addSet("setParent", portOid);
+    if (type == TYPE_PORT_ERRORS)
+        bindIfNone<PortErrors_2_3>(counter, session, 0);
+    else
+        bindIfNone<PortStats_2_3>(counter, session, 0);
+}
 
 // ---- statistics ------------------------------------------------------------------------
 

@@ -6,6 +6,8 @@
 #ifndef ZELT_OBJECTS_PORTSTATSELEMENTS_H
 #define ZELT_OBJECTS_PORTSTATSELEMENTS_H
 
+#include <string>
+
 #include <orvane/orvapi.h>
 
 #include "remapi.h"
@@ -36,6 +38,12 @@ public:
     // A new record (every field but the identifier) from the reply: 0, or -2.
     static int CopyPortErrors(ObjTypePortErrors** out, ms_resp_perrs* reply);
 };
+
+// Completes a port's statistics (type 18) or errors (type 19) object as the
+// port's discovery leaves it: the port's identifier in its "setParent" and,
+// when it has none, its level object (level 0). The session calls it when it
+// makes such an object on first use (Session::AddPortCounters).
+void completePortCounter(sdd* counter, Session* session, unsigned short type, std::string const& portOid);
 
 class PortAvailability : public LogSanElement {
 public:

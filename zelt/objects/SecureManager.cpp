@@ -11,6 +11,8 @@
 #include "connection/InstanceHolder.h"
 #include "foundation/AtomicSetting.h"
 #include "foundation/AttributeUtil.h"
+#include "foundation/ObjID.h"
+#include "foundation/WWNAddress.h"
 #include "foundation/WWNBytes.h"
 #include "foundation/sdd.h"
 #include "switchcalls/ConxUtil.h"
@@ -125,6 +127,20 @@ bool SecureManager::isTransactionCommitted(Session* s) { return s != nullptr && 
 void SecureManager::clearTransactionCommit(Session* s) { if (s != nullptr) s->ClearTransactionCommit(KIND); }
 void SecureManager::setTransactionCommit(Session* s) { if (s != nullptr) s->SetTransactionCommit(KIND); }
 
+void SecureManager::endTransaction(Session* s) {
+    if (s == nullptr) return;
+    s->ClearTransactionLock(KIND);
+    s->ClearTransactionDirty(KIND);
+    s->SetTransactionCommit(KIND);
+    s->DropPendingPolicies();
+}
+
+bool SecureManager::transactionLost(Session* s) {
+    if (s == nullptr || !s->IsTransactionLocked(KIND)) return false;
+    endTransaction(s);
+    return true;
+}
+
 int SecureManager::isNameKnown(char const* name) {
     if (name == nullptr) return 1;
     for (char const* known : kKnownNames) {
@@ -179,6 +195,10 @@ int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneri
 
     unsigned char wwn[8];
     if (getPolicyWWN(name.c_str(), 1, counter, &wwn) == 0) return ERR_INVALID_PARAMETER;
+    // A policy the session did not know before exists only in the
+    // transaction until it is committed.
+    bool const known = s->FindObject(ObjID(static_cast<uint32_t>(s->GetSessionID()), TYPE_DEFINED_POLICY,
+                                           WWNAddress(wwn))) != nullptr;
     sdd* object = s->CreateObject(TYPE_DEFINED_POLICY, wwn);
     if (object == nullptr) return ERR_INVALID_OBJ;
     bindLevel<SecurityPolicy>(object, s);
@@ -199,6 +219,7 @@ int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneri
     clearTransactionCommit(s);
     object->add("PolicyName", name);
     object->addSet("setParent", definedSet);
+    if (!known) s->AddPendingPolicy(objmodel::textAttr(object, "OID"));
     if (oid != nullptr) kvr::setOid(*oid, objmodel::textAttr(object, "OID"), static_cast<uint32_t>(s->GetSessionID()));
     return 0;
 }
@@ -264,9 +285,7 @@ int SecureManager::addAttribute(Session* s, unsigned long tag, void* value) {
             int rc = endMpsChange(handle);
             rc = rc == 0 ? 0 : errTranslation(rc);
             if (rc != 0 && rc != ERR_NOT_TRANSACTION_OWNER) return rc;
-            clearTransactionLock(s);
-            clearTransactionDirty(s);
-            setTransactionCommit(s);
+            endTransaction(s);
             return 0;
         }
         case TAG_COMMIT_TRANSACTION: {
@@ -275,6 +294,7 @@ int SecureManager::addAttribute(Session* s, unsigned long tag, void* value) {
             if (commitMpsChange(handle) != 0) return ERR_COMMIT_TRANSACTION;
             clearTransactionDirty(s);
             setTransactionCommit(s);
+            s->ClearPendingPolicies();
             return 0;
         }
         case TAG_ACTIVATE_POLICY_SET: {

@@ -58,6 +58,16 @@ public:
     void clearTransactionCommit(Session* session);
     void setTransactionCommit(Session* session);
 
+    // Ends the session's security transaction in the library as an end
+    // the switch accepted does: the lock and the dirty flag cleared, the
+    // commit flag set, and the objects of the policies made since the start
+    // or the last commit dropped. Sends nothing.
+    static void endTransaction(Session* session);
+    // The session's connection to the switch was lost, and with it the
+    // switch's transaction of that login: the transaction ends as above
+    // (true), unless none was open (false).
+    static bool transactionLost(Session* session);
+
     // 0 when the name is a known policy name, 1 otherwise.
     int isNameKnown(char const* name);
 

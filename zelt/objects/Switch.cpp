@@ -49,18 +49,10 @@ void link(sdd* parent, char const* set, sdd* child) {
 }
 
 // The per-port objects of levels from 12300: errors and statistics, each
-// with the port in its "setParent" (the port gets no set entry).
-void makePortCounters(SanElement& self, __wwn port, sdd* portObject) {
-    sdd* errors = self.CreateObject(TYPE_PORT_ERRORS, port);
-    if (errors != nullptr) {
-        errors->addSet("setParent", portObject);
-        bindIfNone<PortErrors_2_3>(errors, self.GetSession(), 0);
-    }
-    sdd* stats = self.CreateObject(TYPE_PORT_STATS, port);
-    if (stats != nullptr) {
-        stats->addSet("setParent", portObject);
-        bindIfNone<PortStats_2_3>(stats, self.GetSession(), 0);
-    }
+// with the port in its "setParent" (the port gets no set entry). The session
+// makes them when they are first asked for (Session::AddPortCounters).
+void makePortCounters(SanElement& self, __wwn port) {
+    if (Session* session = self.GetSession()) session->AddPortCounters(port.bytes);
 }
 
 // One port of a module: created, linked, given its level object when it has
@@ -149,7 +141,7 @@ int portListHierarchy(SanElement& self, _CONX_DESCRIPTOR* handle, sdd* module, _
         if (isZeroWWN(entries[i].name)) continue;
         __wwn port = toWWN(entries[i].name);
         sdd* object = makePort<P>(self, module, port, level, i);
-        if (object != nullptr && counters) makePortCounters(self, port, object);
+        if (object != nullptr && counters) makePortCounters(self, port);
     }
     freeMemoryObject(got);
     return 0;
@@ -182,7 +174,7 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
             sdd* object = makePort<P>(self, module, port, level, indexPorts ? static_cast<int>(p) : -1);
             if (object == nullptr) return ERR_NO_MEMORY;
             object->add("PortType", PORT_TYPE_UNKNOWN);
-            makePortCounters(self, port, object);
+            makePortCounters(self, port);
         }
     }
     return 0;
@@ -555,7 +547,7 @@ int olderMessageHierarchy(SanElement& self, void* handle, sdd* switchObject, ms_
         sdd* object = makePort<P>(self, module, port, level, static_cast<int>(i));
         if (object == nullptr) return ERR_NO_MEMORY;
         object->add("PortType", PORT_TYPE_UNKNOWN);
-        if (counters) makePortCounters(self, port, object);
+        if (counters) makePortCounters(self, port);
     }
     return 0;
 }

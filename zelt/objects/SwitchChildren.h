@@ -130,8 +130,9 @@ public:
     static int MakeCommand(unsigned long tag, void const* value, std::string& command, char const** expected);
 };
 
-// Runs a command on the switch object's switch and waits for its output:
-// one command of the library at a time. 0 with *text (malloc'd, NUL after
+// Runs a command on the switch object's switch and waits for its output
+// under a request tag of its own (commands of other callers run meanwhile).
+// 0 with *text (malloc'd, NUL after
 // *length characters; null when the switch sent nothing), or -223 (no
 // asynchronous-response receiver), -6 (not a switch), -3, -16 (no free
 // request tag), -4001 (the output did not come), or the translated code of

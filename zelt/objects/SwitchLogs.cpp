@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/AttributeUtil.h"
+#include "foundation/CallWindow.h"
 #include "foundation/sdd.h"
 #include "rpc/ARPMngr.h"
 #include "rpc/ARPSettings.h"
@@ -134,6 +135,10 @@ int SwitchLog::GetSwitchLog(Session* session, OID_t* switchOid, int kind, int po
         if (at < id.size()) wwn[i] = static_cast<unsigned char>(unHex(id.c_str() + at, 2));
     }
 
+    // The request and the wait for the log (up to the support report's ten
+    // minutes) run with the caller's session lock given up, as a switch call
+    // does: nothing below touches the session's objects.
+    callwindow::Window unlocked;
     asynctags::Held tag;
     if (tag.tag() == 0) return asynctags::ERR_NO_FREE_TAG;
     ARPMngr::expectResponse(tag.tag());
@@ -146,12 +151,16 @@ int SwitchLog::GetSwitchLog(Session* session, OID_t* switchOid, int kind, int po
         rc = logGet(h, wwn, kind, port, static_cast<uint32_t>(since), static_cast<uint32_t>(fourth),
                     static_cast<int>(tag.tag()));
     }
-    if (rc != static_cast<int>(ORV_ANSWER_FOLLOWS)) return rc == 0 ? 0 : errTranslation(rc);
+    if (rc != static_cast<int>(ORV_ANSWER_FOLLOWS)) {
+        if (rc != 0) tag.answerMayFollow();  // the switch may have taken the request all the same
+        return rc == 0 ? 0 : errTranslation(rc);
+    }
 
     char* got = nullptr;
     uint32_t size = 0;
     int wait = ARPMngr::callerWait(tag.tag(), &got, &size, file,
                                    kind == 3 ? ARPSettings::supportDumpWaitSeconds() : ARPSettings::callerWaitSeconds());
+    if (wait != 0 && wait != 2) tag.answerMayFollow();
     if (wait == 1) return 1;
     if (wait == 2) return 0;
     if (wait == ARP_FILE_ERROR) return ERR_LOG_FILE_NOT_ACCESSABLE;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <string>
 
@@ -44,9 +43,6 @@ const unsigned short TYPE_CORE_FILES = 120;
 // Longest core-file command the library sends (the removal list is the
 // caller's and otherwise unbounded).
 const size_t MAX_COMMAND = 4096;
-
-// One status command of the whole library at a time.
-std::mutex g_commandMutex;
 
 // The value of a core-file field as it may go into the command: read
 // within its field, and free of anything that would change the command's
@@ -174,10 +170,11 @@ int RunSwitchCommand(Session* session, sdd* switchObject, char const* command, u
     std::memcpy(wwn, wwnBytes, sizeof wwn);
 
     // The command and its answer wait on the switch with the caller's
-    // session lock given up before the command lock is taken: a session
-    // lock taken back must never follow the command lock.
+    // session lock given up. Each command holds a request tag of its own
+    // from the shared allocator until its answer is in: the receiver hands
+    // an answer only to the waiter of its tag, so commands of any sessions
+    // and switches run side by side and never take each other's output.
     callwindow::Window unlocked;
-    std::lock_guard<std::mutex> hold(g_commandMutex);
     asynctags::Held tag;
     if (tag.tag() == 0) return asynctags::ERR_NO_FREE_TAG;
     if (ARPMngr::expectResponse(tag.tag()) != 0) return ERR_ARP_GENERIC;
@@ -195,11 +192,15 @@ int RunSwitchCommand(Session* session, sdd* switchObject, char const* command, u
         return 0;
     }
     if (reply != nullptr) freeMemoryObject(reply);
-    if (rc != static_cast<int>(ORV_ANSWER_FOLLOWS)) return errTranslation(rc);
+    if (rc != static_cast<int>(ORV_ANSWER_FOLLOWS)) {
+        tag.answerMayFollow();  // the switch may have taken the command all the same
+        return errTranslation(rc);
+    }
     char* got = nullptr;
     uint32_t size = 0;
     int wait = ARPMngr::callerWait(tag.tag(), &got, &size, file, ARPSettings::callerWaitSeconds());
     if (wait != 0) {
+        tag.answerMayFollow();
         std::free(got);
         return ERR_ARP_GENERIC;
     }

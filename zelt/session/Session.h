@@ -26,6 +26,7 @@
 
 #include "foundation/CVstlMutex.h"
 #include "zelt/session/SessionMutex.h"
+#include "zelt/session/ZoningLock.h"
 
 class sdd;
 class ObjID;
@@ -101,6 +102,9 @@ public:
     void UnlockSession();
     bool IsSessionLocked();
     CVstlMutex& GetSessionMutex() { return mutex_; }
+    // The lock of the session's zoning state (zelt/session/ZoningLock.h),
+    // taken before the session's lock; held through ZoningHold.
+    ZoningMutex& zoningMutex() { return zoningMutex_; }
 
     // ---- transaction flags (kind: bit 1 zoning, bit 2 security) ------------
     bool IsTransactionLocked(int kind) const { return (lockFlags_.load() & kind) != 0; }
@@ -120,6 +124,17 @@ public:
     bool IsTransactionStarting(int kind) const { return (startFlags_.load() & kind) != 0; }
     void SetTransactionStarting(int kind) { startFlags_.fetch_or(kind); }
     void ClearTransactionStarting(int kind) { startFlags_.fetch_and(~kind); }
+
+    // The defined policies the session made in its security transaction
+    // since the start or the last commit (their identifiers). A commit keeps
+    // them (ClearPendingPolicies); an end, which discards what was not
+    // committed, and the loss of the transaction drop their objects
+    // (DropPendingPolicies), since the switch no longer has them. Guarded by
+    // the session's lock, which both take.
+    void AddPendingPolicy(std::string const& oid);
+    void ClearPendingPolicies();
+    void DropPendingPolicies();
+    size_t PendingPolicyCount();
 
     int incZoneTransactionAbortCount() { return ++abortCount_; }
     int decZoneTransactionAbortCount();
@@ -159,7 +174,10 @@ public:
 
     // ---- zoning map set and platform map ---------------------------------------
     // The zoning engine's containers (zelt/zoning/ZoningUtil.h); null until the
-    // first fabric snapshot succeeds. The session owns the set.
+    // first fabric snapshot succeeds. The session owns the set. Used under
+    // the session's zoning-state lock (ZoningHold); the set is made before the
+    // session is registered and freed by its destructor, when no other
+    // thread can reach it.
     ZoningMapSet* getZoningMapSet() { return zoningMaps_; }
     // Takes the set over; one held before is released first (ClearZoningMaps).
     void setZoningMapSet(ZoningMapSet* maps);
@@ -344,6 +362,13 @@ public:
     bool RemoveObjects(std::string& key, bool cascade);
     bool RemoveObjects(char const* key, bool cascade);
     void ClearAllSessionObjects();
+    // A port's statistics (type 18) and errors (type 19) objects, "0012" and
+    // "0013" with the port's WWN, each with the port in its "setParent" and
+    // its level object. Those the store holds already are completed now; the
+    // others are made the first time a lookup, creation or removal names
+    // them, under the session's lock, exactly as they would have been made
+    // now: a lookup, a listing or a count finds the same objects either way.
+    void AddPortCounters(unsigned char const* portWWN);
     sdd* getFabricParent(sdd* object);
     sdd* getParentByType(sdd* object, unsigned short type);
     size_t ObjectCount();
@@ -353,6 +378,14 @@ private:
     ~Session() override;  // through Release() only
 
     sdd* findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn);
+    sdd* emplaceObject(std::string key, unsigned short type, bool setType, unsigned char const* wwn);
+    // The counter object the key names when it is still to be made: made now
+    // (and no longer pending); null for any other key. With the lock held.
+    sdd* makePendingCounter(std::string const& key);
+    // Drops the pending counter the key names: true when it was one.
+    bool dropPendingCounter(std::string const& key);
+    // Makes every pending counter object.
+    void makeAllPendingCounters();
 
     // One thread's walk state (see IsSessionGettingALlObjects).
     struct WalkState {
@@ -391,6 +424,7 @@ private:
     std::atomic<uint32_t> commitFlags_{0};
     std::atomic<uint32_t> startFlags_{0};
     SessionMutex mutex_{*this};
+    ZoningMutex zoningMutex_;
     ZoningMapSet* zoningMaps_ = nullptr;
     std::atomic<int32_t> zoneCounter_{1};
     std::atomic<int32_t> zoneSetCounter_{1};
@@ -398,6 +432,7 @@ private:
     std::atomic<int32_t> zoneMemberCounter_{1};
     std::atomic<int32_t> undefObjCounter_{1};
     std::atomic<int32_t> abortCount_{0};
+    std::vector<std::string> pendingPolicies_;
     std::map<std::string, std::string> platformMap_;  // name to the object's store key
     std::mutex walksMutex_;  // the map's shape; each state is its thread's
     std::map<std::thread::id, WalkState> walks_;
@@ -412,6 +447,13 @@ private:
     // fabric's model holds several objects per port, and nothing walks it in
     // key order.
     std::unordered_map<std::string, sdd> objects_;
+    // The ports whose statistics and errors objects are still to be made, by
+    // the port's WWN: bit 1 the errors, bit 2 the statistics (AddPortCounters).
+    // A fabric has several of them per port, and most are never asked for.
+    std::unordered_map<uint64_t, uint8_t> pendingCounters_;
+    size_t pendingCounterCount_ = 0;
+    // The objects the store holds under keys of that form (made or not).
+    size_t counterObjects_ = 0;
     // Objects removed while yielding holds were open (see discardObject).
     int yieldingHolds_ = 0;
     std::vector<std::unordered_map<std::string, sdd>::node_type> graveyard_;

@@ -1,5 +1,6 @@
 // The session's object store: find-or-create of objects by key, lookups,
 // removal (single and cascading) and parent walks.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <tuple>
@@ -9,6 +10,7 @@
 #include "foundation/WWNBytes.h"
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
+#include "zelt/objects/PortStatsElements.h"
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningUtil.h"
 
@@ -35,19 +37,134 @@ void storeWWN(sdd* object, unsigned char const* wwn) {
     object->add("WWN", value);
 }
 
+const unsigned short TYPE_PORT = 1;
+const unsigned short TYPE_PORT_STATS = 18;
+const unsigned short TYPE_PORT_ERRORS = 19;
+
+uint8_t counterBit(unsigned short type) { return type == TYPE_PORT_ERRORS ? 1 : 2; }
+
+// Whether a key may be a statistics or errors key ("0012"/"0013" and 16
+// characters): the store counts the objects it holds under such keys.
+bool counterShaped(std::string const& key) {
+    return key.size() == 20 && key[0] == '0' && key[1] == '0' && key[2] == '1' && (key[3] == '2' || key[3] == '3');
+}
+
+uint64_t wwnWord(unsigned char const* bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The type and port WWN of a statistics or errors key ("0012"/"0013" and 16
+// lower-case hexadecimal digits, as the store writes them); false for any
+// other key.
+bool counterKey(std::string const& key, unsigned short* type, unsigned char* wwn) {
+    if (!counterShaped(key)) return false;
+    *type = key[3] == '2' ? TYPE_PORT_STATS : TYPE_PORT_ERRORS;
+    for (int i = 0; i < 8; ++i) {
+        int high = hexDigit(key[4 + 2 * i]);
+        int low = hexDigit(key[5 + 2 * i]);
+        if (high < 0 || low < 0) return false;
+        wwn[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    return true;
+}
+
 }  // namespace
 
 sdd* Session::findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(key);
     if (it != objects_.end()) return &it->second;
-    it = objects_.emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::forward_as_tuple())
-             .first;
+    if (sdd* made = makePendingCounter(key)) return made;
+    return emplaceObject(std::move(key), type, setType, wwn);
+}
+
+sdd* Session::emplaceObject(std::string key, unsigned short type, bool setType, unsigned char const* wwn) {
+    auto it = objects_.emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::forward_as_tuple())
+                  .first;
     sdd* object = &it->second;
+    if (counterShaped(it->first)) ++counterObjects_;
     object->add("OID", it->first);
     if (wwn != nullptr) storeWWN(object, wwn);
     if (setType) object->add("ObjType", type);
     return object;
+}
+
+void Session::AddPortCounters(unsigned char const* portWWN) {
+    if (portWWN == nullptr) return;
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    uint8_t pending = counterBit(TYPE_PORT_ERRORS) | counterBit(TYPE_PORT_STATS);
+    // Only a store that holds such objects already can hold these two.
+    if (counterObjects_ > 0) {
+        std::string portKey;
+        WWNUtil::keyFromTypeWWN(TYPE_PORT, wwnOf(portWWN), portKey);
+        for (unsigned short type : {TYPE_PORT_ERRORS, TYPE_PORT_STATS}) {
+            std::string key;
+            WWNUtil::keyFromTypeWWN(type, wwnOf(portWWN), key);
+            auto it = objects_.find(key);
+            if (it == objects_.end()) continue;
+            completePortCounter(&it->second, this, type, portKey);
+            pending &= static_cast<uint8_t>(~counterBit(type));
+        }
+        if (pending == 0) return;
+    }
+    uint8_t& bits = pendingCounters_[wwnWord(portWWN)];
+    for (uint8_t bit : {uint8_t(1), uint8_t(2)})
+        if ((pending & bit) != 0 && (bits & bit) == 0) ++pendingCounterCount_;
+    bits |= pending;
+}
+
+sdd* Session::makePendingCounter(std::string const& key) {
+    if (pendingCounters_.empty()) return nullptr;
+    unsigned short type = 0;
+    unsigned char wwn[8];
+    if (!counterKey(key, &type, wwn)) return nullptr;
+    auto it = pendingCounters_.find(wwnWord(wwn));
+    if (it == pendingCounters_.end() || (it->second & counterBit(type)) == 0) return nullptr;
+    it->second &= static_cast<uint8_t>(~counterBit(type));
+    if (it->second == 0) pendingCounters_.erase(it);
+    --pendingCounterCount_;
+    sdd* object = emplaceObject(key, type, true, wwn);
+    std::string portKey;
+    WWNUtil::keyFromTypeWWN(TYPE_PORT, wwnOf(wwn), portKey);
+    completePortCounter(object, this, type, portKey);
+    return object;
+}
+
+bool Session::dropPendingCounter(std::string const& key) {
+    if (pendingCounters_.empty()) return false;
+    unsigned short type = 0;
+    unsigned char wwn[8];
+    if (!counterKey(key, &type, wwn)) return false;
+    auto it = pendingCounters_.find(wwnWord(wwn));
+    if (it == pendingCounters_.end() || (it->second & counterBit(type)) == 0) return false;
+    it->second &= static_cast<uint8_t>(~counterBit(type));
+    if (it->second == 0) pendingCounters_.erase(it);
+    --pendingCounterCount_;
+    return true;
+}
+
+void Session::makeAllPendingCounters() {
+    std::vector<std::string> keys;
+    keys.reserve(pendingCounterCount_);
+    for (auto const& entry : pendingCounters_) {
+        unsigned char wwn[8];
+        std::memcpy(wwn, &entry.first, sizeof wwn);
+        for (unsigned short type : {TYPE_PORT_ERRORS, TYPE_PORT_STATS}) {
+            if ((entry.second & counterBit(type)) == 0) continue;
+            std::string key;
+            WWNUtil::keyFromTypeWWN(type, wwnOf(wwn), key);
+            keys.push_back(std::move(key));
+        }
+    }
+    for (std::string const& key : keys) makePendingCounter(key);
 }
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn) {
@@ -95,7 +212,10 @@ sdd* Session::FindObject(ObjID const& id) {
 
 sdd* Session::FindObjectNoSynch(std::string& key) {
     auto it = objects_.find(key);
-    return it == objects_.end() ? nullptr : &it->second;
+    if (it != objects_.end()) return &it->second;
+    if (pendingCounters_.empty()) return nullptr;
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return makePendingCounter(key);
 }
 
 sdd* Session::FindFabricObject() {
@@ -105,17 +225,44 @@ sdd* Session::FindFabricObject() {
 
 size_t Session::ObjectCount() {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    return objects_.size();
+    return objects_.size() + pendingCounterCount_;
 }
 
 void Session::DeleteObject(std::string& key) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(key);
-    if (it == objects_.end()) return;
+    if (it == objects_.end()) {
+        dropPendingCounter(key);
+        return;
+    }
     discardObject(it);
 }
 
+void Session::AddPendingPolicy(std::string const& oid) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    if (std::find(pendingPolicies_.begin(), pendingPolicies_.end(), oid) == pendingPolicies_.end())
+        pendingPolicies_.push_back(oid);
+}
+
+void Session::ClearPendingPolicies() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    pendingPolicies_.clear();
+}
+
+void Session::DropPendingPolicies() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    std::vector<std::string> gone;
+    gone.swap(pendingPolicies_);
+    for (std::string& key : gone) DeleteObject(key);
+}
+
+size_t Session::PendingPolicyCount() {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return pendingPolicies_.size();
+}
+
 void Session::discardObject(std::unordered_map<std::string, sdd>::iterator it) {
+    if (counterShaped(it->first)) --counterObjects_;
     if (yieldingHolds_ == 0) {
         objects_.erase(it);
         return;
@@ -144,6 +291,9 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
         return true;
     }
     std::lock_guard<CVstlMutex> hold(mutex_);
+    // The walk below goes over every object of the store: the pending ones
+    // are made first, so that it meets them as it would have.
+    makeAllPendingCounters();
     sdd* top = FindObjectNoSynch(key);
     if (top == nullptr) return false;
     unsigned short type = 0;
@@ -167,8 +317,11 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
 
 void Session::ClearAllSessionObjects() {
     std::lock_guard<CVstlMutex> hold(mutex_);
+    pendingCounters_.clear();
+    pendingCounterCount_ = 0;
     if (yieldingHolds_ == 0) {
         objects_.clear();
+        counterObjects_ = 0;
         return;
     }
     while (!objects_.empty()) discardObject(objects_.begin());
@@ -191,7 +344,10 @@ sdd* Session::getParentByType(sdd* object, unsigned short type) {
 }
 
 _CONX_DESCRIPTOR* Session::GetConxHandle() {
-    sdd* fabric = FindFabricObject();
+    // The attribute is read under the lock the lookup takes anyway: another
+    // thread's record build may be writing the fabric object's attributes.
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    sdd* fabric = FindObjectNoSynch(fabricOID_);
     if (fabric == nullptr) return nullptr;
     void* handle = nullptr;
     if (!fabric->get("HDL", &handle)) return nullptr;

@@ -174,9 +174,16 @@ TEST_F(SecurityWrites, PolicyMembersInsideTheTransactionOnly) {
     ASSERT_EQ(0, AddSetMember(&policy, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
     ASSERT_EQ(0, RemoveSetMember(&policy, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
     EXPECT_EQ((std::vector<long long>{0x112, 0x113}), requests());
+    // A committed policy takes members only inside a transaction; one never
+    // committed goes with the transaction's end.
+    OID_t uncommitted{};
+    ASSERT_EQ(0, commit());
+    ASSERT_EQ(0, createPolicy("HTTP_POLICY", &uncommitted));
     ASSERT_EQ(0, transaction(0));
     sim.clearJournal(addr(ONE));
     EXPECT_EQ(-40, AddSetMember(&policy, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
+    EXPECT_EQ(nullptr, object(orvtest::text(uncommitted)));
+    EXPECT_EQ(-17, AddSetMember(&uncommitted, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
     EXPECT_TRUE(requests().empty());
 
     // Below level 22600 the tag is refused before anything is asked.
@@ -363,4 +370,99 @@ TEST_F(SecurityWrites, TwoSessionsStartingAtOnceOneWins) {
         for (auto const& e : sim.journalOf(addr(sw), 125)) starts += e.num("arg.code") == 0x101 ? 1 : 0;
     EXPECT_EQ(static_cast<size_t>(rounds), starts) << "exactly one start request a round";
     EXPECT_EQ(0, OrvAPI_CloseSession(&s));
+}
+
+// The session's connection is lost while its security transaction is open:
+// the switch's transaction went with the login, and the session's ends as
+// an end would leave it (flags, and the policies made since the last commit
+// dropped). Nothing of it is sent later; once reconnected a new transaction
+// starts and ends as the switch's own.
+TEST_F(SecurityWrites, ALostConnectionEndsTheTransaction) {
+    // The session's connection tries a failed call once more, reconnecting first.
+    ASSERT_EQ(0, write({kFabric}, 0x60ef5, reinterpret_cast<void*>(uintptr_t{1})));
+    ASSERT_EQ(0, transaction(1));
+    OID_t kept{}, pending{};
+    ASSERT_EQ(0, createPolicy("SCC_POLICY", &kept));
+    ASSERT_EQ(0, commit());
+    ASSERT_EQ(0, createPolicy("HTTP_POLICY", &pending));
+    ASSERT_NE(nullptr, object(orvtest::text(pending)));
+    auto logins = [&] { return sim.journalOf(addr(ONE), 1).size() + sim.journalOf(addr(ONE), 126).size(); };
+    size_t const loginsBefore = logins();
+
+    // A switch record's read loses the connection and is made again on a new one.
+    ASSERT_EQ("ok 1", sim.command("fault " + addr(ONE) + " drop proc 40 times 1"));
+    OID_t proxy = orvtest::oidOf("0002100000051e00c001", sid());
+    ObjTypeGeneric* record = nullptr;
+    EXPECT_EQ(0, GetSingleObject(&proxy, &record));
+    orvFreeObject(record);
+    EXPECT_GT(logins(), loginsBefore) << "the session logged in again";
+    EXPECT_FALSE(locked());
+    EXPECT_FALSE(dirty());
+    EXPECT_TRUE(session->IsTransactionCommitted(Session::TRANSACTION_SECURITY));
+    EXPECT_EQ(nullptr, object(orvtest::text(pending))) << "the uncommitted policy went with the transaction";
+    EXPECT_NE(nullptr, object(orvtest::text(kept)));
+    EXPECT_NE(std::string::npos, showLine(ONE, "security").find("change=closed"));
+    OID_t caps = orvtest::oidOf(kCaps, sid());
+    ObjTypeSecurityCapabilities* capabilities = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&caps, reinterpret_cast<ObjTypeGeneric**>(&capabilities)));
+    EXPECT_EQ(0, capabilities->SecurityTransactionActive);
+    EXPECT_EQ(0, capabilities->SecurityTransactionDirty);
+    orvFreeObject(capabilities);
+
+    // Nothing of the lost transaction reaches the switch.
+    sim.clearJournal(addr(ONE));
+    std::vector<OID_t> members = {orvtest::oidOf("0002100000051e00c002", sid()), orvtest::oidOf("")};
+    EXPECT_EQ(-40, AddSetMember(&kept, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
+    EXPECT_EQ(-17, AddSetMember(&pending, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
+    EXPECT_EQ(-40, DeleteSingleObject(&kept));
+    OID_t another{};
+    EXPECT_EQ(-40, createPolicy("API_POLICY", &another));
+    EXPECT_EQ(-40, commit());
+    EXPECT_EQ(-40, transaction(0));
+    EXPECT_TRUE(requests().empty());
+
+    // A new transaction, the switch's own: its end is taken as the owner's.
+    ASSERT_EQ(0, transaction(1));
+    ASSERT_EQ(0, transaction(0));
+    auto const sent = sim.journalOf(addr(ONE), 125);
+    ASSERT_EQ(3u, sent.size());
+    for (auto const& e : sent) EXPECT_EQ(0, e.num("res.status", -1)) << e.line;
+    OID_t defined = orvtest::oidOf(kDefinedSet, sid());
+    ObjTypeSecurityPolicySet* set = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&defined, reinterpret_cast<ObjTypeGeneric**>(&set)));
+    std::vector<std::string> listed;
+    for (OID_t const* p = set->PolicySetOIDSet; p->oid[0] != '\0'; ++p) listed.push_back(p->oid);
+    orvFreeObject(set);
+    EXPECT_EQ(std::vector<std::string>{orvtest::text(kept)}, listed);
+}
+
+// The proxy switch goes down while the transaction is open and comes back:
+// the call that finds it down loses the connection, and the transaction ends
+// with it; once the switch is up again a new one starts.
+TEST_F(SecurityWrites, ASwitchThatGoesDownEndsTheTransaction) {
+    ASSERT_EQ(0, write({kFabric}, 0x60ef5, reinterpret_cast<void*>(uintptr_t{1})));
+    ASSERT_EQ(0, transaction(1));
+    OID_t pending{};
+    ASSERT_EQ(0, createPolicy("TELNET_POLICY", &pending));
+    OID_t proxy = orvtest::oidOf("0002100000051e00c001", sid());
+    auto readProxy = [&] {
+        ObjTypeGeneric* record = nullptr;
+        int rc = GetSingleObject(&proxy, &record);
+        if (record != nullptr) orvFreeObject(record);
+        return rc;
+    };
+    ASSERT_EQ("ok 1", sim.command("down " + addr(ONE)));
+    EXPECT_NE(0, readProxy()) << "the switch is down";
+    EXPECT_FALSE(locked());
+    EXPECT_FALSE(dirty());
+    EXPECT_EQ(nullptr, object(orvtest::text(pending)));
+    ASSERT_EQ("ok 1", sim.command("up " + addr(ONE)));
+    EXPECT_EQ(0, readProxy()) << "reconnected";
+    EXPECT_NE(std::string::npos, showLine(ONE, "security").find("change=closed"));
+    sim.clearJournal(addr(ONE));
+    ASSERT_EQ(0, transaction(1));
+    ASSERT_EQ(0, transaction(0));
+    auto const sent = sim.journalOf(addr(ONE), 125);
+    ASSERT_EQ(3u, sent.size());
+    for (auto const& e : sent) EXPECT_EQ(0, e.num("res.status", -1)) << e.line;
 }

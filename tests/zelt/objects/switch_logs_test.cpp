@@ -22,6 +22,25 @@ TEST(AsyncRequestTags, RunFrom16To255AndSkipTagsInUse) {
     asynctags::release(255);
 }
 
+// A tag whose answer may still come is not handed out again until its rest
+// is over; the others are.
+TEST(AsyncRequestTags, ATagWhoseAnswerMayFollowRests) {
+    asynctags::setLast(100);
+    {
+        asynctags::Held given;
+        ASSERT_EQ(101u, given.tag());
+        given.answerMayFollow();
+    }
+    asynctags::setLast(100);
+    uint32_t next = asynctags::acquire();
+    EXPECT_EQ(102u, next) << "101 rests";
+    asynctags::release(next);
+    asynctags::releaseResting(101, 0);  // its rest is over
+    asynctags::setLast(100);
+    EXPECT_EQ(101u, asynctags::acquire());
+    asynctags::release(101);
+}
+
 TEST(SwitchLogTexts, PortLogTimeStamps) {
     std::string tail(60, 'x');
     struct Case {
