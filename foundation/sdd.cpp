@@ -40,6 +40,8 @@ sdd::~sdd()
     m_attrs.clear();
     unlockAttrWriter();
     lockSetWriter();
+    m_firstSetUsed = false;
+    m_firstSet.members.clear();
     m_sets.clear();
     m_vecs.clear();
     unlockSetWriter();
@@ -280,14 +282,35 @@ bool sdd::otherOID(sdd *other, std::string &oid)
 
 __setval const *sdd::findSet(std::string const &key) const
 {
+    if (m_firstSetUsed && m_firstSetKey == key)
+        return &m_firstSet;
+    if (m_sets.empty())
+        return nullptr;
     return findValue(m_sets, key);
+}
+
+__setval *sdd::findSetToChange(std::string const &key)
+{
+    return const_cast<__setval *>(findSet(key));
+}
+
+__setval &sdd::setFor(std::string const &key)
+{
+    if (__setval *set = findSetToChange(key))
+        return *set;
+    if (!m_firstSetUsed) {
+        m_firstSetUsed = true;
+        m_firstSetKey = key;
+        return m_firstSet;
+    }
+    return m_sets[key];
 }
 
 void sdd::addSet(std::string key, std::string member)
 {
     if (m_inDestruction)
         return;
-    m_sets[key].members.insert(std::move(member));
+    setFor(key).members.insert(std::move(member));
 }
 
 void sdd::addSet(std::string key, sdd *other)
@@ -302,9 +325,8 @@ void sdd::deleteSet(std::string key, std::string member)
 {
     if (m_inDestruction)
         return;
-    auto it = m_sets.find(key);
-    if (it != m_sets.end())
-        it->second.members.erase(member);
+    if (__setval *set = findSetToChange(key))
+        set->members.erase(member);
 }
 
 void sdd::deleteSet(std::string key, sdd *other)
@@ -317,9 +339,8 @@ void sdd::deleteSet(std::string key, sdd *other)
 
 void sdd::clearSet(std::string key)
 {
-    auto it = m_sets.find(key);
-    if (it != m_sets.end())
-        it->second.members.clear();
+    if (__setval *set = findSetToChange(key))
+        set->members.clear();
 }
 
 void sdd::eraseSet(std::string key)

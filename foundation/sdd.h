@@ -210,6 +210,17 @@ private:
     };
     FirstAttr m_first[FIRST_ATTRS];
     std::size_t m_firstCount = 0;
+    // The first set made lives in the container as well (a port's parent,
+    // for one), the others in the map's nodes.
+    bool m_firstSetUsed = false;
+    std::string m_firstSetKey;
+    __setval m_firstSet;
+    // The set under key, made when missing.
+    __setval &setFor(std::string const &key);
+    __setval *findSetToChange(std::string const &key);
+    // Calls f(key, set) for every set in key order.
+    template <typename F>
+    void forEachSet(F &&f) const;
     // Held in the map nodes themselves: one allocation per attribute, set or
     // vector (besides the texts they hold).
     std::map<std::string, __atval> m_attrs;
