@@ -148,7 +148,7 @@ void sdd::forEachAttr(F &&f) const
         first[at] = &m_first[i];
     }
     std::size_t next = 0;
-    for (auto const &entry : m_attrs) {
+    for (auto const &entry : sddOrEmpty(m_attrs)) {
         for (; next < n && first[next]->key < entry.first; ++next)
             f(first[next]->key, first[next]->record);
         f(entry.first, entry.second);
@@ -161,7 +161,7 @@ template <typename F>
 void sdd::forEachSet(F &&f) const
 {
     bool firstDone = !m_firstSetUsed;
-    for (auto const &entry : m_sets) {
+    for (auto const &entry : sddOrEmpty(m_sets)) {
         if (!firstDone && m_firstSetKey < entry.first) {
             f(m_firstSetKey, m_firstSet);
             firstDone = true;
@@ -220,7 +220,7 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
         for (std::string const &member : set.members)
             appendChild(out, name, encoded, memberTag, member);
     });
-    for (auto const &entry : m_vecs) {
+    for (auto const &entry : sddOrEmpty(m_vecs)) {
         std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();
         bool const ready = name == "SwitchBlower" || name == "SwitchPowerSupply" || name == "SwitchTempSensor";
         for (std::string const &element : entry.second.elements) {
