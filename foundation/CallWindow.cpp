@@ -84,4 +84,8 @@ void leaveCall() {
 
 int heldCount() { return static_cast<int>(t_state.held.size()); }
 
+bool holdsAny() {
+    return std::any_of(t_state.held.begin(), t_state.held.end(), [](Held const& h) { return !h.out; });
+}
+
 }  // namespace callwindow

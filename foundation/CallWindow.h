@@ -75,8 +75,13 @@ public:
 void enterCall();
 void leaveCall();
 
-// Window locks the calling thread holds now (tests and checks).
+// Window locks the calling thread holds now, given up for a call or not
+// (tests and checks).
 int heldCount();
+// True when the calling thread holds a window lock it has not given up (a
+// thread that must wait for a lock taken before the window locks checks
+// this after giving them up).
+bool holdsAny();
 
 }  // namespace callwindow
 

@@ -287,6 +287,16 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         for (const auto& e : entries) r.push_back(e.line);
         return r;
     }
+    if (cmd == "held") {
+        // held <target>: the calls the target's switches answer late right now
+        if (w.size() != 2) return {err("usage: held <target>")};
+        std::lock_guard<std::mutex> g(sim_.mu);
+        auto selected = sim_.selectLocked(w[1]);
+        if (selected.empty()) return {err("no switch at " + w[1])};
+        int held = 0;
+        for (const auto& st : selected) held += st->held.load();
+        return {"ok " + std::to_string(held)};
+    }
     if (cmd == "journal-clear") {
         if (w.size() != 2) return {err("usage: journal-clear <target>")};
         sim_.clearJournal(w[1]);

@@ -323,9 +323,11 @@ void RpcServer::serve(int fd, int connId) {
             continue;
         }
         if (fire && fired.action == Fault::Delay) {
+            ++st->held;
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fired.delayMs);
             while (!stopping_ && !st->gone && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            --st->held;
         }
 
         Record res(p->resSize);
@@ -368,9 +370,11 @@ void RpcServer::serve(int fd, int connId) {
             sim_.journalLocked(addr, head + " " + text);
         }
         if (ctx.replyDelayMs > 0) {  // a late answer, other switches' calls going on meanwhile
+            ++st->held;
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ctx.replyDelayMs);
             while (!stopping_ && !st->gone && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --st->held;
         }
         xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
         if (!sendReply()) break;

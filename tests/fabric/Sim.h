@@ -4,6 +4,7 @@
 // every request received. One mutex guards all of it; it is never held while
 // waiting on the network.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -58,6 +59,7 @@ struct SwitchState {
     Receiver arrReceiver;                  // procedure 151; port 0: none
     bool gone = false;          // unloaded; connections still open end
     bool down = false;          // "down": open connections closed, new ones closed at once
+    std::atomic<int> held{0};   // calls answered late right now (a delay fault, ms-delay)
 };
 
 struct JournalEntry {

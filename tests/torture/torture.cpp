@@ -4,8 +4,10 @@
 // events and heartbeats flow; clients register, unregister and are slow (a
 // socket client that reads slowly, a callback that sleeps); one thread shuts
 // the library down and starts it again, and sometimes a callback does the
-// shutting down. Each opening switches its fabric's notification on with
-// the attribute write on the fabric. It checks that
+// shutting down; zoning transactions and edits run on one session while
+// another thread reads it, and zone events of other parties' aborts come in.
+// Each opening switches its fabric's notification on with the attribute
+// write on the fabric. It checks that
 //   - every call returns with a code within its time limit (a watchdog ends
 //     the program with the call's name otherwise),
 //   - nothing reaches a callback after its removal returned,
@@ -293,6 +295,122 @@ void sessions(int f) {
     }
 }
 
+// ---- zoning ---------------------------------------------------------------------------------
+
+// The zoning calls of one session against the other calls of the same
+// session: one thread opens a zoning transaction, makes a zone, lists and
+// reads it, looks its name up and abandons the transaction (its switch
+// calls give the session's lock up, the zoning state stays held), another
+// reads the session's switches meanwhile; zone events of another party's
+// abort come in between.
+OID_t withSession(OID_t const& fabric, char const* type, uint32_t session) {
+    OID_t o{};
+    std::string text = std::string(type) + std::string(fabric.oid + 4);
+    text.copy(o.oid, sizeof o.oid - 1);
+    o.sessionId = session;
+    return o;
+}
+
+std::atomic<long long> g_zonesMade{0};
+
+void freeRecords(ObjTypeGeneric** records) {
+    if (records == nullptr) return;
+    for (ObjTypeGeneric** p = records; *p != nullptr; ++p) orvFreeObject(*p);
+    orvFreeObject(records);
+}
+
+void zoningRound(OID_t const& session, OID_t const& fabric, int round) {
+    uint32_t const sid = session.sessionId;
+    OID_t caps[2] = {withSession(fabric, "0015", sid), {}};
+    short open = 1, close = 0;
+    if (timed("AddAttributes (zoning transaction)", 120, [&] { return AddAttributes(caps, 0xa0b23, &open); }) != 0)
+        return;
+    std::string name = "tz" + std::to_string(round);
+    OID_t parent = fabric;
+    parent.sessionId = sid;
+    OID_t member{}, zone{};
+    ObjTypeZoneMember m{};
+    m.objType = 22;
+    std::strcpy(m.ZoneMemberTarget.oid, "f0000101000000000000");
+    if (timed("CreateFabricObject (member)", 120,
+              [&] { return CreateFabricObject(&parent, reinterpret_cast<ObjTypeGeneric*>(&m), &member); }) == 0) {
+        OID_t members[2] = {member, {}};
+        ObjTypeZone z{};
+        z.objType = 10;
+        z.ZoneName = &name[0];
+        z.ZoneType = 1;
+        z.Member = members;
+        if (timed("CreateFabricObject (zone)", 120,
+                  [&] { return CreateFabricObject(&parent, reinterpret_cast<ObjTypeGeneric*>(&z), &zone); }) == 0) {
+            ++g_zonesMade;
+            ObjTypeGeneric* record = nullptr;
+            if (timed("GetSingleObject (zone)", 120, [&] { return GetSingleObject(&zone, &record); }) == 0)
+                orvFreeObject(record);
+        }
+    }
+    ObjTypeGeneric** zones = nullptr;
+    if (timed("GetObjectsByType (zones)", 120, [&] { return GetObjectsByType(&parent, 10, &zones); }) == 0)
+        freeRecords(zones);
+    OID_t db = withSession(fabric, "0018", sid), found{};
+    timed("ZoningObjectNameExists", 120, [&] { return ZoningObjectNameExists(&db, &name[0], &found); });
+    timed("AddAttributes (zoning transaction)", 120, [&] { return AddAttributes(caps, 0xa0b23, &close); });
+}
+
+void zoning(int f) {
+    // The reader of the session the zoning calls use (one thread for all
+    // rounds; id 0 while there is none).
+    std::atomic<uint32_t> current{0};
+    std::mutex fabricLock;
+    OID_t readFabric{};
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            OID_t parent{};
+            {
+                std::lock_guard<std::mutex> hold(fabricLock);
+                parent = readFabric;
+            }
+            parent.sessionId = current.load();
+            if (parent.sessionId != 0) {
+                ObjTypeGeneric** objects = nullptr;
+                auto read = [&] { return GetObjectsByType(&parent, 2, &objects); };
+                if (timed("GetObjectsByType (beside zoning)", 120, read) == 0) freeRecords(objects);
+            }
+            pause(0, 50);
+        }
+    });
+    int round = 0;
+    while (g_running.load()) {
+        OID_t session{}, fabric{};
+        int rc = timed("OrvAPI_EstablishFabricSessionEx", 120, [&] {
+            return OrvAPI_EstablishFabricSessionEx(g_proxies[f].c_str(), "admin", "password", &session, &fabric);
+        });
+        if (rc != 0 && rc != 500) {
+            pause(50, 200);
+            continue;
+        }
+        notificationOn(session, fabric);
+        {
+            std::lock_guard<std::mutex> hold(fabricLock);
+            readFabric = fabric;
+        }
+        current = session.sessionId;
+        for (int i = 0; i < 5 && g_running.load(); ++i) zoningRound(session, fabric, round++);
+        current = 0;
+        timed("OrvAPI_CloseSession", 120, [&] { return OrvAPI_CloseSession(&session); });
+    }
+    done = true;
+    reader.join();
+}
+
+void zoneAborts() {
+    fsim::FabricSim sim;
+    while (g_running.load()) {
+        pause(500, 2000);
+        sim.command("zone-abort " + g_proxies[1]);
+    }
+}
+
 // ---- the fabric moving ----------------------------------------------------------------------
 
 void switches() {
@@ -492,6 +610,8 @@ int main(int argc, char** argv) {
     threads.emplace_back(watchdog);
     for (int f = 0; f < kFabrics; ++f) threads.emplace_back(sessions, f);
     threads.emplace_back(sessions, 0);  // two threads on one fabric
+    threads.emplace_back(zoning, 1);
+    threads.emplace_back(zoneAborts);
     threads.emplace_back(clients, std::ref(fast), std::ref(slow));
     threads.emplace_back(switches);
     threads.emplace_back(eventFlow);
@@ -504,7 +624,7 @@ int main(int argc, char** argv) {
     threads[0].join();
 
     if (g_lateCalls.load() != 0) fail(std::to_string(g_lateCalls.load()) + " calls reached a callback after its removal returned");
-    std::printf("torture: %lld calls, %d restarts, %lld events heard by the callback, %d failures\n", g_calls.load(),
-                g_restarts.load(), g_heard.load(), g_failures.load());
+    std::printf("torture: %lld calls, %d restarts, %lld events heard by the callback, %lld zones made, %d failures\n",
+                g_calls.load(), g_restarts.load(), g_heard.load(), g_zonesMade.load(), g_failures.load());
     return g_failures.load() == 0 ? 0 : 1;
 }

@@ -1,7 +1,8 @@
 // CreateFabricObject: the record's type chooses the maker; the call finds
-// the session of the fabric identifier (locked until it returns), the
-// fabric object and its connection handle, and on success gives both
-// identifiers the session's id.
+// the session of the fabric identifier (locked until it returns; for a
+// zoning object its zoning-state lock first, and the session's lock given up while
+// the zoning engine waits on the switch), the fabric object and its
+// connection handle, and on success gives both identifiers the session's id.
 #include "zelt/access/ObjectCreation.h"
 
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/ZoningLock.h"
+#include "foundation/CallWindow.h"
 #include "zelt/zoning/ZoningUtil.h"
 
 namespace {
@@ -35,6 +38,7 @@ const int ERR_INVALID_FABRIC = -5;
 const int ERR_NO_FABRIC = -12;
 const int ERR_NOT_FOUND = -21;
 const int ERR_API_NOT_INITIALIZED = -98;
+const int ERR_INVALID_SESSION = -222;
 
 void trace(char const* prefix, std::string const& detail) {
     zelt::apiTrace(zelt::CAT_EXT_API, prefix, "CreateFabricObject", kSource, 0, detail.c_str());
@@ -66,12 +70,18 @@ bool zoningType(unsigned short type) {
 }
 
 int Int_CreateFabricObject(OID_t* fabricOid, ObjTypeGeneric* record, OID_t* out, uint32_t& saved) {
+    unsigned short const type = record->objType;
+    bool const zoningObject = zoningType(type);
+    // A zoning object is made under the session's zoning-state lock, taken before
+    // the session's lock; its switch calls give the session's lock up.
+    ZoningHold zoningState;
     SessionLock held;
     OID_t lookup;
     std::memset(&lookup, 0, sizeof lookup);
     std::memcpy(lookup.oid, fabricOid->oid, sizeof lookup.oid - 1);
     lookup.sessionId = fabricOid->sessionId;
-    Session* session = SessionMgr::GetSessionMgr()->FindSession(&lookup, &held);
+    Session* session = zoningObject ? findSessionForZoning(&lookup, zoningState, held)
+                                    : SessionMgr::GetSessionMgr()->FindSession(&lookup, &held);
     if (session == nullptr) return ERR_NOT_FOUND;
     saved = static_cast<uint32_t>(session->GetSessionID());
     // The makers get the fabric identifier of the session found, so that a
@@ -84,11 +94,17 @@ int Int_CreateFabricObject(OID_t* fabricOid, ObjTypeGeneric* record, OID_t* out,
     void* handle = nullptr;
     if (!fabric->get("HDL", &handle)) return ERR_INVALID_FABRIC;
 
-    unsigned short const type = record->objType;
     int rc;
-    if (zoningType(type)) {
+    if (zoningObject) {
+        callwindow::Allow unlockedCalls;
         ZoningUtil zoning(session);
         rc = zoning.createFabricObject_ZoningObject(&lookup, fabric, handle, record, out);
+        // Closed while the switch answered: nothing is handed out (the
+        // session's transaction ends with it).
+        if (rc == 0 && session->IsClosed()) {
+            std::memset(out->oid, 0, sizeof out->oid);
+            return ERR_INVALID_SESSION;
+        }
     } else if (type == 15) {
         rc = CreateFabricObject_Platform(&lookup, fabric, handle, record, out);
     } else if (type == 49) {

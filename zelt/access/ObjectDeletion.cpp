@@ -1,6 +1,8 @@
 // DeleteObjects and DeleteSingleObject: each entry of an identifier list is
 // deleted by the owner of its type, under the lock of its own session (taken
-// when the entry's session is found, released when the entry is done): the
+// when the entry's session is found, released when the entry is done; a
+// zoning object's zoning-state lock before it, and the session's lock given up
+// while the zoning engine waits on the switch): the
 // zoning engine (zones, zone sets, aliases, members), the platform
 // registration, the switch (physical switch groups), the security manager
 // (defined policies) or the session alone (performance-monitor matrices).
@@ -28,6 +30,8 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/ZoningLock.h"
+#include "foundation/CallWindow.h"
 #include "zelt/zoning/ZoningUtil.h"
 
 namespace {
@@ -43,6 +47,7 @@ const int ERR_NO_TRANSACTION = -40;
 const int ERR_INVALID_SGROUP = -47;
 const int ERR_INVALID_SGROUPNAME = -48;
 const int ERR_API_NOT_INITIALIZED = -98;
+const int ERR_INVALID_SESSION = -222;
 
 void trace(char const* prefix, char const* method) { zelt::apiTrace(zelt::CAT_EXT_API, prefix, method, kSource); }
 
@@ -100,8 +105,14 @@ int deleteEntry(OID_t const& given) {
     std::memset(&entry, 0, sizeof entry);
     std::memcpy(entry.oid, given.oid, sizeof entry.oid - 1);
     entry.sessionId = given.sessionId;
+    // A zoning object (by its identifier's type) is deleted under its
+    // session's zoning-state lock, taken before the session's lock.
+    int const named = oidTypeOf(entry.oid);
+    bool const zoningObject = named == 10 || named == 11 || named == 20 || named == 22;
+    ZoningHold zoningState;
     SessionLock held;
-    Session* session = SessionMgr::GetSessionMgr()->FindSession(&entry, &held);
+    Session* session = zoningObject ? findSessionForZoning(&entry, zoningState, held)
+                                    : SessionMgr::GetSessionMgr()->FindSession(&entry, &held);
     if (session == nullptr) return ERR_NOT_FOUND;
     entry.sessionId = static_cast<uint32_t>(session->GetSessionID());
     std::string text(entry.oid);
@@ -116,8 +127,15 @@ int deleteEntry(OID_t const& given) {
     case 129:
         return deleteMatrix(session, object, text);
     case 10: case 11: case 20: case 22: {
+        // The engine's switch call gives the session's lock up; the zoning
+        // lock keeps the zoning state as it was found. (Zoning objects are
+        // keyed by their type: one whose identifier names another type is
+        // not one the engine made.)
+        if (!zoningState.holds()) return ERR_BAD_OBJECT;
+        callwindow::Allow unlockedCalls;
         ZoningUtil zoning(session);
-        return zoning.deleteObjects_ZoningObject(object, type, handle, &entry);
+        int rc = zoning.deleteObjects_ZoningObject(object, type, handle, &entry);
+        return rc == 0 && session->IsClosed() ? ERR_INVALID_SESSION : rc;
     }
     case 15:
         if (!belongsToFabric(session, object)) return ERR_BAD_OBJECT;

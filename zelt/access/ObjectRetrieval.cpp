@@ -22,6 +22,7 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningUtil.h"
 
 namespace {
@@ -88,6 +89,15 @@ int ficonRecord(Session* session, int type, OID_t const& oid, ObjTypeGeneric** o
     }
 }
 
+// The stored zoning objects: zones, zone sets, aliases, the zoning
+// capabilities, zone members, the two zone databases and undefined names.
+bool zoningObjectType(int type) {
+    switch (type) {
+    case 10: case 11: case 20: case 21: case 22: case 24: case 25: case 0xFFFB: return true;
+    default: return false;
+    }
+}
+
 int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     if (oid == nullptr || out == nullptr || oid->oid[0] == '\0') return ERR_INVALID_PARAMETER;
     OID_t copy;
@@ -108,8 +118,13 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
         ZoningUtil zoning(owner.get());
         return zoning.BuildSuperficialObject(copy, out);
     }
+    // A zoning object's record is built under its session's zoning-state lock,
+    // taken before the session's lock (the build gives the session's lock
+    // up while it waits on the switch, never the zoning-state lock).
+    ZoningHold zoningState;
     SessionLock guard;
-    Session* session = SessionMgr::GetSessionMgr()->FindSession(&copy, &guard);
+    Session* session = zoningObjectType(type) ? findSessionForZoning(&copy, zoningState, guard)
+                                              : SessionMgr::GetSessionMgr()->FindSession(&copy, &guard);
     if (session == nullptr) return ERR_NOT_FOUND;
     // The adapter and FICON caches read the switch with the session's lock
     // given up meanwhile, as the record builds do.
@@ -162,6 +177,24 @@ int Int_GetObjects(OID_t* list, ObjTypeGeneric*** out) {
         throw;
     }
     return handOut(records, out);
+}
+
+// The zoning records of one type of one session: its zoning-state lock, then its
+// session lock, held while it gathers; the switch calls give the session's
+// lock up. A session closed meanwhile hands out nothing.
+void gatherZoning(unsigned long id, unsigned short type, std::vector<ObjTypeGeneric*>& records) {
+    ZoningHold zoningState;
+    SessionLock held;
+    Session* session = findSessionForZoning(id, zoningState, held);
+    if (session == nullptr) return;
+    size_t const before = records.size();
+    callwindow::Allow unlockedCalls;
+    ZoningUtil zoning(session);
+    zoning.getZoningObjectsByType(type, records);
+    if (session->IsClosed()) {
+        for (size_t i = before; i < records.size(); ++i) orvFreeObject(records[i]);
+        records.resize(before);
+    }
 }
 
 // Lets one session gather its records, its lock held (the gathering takes
@@ -253,10 +286,7 @@ int GetObjectsByType_Internal(OID_t* parent, unsigned short type, ObjTypeGeneric
     }
     std::vector<ObjTypeGeneric*> records;
     auto gather = [type](Session* s, std::vector<ObjTypeGeneric*>& r) {
-        if (zoningType(type)) {
-            ZoningUtil zoning(s);
-            zoning.getZoningObjectsByType(type, r);
-        } else if (type == OBJTYPE_SESSION) {
+        if (type == OBJTYPE_SESSION) {
             s->GetSessionObject(r);
         } else {
             s->GetObjectsByType(type, r, true);
@@ -264,7 +294,9 @@ int GetObjectsByType_Internal(OID_t* parent, unsigned short type, ObjTypeGeneric
     };
     try {
         for (uint32_t id : ids) {
-            if (lock) {
+            if (zoningType(type)) {
+                gatherZoning(id, type, records);
+            } else if (lock) {
                 gatherLocked(id, records, gather);
             } else {
                 SessionRef ref = mgr->AcquireSession(id);

@@ -4,12 +4,15 @@
 // the defined zone database, and the target, modifier and member type of a
 // free zone member.
 //
-// Each command runs wholly under its session's lock, switch calls included:
-// the zoning engine's state (name maps, transaction log, caches, flags) is
-// changed only under that lock, and the zone-event path that reverts a
-// transaction another party aborted takes the same lock, so it runs either
-// wholly before or wholly after a command. A zoning access object is made for
-// each switch operation and deleted right after it.
+// Each command runs wholly under its session's zoning-state lock (zelt/session/
+// ZoningLock.h), taken before the session's lock: the zoning engine's state
+// (name maps, transaction log, caches, flags) changes only under it, and the
+// zone-event path that reverts a transaction another party aborted takes the
+// same lock, so it runs either wholly before or wholly after a command. The
+// switch calls give the session's lock up while they wait (the frame allows
+// it); what a command read from the session's objects before a call it finds
+// again afterwards. A zoning access object is made for each switch operation
+// and deleted right after it.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -26,6 +29,7 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
@@ -84,10 +88,14 @@ SwitchResult onSwitch(EnumProxyVersion level, void* handle, Op&& op) {
 
 // ---- the pass's object under the session lock ----------------------------------------
 
-// Holds the pass's session locked for the whole command.
+// Holds the pass's session's zoning-state lock for the whole command, and its
+// session lock inside it (given up while a switch call waits).
 class Locked {
 public:
-    explicit Locked(Pass const& pass) : pass_(pass) { pass.session->LockSession(); held_.setSession(pass.session); }
+    explicit Locked(Pass const& pass) : pass_(pass), zoning_(pass.session) {
+        pass.session->LockSession();
+        held_.setSession(pass.session);
+    }
     Session* session() const { return pass_.session; }
     // The pass's object, found anew (null when gone).
     sdd* object() const { return pass_.session->FindObject(pass_.text.c_str()); }
@@ -97,6 +105,7 @@ public:
 
 private:
     Pass const& pass_;
+    ZoningHold zoning_;
     SessionLock held_;
 };
 

@@ -3,7 +3,9 @@
 // for the whole call they find the object, apply the fabric level's rule
 // and hand the edit to the owner of the object's type (the matrix class,
 // the platform registration, the switch's syslog addresses, the zoning
-// engine, the security manager). ZoningObjectNameExists asks the zoning
+// engine, the security manager). The zoning engine's edits and the name
+// check hold the session's zoning-state lock for the whole call, taken before the
+// session's lock, and give the session's lock up while the switch answers. ZoningObjectNameExists asks the zoning
 // engine whether a zone set, zone or alias of a name exists in the fabric's
 // defined zone database and answers every failure as "no".
 #include <cstring>
@@ -27,6 +29,8 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/ZoningLock.h"
+#include "foundation/CallWindow.h"
 #include "zelt/zoning/ZoningUtil.h"
 
 namespace {
@@ -41,6 +45,7 @@ const int ERR_BAD_OBJ_TYPE = -20;
 const int ERR_NOT_FOUND = -21;
 const int ERR_INVALID_ATTR = -34;
 const int ERR_API_NOT_INITIALIZED = -98;
+const int ERR_INVALID_SESSION = -222;
 
 const unsigned long TAG_ZONE_MEMBERS = 0x800b0a06UL;
 const unsigned long TAG_ALIAS_MEMBERS = 0x800b0a08UL;
@@ -76,8 +81,14 @@ int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
     char const* const method = add ? "AddSetMember" : "RemoveSetMember";
     trace("Entering Method", method, "TargetOid=" + textOf(*target) + "AttributeTag=" + std::to_string(tag));
     OID_t oid = bounded(*target);
+    // A zone, zone set or alias (by its identifier's type) is edited under
+    // its session's zoning-state lock, taken before the session's lock.
+    int const named = oidTypeOf(oid.oid);
+    bool const zoningObject = named == 10 || named == 11 || named == 20;
+    ZoningHold zoningState;
     SessionLock held;
-    Session* session = SessionMgr::GetSessionMgr()->FindSession(&oid, &held);
+    Session* session = zoningObject ? findSessionForZoning(&oid, zoningState, held)
+                                    : SessionMgr::GetSessionMgr()->FindSession(&oid, &held);
     if (session == nullptr) return ERR_NOT_FOUND;
     // The owners of the set get the target with the id of the session found
     // (the caller's may be 0), against which they check the members.
@@ -105,9 +116,15 @@ int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
     case 2:
         return add ? switchAddSetMember(session, &oid, tag, value) : switchRemoveSetMember(session, &oid, tag, value);
     case 10: case 11: case 20: {
+        // The engine's switch calls give the session's lock up; the zoning
+        // lock keeps the zoning state as it was found (zoning objects are
+        // keyed by their type).
+        if (!zoningState.holds()) return ERR_BAD_OBJECT;
+        callwindow::Allow unlockedCalls;
         ZoningUtil zoning(session);
-        return add ? zoning.addSetMember_ZoningObject(object, &oid, handle, tag, value)
-                   : zoning.removeSetMember_ZoningObject(object, &oid, handle, tag, value);
+        int rc = add ? zoning.addSetMember_ZoningObject(object, &oid, handle, tag, value)
+                     : zoning.removeSetMember_ZoningObject(object, &oid, handle, tag, value);
+        return rc == 0 && session->IsClosed() ? ERR_INVALID_SESSION : rc;
     }
     default:
         break;
@@ -144,13 +161,21 @@ int nameExists(OID_t* database, char* name, OID_t* out) {
     trace("Entering Method", "ZoningObjectNameExists",
           "FullZoneDBOid=" + textOf(*database) + " ZoningObjectName=" + shown);
     OID_t oid = bounded(*database);
+    ZoningHold zoningState;
     SessionLock held;
-    Session* session = SessionMgr::GetSessionMgr()->FindSession(&oid, &held);
+    Session* session = findSessionForZoning(&oid, zoningState, held);
     if (session == nullptr) return 0;
     oid.sessionId = static_cast<uint32_t>(session->GetSessionID());
+    // The switch's answer is waited for with the session's lock given up.
+    callwindow::Allow unlockedCalls;
     ZoningUtil zoning(session);
     int found = zoning.zoningObjectNameExists(&oid, name, out);
     trace("Exiting Method", "ZoningObjectNameExists", "");
+    // A session closed while the switch answered finds nothing.
+    if (found == 1 && session->IsClosed()) {
+        std::memset(out->oid, 0, sizeof out->oid);
+        return 0;
+    }
     return found == 1 ? 1 : 0;
 }
 

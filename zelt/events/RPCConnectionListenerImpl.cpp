@@ -11,7 +11,7 @@
 #include "ficon/FICONManager.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/objects/SecureManager.h"
-#include "zelt/zoning/ZoningUtil.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/session/Session.h"
 
 namespace {
@@ -175,13 +175,11 @@ void RPCConnectionListenerImpl::abortTransactions(Session* session) {
         record.details.length = sizeof text - 1;
         EventManager* events = EventManager::instance();
         if (events != nullptr) events->eventCallback(&record);
-        ZoningUtil zoning(session);
-        std::string fabric = session->GetFabricOIDText();
-        OID_t fabricId;
-        std::memset(&fabricId, 0, sizeof fabricId);
-        fabric.copy(fabricId.oid, sizeof fabricId.oid - 1);
-        fabricId.sessionId = static_cast<uint32_t>(session->GetSessionID());
-        zoning.ZoneDBCleanupOnEventTransactionAbort(&fabricId);
+        // The loss may be announced on a thread inside a switch call (one
+        // holding a connection, perhaps the session's zoning-state lock): the
+        // clean-up never waits for the zoning-state lock. When a zoning operation
+        // holds it, the clean-up runs as that operation's hold ends.
+        ZoningHold::cleanUpWhenFree(session);
         session->ClearTransactionDirty(Session::TRANSACTION_ZONING);
         // The switch's security transaction went with the login that held
         // it: the session's ends as an end would leave it, and the policies

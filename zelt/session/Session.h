@@ -27,6 +27,7 @@
 #include "foundation/CVstlMutex.h"
 #include "zelt/session/PortCounterTable.h"
 #include "zelt/session/SessionMutex.h"
+#include "zelt/session/ZoningLock.h"
 
 class sdd;
 class ObjID;
@@ -102,6 +103,9 @@ public:
     void UnlockSession();
     bool IsSessionLocked();
     CVstlMutex& GetSessionMutex() { return mutex_; }
+    // The lock of the session's zoning state (zelt/session/ZoningLock.h),
+    // taken before the session's lock; held through ZoningHold.
+    ZoningMutex& zoningMutex() { return zoningMutex_; }
 
     // ---- transaction flags (kind: bit 1 zoning, bit 2 security) ------------
     bool IsTransactionLocked(int kind) const { return (lockFlags_.load() & kind) != 0; }
@@ -171,7 +175,10 @@ public:
 
     // ---- zoning map set and platform map ---------------------------------------
     // The zoning engine's containers (zelt/zoning/ZoningUtil.h); null until the
-    // first fabric snapshot succeeds. The session owns the set.
+    // first fabric snapshot succeeds. The session owns the set. Used under
+    // the session's zoning-state lock (ZoningHold); the set is made before the
+    // session is registered and freed by its destructor, when no other
+    // thread can reach it.
     ZoningMapSet* getZoningMapSet() { return zoningMaps_; }
     // Takes the set over; one held before is released first (ClearZoningMaps).
     void setZoningMapSet(ZoningMapSet* maps);
@@ -418,6 +425,7 @@ private:
     std::atomic<uint32_t> commitFlags_{0};
     std::atomic<uint32_t> startFlags_{0};
     SessionMutex mutex_{*this};
+    ZoningMutex zoningMutex_;
     ZoningMapSet* zoningMaps_ = nullptr;
     std::atomic<int32_t> zoneCounter_{1};
     std::atomic<int32_t> zoneSetCounter_{1};

@@ -332,7 +332,10 @@ sdd* Session::getParentByType(sdd* object, unsigned short type) {
 }
 
 _CONX_DESCRIPTOR* Session::GetConxHandle() {
-    sdd* fabric = FindFabricObject();
+    // The attribute is read under the lock the lookup takes anyway: another
+    // thread's record build may be writing the fabric object's attributes.
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    sdd* fabric = FindObjectNoSynch(fabricOID_);
     if (fabric == nullptr) return nullptr;
     void* handle = nullptr;
     if (!fabric->get("HDL", &handle)) return nullptr;

@@ -11,6 +11,7 @@
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningObjects.h"
 #include "zelt/zoning/ZoningTrace.h"
 #include "zelt/zoning/ZoningUtil.h"
@@ -56,6 +57,9 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ActiveZoneDBOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
     sdd* azdb = session->FindObject(text.c_str());
     if (azdb == nullptr) return ORV_ERR_INVALID_ZONEDB;

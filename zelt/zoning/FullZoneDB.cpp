@@ -16,6 +16,7 @@
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoneBuildSupport.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningObjects.h"
@@ -120,6 +121,9 @@ int FullZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "FullZoneDBOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
     sdd* db = session->FindObject(text.c_str());
     if (db == nullptr) return ORV_ERR_INVALID_ZONEDB;

@@ -1,6 +1,13 @@
 // The zoning engine's part in zone events: the raw-event callback, and the
 // clean-up of a session's zoning state after another party ended its
 // transaction (also run when the session's connection is lost).
+//
+// The callback runs on the event manager's delivery thread with no library
+// lock held: it takes each session's zoning-state lock, then its session lock, so
+// a report waits for a zoning operation of that session to end (the
+// operation's switch calls give the session's lock up, never the zoning
+// lock), and a session's own abandon has raised its count before its report
+// is looked at.
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -12,6 +19,7 @@
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningUtil.h"
 
@@ -51,6 +59,7 @@ void ZoningUtil::zoneEventCallBack(API_eventInfoType* event) {
         for (uint32_t id : ids) {
             SessionRef held = mgr->AcquireSession(id);
             if (!held || held->IsClosed()) continue;
+            ZoningHold zoningState(held.get());
             std::lock_guard<CVstlMutex> hold(held->GetSessionMutex());
             if (held->getZoneTransactionAbortCount() > 0) {
                 held->decZoneTransactionAbortCount();
@@ -76,6 +85,7 @@ int ZoningUtil::ZoneDBCleanupOnEventTransactionAbort(OID_t* fabric) {
 int ZoningUtil::cleanupAfterAbort(OID_t* fabric) {
     if (fabric == nullptr) return ERR_INVALID_PARAMETER;
     if (session_ == nullptr) return ERR_NOT_FOUND;
+    ZoningHold zoningState(session_);
     std::lock_guard<CVstlMutex> hold(session_->GetSessionMutex());
     if (session_->IsClosed()) return ERR_NOT_FOUND;
     std::string fabricText(fabric->oid, strnlen(fabric->oid, sizeof fabric->oid));

@@ -19,6 +19,7 @@
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoneBuildSupport.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningObjects.h"
@@ -179,6 +180,9 @@ int Zone::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ZoneOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
     sdd* zone = session->FindObject(text.c_str());
     if (zone == nullptr) return ORV_ERR_INVALID_ZONE;
@@ -347,6 +351,9 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ZoneSetOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
     sdd* set = session->FindObject(text.c_str());
     if (set == nullptr) return ORV_ERR_INVALID_ZONESET;
@@ -490,6 +497,9 @@ int ZoneAlias::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ZoneAliasOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
     sdd* alias = session->FindObject(text.c_str());
     if (alias == nullptr) return ORV_ERR_INVALID_ZONEALIAS;
@@ -567,6 +577,9 @@ int ZoneMember::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     zoningObjectTrace(true, kOp, "ZoneMemberOid=" + text, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
     sdd* member = session->FindObject(text.c_str());
     if (member == nullptr) return ORV_ERR_INVALID_ZONEMEMBER;

@@ -16,6 +16,7 @@
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningTrace.h"
 #include "zoning/ZIRE_main.h"
 #include "zelt/objects/ObjectModelUtil.h"
@@ -191,6 +192,9 @@ int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vect
 
 int ZoningUtil::getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out) {
     if (session_ == nullptr) return ORV_ERR_BAD_OBJECT;
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (int busy = zoningState.take(session_)) return busy;
     zoningTrace(true, kOp, "", __LINE__);
     int rc = 0;
     // A failure of the session's connection or of an allocation ends this

@@ -8,6 +8,7 @@
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningObjects.h"
 #include "zelt/zoning/ZoningUtil.h"
@@ -186,6 +187,9 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
     zireTrace(true, method, "ZoneCapOid=" + text, kSource, __LINE__);
     if (out == nullptr) return -3;
     Session* session = GetSession();
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (int busy = zoningState.take(session)) return busy;
     ZoningUtil zoning(session);
     sdd* caps = FindObject(text);
     if (caps == nullptr) return ERR_INVALID_ZONECAPS;
@@ -224,6 +228,10 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
 
     int32_t nameLen = -1, sets = -1, zones = -1, members = -1, maxSize = -1, available = -1;
     int zire = 0;
+    bool checksums = false;
+    // Only the answer is taken inside the call: the session's objects are
+    // written once it has returned (the session's lock is given up while
+    // the switch answers).
     rc = zoningcall::accessCall(level, handle, &zire, [&](ZIRE_ZoningAccess_Ifc& access) {
         std::unique_ptr<ZIRE_ZoningCapabilitiesObject> got(access.GetZoningCapabilities());
         if (!got) return;
@@ -235,13 +243,16 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
         available = got->getAvailableSize();
         zire_checksum const* a = got->getActiveChecksum();
         zire_checksum const* d = got->getDefinedChecksum();
-        caps->add("ActiveZoneDBChecksum", static_cast<uint32_t>(a->value));
         r->ActiveZoneDBChecksum.ChecksumSupported = a->valid;
         r->ActiveZoneDBChecksum.ChecksumValue = a->value;
-        caps->add("FullZoneDBChecksum", static_cast<uint32_t>(d->value));
         r->FullZoneDBChecksum.ChecksumSupported = d->valid;
         r->FullZoneDBChecksum.ChecksumValue = d->value;
+        checksums = true;
     });
+    if (rc == 0 && checksums) {
+        caps->add("ActiveZoneDBChecksum", static_cast<uint32_t>(r->ActiveZoneDBChecksum.ChecksumValue));
+        caps->add("FullZoneDBChecksum", static_cast<uint32_t>(r->FullZoneDBChecksum.ChecksumValue));
+    }
     if (rc == zoningcall::ZIRE_FAILED) {
         if (zire == ZIRE_ACCESS && kind != ZCapsClass::v2_2) return ERR_ACCESS_ERROR;
         nameLen = sets = zones = members = maxSize = available = -1;

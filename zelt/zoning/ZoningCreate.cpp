@@ -12,6 +12,7 @@
 #include "foundation/WWNUtil.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/zoning/ZoningObjects.h"
 #include "zelt/objects/ObjectModelUtil.h"
@@ -24,6 +25,9 @@ int ZoningUtil::createFabricObject_ZoningObject(OID_t* parentOid, sdd* parent, v
         Session* session = getSession();
         if (parent == nullptr || request == nullptr || newOid == nullptr || session == nullptr)
             return ERR_INVALID_PARAMETER;
+        // Under the session's zoning-state lock (taken again when the caller holds it).
+        ZoningHold zoningState;
+        if (int busy = zoningState.take(session)) return busy;
         sdd* caps = session->FindObject(objmodel::firstSetMember(parent, "setZoningCapabilities").c_str());
         if (caps == nullptr) return ERR_INVALID_ZONECAPS;
         checkConnection(handle);

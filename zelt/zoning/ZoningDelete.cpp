@@ -9,6 +9,7 @@
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/objects/ObjectModelUtil.h"
 
@@ -60,6 +61,9 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
     return guarded([&]() -> int {
         Session* session = getSession();
         if (object == nullptr || oid == nullptr || session == nullptr) return ERR_INVALID_PARAMETER;
+        // Under the session's zoning-state lock (taken again when the caller holds it).
+        ZoningHold zoningState;
+        if (int busy = zoningState.take(session)) return busy;
         checkConnection(connectionHandle);
 
         sdd* parent = session->FindObject(objmodel::firstSetMember(object, "setParent").c_str());

@@ -14,6 +14,7 @@
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningTrace.h"
 #include "zoning/ZIRE_main.h"
 #include "zelt/objects/ObjectModelUtil.h"
@@ -94,6 +95,9 @@ void setText(OID_t* oid, std::string const& text) {
 
 int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) {
     if (session_ == nullptr || database == nullptr || name == nullptr || out == nullptr) return 0;
+    // Under the session's zoning-state lock (taken again when the caller holds it).
+    ZoningHold zoningState;
+    if (zoningState.take(session_) != 0) return 0;
     std::string const dbText(database->oid, strnlen(database->oid, sizeof database->oid - 1));
     zoningTrace(true, kNameOp, std::string("Name=") + name, __LINE__);
     sdd* db = session_->FindObject(dbText.c_str());

@@ -12,6 +12,7 @@
 #include "foundation/ObjID.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/objects/ObjectModelUtil.h"
 
@@ -186,6 +187,9 @@ int ZoningUtil::addSetMember_ZoningObject(sdd* object, OID_t* oid, void* connect
                                           void* value) {
     return guarded([&]() -> int {
         if (oid == nullptr || value == nullptr) return ERR_INVALID_PARAMETER;
+        // Under the session's zoning-state lock (taken again when the caller holds it).
+        ZoningHold zoningState;
+        if (int busy = zoningState.take(getSession())) return busy;
         Context c;
         int rc = prepare(*this, object, connectionHandle, tag, false, c);
         if (rc != 0) return rc;
@@ -277,6 +281,9 @@ int ZoningUtil::removeSetMember_ZoningObject(sdd* object, OID_t* oid, void* conn
                                              void* value) {
     return guarded([&]() -> int {
         if (oid == nullptr || value == nullptr) return ERR_INVALID_PARAMETER;
+        // Under the session's zoning-state lock (taken again when the caller holds it).
+        ZoningHold zoningState;
+        if (int busy = zoningState.take(getSession())) return busy;
         Context c;
         int rc = prepare(*this, object, connectionHandle, tag, true, c);
         if (rc != 0) return rc;

@@ -1,16 +1,19 @@
 // Switch calls made while a session's lock is held give it up for as long as
 // the switch takes: record builds (one record, the records of a type, the
-// whole fabric), the synchronisation, the writes of objects that take their
-// own writes and the threshold-monitoring writes. While the switch takes its
-// time the session's lock is free and a second call on the same session
-// that needs it returns at once; a session closed meanwhile ends the slow
-// call with -222.
+// whole fabric), the synchronisation and the threshold-monitoring writes
+// (the objects that take their own writes: tests/zelt/access). While the
+// switch takes its time the session's lock is free and a second call on the
+// same session that needs it returns at once; a session closed meanwhile
+// ends the slow call with -222. An opening waiting on its switch holds up
+// no other session's calls or close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,4 +276,91 @@ TEST_F(UnlockedCalls, ObjectsRemovedWhileAWalkWaitsStayUntilItEnds) {
     // The next walk builds the switch's object again.
     EXPECT_EQ(0, walk());
     EXPECT_NE(nullptr, session(s.sessionId)->FindObject(second));
+}
+
+// An opening through the fabric's second switch waits on it: meanwhile a
+// session of the same fabric answers its calls, and another one closes.
+// The opening is held up at each stage in turn: its first request after the
+// login, discovery, the name server, the security state, the zoning
+// snapshot, the topology and the receiver's announcement.
+TEST_F(UnlockedCalls, AnOpeningThatWaitsOnItsSwitchHoldsUpNoOtherSession) {
+    sim.clearJournal(addr(PLAIN2));
+    OID_t probe = open(PLAIN2);
+    std::set<long long> asked;
+    for (auto const& e : sim.journal(addr(PLAIN2))) asked.insert(e.num("proc"));
+    ASSERT_EQ(0, OrvAPI_CloseSession(&probe));
+    for (long long const proc : {3, 40, 60, 125, 21, 160, 151}) {
+        SCOPED_TRACE("procedure " + std::to_string(proc));
+        ASSERT_TRUE(asked.count(proc)) << "the opening does not ask it";
+        OID_t closing = open(PLAIN1);
+        ASSERT_EQ("ok 1", sim.command("fault " + addr(PLAIN2) + " delay 2000 proc " + std::to_string(proc) +
+                                      " after 0 times 1"));
+        std::atomic<bool> done{false};
+        int opened = 1;
+        OID_t made{}, madeFabric{};
+        std::thread opening([&] {
+            opened = OrvAPI_EstablishFabricSessionEx(addr(PLAIN2).c_str(), "admin", "password", &made, &madeFabric);
+            done = true;
+        });
+        bool const waiting = orvtest::eventually([&] { return sim.command("held " + addr(PLAIN2)) == "ok 1"; });
+        int const secondRc = secondCall();
+        bool const answeredMeanwhile = !done.load();
+        int const closed = OrvAPI_CloseSession(&closing);
+        bool const closedMeanwhile = !done.load();
+        opening.join();
+        sim.command("clear " + addr(PLAIN2));
+        EXPECT_TRUE(waiting) << "the opening's request was not held";
+        EXPECT_EQ(-21, secondRc) << "no such zone";
+        EXPECT_TRUE(answeredMeanwhile) << "the other session's call waited for the opening";
+        EXPECT_EQ(0, closed);
+        EXPECT_TRUE(closedMeanwhile) << "the close waited for the opening";
+        EXPECT_TRUE(opened == 0 || opened == 500) << opened;
+        EXPECT_EQ(0, OrvAPI_CloseSession(&made));
+    }
+}
+
+// The first opening of a fabric starts its eventing; while it waits on its
+// switch at each step of that start, a session of another fabric answers its
+// calls and the last session of a third fabric closes (ending that fabric's
+// eventing).
+TEST_F(UnlockedCalls, AFabricsFirstOpeningWaitingOnItsSwitchHoldsUpNoOtherFabric) {
+    sim.clearJournal(addr(LONE));
+    OID_t probe = open(LONE);
+    std::vector<long long> procs;
+    for (auto const& e : sim.journal(addr(LONE))) {
+        // Logins aside, and the adapter cache's reads (128), which its own
+        // thread makes once the fabric has a session.
+        long long const p = e.num("proc");
+        if (p != 1 && p != 126 && p != 128 && std::find(procs.begin(), procs.end(), p) == procs.end())
+            procs.push_back(p);
+    }
+    ASSERT_EQ(0, OrvAPI_CloseSession(&probe));
+    ASSERT_TRUE(std::find(procs.begin(), procs.end(), 120) != procs.end()) << "the opening registers no receiver";
+    for (long long const proc : procs) {
+        SCOPED_TRACE("procedure " + std::to_string(proc));
+        OID_t last = open(SECURE1);
+        ASSERT_EQ("ok 1", sim.command("fault " + addr(LONE) + " delay 2000 proc " + std::to_string(proc) +
+                                      " after 0 times 1"));
+        std::atomic<bool> done{false};
+        int opened = 1;
+        OID_t made{}, madeFabric{};
+        std::thread opening([&] {
+            opened = OrvAPI_EstablishFabricSessionEx(addr(LONE).c_str(), "admin", "password", &made, &madeFabric);
+            done = true;
+        });
+        bool const waiting = orvtest::eventually([&] { return sim.command("held " + addr(LONE)) == "ok 1"; });
+        int const secondRc = secondCall();
+        bool const answeredMeanwhile = !done.load();
+        int const closed = OrvAPI_CloseSession(&last);
+        bool const closedMeanwhile = !done.load();
+        opening.join();
+        sim.command("clear " + addr(LONE));
+        EXPECT_TRUE(waiting) << "the opening's request was not held";
+        EXPECT_EQ(-21, secondRc) << "no such zone";
+        EXPECT_TRUE(answeredMeanwhile) << "another fabric's session waited for the opening";
+        EXPECT_EQ(0, closed);
+        EXPECT_TRUE(closedMeanwhile) << "the close of a fabric's last session waited for the opening";
+        EXPECT_TRUE(opened == 0 || opened == 500) << opened;
+        EXPECT_EQ(0, OrvAPI_CloseSession(&made));
+    }
 }
