@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/AttributeUtil.h"
+#include "foundation/CallWindow.h"
 #include "foundation/sdd.h"
 #include "rpc/ARPMngr.h"
 #include "rpc/ARPSettings.h"
@@ -134,6 +135,10 @@ int SwitchLog::GetSwitchLog(Session* session, OID_t* switchOid, int kind, int po
         if (at < id.size()) wwn[i] = static_cast<unsigned char>(unHex(id.c_str() + at, 2));
     }
 
+    // The request and the wait for the log (up to the support report's ten
+    // minutes) run with the caller's session lock given up, as a switch call
+    // does: nothing below touches the session's objects.
+    callwindow::Window unlocked;
     asynctags::Held tag;
     if (tag.tag() == 0) return asynctags::ERR_NO_FREE_TAG;
     ARPMngr::expectResponse(tag.tag());

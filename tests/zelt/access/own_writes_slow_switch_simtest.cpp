@@ -1,7 +1,8 @@
 // The objects that take their own writes (platforms, performance-monitor
 // matrices, diagnostics profiles, core files) against a slow switch, through
-// AddAttributes: while one write waits on the switch, the session's lock is
-// free and another call on the same session answers meanwhile.
+// AddAttributes, and the wait for output the switch sends later (core files,
+// switch logs): while one such call waits on the switch, the session's lock
+// is free and another call on the same session answers meanwhile.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -178,9 +179,9 @@ TEST_F(OwnWritesSlowSwitch, WritesGiveTheSessionUpWhileTheSwitchAnswers) {
     }
 }
 
-// The core files' output comes late through the asynchronous-response
-// receiver: the wait for it holds no session lock either.
-TEST_F(OwnWritesSlowSwitch, TheWaitForACommandsOutputLeavesTheSessionFree) {
+// Output that comes late through the asynchronous-response receiver (a
+// command's, a switch log's): the wait for it holds no session lock either.
+TEST_F(OwnWritesSlowSwitch, TheWaitForOutputLeavesTheSessionFree) {
     std::string const cores = coreFiles();
     ASSERT_FALSE(cores.empty());
     SwitchCoreFilesFTP ftp;
@@ -188,26 +189,53 @@ TEST_F(OwnWritesSlowSwitch, TheWaitForACommandsOutputLeavesTheSessionFree) {
     std::strcpy(ftp.FTPServerAddress, "10.1.2.3");
     std::strcpy(ftp.LoginName.text, "anonymous");
     ftp.LoginName.length = 9;
+    OID_t sw = oidOf(kSwitch, sid());
+    ObjTypeSwitch* record = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&sw, reinterpret_cast<ObjTypeGeneric**>(&record)));
+    OID_t errorLog = record->SwitchErrorLog, supportLog = record->SwitchSupportLog;
+    orvFreeObject(record);
+    ASSERT_NE('\0', errorLog.oid[0]);
+    ASSERT_NE('\0', supportLog.oid[0]);
+    auto logRecord = [](OID_t id) {
+        ObjTypeGeneric* r = nullptr;
+        int rc = GetSingleObject(&id, &r);
+        if (r != nullptr) orvFreeObject(r);
+        return rc;
+    };
+    struct Case {
+        char const* what;
+        long long proc;  // the request whose answer follows
+        char const* note;
+        std::function<int()> call;
+    } cases[] = {
+        {"the core files' transfer", 41, "tct.async=",
+         [&] { return write(cores, VSTLATTR_SWITCH_CORE_FILES_FTP_CORE_FILES, &ftp); }},
+        {"the error log", 90, "", [&] { return logRecord(errorLog); }},
+        {"the support report", 41, "tct.async=", [&] { return logRecord(supportLog); }},
+    };
     ASSERT_TRUE(sim.modify(addr(0), "set push-delay " + std::to_string(DELAY_MS)));
-    sim.clearJournal(addr(0));
-    std::atomic<bool> done{false};
-    int rc = 1;
-    std::thread slow([&] {
-        rc = write(cores, VSTLATTR_SWITCH_CORE_FILES_FTP_CORE_FILES, &ftp);
-        done = true;
-    });
-    bool const sent = orvtest::eventually([&] {
-        for (auto const& e : sim.journalOf(addr(0), 41))
-            if (e.line.find("tct.async=") != std::string::npos) return true;
-        return false;
-    });
-    bool const locked = session->GetSessionMutex().isLocked();
-    int const second = secondCall();
-    bool const slowStillWaiting = !done.load();
-    slow.join();
-    EXPECT_TRUE(sent);
-    EXPECT_FALSE(locked);
-    EXPECT_EQ(-21, second);
-    EXPECT_TRUE(slowStillWaiting) << "the second call waited for the output";
-    EXPECT_EQ(0, rc);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.clearJournal(addr(0));
+        std::atomic<bool> done{false};
+        int rc = 1;
+        std::thread slow([&] {
+            rc = c.call();
+            done = true;
+        });
+        bool const sent = orvtest::eventually([&] {
+            for (auto const& e : sim.journalOf(addr(0), c.proc))
+                if (e.line.find(c.note) != std::string::npos) return true;
+            return false;
+        });
+        bool const locked = session->GetSessionMutex().isLocked();
+        int const second = secondCall();
+        bool const slowStillWaiting = !done.load();
+        slow.join();
+        EXPECT_TRUE(sent);
+        EXPECT_FALSE(locked) << "the session was locked while the output was awaited";
+        EXPECT_EQ(-21, second);
+        EXPECT_TRUE(slowStillWaiting) << "the second call waited for the output";
+        EXPECT_EQ(0, rc);
+    }
 }

@@ -435,3 +435,34 @@ TEST_F(SecurityWrites, ALostConnectionEndsTheTransaction) {
     orvFreeObject(set);
     EXPECT_EQ(std::vector<std::string>{orvtest::text(kept)}, listed);
 }
+
+// The proxy switch goes down while the transaction is open and comes back:
+// the call that finds it down loses the connection, and the transaction ends
+// with it; once the switch is up again a new one starts.
+TEST_F(SecurityWrites, ASwitchThatGoesDownEndsTheTransaction) {
+    ASSERT_EQ(0, write({kFabric}, 0x60ef5, reinterpret_cast<void*>(uintptr_t{1})));
+    ASSERT_EQ(0, transaction(1));
+    OID_t pending{};
+    ASSERT_EQ(0, createPolicy("TELNET_POLICY", &pending));
+    OID_t proxy = orvtest::oidOf("0002100000051e00c001", sid());
+    auto readProxy = [&] {
+        ObjTypeGeneric* record = nullptr;
+        int rc = GetSingleObject(&proxy, &record);
+        if (record != nullptr) orvFreeObject(record);
+        return rc;
+    };
+    ASSERT_EQ("ok 1", sim.command("down " + addr(ONE)));
+    EXPECT_NE(0, readProxy()) << "the switch is down";
+    EXPECT_FALSE(locked());
+    EXPECT_FALSE(dirty());
+    EXPECT_EQ(nullptr, object(orvtest::text(pending)));
+    ASSERT_EQ("ok 1", sim.command("up " + addr(ONE)));
+    EXPECT_EQ(0, readProxy()) << "reconnected";
+    EXPECT_NE(std::string::npos, showLine(ONE, "security").find("change=closed"));
+    sim.clearJournal(addr(ONE));
+    ASSERT_EQ(0, transaction(1));
+    ASSERT_EQ(0, transaction(0));
+    auto const sent = sim.journalOf(addr(ONE), 125);
+    ASSERT_EQ(3u, sent.size());
+    for (auto const& e : sent) EXPECT_EQ(0, e.num("res.status", -1)) << e.line;
+}
