@@ -47,14 +47,16 @@ bool hasRecords(ObjTypeGeneric **list)
 // (-2, no memory), the fault block of that code in place of the listing.
 int emitObjects(std::string &out, ObjTypeGeneric **list, bool enc, bool nest)
 {
-    std::string listing;
-    int const rc = XMLBuilder::FormXML(list, listing, enc, nest);
+    std::size_t const mark = out.size();
+    out += "<Objects>\n";
+    // The listing is written in place; one that cannot be formed leaves
+    // nothing of itself behind.
+    int const rc = XMLBuilder::FormXML(list, out, enc, nest);
     if (rc != 0) {
+        out.resize(mark);
         emitApiError(out, static_cast<uint32_t>(rc));
         return rc;
     }
-    out += "<Objects>\n";
-    out += listing;
     out += "</Objects>\n";
     return 0;
 }

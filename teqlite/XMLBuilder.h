@@ -6,6 +6,7 @@
 #ifndef TEQLITE_XMLBUILDER_H
 #define TEQLITE_XMLBUILDER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -49,6 +50,30 @@ public:
     // text gives the attribute form with an empty value instead.
     static std::string EmitRawString(char const *text, char const *name, bool enc);
 
+    // The same writers appending their text to out, which is what the
+    // element writers use: no text of their own is made on the way.
+    static void EmitTag(std::string &out, bool enc, char const *name);
+    static void EmitUnsignedShort(std::string &out, uint16_t value, char const *name, bool enc);
+    static void EmitShort(std::string &out, int16_t value, char const *name, bool enc);
+    static void EmitUnsignedLong(std::string &out, uint32_t value, char const *name, bool enc);
+    static void EmitUnsignedInt(std::string &out, unsigned int value, char const *name, bool enc);
+    static void EmitBoolean(std::string &out, int value, char const *name, bool enc);
+    static void EmitLong(std::string &out, int32_t value, char const *name, bool enc);
+    static void EmitInt(std::string &out, int value, char const *name, bool enc);
+    static void EmitLongErrorCode(std::string &out, int32_t value, char const *name, bool enc);
+    static void EmitCNT64_t(std::string &out, CNT64_t const &value, char const *name, bool enc);
+    static void EmitWWN_t(std::string &out, unsigned char const *wwn, char const *name, bool enc);
+    static void EmitString(std::string &out, char const *text, char const *name, bool enc);
+    // A fixed text field, read up to its NUL, at most size bytes, escaped.
+    static void EmitField(std::string &out, char const *field, std::size_t size, char const *name, bool enc);
+    static void EmitString_t(std::string &out, String_t const &text, char const *name, bool enc);
+    // Appends nothing when no memory can be had (the attribute is left out).
+    static void EmitEncodedString(std::string &out, unsigned char const *bytes, int32_t count, char const *name,
+                                  bool enc);
+    static void EmitCharArray(std::string &out, unsigned char const *bytes, int32_t count, char const *name,
+                              bool enc);
+    static void EmitRawString(std::string &out, char const *text, char const *name, bool enc);
+
     // Appends the head attributes of a record: ObjType, OID, SessionID. 0.
     static int FormXML_Generic(ObjTypeGeneric const *record, std::string &out, bool enc);
     // Appends OID (the identifier's text, escaped) and SessionID. 0.
@@ -57,6 +82,7 @@ public:
     // up to the first with an empty text; nothing for a null set. The name is
     // never encoded. 0.
     static int FormXML_OIDSet(std::string const &name, OID_t const *set, std::string &out, bool enc);
+    static int FormXML_OIDSet(char const *name, OID_t const *set, std::string &out, bool enc);
 
     // ---- records as elements ----------------------------------------------
     // Appends the record's element (by its type code; a code without an

@@ -2,8 +2,9 @@
 // renderer with its nesting of children into their parents, and one element
 // writer per record type. Records are only read.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <deque>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,7 +17,6 @@
 
 namespace {
 
-using teq::fieldText;
 using teq::kBuilderSource;
 using teq::openElement;
 using teq::singleReference;
@@ -26,14 +26,14 @@ ObjTypeGeneric const *head(void const *record)
     return static_cast<ObjTypeGeneric const *>(record);
 }
 
-// A list of 16-character address texts ended by an empty one; null is empty.
+// A list of 16-character address fields ended by an empty one; null is empty.
 template <class F>
 void eachAddress(char const (*list)[16], F f)
 {
     if (list == nullptr)
         return;
     for (; list[0][0] != '\0'; ++list)
-        f(fieldText(list[0], 16));
+        f(list[0]);
 }
 
 enum class Place { None, FirstPass, SecondPass, Group, GroupError };
@@ -115,32 +115,59 @@ TypeRow const kTypes[] = {
 
 TypeRow const *rowOf(uint16_t code)
 {
-    for (TypeRow const &row : kTypes)
-        if (row.code == code)
-            return &row;
-    return nullptr;
+    // The rows are in the order of their codes.
+    TypeRow const *const last = kTypes + sizeof kTypes / sizeof kTypes[0];
+    TypeRow const *const row =
+        std::lower_bound(kTypes, last, code, [](TypeRow const &r, uint16_t c) { return r.code < c; });
+    return row != last && row->code == code ? row : nullptr;
 }
+
+// The names of the reference elements records are placed into, by length.
+struct Placeholders {
+    static constexpr std::size_t kLongest = 32;
+    std::vector<std::string_view> byLength[kLongest + 1];
+    Placeholders()
+    {
+        for (TypeRow const &row : kTypes) {
+            std::string_view const name = row.placeholder == nullptr ? std::string_view() : row.placeholder;
+            if (!name.empty() && name.size() <= kLongest)
+                byLength[name.size()].push_back(name);
+        }
+    }
+};
+
+Placeholders const kPlaceholders;
 
 // True when records are placed into reference elements of this name.
 bool isPlaceholder(std::string_view name)
 {
-    for (TypeRow const &row : kTypes)
-        if (row.placeholder != nullptr && name == row.placeholder)
+    if (name.size() > Placeholders::kLongest)
+        return false;
+    for (std::string_view const candidate : kPlaceholders.byLength[name.size()])
+        if (std::memcmp(candidate.data(), name.data(), name.size()) == 0)
             return true;
     return false;
 }
 
-// The search text of a reference element: "<name OID=\"oid\"".
+// The search text of a reference element, "<name OID=\"oid\"", appended to key.
+void appendReferenceKey(std::string &key, char const *name, char const *oid, std::size_t oidLength)
+{
+    key += '<';
+    key += name;
+    key.append(" OID=\"", 6);
+    teq::appendAttrField(key, oid, oidLength);
+    key += '"';
+}
+
 std::string referenceKey(std::string const &name, std::string const &oid)
 {
-    std::string key = "<" + name + " OID=\"";
-    teq::appendAttrField(key, oid.c_str(), oid.size());
-    key += '"';
+    std::string key;
+    appendReferenceKey(key, name.c_str(), oid.c_str(), oid.size());
     return key;
 }
 
 // One group of a nested listing while it is built. Each element's text is
-// stored once, with the spans of the reference elements it holds; a child
+// written once, with the spans of the reference elements it holds; a child
 // fills the first open reference with its key, in the order the group's
 // text would have, and the group is written out in one walk. This gives the
 // bytes of searching the whole group text for every child and rebuilding it
@@ -151,22 +178,47 @@ std::string referenceKey(std::string const &name, std::string const &oid)
 // and it runs to the first ">" after the "<", with a line feed right after
 // that ">". Values are escaped so that "<" starts a tag, and every element
 // ends its tags inside its own text, so no key or span crosses elements.
+//
+// The elements are written one after the other into blocks of text of
+// moderate size, which the next group uses again; positions, not pointers,
+// name them there, as a block moves when an element makes it grow. The open
+// references are found by their key in a table of their own (hash, then the
+// text itself).
 class NestedGroup {
 public:
-    // Adds text at the top level, after everything in the group.
-    void append(std::string text) { putOnTop(add(std::move(text))); }
-
-    // Puts text in place of the first open reference element with key (the
-    // earliest in the group's text), or at the top level when none is open.
-    void place(std::string const &key, std::string text)
+    // The text an element is appended to, then added.
+    std::string &stage()
     {
-        int const child = add(std::move(text));
+        if (blocks_.empty() || blocks_[block_].size() >= kBlockFill) {
+            if (!blocks_.empty())
+                ++block_;
+            if (block_ == blocks_.size()) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlockSize);
+            }
+        }
+        return blocks_[block_];
+    }
+    std::size_t end() { return stage().size(); }
+
+    // Adds the element written at [begin, end of the stage) at the top
+    // level, after everything in the group.
+    void append(std::size_t begin) { putOnTop(add(begin)); }
+
+    // Puts the element written at [begin, end of the stage) in place of the
+    // first open reference element with key (the earliest in the group's
+    // text), or at the top level when none is open.
+    void place(std::string_view key, std::size_t begin)
+    {
+        int const child = add(begin);
         int const target = takeFirstOpen(key);
         if (target < 0) {
             putOnTop(child);
             return;
         }
-        refs_[static_cast<std::size_t>(target)].child = child;
+        Reference &ref = refs_[static_cast<std::size_t>(target)];
+        ref.child = child;
+        size_ -= ref.end - ref.begin;
         elements_[static_cast<std::size_t>(child)].parentRef = target;
         // Only now are the child's own references open: the search that
         // placed it ran over the group before the child was in it.
@@ -176,41 +228,85 @@ public:
     // Appends the group's text to out and empties the group.
     void writeTo(std::string &out)
     {
-        struct Frame {
-            std::size_t element;
-            std::size_t ref;
-            std::size_t pos;
-        };
-        std::vector<Frame> stack;
+        out.reserve(out.size() + size_);
         for (int root : top_) {
             std::size_t const r = static_cast<std::size_t>(root);
-            stack.push_back({r, elements_[r].firstRef, 0});
-            while (!stack.empty()) {
-                Frame &f = stack.back();
+            stack_.push_back({r, elements_[r].firstRef, elements_[r].begin});
+            while (!stack_.empty()) {
+                Frame &f = stack_.back();
                 Element const &e = elements_[f.element];
+                char const *const text = blocks_[e.block].data();
                 std::size_t const lastRef = e.firstRef + e.refCount;
                 while (f.ref < lastRef && refs_[f.ref].child < 0)
                     ++f.ref;  // an open reference stays as it was written
                 if (f.ref == lastRef) {
-                    out.append(e.text, f.pos, std::string::npos);
-                    stack.pop_back();
+                    out.append(text + f.pos, e.end - f.pos);
+                    stack_.pop_back();
                     continue;
                 }
                 Reference const &ref = refs_[f.ref];
-                out.append(e.text, f.pos, ref.begin - f.pos);
+                out.append(text + f.pos, ref.begin - f.pos);
                 f.pos = ref.end;
                 ++f.ref;
                 std::size_t const child = static_cast<std::size_t>(ref.child);
-                stack.push_back({child, elements_[child].firstRef, 0});
+                stack_.push_back({child, elements_[child].firstRef, elements_[child].begin});
             }
         }
         elements_.clear();
         refs_.clear();
         top_.clear();
-        open_.clear();
+        keys_.clear();
+        std::fill(slots_.begin(), slots_.end(), -1);
+        size_ = 0;
+        for (std::string &b : blocks_)
+            b.clear();
+        block_ = 0;
     }
 
 private:
+    // An element is started in a block while it holds less than kBlockFill.
+    static constexpr std::size_t kBlockSize = 64 * 1024;
+    static constexpr std::size_t kBlockFill = 56 * 1024;
+
+    struct Element {
+        std::size_t block;     // its text: [begin, end) of that block
+        std::size_t begin;
+        std::size_t end;
+        std::size_t firstRef;  // its references are refs_[firstRef, firstRef + refCount), in text order
+        std::size_t refCount;
+        int parentRef;         // the reference it fills, or -1 at the top level
+        std::size_t topIndex;  // its place at the top level
+    };
+    struct Reference {
+        std::size_t begin;   // the span replaced by a child, in its element's block
+        std::size_t end;
+        std::size_t keyEnd;  // the key is [begin, keyEnd)
+        std::size_t element;
+        int child;           // the element filling it, or -1 while open
+        int nextOpen;        // the next open reference with the same key, or -1
+    };
+    // A key some reference was opened with, and its open references.
+    struct Key {
+        uint64_t hash;
+        std::size_t block;  // the key's text: that of its first reference
+        std::size_t begin;
+        std::size_t end;
+        int open;           // the first of its open references, or -1
+    };
+    struct Frame {
+        std::size_t element;
+        std::size_t ref;
+        std::size_t pos;
+    };
+
+    static uint64_t hashOf(std::string_view text)
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : text)
+            h = (h ^ c) * 1099511628211ull;
+        return h ^ (h >> 32);  // the slot is taken from the low bits
+    }
+
     void putOnTop(int element)
     {
         elements_[static_cast<std::size_t>(element)].topIndex = top_.size();
@@ -218,65 +314,99 @@ private:
         openReferences(element);
     }
 
-    struct Element {
-        std::string text;
-        std::size_t firstRef;  // its references are refs_[firstRef, firstRef + refCount), in text order
-        std::size_t refCount;
-        int parentRef;         // the reference it fills, or -1 at the top level
-        std::size_t topIndex;  // its place at the top level
-    };
-    struct Reference {
-        std::size_t element;
-        std::size_t begin;  // the span replaced by a child, in the element's text
-        std::size_t end;
-        std::size_t keyEnd;
-        int child;          // the element filling it, or -1 while open
-        int nextOpen;       // the next open reference with the same key, or -1
-    };
-
-    int add(std::string text)
+    int add(std::size_t begin)
     {
+        std::string const &block = blocks_[block_];
+        char const *const text = block.data() + begin;
+        std::size_t const n = block.size() - begin;
+        size_ += n;
         std::size_t const id = elements_.size();
         std::size_t const firstRef = refs_.size();
-        std::size_t pos = text.find('<');
-        while (pos != std::string::npos) {
-            std::size_t next = pos + 1;
-            std::size_t const nameEnd = text.find_first_of(" <>", pos + 1);
-            if (nameEnd != std::string::npos && text.compare(nameEnd, 6, " OID=\"") == 0) {
-                std::size_t const quote = text.find('"', nameEnd + 6);
-                std::size_t close = text.find('>', pos);
-                if (quote != std::string::npos && close != std::string::npos) {
+        char const *const stop = text + n;
+        char const *tag = static_cast<char const *>(std::memchr(text, '<', n));
+        while (tag != nullptr) {
+            char const *next = tag + 1;
+            char const *nameEnd = tag + 1;
+            while (nameEnd < stop && *nameEnd != ' ' && *nameEnd != '<' && *nameEnd != '>')
+                ++nameEnd;
+            if (stop - nameEnd >= 6 && std::memcmp(nameEnd, " OID=\"", 6) == 0) {
+                char const *const value = nameEnd + 6;
+                std::size_t const rest = static_cast<std::size_t>(stop - value);
+                // No ">" stands before the value: the name stops at one.
+                char const *const quote = static_cast<char const *>(std::memchr(value, '"', rest));
+                char const *close = static_cast<char const *>(std::memchr(value, '>', rest));
+                if (quote != nullptr && close != nullptr) {
                     ++close;
-                    if (close < text.size() && text[close] == '\n')
+                    if (close < stop && *close == '\n')
                         ++close;
                     // Only a reference some record is placed into can ever
                     // be filled; the others stay as written.
-                    if (isPlaceholder(std::string_view(text).substr(pos + 1, nameEnd - pos - 1)))
-                        refs_.push_back({id, pos, close, quote + 1, -1, -1});
+                    if (isPlaceholder(std::string_view(tag + 1, static_cast<std::size_t>(nameEnd - tag - 1))))
+                        refs_.push_back({begin + static_cast<std::size_t>(tag - text),
+                                         begin + static_cast<std::size_t>(close - text),
+                                         begin + static_cast<std::size_t>(quote - text) + 1, id, -1, -1});
                     next = close;
                 }
             }
-            pos = text.find('<', next);
+            std::size_t const left = static_cast<std::size_t>(stop - next);
+            tag = left > 0 ? static_cast<char const *>(std::memchr(next, '<', left)) : nullptr;
         }
-        elements_.push_back({std::move(text), firstRef, refs_.size() - firstRef, -1, 0});
+        elements_.push_back({block_, begin, block.size(), firstRef, refs_.size() - firstRef, -1, 0});
         return static_cast<int>(id);
     }
 
-    std::string_view keyOf(Reference const &ref) const
+    std::string_view textAt(std::size_t block, std::size_t begin, std::size_t end) const
     {
-        std::string const &text = elements_[ref.element].text;
-        return std::string_view(text).substr(ref.begin, ref.keyEnd - ref.begin);
+        return std::string_view(blocks_[block].data() + begin, end - begin);
+    }
+
+    // The key of that text and hash, -1 for none; slot is where it stands
+    // in slots_, or the empty slot where it would.
+    int findKey(std::string_view key, uint64_t hash, std::size_t &slot) const
+    {
+        std::size_t const mask = slots_.size() - 1;
+        for (slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+            int const k = slots_[slot];
+            if (k < 0)
+                return -1;
+            Key const &entry = keys_[static_cast<std::size_t>(k)];
+            if (entry.hash == hash && textAt(entry.block, entry.begin, entry.end) == key)
+                return k;
+        }
+    }
+
+    void growSlots()
+    {
+        std::size_t const size = slots_.empty() ? 256 : 2 * slots_.size();
+        slots_.assign(size, -1);
+        std::size_t const mask = size - 1;
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            std::size_t slot = static_cast<std::size_t>(keys_[k].hash) & mask;
+            while (slots_[slot] >= 0)
+                slot = (slot + 1) & mask;
+            slots_[slot] = static_cast<int>(k);
+        }
     }
 
     void openReferences(int element)
     {
         Element const &e = elements_[static_cast<std::size_t>(element)];
         for (std::size_t r = e.firstRef; r < e.firstRef + e.refCount; ++r) {
-            auto const inserted = open_.emplace(keyOf(refs_[r]), static_cast<int>(r));
-            if (!inserted.second) {
-                refs_[r].nextOpen = inserted.first->second;
-                inserted.first->second = static_cast<int>(r);
+            Reference &ref = refs_[r];
+            std::string_view const key = textAt(e.block, ref.begin, ref.keyEnd);
+            uint64_t const hash = hashOf(key);
+            if (2 * (keys_.size() + 1) > slots_.size())
+                growSlots();
+            std::size_t slot = 0;
+            int k = findKey(key, hash, slot);
+            if (k < 0) {
+                k = static_cast<int>(keys_.size());
+                keys_.push_back({hash, e.block, ref.begin, ref.keyEnd, -1});
+                slots_[slot] = k;
             }
+            Key &entry = keys_[static_cast<std::size_t>(k)];
+            ref.nextOpen = entry.open;
+            entry.open = static_cast<int>(r);
         }
     }
 
@@ -305,12 +435,18 @@ private:
     }
 
     // Removes and returns the earliest open reference with key; -1 for none.
-    int takeFirstOpen(std::string const &key)
+    int takeFirstOpen(std::string_view key)
     {
-        auto const found = open_.find(std::string_view(key));
-        if (found == open_.end())
+        if (slots_.empty())
             return -1;
-        int best = found->second;
+        std::size_t slot = 0;
+        int const k = findKey(key, hashOf(key), slot);
+        if (k < 0)
+            return -1;
+        Key &entry = keys_[static_cast<std::size_t>(k)];
+        int best = entry.open;
+        if (best < 0)
+            return -1;
         int bestPrev = -1;
         for (int prev = best, r = refs_[static_cast<std::size_t>(best)].nextOpen; r >= 0;
              prev = r, r = refs_[static_cast<std::size_t>(r)].nextOpen) {
@@ -322,19 +458,20 @@ private:
         int const after = refs_[static_cast<std::size_t>(best)].nextOpen;
         if (bestPrev >= 0)
             refs_[static_cast<std::size_t>(bestPrev)].nextOpen = after;
-        else if (after >= 0)
-            found->second = after;
         else
-            open_.erase(found);
+            entry.open = after;
         return best;
     }
 
-    // A deque keeps every element's text where it is, so the keys of open_
-    // stay valid while elements are added.
-    std::deque<Element> elements_;
+    std::vector<std::string> blocks_;
+    std::size_t block_ = 0;  // the block being written
+    std::vector<Element> elements_;
     std::vector<Reference> refs_;
     std::vector<int> top_;
-    std::unordered_map<std::string_view, int> open_;
+    std::vector<Key> keys_;
+    std::vector<int> slots_;  // open addressing over keys_, a power of two long
+    std::size_t size_ = 0;    // the bytes writeTo appends
+    std::vector<Frame> stack_;
     std::vector<std::size_t> pathA_;
     std::vector<std::size_t> pathB_;
 };
@@ -428,28 +565,49 @@ int XMLBuilder::FormXML(ObjTypeGeneric const *record, std::string &out, bool enc
     }
 }
 
+namespace {
+int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc);
+}  // namespace
+
 int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc, bool nest)
 {
     if (list == nullptr)
         return 0;
-    // The listing is formed apart and appended whole: an element that cannot
-    // be formed (-2) leaves nothing of the listing behind.
-    std::string listing;
+    // The listing is appended whole: an element that cannot be formed (-2)
+    // leaves nothing of the listing behind.
     if (!nest) {
+        std::size_t const mark = out.size();
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
-            int const rc = FormXML(*entry, listing, enc);
-            if (rc != 0)
+            int const rc = FormXML(*entry, out, enc);
+            if (rc != 0) {
+                out.resize(mark);
                 return rc;
+            }
         }
-        out += listing;
         return 0;
     }
-    // Each record is written once, in the pass that places it, into a
-    // scratch text that keeps its capacity from record to record; the group
-    // keeps an exact copy of it (one allocation per element instead of the
-    // text's growth by doubling).
+    // Memory running out in the nesting itself gives -2 as well; either
+    // leaves out as it was.
+    std::size_t const mark = out.size();
+    try {
+        int const rc = formNested(list, out, enc);
+        if (rc != 0)
+            out.resize(mark);
+        return rc;
+    } catch (std::bad_alloc const &) {
+        out.resize(mark);
+        return -2;
+    }
+}
+
+namespace {
+
+// The nested listing appended to out. Each record is written once, in the
+// pass that places it, into the group's blocks.
+int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc)
+{
     NestedGroup group;
-    std::string scratch;
+    std::string key;
     for (int pass = 1; pass <= 2; ++pass) {
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
             TypeRow const *row = rowOf((*entry)->objType);
@@ -459,25 +617,27 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
                 (place == Place::FirstPass && pass == 1) || (place == Place::SecondPass && pass == 2);
             if (!group1 && !placed)
                 continue;
-            scratch.clear();
-            int const rc = FormXML(*entry, scratch, enc);
+            if (group1 && place == Place::Group)
+                group.writeTo(out);
+            std::size_t const begin = group.end();
+            int const rc = XMLBuilder::FormXML(*entry, group.stage(), enc);
             if (rc != 0)
                 return rc;
-            std::string element(scratch);
             if (group1) {
-                if (place == Place::Group)
-                    group.writeTo(listing);
-                group.append(std::move(element));
+                group.append(begin);
             } else {
-                std::string const oid((*entry)->oid.oid, strnlen((*entry)->oid.oid, ORV_OID_TEXT_LEN));
-                group.place(referenceKey(row->placeholder, oid), std::move(element));
+                key.clear();
+                appendReferenceKey(key, row->placeholder, (*entry)->oid.oid,
+                                   strnlen((*entry)->oid.oid, ORV_OID_TEXT_LEN));
+                group.place(key, begin);
             }
         }
     }
-    group.writeTo(listing);
-    out += listing;
+    group.writeTo(out);
     return 0;
 }
+
+}  // namespace
 
 int XMLBuilder::FindStringByName(std::string const &xml, std::string const &name, std::string const &oid,
                                  std::string &before, std::string &after)
@@ -517,13 +677,13 @@ int XMLBuilder::FormXML_Session(ObjTypeSession const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_Session", kBuilderSource);
     openElement("Session", head(r), out, enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->accessPermission), "AccessPermission", enc);
-    out += EmitLong(static_cast<int32_t>(r->startTime), "StartTime", enc);
-    out += EmitLong(static_cast<int32_t>(r->lastAccessTime), "LastAccessTime", enc);
-    out += EmitUnsignedLong(r->accessCount, "AccessCount", enc);
-    out += EmitLong(static_cast<int32_t>(r->transactionLock), "TransactionLock", enc);
-    out += EmitUnsignedLong(r->retryCount, "RetryCount", enc);
-    out += EmitUnsignedLong(r->retryInterval, "RetryInterval", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->accessPermission), "AccessPermission", enc);
+    EmitLong(out, static_cast<int32_t>(r->startTime), "StartTime", enc);
+    EmitLong(out, static_cast<int32_t>(r->lastAccessTime), "LastAccessTime", enc);
+    EmitUnsignedLong(out, r->accessCount, "AccessCount", enc);
+    EmitLong(out, static_cast<int32_t>(r->transactionLock), "TransactionLock", enc);
+    EmitUnsignedLong(out, r->retryCount, "RetryCount", enc);
+    EmitUnsignedLong(out, r->retryInterval, "RetryInterval", enc);
     out += ">\n<Fabric ";
     FormXML_OID(&r->fabric, out, enc);
     out += "/>\n";
@@ -536,12 +696,12 @@ int XMLBuilder::FormXML_Error(ObjTypeError const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_Error", kBuilderSource);
     openElement("Error", head(r), out, enc);
-    out += EmitTag(enc, "OriginalObjectOID");
+    EmitTag(out, enc, "OriginalObjectOID");
     out += "=\"";
     teq::appendAttrField(out, r->failedObject.oid, ORV_OID_TEXT_LEN);
     out += "\" ";
-    out += EmitUnsignedLong(r->failedObject.sessionId, "OriginalObjectSessionID", enc);
-    out += EmitLongErrorCode(r->errorCode, "ErrorCode", enc);
+    EmitUnsignedLong(out, r->failedObject.sessionId, "OriginalObjectSessionID", enc);
+    EmitLongErrorCode(out, r->errorCode, "ErrorCode", enc);
     out += "/>\n";
     return 0;
 }
@@ -551,11 +711,11 @@ int XMLBuilder::FormXML_Fabric(ObjTypeFabric const *r, std::string &out, bool en
     teq::XmlTraceScope trace("FormXML_Fabric", kBuilderSource);
     bool const second = (r->VersionMark & 2) != 0;
     openElement("Fabric", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
     if (second)
-        out += EmitUnsignedShort(r->FabricType, "FabricType", enc);
-    out += EmitUnsignedShort(r->EnableEventNotifications, "EnableEventNotifications", enc);
-    out += EmitLong(static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
+        EmitUnsignedShort(out, r->FabricType, "FabricType", enc);
+    EmitUnsignedShort(out, r->EnableEventNotifications, "EnableEventNotifications", enc);
+    EmitLong(out, static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
     out += ">\n";
     singleReference("Session", r->Session, out, enc);
     FormXML_OIDSet("ProxySwitch", r->ProxySwitch, out, enc);
@@ -576,57 +736,57 @@ int XMLBuilder::FormXML_Switch(ObjTypeSwitch const *r, std::string &out, bool en
     bool const second = (r->VersionMark & 2) != 0;
     bool const third = (r->VersionMark & 4) != 0;
     openElement("Switch", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitUnsignedShort(r->DomainId, "DomainId", enc);
-    out += EmitUnsignedShort(r->SwitchRole, "SwitchRole", enc);
-    out += EmitString(fieldText(r->InBandAddr, 16).c_str(), "InBandAddr", enc);
-    out += EmitString(fieldText(r->OutBandAddr, 16).c_str(), "OutBandAddr", enc);
-    out += EmitString(fieldText(r->InBandNetMask, 16).c_str(), "InBandNetMask", enc);
-    out += EmitString(fieldText(r->OutBandNetMask, 16).c_str(), "OutBandNetMask", enc);
-    out += EmitString(fieldText(r->IPGateway, 16).c_str(), "IPGateway", enc);
-    out += EmitBoolean(r->IsManageable, "IsManageable", enc);
-    out += EmitUnsignedShort(r->SwitchState, "SwitchState", enc);
-    out += EmitUnsignedShort(r->SwitchStatus, "SwitchStatus", enc);
-    out += EmitUnsignedLong(r->SwitchId, "SwitchId", enc);
-    out += EmitLong(r->SwitchTime, "SwitchTime", enc);
-    out += EmitInt(r->SwitchTimeZone, "SwitchTimeZone", enc);
-    out += EmitString_t(r->VendorName, "VendorName", enc);
-    out += EmitString_t(r->Model, "Model", enc);
-    out += EmitString_t(r->MfgName, "MfgName", enc);
-    out += EmitString_t(r->MfgModel, "MfgModel", enc);
-    out += EmitString_t(r->FirmwareVersion, "FirmwareVersion", enc);
-    out += EmitString_t(r->SwitchName, "SwitchName", enc);
-    out += EmitBoolean(r->ZoningInstalled, "ZoningInstalled", enc);
-    out += EmitString(fieldText(r->LoginName, 32).c_str(), "LoginName", enc);
-    out += EmitString("", "LoginPassword", enc);  // the password never leaves the library
-    out += EmitUnsignedShort(r->MaxNumberOfModules, "MaxNumberOfModules", enc);
-    out += EmitLong(r->APIVersion, "APIVersion", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitUnsignedShort(out, r->DomainId, "DomainId", enc);
+    EmitUnsignedShort(out, r->SwitchRole, "SwitchRole", enc);
+    EmitField(out, r->InBandAddr, 16, "InBandAddr", enc);
+    EmitField(out, r->OutBandAddr, 16, "OutBandAddr", enc);
+    EmitField(out, r->InBandNetMask, 16, "InBandNetMask", enc);
+    EmitField(out, r->OutBandNetMask, 16, "OutBandNetMask", enc);
+    EmitField(out, r->IPGateway, 16, "IPGateway", enc);
+    EmitBoolean(out, r->IsManageable, "IsManageable", enc);
+    EmitUnsignedShort(out, r->SwitchState, "SwitchState", enc);
+    EmitUnsignedShort(out, r->SwitchStatus, "SwitchStatus", enc);
+    EmitUnsignedLong(out, r->SwitchId, "SwitchId", enc);
+    EmitLong(out, r->SwitchTime, "SwitchTime", enc);
+    EmitInt(out, r->SwitchTimeZone, "SwitchTimeZone", enc);
+    EmitString_t(out, r->VendorName, "VendorName", enc);
+    EmitString_t(out, r->Model, "Model", enc);
+    EmitString_t(out, r->MfgName, "MfgName", enc);
+    EmitString_t(out, r->MfgModel, "MfgModel", enc);
+    EmitString_t(out, r->FirmwareVersion, "FirmwareVersion", enc);
+    EmitString_t(out, r->SwitchName, "SwitchName", enc);
+    EmitBoolean(out, r->ZoningInstalled, "ZoningInstalled", enc);
+    EmitField(out, r->LoginName, 32, "LoginName", enc);
+    EmitString(out, "", "LoginPassword", enc);  // the password never leaves the library
+    EmitUnsignedShort(out, r->MaxNumberOfModules, "MaxNumberOfModules", enc);
+    EmitLong(out, r->APIVersion, "APIVersion", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     if (second) {
-        out += EmitUnsignedShort(r->HWZoningCapabilities, "HWZoningCapabilities", enc);
-        out += EmitUnsignedShort(r->SWZoningCapabilities, "SWZoningCapabilities", enc);
-        out += EmitUnsignedShort(r->CurrentZoningEnforcement, "CurrentZoningEnforcement", enc);
-        out += EmitBoolean(r->TrunkingCapable, "TrunkingCapable", enc);
-        out += EmitBoolean(r->KestruneEventsEnable, "KestruneEventsEnable", enc);
-        out += EmitBoolean(r->ValidCertificateInstalled, "ValidCertificateInstalled", enc);
-        out += EmitString_t(r->MfgSerialNumber, "MfgSerialNumber", enc);
-        out += EmitUnsignedShort(r->QLSwitchEnabled, "QLSwitchEnabled", enc);
-        out += EmitUnsignedShort(r->QLPartnerEnabled, "QLPartnerEnabled", enc);
-        out += EmitCharArray(r->QLAlpaBitmap, 16, "QLAlpaBitmap", enc);
+        EmitUnsignedShort(out, r->HWZoningCapabilities, "HWZoningCapabilities", enc);
+        EmitUnsignedShort(out, r->SWZoningCapabilities, "SWZoningCapabilities", enc);
+        EmitUnsignedShort(out, r->CurrentZoningEnforcement, "CurrentZoningEnforcement", enc);
+        EmitBoolean(out, r->TrunkingCapable, "TrunkingCapable", enc);
+        EmitBoolean(out, r->KestruneEventsEnable, "KestruneEventsEnable", enc);
+        EmitBoolean(out, r->ValidCertificateInstalled, "ValidCertificateInstalled", enc);
+        EmitString_t(out, r->MfgSerialNumber, "MfgSerialNumber", enc);
+        EmitUnsignedShort(out, r->QLSwitchEnabled, "QLSwitchEnabled", enc);
+        EmitUnsignedShort(out, r->QLPartnerEnabled, "QLPartnerEnabled", enc);
+        EmitCharArray(out, r->QLAlpaBitmap, 16, "QLAlpaBitmap", enc);
     }
     if (third) {
-        out += EmitString(r->SecureBanner, "SecureBanner", enc);
-        out += EmitUnsignedShort(r->BeaconEnable, "BeaconEnable", enc);
-        out += EmitLong(r->UpTime, "UpTime", enc);
-        out += EmitString_t(r->BootUpReason, "BootUpReason", enc);
-        out += EmitLong(r->LastConfigChangeTime, "LastConfigChangeTime", enc);
-        out += EmitUnsignedShort(r->RLSServiceEnable, "RLSServiceEnable", enc);
-        out += EmitUnsignedShort(r->PortLogEnable, "PortLogEnable", enc);
-        out += EmitBoolean(r->FICONCapable, "FICONCapable", enc);
-        out += EmitUnsignedShort(r->IDIDEnable, "IDIDEnable", enc);
-        out += EmitUnsignedShort(static_cast<uint16_t>(r->DomainConfirmed), "DomainConfirmed", enc);
-        out += EmitUnsignedInt(r->MSCapability, "MSCapability", enc);
-        out += EmitShort(r->SecFCSFailover, "SecFCSFailover", enc);
+        EmitString(out, r->SecureBanner, "SecureBanner", enc);
+        EmitUnsignedShort(out, r->BeaconEnable, "BeaconEnable", enc);
+        EmitLong(out, r->UpTime, "UpTime", enc);
+        EmitString_t(out, r->BootUpReason, "BootUpReason", enc);
+        EmitLong(out, r->LastConfigChangeTime, "LastConfigChangeTime", enc);
+        EmitUnsignedShort(out, r->RLSServiceEnable, "RLSServiceEnable", enc);
+        EmitUnsignedShort(out, r->PortLogEnable, "PortLogEnable", enc);
+        EmitBoolean(out, r->FICONCapable, "FICONCapable", enc);
+        EmitUnsignedShort(out, r->IDIDEnable, "IDIDEnable", enc);
+        EmitUnsignedShort(out, static_cast<uint16_t>(r->DomainConfirmed), "DomainConfirmed", enc);
+        EmitUnsignedInt(out, r->MSCapability, "MSCapability", enc);
+        EmitShort(out, r->SecFCSFailover, "SecFCSFailover", enc);
     }
     out += ">\n";
     FormXML_OIDSet("PortModule", r->PortModule, out, enc);
@@ -648,27 +808,27 @@ int XMLBuilder::FormXML_Switch(ObjTypeSwitch const *r, std::string &out, bool en
         singleReference("SwitchStatus", r->SwitchStatusObject, out, enc);
         singleReference("SwitchVoltageLevel", r->SwitchVoltageLevel, out, enc);
         singleReference("SwitchCoreFiles", r->SwitchCoreFiles, out, enc);
-        eachAddress(r->SNTPAddress, [&](std::string const &address) {
+        eachAddress(r->SNTPAddress, [&](char const *address) {
             out += "<SNTPAddress ";
-            out += EmitString(address.c_str(), "IPAddress", enc);
+            EmitField(out, address, 16, "IPAddress", enc);
             out += " />\n";
         });
         if (r->SysLogDIP == nullptr || r->SysLogDIP[0][0] == '\0') {
             out += "<SysLogDIP ";
-            out += EmitString("", "DIP", enc);
+            EmitString(out, "", "DIP", enc);
             out += " />\n";
         }
-        eachAddress(r->SysLogDIP, [&](std::string const &address) {
+        eachAddress(r->SysLogDIP, [&](char const *address) {
             out += "<SysLogDIP ";
-            out += EmitString(address.c_str(), "DIP", enc);
+            EmitField(out, address, 16, "DIP", enc);
             out += " />\n";
         });
         out += "<DNSInfo ";
-        out += EmitString_t(r->DomainName, "DomainName", enc);
+        EmitString_t(out, r->DomainName, "DomainName", enc);
         out += ">\n";
-        eachAddress(r->NameServerAddrSet, [&](std::string const &address) {
+        eachAddress(r->NameServerAddrSet, [&](char const *address) {
             out += "<NameServerAddrSet ";
-            out += EmitString(address.c_str(), "IPAddress", enc);
+            EmitField(out, address, 16, "IPAddress", enc);
             out += " />\n";
         });
         out += "</DNSInfo>\n";
@@ -682,32 +842,32 @@ int XMLBuilder::FormXML_PortModule(ObjTypePortModule const *r, std::string &out,
     teq::XmlTraceScope trace("FormXML_PortModule", kBuilderSource);
     bool const second = (r->VersionMark & 2) != 0;
     openElement("PortModule", head(r), out, enc);
-    out += EmitUnsignedShort(r->ModuleSlotNumber, "ModuleSlotNumber", enc);
-    out += EmitUnsignedShort(r->ModulePortCount, "ModulePortCount", enc);
-    out += EmitUnsignedShort(r->StartSwitchPortIndex, "StartSwitchPortIndex", enc);
-    out += EmitUnsignedShort(r->PortModuleState, "PortModuleState", enc);
-    out += EmitUnsignedShort(r->PortModuleStatus, "PortModuleStatus", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitUnsignedShort(out, r->ModuleSlotNumber, "ModuleSlotNumber", enc);
+    EmitUnsignedShort(out, r->ModulePortCount, "ModulePortCount", enc);
+    EmitUnsignedShort(out, r->StartSwitchPortIndex, "StartSwitchPortIndex", enc);
+    EmitUnsignedShort(out, r->PortModuleState, "PortModuleState", enc);
+    EmitUnsignedShort(out, r->PortModuleStatus, "PortModuleStatus", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     if (second) {
-        out += EmitString_t(r->PortModuleOEMSN, "PortModuleOEMSN", enc);
-        out += EmitString_t(r->PortModuleSN, "PortModuleSN", enc);
-        out += EmitString_t(r->PortModuleMfgDate, "PortModuleMfgDate", enc);
-        out += EmitString_t(r->PortModulePartNumber, "PortModulePartNumber", enc);
-        out += EmitString_t(r->PortModuleRevision, "PortModuleRevision", enc);
-        out += EmitUnsignedShort(r->PortModuleNumTempSensors, "PortModuleNumTempSensors", enc);
+        EmitString_t(out, r->PortModuleOEMSN, "PortModuleOEMSN", enc);
+        EmitString_t(out, r->PortModuleSN, "PortModuleSN", enc);
+        EmitString_t(out, r->PortModuleMfgDate, "PortModuleMfgDate", enc);
+        EmitString_t(out, r->PortModulePartNumber, "PortModulePartNumber", enc);
+        EmitString_t(out, r->PortModuleRevision, "PortModuleRevision", enc);
+        EmitUnsignedShort(out, r->PortModuleNumTempSensors, "PortModuleNumTempSensors", enc);
     }
     if ((r->VersionMark & 4) != 0)
-        out += EmitUnsignedShort(r->PortModuleBeaconEnable, "PortModuleBeaconEnable", enc);
+        EmitUnsignedShort(out, r->PortModuleBeaconEnable, "PortModuleBeaconEnable", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     FormXML_OIDSet("Port", r->Port, out, enc);
     if (second && r->PortModuleTempSensorValueSet != nullptr) {
         for (uint16_t i = 0; i < r->PortModuleNumTempSensors; ++i) {
             out += '<';
-            out += EmitTag(enc, "PortModuleTempSensorValueSet");
+            EmitTag(out, enc, "PortModuleTempSensorValueSet");
             out += ' ';
             uint16_t const value = static_cast<uint16_t>(static_cast<uint32_t>(r->PortModuleTempSensorValueSet[i]));
-            out += EmitUnsignedShort(value, "PortModuleTempSensorValue", enc);
+            EmitUnsignedShort(out, value, "PortModuleTempSensorValue", enc);
             out += " />\n";
         }
     }
@@ -720,42 +880,42 @@ int XMLBuilder::FormXML_Port(ObjTypePort const *r, std::string &out, bool enc)
     teq::XmlTraceScope trace("FormXML_Port", kBuilderSource);
     bool const third = (r->VersionMark & 4) != 0;
     openElement("Port", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitUnsignedShort(r->PortState, "PortState", enc);
-    out += EmitUnsignedShort(r->PortStatus, "PortStatus", enc);
-    out += EmitUnsignedShort(r->PortPhysicalState, "PortPhysicalState", enc);
-    out += EmitUnsignedLong(r->PortId, "PortId", enc);
-    out += EmitUnsignedShort(r->PortNumber, "PortNumber", enc);
-    out += EmitUnsignedShort(r->PortType, "PortType", enc);
-    out += EmitUnsignedShort(r->PortSpeed, "PortSpeed", enc);
-    out += EmitUnsignedShort(r->PortLinkDistance, "PortLinkDistance", enc);
-    out += EmitUnsignedShort(r->TxLinkRouteCost, "TxLinkRouteCost", enc);
-    out += EmitUnsignedShort(r->GBICType, "GBICType", enc);
-    out += EmitString(r->GBICSerialNum, "GBICSerialNum", enc);
-    out += EmitString(r->GBICMfg, "GBICMfg", enc);
-    out += EmitEncodedString(r->FC4Protocol, 32, "FC4Protocol", enc);
-    out += EmitUnsignedInt(r->ClassOfService, "ClassOfService", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitUnsignedShort(out, r->PortState, "PortState", enc);
+    EmitUnsignedShort(out, r->PortStatus, "PortStatus", enc);
+    EmitUnsignedShort(out, r->PortPhysicalState, "PortPhysicalState", enc);
+    EmitUnsignedLong(out, r->PortId, "PortId", enc);
+    EmitUnsignedShort(out, r->PortNumber, "PortNumber", enc);
+    EmitUnsignedShort(out, r->PortType, "PortType", enc);
+    EmitUnsignedShort(out, r->PortSpeed, "PortSpeed", enc);
+    EmitUnsignedShort(out, r->PortLinkDistance, "PortLinkDistance", enc);
+    EmitUnsignedShort(out, r->TxLinkRouteCost, "TxLinkRouteCost", enc);
+    EmitUnsignedShort(out, r->GBICType, "GBICType", enc);
+    EmitString(out, r->GBICSerialNum, "GBICSerialNum", enc);
+    EmitString(out, r->GBICMfg, "GBICMfg", enc);
+    EmitEncodedString(out, r->FC4Protocol, 32, "FC4Protocol", enc);
+    EmitUnsignedInt(out, r->ClassOfService, "ClassOfService", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     if ((r->VersionMark & 2) != 0) {
-        out += EmitShort(r->TrunkMasterPortNum, "TrunkMasterPortNum", enc);
-        out += EmitShort(r->TrunkDisable, "TrunkDisable", enc);
-        out += EmitUnsignedShort(r->QLPortEnabled, "QLPortEnabled", enc);
+        EmitShort(out, r->TrunkMasterPortNum, "TrunkMasterPortNum", enc);
+        EmitShort(out, r->TrunkDisable, "TrunkDisable", enc);
+        EmitUnsignedShort(out, r->QLPortEnabled, "QLPortEnabled", enc);
     }
     if (third) {
-        out += EmitUnsignedShort(r->PortEnable, "PortEnable", enc);
-        out += EmitUnsignedShort(r->PortCfgPersistentEnable, "PortCfgPersistentEnable", enc);
-        out += EmitUnsignedShort(r->PortCfgLockGport, "PortCfgLockGport", enc);
-        out += EmitUnsignedShort(r->PortCfgLockLport, "PortCfgLockLport", enc);
-        out += EmitUnsignedShort(r->PortCfgEportDisable, "PortCfgEportDisable", enc);
-        out += EmitUnsignedShort(r->PortCfgISLModeEnable, "PortCfgISLModeEnable", enc);
-        out += EmitUnsignedShort(r->PortCfgSpeed, "PortCfgSpeed", enc);
-        out += EmitString_t(r->PortName, "PortName", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPTemp), "PortSFPTemp", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPRxp), "PortSFPRxp", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPTxp), "PortSFPTxp", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPCurrent), "PortSFPCurrent", enc);
-        out += EmitUnsignedLong(static_cast<uint32_t>(r->PortSFPVoltage), "PortSFPVoltage", enc);
-        out += EmitString_t(r->PortLinkInfo, "PortLinkInfo", enc);
+        EmitUnsignedShort(out, r->PortEnable, "PortEnable", enc);
+        EmitUnsignedShort(out, r->PortCfgPersistentEnable, "PortCfgPersistentEnable", enc);
+        EmitUnsignedShort(out, r->PortCfgLockGport, "PortCfgLockGport", enc);
+        EmitUnsignedShort(out, r->PortCfgLockLport, "PortCfgLockLport", enc);
+        EmitUnsignedShort(out, r->PortCfgEportDisable, "PortCfgEportDisable", enc);
+        EmitUnsignedShort(out, r->PortCfgISLModeEnable, "PortCfgISLModeEnable", enc);
+        EmitUnsignedShort(out, r->PortCfgSpeed, "PortCfgSpeed", enc);
+        EmitString_t(out, r->PortName, "PortName", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPTemp), "PortSFPTemp", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPRxp), "PortSFPRxp", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPTxp), "PortSFPTxp", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPCurrent), "PortSFPCurrent", enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(r->PortSFPVoltage), "PortSFPVoltage", enc);
+        EmitString_t(out, r->PortLinkInfo, "PortLinkInfo", enc);
     }
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
@@ -777,20 +937,20 @@ int XMLBuilder::FormXML_NPort(ObjTypeNPort const *r, std::string &out, bool enc)
     teq::XmlTraceScope trace("FormXML_NPort", kBuilderSource);
     bool const third = (r->VersionMark & 4) != 0;
     openElement("NPort", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitUnsignedLong(r->PortId, "PortId", enc);
-    out += EmitUnsignedShort(r->PortType, "PortType", enc);
-    out += EmitEncodedString(r->FC4Protocol, 32, "FC4Protocol", enc);
-    out += EmitUnsignedInt(r->ClassOfService, "ClassOfService", enc);
-    out += EmitString_t(r->PortSymbolicName, "PortSymbolicName", enc);
-    out += EmitLong(static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitUnsignedLong(out, r->PortId, "PortId", enc);
+    EmitUnsignedShort(out, r->PortType, "PortType", enc);
+    EmitEncodedString(out, r->FC4Protocol, 32, "FC4Protocol", enc);
+    EmitUnsignedInt(out, r->ClassOfService, "ClassOfService", enc);
+    EmitString_t(out, r->PortSymbolicName, "PortSymbolicName", enc);
+    EmitLong(out, static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
     if ((r->VersionMark & 2) != 0)
-        out += EmitUnsignedShort(r->PortDeviceType, "PortDeviceType", enc);
+        EmitUnsignedShort(out, r->PortDeviceType, "PortDeviceType", enc);
     if (third) {
-        out += EmitEncodedString(r->SupportedFC4Type, 32, "SupportedFC4Type", enc);
-        out += EmitUnsignedLong(r->SupportedSpeed, "SupportedSpeed", enc);
-        out += EmitUnsignedLong(r->MaxFrameSize, "MaxFrameSize", enc);
-        out += EmitString_t(r->OsDeviceName, "OsDeviceName", enc);
+        EmitEncodedString(out, r->SupportedFC4Type, 32, "SupportedFC4Type", enc);
+        EmitUnsignedLong(out, r->SupportedSpeed, "SupportedSpeed", enc);
+        EmitUnsignedLong(out, r->MaxFrameSize, "MaxFrameSize", enc);
+        EmitString_t(out, r->OsDeviceName, "OsDeviceName", enc);
     }
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
@@ -810,10 +970,10 @@ int XMLBuilder::FormXML_Node(ObjTypeNode const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_Node", kBuilderSource);
     openElement("Node", head(r), out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitBoolean(static_cast<int>(r->Attached), "Attached", enc);
-    out += EmitString_t(r->NodeSymbolicName, "NodeSymbolicName", enc);
-    out += EmitLong(static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitBoolean(out, static_cast<int>(r->Attached), "Attached", enc);
+    EmitString_t(out, r->NodeSymbolicName, "NodeSymbolicName", enc);
+    EmitLong(out, static_cast<int32_t>(r->VersionMark), "VersionMark", enc);
     out += ">\n";
     singleReference("Device", r->Device, out, enc);
     FormXML_OIDSet("Ports", r->Ports, out, enc);
@@ -827,10 +987,10 @@ int XMLBuilder::FormXML_Device(ObjTypeDevice const *r, std::string &out, bool en
 {
     teq::XmlTraceScope trace("FormXML_Device", kBuilderSource);
     openElement("Device", head(r), out, enc);
-    out += EmitUnsignedShort(r->DeviceType, "DeviceType", enc);
+    EmitUnsignedShort(out, r->DeviceType, "DeviceType", enc);
     uint32_t const count = r->SCSIInquiryString.length > ORV_STRING_T_LEN ? ORV_STRING_T_LEN
                                                                            : r->SCSIInquiryString.length;
-    out += EmitEncodedString(reinterpret_cast<unsigned char const *>(r->SCSIInquiryString.text),
+    EmitEncodedString(out, reinterpret_cast<unsigned char const *>(r->SCSIInquiryString.text),
                              static_cast<int32_t>(count), "SCSIInquiryString", enc);
     out += ">\n";
     singleReference("Node", r->Node, out, enc);

@@ -20,7 +20,6 @@ char const *const kBuilderSource = "orvaneacc/teqlite/XMLBuilder";
 
 }  // namespace teq
 
-using teq::fieldText;
 using teq::kBuilderSource;
 using teq::openElement;
 using teq::singleReference;
@@ -71,7 +70,10 @@ int appendLongForm(std::string &element, char const *elementName, char const *te
     std::string memory;
     if (!longTextMemory(elementName, std::strlen(text), memory))
         return -2;
-    memory += raw ? XMLBuilder::EmitRawString(text, name, enc) : XMLBuilder::EmitString(text, name, enc);
+    if (raw)
+        XMLBuilder::EmitRawString(memory, text, name, enc);
+    else
+        XMLBuilder::EmitString(memory, text, name, enc);
     element += memory;
     return 0;
 }
@@ -102,20 +104,20 @@ int XMLBuilder::FormXML_Blade(ObjTypeBlade const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_Blade", kBuilderSource);
     openElement("Blade", r, out, enc);
-    out += EmitLong(r->BladeType, "BladeType", enc);
-    out += EmitLong(r->BladeSlotNumber, "BladeSlotNumber", enc);
-    out += EmitLong(r->BladeState, "BladeState", enc);
-    out += EmitLong(r->PowerConsumeFactor, "PowerConsumeFactor", enc);
-    out += EmitLong(r->TimeAlive, "TimeAlive", enc);
-    out += EmitLong(r->TimeAwake, "TimeAwake", enc);
-    out += EmitString_t(r->BladeSerialNumber, "BladeSerialNumber", enc);
-    out += EmitString_t(r->BladePartNumber, "BladePartNumber", enc);
-    out += EmitString_t(r->BladeMfgDate, "BladeMfgDate", enc);
-    out += EmitString_t(r->BladeUpdateDate, "BladeUpdateDate", enc);
-    out += EmitString_t(r->VendorSerialNumber, "VendorSerialNumber", enc);
-    out += EmitString_t(r->VendorPartNumber, "VendorPartNumber", enc);
-    out += EmitString_t(r->VendorRevision, "VendorRevision", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitLong(out, r->BladeType, "BladeType", enc);
+    EmitLong(out, r->BladeSlotNumber, "BladeSlotNumber", enc);
+    EmitLong(out, r->BladeState, "BladeState", enc);
+    EmitLong(out, r->PowerConsumeFactor, "PowerConsumeFactor", enc);
+    EmitLong(out, r->TimeAlive, "TimeAlive", enc);
+    EmitLong(out, r->TimeAwake, "TimeAwake", enc);
+    EmitString_t(out, r->BladeSerialNumber, "BladeSerialNumber", enc);
+    EmitString_t(out, r->BladePartNumber, "BladePartNumber", enc);
+    EmitString_t(out, r->BladeMfgDate, "BladeMfgDate", enc);
+    EmitString_t(out, r->BladeUpdateDate, "BladeUpdateDate", enc);
+    EmitString_t(out, r->VendorSerialNumber, "VendorSerialNumber", enc);
+    EmitString_t(out, r->VendorPartNumber, "VendorPartNumber", enc);
+    EmitString_t(out, r->VendorRevision, "VendorRevision", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     out += ">\n";
     ktFruReference(r->VersionMark, r->KTFRUCfg, out, enc);
     out += "</Blade>\n";
@@ -126,27 +128,27 @@ int XMLBuilder::FormXML_CP(ObjTypeCP const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_CP", kBuilderSource);
     openElement("CP", r, out, enc);
-    out += EmitLong(r->Index, "Index", enc);
-    out += EmitLong(r->CPSlotNumber, "CPSlotNumber", enc);
-    out += EmitLong(r->CPFruState, "CPFruState", enc);
-    out += EmitLong(r->CPHAState, "CPHAState", enc);
-    out += EmitLong(r->CPHAStatus, "CPHAStatus", enc);
-    out += EmitLong(r->PowerConsumeFactor, "PowerConsumeFactor", enc);
-    out += EmitLong(r->TimeAlive, "TimeAlive", enc);
-    out += EmitLong(r->TimeAwake, "TimeAwake", enc);
-    out += EmitString_t(r->CPSerialNumber, "CPSerialNumber", enc);
-    out += EmitString_t(r->CPPartNumber, "CPPartNumber", enc);
-    out += EmitString_t(r->CPMfgDate, "CPMfgDate", enc);
-    out += EmitString_t(r->CPUpdateDate, "CPUpdateDate", enc);
-    out += EmitString_t(r->VendorSerialNumber, "VendorSerialNumber", enc);
-    out += EmitString_t(r->VendorPartNumber, "VendorPartNumber", enc);
-    out += EmitString_t(r->VendorRevision, "VendorRevision", enc);
-    out += EmitString(fieldText(r->IPAddress, sizeof r->IPAddress).c_str(), "IPAddress", enc);
-    out += EmitString(fieldText(r->Netmask, sizeof r->Netmask).c_str(), "Netmask", enc);
-    out += EmitString(fieldText(r->IPGateway, sizeof r->IPGateway).c_str(), "IPGateway", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitLong(out, r->Index, "Index", enc);
+    EmitLong(out, r->CPSlotNumber, "CPSlotNumber", enc);
+    EmitLong(out, r->CPFruState, "CPFruState", enc);
+    EmitLong(out, r->CPHAState, "CPHAState", enc);
+    EmitLong(out, r->CPHAStatus, "CPHAStatus", enc);
+    EmitLong(out, r->PowerConsumeFactor, "PowerConsumeFactor", enc);
+    EmitLong(out, r->TimeAlive, "TimeAlive", enc);
+    EmitLong(out, r->TimeAwake, "TimeAwake", enc);
+    EmitString_t(out, r->CPSerialNumber, "CPSerialNumber", enc);
+    EmitString_t(out, r->CPPartNumber, "CPPartNumber", enc);
+    EmitString_t(out, r->CPMfgDate, "CPMfgDate", enc);
+    EmitString_t(out, r->CPUpdateDate, "CPUpdateDate", enc);
+    EmitString_t(out, r->VendorSerialNumber, "VendorSerialNumber", enc);
+    EmitString_t(out, r->VendorPartNumber, "VendorPartNumber", enc);
+    EmitString_t(out, r->VendorRevision, "VendorRevision", enc);
+    EmitField(out, r->IPAddress, sizeof r->IPAddress, "IPAddress", enc);
+    EmitField(out, r->Netmask, sizeof r->Netmask, "Netmask", enc);
+    EmitField(out, r->IPGateway, sizeof r->IPGateway, "IPGateway", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     if (laterRevision(r->VersionMark))
-        out += EmitString_t(r->CPFirmwareVersion, "CPFirmwareVersion", enc);
+        EmitString_t(out, r->CPFirmwareVersion, "CPFirmwareVersion", enc);
     out += ">\n";
     ktFruReference(r->VersionMark, r->KTFRUCfg, out, enc);
     out += "</CP>\n";
@@ -157,11 +159,11 @@ int XMLBuilder::FormXML_KtFruCfg(ObjTypeKtFruCfg const *r, std::string &out, boo
 {
     teq::XmlTraceScope trace("FormXML_KtFruCfg", kBuilderSource);
     openElement("KtFruCfg", r, out, enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->OwnerType), "OwnerType", enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->OwnerIndex), "OwnerIndex", enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->AlarmState), "AlarmState", enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->AlarmLevel), "AlarmLevel", enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->CfgStatus), "CfgStatus", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->OwnerType), "OwnerType", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->OwnerIndex), "OwnerIndex", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->AlarmState), "AlarmState", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->AlarmLevel), "AlarmLevel", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->CfgStatus), "CfgStatus", enc);
     out += ">\n";
     singleReference("Switch", r->Switch, out, enc);
     out += "</KtFruCfg>\n";
@@ -174,7 +176,7 @@ int XMLBuilder::FormXML_FRULog(ObjTypeFRULog const *r, std::string &out, bool en
     openElement("FRULog", r, out, enc);
     if (teq::appendLongText(out, "FRULog", r->LogData, "LogData", enc, " LogData=\"\" ") != 0)
         return -2;
-    out += EmitString(r->FRULogFileName, "FRULogFileName", enc);
+    EmitString(out, r->FRULogFileName, "FRULogFileName", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</FRULog>\n";
@@ -188,19 +190,19 @@ namespace {
 void blowerRow(SwitchBlower const &b, std::string &out, bool enc)
 {
     out += "<SwitchBlower ";
-    out += XMLBuilder::EmitLong(b.FanRPM, "FanRPM", enc);
-    out += XMLBuilder::EmitLong(b.FanIntakeTemp, "FanIntakeTemp", enc);
-    out += XMLBuilder::EmitLong(b.PowerConsumeFactor, "PowerConsumeFactor", enc);
-    out += XMLBuilder::EmitLong(b.TimeAlive, "TimeAlive", enc);
-    out += XMLBuilder::EmitLong(b.TimeAwake, "TimeAwake", enc);
-    out += XMLBuilder::EmitString_t(b.FanSerialNumber, "FanSerialNumber", enc);
-    out += XMLBuilder::EmitString_t(b.FanPartNumber, "FanPartNumber", enc);
-    out += XMLBuilder::EmitString_t(b.FanMfgDate, "FanMfgDate", enc);
-    out += XMLBuilder::EmitString_t(b.FanUpdateDate, "FanUpdateDate", enc);
-    out += XMLBuilder::EmitString_t(b.VendorSerialNumber, "VendorSerialNumber", enc);
-    out += XMLBuilder::EmitString_t(b.VendorPartNumber, "VendorPartNumber", enc);
-    out += XMLBuilder::EmitString_t(b.VendorRevision, "VendorRevision", enc);
-    out += XMLBuilder::EmitLong(b.VersionMark, "VersionMark", enc);
+    XMLBuilder::EmitLong(out, b.FanRPM, "FanRPM", enc);
+    XMLBuilder::EmitLong(out, b.FanIntakeTemp, "FanIntakeTemp", enc);
+    XMLBuilder::EmitLong(out, b.PowerConsumeFactor, "PowerConsumeFactor", enc);
+    XMLBuilder::EmitLong(out, b.TimeAlive, "TimeAlive", enc);
+    XMLBuilder::EmitLong(out, b.TimeAwake, "TimeAwake", enc);
+    XMLBuilder::EmitString_t(out, b.FanSerialNumber, "FanSerialNumber", enc);
+    XMLBuilder::EmitString_t(out, b.FanPartNumber, "FanPartNumber", enc);
+    XMLBuilder::EmitString_t(out, b.FanMfgDate, "FanMfgDate", enc);
+    XMLBuilder::EmitString_t(out, b.FanUpdateDate, "FanUpdateDate", enc);
+    XMLBuilder::EmitString_t(out, b.VendorSerialNumber, "VendorSerialNumber", enc);
+    XMLBuilder::EmitString_t(out, b.VendorPartNumber, "VendorPartNumber", enc);
+    XMLBuilder::EmitString_t(out, b.VendorRevision, "VendorRevision", enc);
+    XMLBuilder::EmitLong(out, b.VersionMark, "VersionMark", enc);
     out += ">\n";
     if (laterRevision(b.VersionMark)) {
         out += "<KTFRUCfg ";
@@ -213,29 +215,29 @@ void blowerRow(SwitchBlower const &b, std::string &out, bool enc)
 void sensorRow(SwitchTempSensor const &s, std::string &out, bool enc)
 {
     out += "<SwitchTempSensor ";
-    out += XMLBuilder::EmitLong(s.SensorValue, "SensorValue", enc);
-    out += XMLBuilder::EmitUnsignedShort(s.SensorLocation, "SensorLocation", enc);
-    out += XMLBuilder::EmitUnsignedShort(s.SensorSlotNumber, "SensorSlotNumber", enc);
-    out += XMLBuilder::EmitUnsignedShort(s.SensorLocationType, "SensorLocationType", enc);
-    out += XMLBuilder::EmitUnsignedShort(s.SensorState, "SensorState", enc);
+    XMLBuilder::EmitLong(out, s.SensorValue, "SensorValue", enc);
+    XMLBuilder::EmitUnsignedShort(out, s.SensorLocation, "SensorLocation", enc);
+    XMLBuilder::EmitUnsignedShort(out, s.SensorSlotNumber, "SensorSlotNumber", enc);
+    XMLBuilder::EmitUnsignedShort(out, s.SensorLocationType, "SensorLocationType", enc);
+    XMLBuilder::EmitUnsignedShort(out, s.SensorState, "SensorState", enc);
     out += "/>\n";
 }
 
 void powerSupplyRow(SwitchPowerSupply const &p, std::string &out, bool enc)
 {
     out += "<SwitchPowerSupply ";
-    out += XMLBuilder::EmitLong(p.PSValue, "PSValue", enc);
-    out += XMLBuilder::EmitLong(p.PowerConsumeFactor, "PowerConsumeFactor", enc);
-    out += XMLBuilder::EmitLong(p.TimeAlive, "TimeAlive", enc);
-    out += XMLBuilder::EmitLong(p.TimeAwake, "TimeAwake", enc);
-    out += XMLBuilder::EmitString_t(p.PSSerialNumber, "PSSerialNumber", enc);
-    out += XMLBuilder::EmitString_t(p.PSPartNumber, "PSPartNumber", enc);
-    out += XMLBuilder::EmitString_t(p.PSMfgDate, "PSMfgDate", enc);
-    out += XMLBuilder::EmitString_t(p.PSUpdateDate, "PSUpdateDate", enc);
-    out += XMLBuilder::EmitString_t(p.VendorSerialNumber, "VendorSerialNumber", enc);
-    out += XMLBuilder::EmitString_t(p.VendorPartNumber, "VendorPartNumber", enc);
-    out += XMLBuilder::EmitString_t(p.VendorRevision, "VendorRevision", enc);
-    out += XMLBuilder::EmitLong(p.VersionMark, "VersionMark", enc);
+    XMLBuilder::EmitLong(out, p.PSValue, "PSValue", enc);
+    XMLBuilder::EmitLong(out, p.PowerConsumeFactor, "PowerConsumeFactor", enc);
+    XMLBuilder::EmitLong(out, p.TimeAlive, "TimeAlive", enc);
+    XMLBuilder::EmitLong(out, p.TimeAwake, "TimeAwake", enc);
+    XMLBuilder::EmitString_t(out, p.PSSerialNumber, "PSSerialNumber", enc);
+    XMLBuilder::EmitString_t(out, p.PSPartNumber, "PSPartNumber", enc);
+    XMLBuilder::EmitString_t(out, p.PSMfgDate, "PSMfgDate", enc);
+    XMLBuilder::EmitString_t(out, p.PSUpdateDate, "PSUpdateDate", enc);
+    XMLBuilder::EmitString_t(out, p.VendorSerialNumber, "VendorSerialNumber", enc);
+    XMLBuilder::EmitString_t(out, p.VendorPartNumber, "VendorPartNumber", enc);
+    XMLBuilder::EmitString_t(out, p.VendorRevision, "VendorRevision", enc);
+    XMLBuilder::EmitLong(out, p.VersionMark, "VersionMark", enc);
     out += ">\n";
     if (laterRevision(p.VersionMark)) {
         out += "<KTFRUCfg ";
@@ -252,21 +254,21 @@ int XMLBuilder::FormXML_SwitchEnclosure(ObjTypeSwitchEnclosure const *r, std::st
     teq::XmlTraceScope trace("FormXML_SwitchEnclosure", kBuilderSource);
     bool const later = laterRevision(r->VersionMark);
     openElement("SwitchEnclosure", r, out, enc);
-    out += EmitLong(r->ChassisType, "ChassisType", enc);
-    out += EmitString_t(r->ChassisSerialNumber, "ChassisSerialNumber", enc);
-    out += EmitString_t(r->ChassisPartNumber, "ChassisPartNumber", enc);
-    out += EmitString_t(r->ChassisMfgDate, "ChassisMfgDate", enc);
-    out += EmitString_t(r->ChassisUpdateDate, "ChassisUpdateDate", enc);
-    out += EmitString_t(r->VendorSerialNumber, "VendorSerialNumber", enc);
-    out += EmitString_t(r->VendorPartNumber, "VendorPartNumber", enc);
-    out += EmitString_t(r->VendorRevision, "VendorRevision", enc);
-    out += EmitLong(r->NumberOfBlowers, "NumberOfBlowers", enc);
-    out += EmitLong(r->NumberOfTempSensors, "NumberOfTempSensors", enc);
-    out += EmitLong(r->NumberOfPowerSupplies, "NumberOfPowerSupplies", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitLong(out, r->ChassisType, "ChassisType", enc);
+    EmitString_t(out, r->ChassisSerialNumber, "ChassisSerialNumber", enc);
+    EmitString_t(out, r->ChassisPartNumber, "ChassisPartNumber", enc);
+    EmitString_t(out, r->ChassisMfgDate, "ChassisMfgDate", enc);
+    EmitString_t(out, r->ChassisUpdateDate, "ChassisUpdateDate", enc);
+    EmitString_t(out, r->VendorSerialNumber, "VendorSerialNumber", enc);
+    EmitString_t(out, r->VendorPartNumber, "VendorPartNumber", enc);
+    EmitString_t(out, r->VendorRevision, "VendorRevision", enc);
+    EmitLong(out, r->NumberOfBlowers, "NumberOfBlowers", enc);
+    EmitLong(out, r->NumberOfTempSensors, "NumberOfTempSensors", enc);
+    EmitLong(out, r->NumberOfPowerSupplies, "NumberOfPowerSupplies", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     if (later) {
-        out += EmitString_t(r->ChassisName, "ChassisName", enc);
-        out += EmitBoolean(static_cast<int16_t>(r->ResetKTFRUCfgToDefault), "ResetKTFRUCfgToDefault", enc);
+        EmitString_t(out, r->ChassisName, "ChassisName", enc);
+        EmitBoolean(out, static_cast<int16_t>(r->ResetKTFRUCfgToDefault), "ResetKTFRUCfgToDefault", enc);
     }
     out += ">\n";
     for (int32_t i = 0; r->Blowers != nullptr && i < r->NumberOfBlowers; ++i)
@@ -283,7 +285,7 @@ int XMLBuilder::FormXML_SwitchEnclosure(ObjTypeSwitchEnclosure const *r, std::st
         singleReference("FRULog", r->FRULog, out, enc);
         for (SwitchIPAddress const *a = r->IPAddresses; a != nullptr && a->IPAddress[0] != '\0'; ++a) {
             out += "<SwitchIPAddress ";
-            out += EmitString(fieldText(a->IPAddress, sizeof a->IPAddress).c_str(), "IPAddress", enc);
+            EmitField(out, a->IPAddress, sizeof a->IPAddress, "IPAddress", enc);
             out += " />\n";
         }
     }
@@ -295,18 +297,18 @@ int XMLBuilder::FormXML_WWNCard(ObjTypeWWNCard const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_WWNCard", kBuilderSource);
     openElement("WWNCard", r, out, enc);
-    out += EmitLong(r->Index, "Index", enc);
-    out += EmitLong(r->PowerConsumeFactor, "PowerConsumeFactor", enc);
-    out += EmitLong(r->TimeAlive, "TimeAlive", enc);
-    out += EmitLong(r->TimeAwake, "TimeAwake", enc);
-    out += EmitString_t(r->WWNCardSerialNumber, "WWNCardSerialNumber", enc);
-    out += EmitString_t(r->WWNCardPartNumber, "WWNCardPartNumber", enc);
-    out += EmitString_t(r->WWNCardMfgDate, "WWNCardMfgDate", enc);
-    out += EmitString_t(r->WWNCardUpdateDate, "WWNCardUpdateDate", enc);
-    out += EmitString_t(r->VendorSerialNumber, "VendorSerialNumber", enc);
-    out += EmitString_t(r->VendorPartNumber, "VendorPartNumber", enc);
-    out += EmitString_t(r->VendorRevision, "VendorRevision", enc);
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
+    EmitLong(out, r->Index, "Index", enc);
+    EmitLong(out, r->PowerConsumeFactor, "PowerConsumeFactor", enc);
+    EmitLong(out, r->TimeAlive, "TimeAlive", enc);
+    EmitLong(out, r->TimeAwake, "TimeAwake", enc);
+    EmitString_t(out, r->WWNCardSerialNumber, "WWNCardSerialNumber", enc);
+    EmitString_t(out, r->WWNCardPartNumber, "WWNCardPartNumber", enc);
+    EmitString_t(out, r->WWNCardMfgDate, "WWNCardMfgDate", enc);
+    EmitString_t(out, r->WWNCardUpdateDate, "WWNCardUpdateDate", enc);
+    EmitString_t(out, r->VendorSerialNumber, "VendorSerialNumber", enc);
+    EmitString_t(out, r->VendorPartNumber, "VendorPartNumber", enc);
+    EmitString_t(out, r->VendorRevision, "VendorRevision", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
     out += ">\n";
     ktFruReference(r->VersionMark, r->KTFRUCfg, out, enc);
     out += "</WWNCard>\n";
@@ -319,9 +321,9 @@ int XMLBuilder::FormXML_ISL(ObjTypeISL const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_ISL", kBuilderSource);
     openElement("ISL", r, out, enc);
-    out += EmitUnsignedShort(r->ISLLinkType, "ISLLinkType", enc);
-    out += EmitUnsignedShort(r->ISLLinkCost, "ISLLinkCost", enc);
-    out += EmitUnsignedShort(r->ISLLinkCount, "ISLLinkCount", enc);
+    EmitUnsignedShort(out, r->ISLLinkType, "ISLLinkType", enc);
+    EmitUnsignedShort(out, r->ISLLinkCost, "ISLLinkCost", enc);
+    EmitUnsignedShort(out, r->ISLLinkCount, "ISLLinkCount", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     singleReference("SwitchPort1", r->SwitchPort1, out, enc);
@@ -334,8 +336,8 @@ int XMLBuilder::FormXML_PortStats(ObjTypePortStats const *r, std::string &out, b
 {
     teq::XmlTraceScope trace("FormXML_PortStats", kBuilderSource);
     openElement("PortStats", r, out, enc);
-    out += EmitShort(r->PortStatsReset, "PortStatsReset", enc);
-    out += EmitUnsignedShort(r->RateSamplePeriod, "RateSamplePeriod", enc);
+    EmitShort(out, r->PortStatsReset, "PortStatsReset", enc);
+    EmitUnsignedShort(out, r->RateSamplePeriod, "RateSamplePeriod", enc);
     struct Counter {
         CNT64_t ObjTypePortStats::*field;
         char const *name;
@@ -367,7 +369,7 @@ int XMLBuilder::FormXML_PortStats(ObjTypePortStats const *r, std::string &out, b
         {&ObjTypePortStats::CntTxMcastFrames, "CntTxMcastFrames"},
     };
     for (Counter const &c : counters)
-        out += EmitCNT64_t(r->*c.field, c.name, enc);
+        EmitCNT64_t(out, r->*c.field, c.name, enc);
     out += ">\n</PortStats>\n";
     return 0;
 }
@@ -376,7 +378,7 @@ int XMLBuilder::FormXML_PortErrors(ObjTypePortErrors const *r, std::string &out,
 {
     teq::XmlTraceScope trace("FormXML_PortErrors", kBuilderSource);
     openElement("PortErrors", r, out, enc);
-    out += EmitShort(r->PortErrorsReset, "PortErrorsReset", enc);
+    EmitShort(out, r->PortErrorsReset, "PortErrorsReset", enc);
     struct Counter {
         CNT64_t ObjTypePortErrors::*field;
         char const *name;
@@ -404,7 +406,7 @@ int XMLBuilder::FormXML_PortErrors(ObjTypePortErrors const *r, std::string &out,
         {&ObjTypePortErrors::CntRxLCs, "CntRxLCs"},
     };
     for (Counter const &c : counters)
-        out += EmitCNT64_t(r->*c.field, c.name, enc);
+        EmitCNT64_t(out, r->*c.field, c.name, enc);
     out += ">\n</PortErrors>\n";
     return 0;
 }
@@ -413,10 +415,10 @@ int XMLBuilder::FormXML_PortAvailability(ObjTypePortAvailability const *r, std::
 {
     teq::XmlTraceScope trace("FormXML_PortAvailability", kBuilderSource);
     openElement("PortAvailability", r, out, enc);
-    out += EmitUnsignedLong(r->NumberOfFailures, "NumberOfFailures", enc);
-    out += EmitUnsignedLong(r->TotalDownTime, "TotalDownTime", enc);
-    out += EmitUnsignedLong(r->TotalUpTime, "TotalUpTime", enc);
-    out += EmitUnsignedLong(r->TotalOfflineTime, "TotalOfflineTime", enc);
+    EmitUnsignedLong(out, r->NumberOfFailures, "NumberOfFailures", enc);
+    EmitUnsignedLong(out, r->TotalDownTime, "TotalDownTime", enc);
+    EmitUnsignedLong(out, r->TotalUpTime, "TotalUpTime", enc);
+    EmitUnsignedLong(out, r->TotalOfflineTime, "TotalOfflineTime", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</PortAvailability>\n";
@@ -427,11 +429,11 @@ int XMLBuilder::FormXML_PortLog(ObjTypePortLog const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_PortLog", kBuilderSource);
     openElement("PortLog", r, out, enc);
-    out += EmitUnsignedLong(r->PortLogLogTimeSince, "PortLogLogTimeSince", enc);
-    out += EmitString(r->LastTimeStamp, "LastTimeStamp", enc);
+    EmitUnsignedLong(out, r->PortLogLogTimeSince, "PortLogLogTimeSince", enc);
+    EmitString(out, r->LastTimeStamp, "LastTimeStamp", enc);
     if (teq::appendLongText(out, "PortLog", r->LogData, "LogData", enc, " LogData=\"\" ") != 0)
         return -2;
-    out += EmitString(r->PortLogFileName, "PortLogFileName", enc);
+    EmitString(out, r->PortLogFileName, "PortLogFileName", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</PortLog>\n";
@@ -443,29 +445,29 @@ int XMLBuilder::FormXML_DiagPortProfile(ObjTypeDiagPortProfile const *r, std::st
     teq::XmlTraceScope trace("FormXML_DiagPortProfile", kBuilderSource);
     openElement("DiagPortProfile", r, out, enc);
     auto word = [&](int32_t value, char const *name) {
-        out += EmitUnsignedLong(static_cast<uint32_t>(value), name, enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(value), name, enc);
     };
-    out += EmitBoolean(static_cast<int16_t>(r->DiagEnable), "DiagEnable", enc);
+    EmitBoolean(out, static_cast<int16_t>(r->DiagEnable), "DiagEnable", enc);
     word(r->IntervalSetting, "IntervalSetting");
-    out += EmitLong(r->IterationSetting, "IterationSetting", enc);
+    EmitLong(out, r->IterationSetting, "IterationSetting", enc);
     word(r->TimeoutSetting, "TimeoutSetting");
     word(r->PatternSetting, "PatternSetting");
     word(r->PayLoadSizeSetting, "PayLoadSizeSetting");
     word(r->SeedSetting, "SeedSetting");
     word(r->ConfigInterval, "ConfigInterval");
-    out += EmitLong(r->ConfigIteration, "ConfigIteration", enc);
+    EmitLong(out, r->ConfigIteration, "ConfigIteration", enc);
     word(r->ConfigTimeout, "ConfigTimeout");
     word(r->ConfigPattern, "ConfigPattern");
     word(r->ConfigPayLoadSize, "ConfigPayLoadSize");
     word(r->ConfigSeed, "ConfigSeed");
     word(r->StartTime, "StartTime");
     word(r->EndTime, "EndTime");
-    out += EmitUnsignedShort(r->State, "State", enc);
-    out += EmitUnsignedShort(r->Status, "Status", enc);
+    EmitUnsignedShort(out, r->State, "State", enc);
+    EmitUnsignedShort(out, r->Status, "Status", enc);
     word(r->CurIteration, "CurIteration");
     word(r->TotalFail, "TotalFail");
     word(r->ConsecFail, "ConsecFail");
-    out += EmitString_t(r->ErrorCodeString, "ErrorCodeString", enc);
+    EmitString_t(out, r->ErrorCodeString, "ErrorCodeString", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</DiagPortProfile>\n";
@@ -478,14 +480,14 @@ int XMLBuilder::FormXML_Platform(ObjTypePlatform const *r, std::string &out, boo
 {
     teq::XmlTraceScope trace("FormXML_Platform", kBuilderSource);
     openElement("Platform", r, out, enc);
-    out += EmitUnsignedShort(r->PlatformType, "PlatformType", enc);
-    out += EmitString_t(r->PlatformName, "PlatformName", enc);
+    EmitUnsignedShort(out, r->PlatformType, "PlatformType", enc);
+    EmitString_t(out, r->PlatformName, "PlatformName", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     FormXML_OIDSet("PlatformNode", r->PlatformNode, out, enc);
     for (String_t const *a = r->ManagementAddrSet; a != nullptr && a->text[0] != '\0'; ++a) {
         out += "<ManagementAddrSet ";
-        out += EmitString_t(*a, "IPAddress", enc);
+        EmitString_t(out, *a, "IPAddress", enc);
         out += " />\n";
     }
     out += "</Platform>\n";
@@ -496,13 +498,13 @@ int XMLBuilder::FormXML_SwitchGIF(ObjTypeSwitchGIF const *r, std::string &out, b
 {
     teq::XmlTraceScope trace("FormXML_SwitchGIF", kBuilderSource);
     openElement("SwitchGIF", r, out, enc);
-    out += EmitInt(r->GIFWidth, "GIFWidth", enc);
-    out += EmitInt(r->GIFHeight, "GIFHeight", enc);
+    EmitInt(out, r->GIFWidth, "GIFWidth", enc);
+    EmitInt(out, r->GIFHeight, "GIFHeight", enc);
     int32_t const length = static_cast<int32_t>(r->GIFBufLen);
     std::string memory;
     if (!teq::longTextMemory("SwitchGIF", length > 0 ? (static_cast<std::size_t>(length) + 2) / 3 * 4 : 0, memory))
         return -2;
-    out += EmitEncodedString(r->GIFBuf, length, "GIFBuf", enc);
+    EmitEncodedString(out, r->GIFBuf, length, "GIFBuf", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</SwitchGIF>\n";
@@ -515,13 +517,13 @@ int XMLBuilder::FormXML_SwitchErrorLog(ObjTypeSwitchErrorLog const *r, std::stri
 {
     teq::XmlTraceScope trace("FormXML_SwitchErrorLog", kBuilderSource);
     openElement("SwitchErrorLog", r, out, enc);
-    out += EmitUnsignedLong(r->SwitchErrorLogLogTimeSince, "SwitchErrorLogLogTimeSince", enc);
-    out += EmitString(r->LastTimeStamp, "LastTimeStamp", enc);
-    out += EmitUnsignedLong(r->SaveLevel, "SaveLevel", enc);
-    out += EmitBoolean(static_cast<int16_t>(r->ClearErrorLog), "ClearErrorLog", enc);
+    EmitUnsignedLong(out, r->SwitchErrorLogLogTimeSince, "SwitchErrorLogLogTimeSince", enc);
+    EmitString(out, r->LastTimeStamp, "LastTimeStamp", enc);
+    EmitUnsignedLong(out, r->SaveLevel, "SaveLevel", enc);
+    EmitBoolean(out, static_cast<int16_t>(r->ClearErrorLog), "ClearErrorLog", enc);
     if (teq::appendLongText(out, "SwitchErrorLog", r->LogData, "LogData", enc, " LogData=\"\" ") != 0)
         return -2;
-    out += EmitString(r->SwitchErrorLogFileName, "SwitchErrorLogFileName", enc);
+    EmitString(out, r->SwitchErrorLogFileName, "SwitchErrorLogFileName", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</SwitchErrorLog>\n";
@@ -534,7 +536,7 @@ int XMLBuilder::FormXML_SwitchSupportLog(ObjTypeSwitchSupportLog const *r, std::
     openElement("SwitchSupportLog", r, out, enc);
     if (teq::appendLongText(out, "SwitchSupportLog", r->LogData, "LogData", enc, " LogData=\"\" ") != 0)
         return -2;
-    out += EmitString(r->SwitchSupportLogFileName, "SwitchSupportLogFileName", enc);
+    EmitString(out, r->SwitchSupportLogFileName, "SwitchSupportLogFileName", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</SwitchSupportLog>\n";
@@ -545,7 +547,7 @@ int XMLBuilder::FormXML_SwitchFSPFInterface(ObjTypeSwitchFSPFInterface const *r,
 {
     teq::XmlTraceScope trace("FormXML_SwitchFSPFInterface", kBuilderSource);
     openElement("SwitchFSPFInterface", r, out, enc);
-    out += EmitUnsignedInt(r->BufferLength, "BufferLength", enc);
+    EmitUnsignedInt(out, r->BufferLength, "BufferLength", enc);
     out += ">\n";
     // The text stands in a character-data child; a record without one (the
     // library makes none) gets the child with an empty section, so that the
@@ -554,7 +556,7 @@ int XMLBuilder::FormXML_SwitchFSPFInterface(ObjTypeSwitchFSPFInterface const *r,
     std::string memory;
     if (!teq::longTextMemory("SwitchFSPFInterface", std::strlen(text), memory))
         return -2;
-    memory += EmitRawString(text, "DataBuffer", enc);
+    EmitRawString(memory, text, "DataBuffer", enc);
     out += memory;
     singleReference("Owner", r->Owner, out, enc);
     out += "</SwitchFSPFInterface>\n";
@@ -568,7 +570,7 @@ template <class R>
 int statusElement(char const *element, R const *r, std::string &out, bool enc)
 {
     openElement(element, r, out, enc);
-    out += XMLBuilder::EmitUnsignedInt(r->BufferLength, "BufferLength", enc);
+    XMLBuilder::EmitUnsignedInt(out, r->BufferLength, "BufferLength", enc);
     if (teq::appendLongText(out, element, r->DataBuffer, "DataBuffer", enc, " DataBuffer=\"\"") != 0)
         return -2;
     out += ">\n";

@@ -9,7 +9,6 @@
 #include "teqlite/XMLElementText.h"
 #include "teqlite/XmlText.h"
 
-using teq::fieldText;
 using teq::kBuilderSource;
 using teq::openElement;
 using teq::singleReference;
@@ -46,10 +45,10 @@ int XMLBuilder::FormXML_KVRMatrix(ObjTypeKVRMatrix const *r, std::string &out, b
 {
     teq::XmlTraceScope trace("FormXML_KVRMatrix", kBuilderSource);
     openElement("KVRMatrix", r, out, enc);
-    out += EmitUnsignedShort(r->fabricOpCode, "FabricOpCode", enc);
-    out += EmitUnsignedShort(r->matrixOpCode, "MatrixOpCode", enc);
-    out += EmitUnsignedLong(r->numInitiators, "NumberOfInitiators", enc);
-    out += EmitUnsignedLong(r->numTargets, "NumberOfTargets", enc);
+    EmitUnsignedShort(out, r->fabricOpCode, "FabricOpCode", enc);
+    EmitUnsignedShort(out, r->matrixOpCode, "MatrixOpCode", enc);
+    EmitUnsignedLong(out, r->numInitiators, "NumberOfInitiators", enc);
+    EmitUnsignedLong(out, r->numTargets, "NumberOfTargets", enc);
     if (teq::appendLongText(out, "KVRMatrix", r->matrixMap, "MatrixMap", enc, " MatrixMap=\"\"") != 0)
         return -2;
     out += ">\n";
@@ -66,17 +65,17 @@ int XMLBuilder::FormXML_KVRMonitors(ObjTypeKVRMonitors const *r, std::string &ou
 {
     teq::XmlTraceScope trace("FormXML_KVRMonitors", kBuilderSource);
     openElement("KVRMonitors", r, out, enc);
-    out += EmitUnsignedLong(r->queryStartTimeStamp, "QueryStartTimeStamp", enc);
-    out += EmitUnsignedLong(r->queryCompleteTimeStamp, "QueryCompleteTimeStamp", enc);
-    out += EmitUnsignedLong(r->numMonitors, "NumberOfMonitors", enc);
+    EmitUnsignedLong(out, r->queryStartTimeStamp, "QueryStartTimeStamp", enc);
+    EmitUnsignedLong(out, r->queryCompleteTimeStamp, "QueryCompleteTimeStamp", enc);
+    EmitUnsignedLong(out, r->numMonitors, "NumberOfMonitors", enc);
     out += ">\n";
     for (uint32_t i = 0; r->monitorList != nullptr && i < r->numMonitors; ++i) {
         KVRMonitorEntry const &m = r->monitorList[i];
         out += "<Monitor ";
-        out += EmitUnsignedShort(m.status, "Status", enc);
-        out += EmitCNT64_t(m.txWords, "TxWords", enc);
-        out += EmitCNT64_t(m.rxWords, "RxWords", enc);
-        out += EmitCNT64_t(m.crcErrors, "CRCErrors", enc);
+        EmitUnsignedShort(out, m.status, "Status", enc);
+        EmitCNT64_t(out, m.txWords, "TxWords", enc);
+        EmitCNT64_t(out, m.rxWords, "RxWords", enc);
+        EmitCNT64_t(out, m.crcErrors, "CRCErrors", enc);
         out += " >\n";
         singleReference("InitiatorNodePort", m.initiator, out, enc);
         singleReference("TargetNodePort", m.target, out, enc);
@@ -91,10 +90,10 @@ int XMLBuilder::FormXML_KVROpResults(ObjTypeKVROpResults const *r, std::string &
 {
     teq::XmlTraceScope trace("FormXML_KVROpResults", kBuilderSource);
     openElement("KVROpResults", r, out, enc);
-    out += EmitUnsignedShort(low16(r->lastOpCode), "LastOpCode", enc);
-    out += EmitUnsignedLong(r->opCompleteTimeStamp, "OpCompleteTimeStamp", enc);
-    out += EmitUnsignedLong(r->numInitiators, "NumberOfInitiators", enc);
-    out += EmitUnsignedLong(r->numTargets, "NumberOfTargets", enc);
+    EmitUnsignedShort(out, low16(r->lastOpCode), "LastOpCode", enc);
+    EmitUnsignedLong(out, r->opCompleteTimeStamp, "OpCompleteTimeStamp", enc);
+    EmitUnsignedLong(out, r->numInitiators, "NumberOfInitiators", enc);
+    EmitUnsignedLong(out, r->numTargets, "NumberOfTargets", enc);
     if (teq::appendLongText(out, "KVROpResults", r->retCodeMatrix, "RetCodeMatrix", enc, " RetCodeMatrix=\"\"") != 0)
         return -2;
     out += ">\n";
@@ -111,16 +110,16 @@ int XMLBuilder::FormXML_ELSNodeRNID(ObjTypeELSNodeRNID const *r, std::string &ou
 {
     teq::XmlTraceScope trace("FormXML_ELSNodeRNID", kBuilderSource);
     openElement("ELSNodeRNID", r, out, enc);
-    out += EmitUnsignedLong(r->Options, "Options", enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->Protocol), "Protocol", enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->Class), "Class", enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->Flag), "Flag", enc);
-    out += EmitString_t(r->Type, "Type", enc);
-    out += EmitString_t(r->Model, "Model", enc);
-    out += EmitString_t(r->Manufacturer, "Manufacturer", enc);
-    out += EmitString_t(r->ManufacturerPlant, "ManufacturerPlant", enc);
-    out += EmitString_t(r->Sequence, "Sequence", enc);
-    out += EmitString_t(r->Tag, "Tag", enc);
+    EmitUnsignedLong(out, r->Options, "Options", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->Protocol), "Protocol", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->Class), "Class", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->Flag), "Flag", enc);
+    EmitString_t(out, r->Type, "Type", enc);
+    EmitString_t(out, r->Model, "Model", enc);
+    EmitString_t(out, r->Manufacturer, "Manufacturer", enc);
+    EmitString_t(out, r->ManufacturerPlant, "ManufacturerPlant", enc);
+    EmitString_t(out, r->Sequence, "Sequence", enc);
+    EmitString_t(out, r->Tag, "Tag", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</ELSNodeRNID>\n";
@@ -131,14 +130,14 @@ int XMLBuilder::FormXML_ELSSwitchRNID(ObjTypeELSSwitchRNID const *r, std::string
 {
     teq::XmlTraceScope trace("FormXML_ELSSwitchRNID", kBuilderSource);
     openElement("ELSSwitchRNID", r, out, enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->Flag), "Flag", enc);
-    out += EmitString_t(r->NodeParameters, "NodeParameters", enc);
-    out += EmitString_t(r->Type, "Type", enc);
-    out += EmitString_t(r->Model, "Model", enc);
-    out += EmitString_t(r->Manufacturer, "Manufacturer", enc);
-    out += EmitString_t(r->ManufacturerPlant, "ManufacturerPlant", enc);
-    out += EmitString_t(r->Sequence, "Sequence", enc);
-    out += EmitString_t(r->Tag, "Tag", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->Flag), "Flag", enc);
+    EmitString_t(out, r->NodeParameters, "NodeParameters", enc);
+    EmitString_t(out, r->Type, "Type", enc);
+    EmitString_t(out, r->Model, "Model", enc);
+    EmitString_t(out, r->Manufacturer, "Manufacturer", enc);
+    EmitString_t(out, r->ManufacturerPlant, "ManufacturerPlant", enc);
+    EmitString_t(out, r->Sequence, "Sequence", enc);
+    EmitString_t(out, r->Tag, "Tag", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</ELSSwitchRNID>\n";
@@ -149,7 +148,7 @@ int XMLBuilder::FormXML_ELSLIRR(ObjTypeELSLIRR const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_ELSLIRR", kBuilderSource);
     openElement("ELSLIRR", r, out, enc);
-    out += EmitUnsignedShort(low16(r->Conditional), "Conditional", enc);
+    EmitUnsignedShort(out, low16(r->Conditional), "Conditional", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</ELSLIRR>\n";
@@ -160,11 +159,11 @@ int XMLBuilder::FormXML_ELSRLIR(ObjTypeELSRLIR const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_ELSRLIR", kBuilderSource);
     openElement("ELSRLIR", r, out, enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->Format), "Format", enc);
-    out += EmitUnsignedLong(static_cast<uint32_t>(r->LinkFailureType), "LinkFailureType", enc);
-    out += EmitUnsignedLong(r->TransactionID, "TransactionID", enc);
-    out += EmitString_t(r->TimeStamp, "TimeStamp", enc);
-    out += EmitUnsignedLong(r->VendorSpecificPortNumber, "VendorSpecificPortNumber", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->Format), "Format", enc);
+    EmitUnsignedLong(out, static_cast<uint32_t>(r->LinkFailureType), "LinkFailureType", enc);
+    EmitUnsignedLong(out, r->TransactionID, "TransactionID", enc);
+    EmitString_t(out, r->TimeStamp, "TimeStamp", enc);
+    EmitUnsignedLong(out, r->VendorSpecificPortNumber, "VendorSpecificPortNumber", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     out += "</ELSRLIR>\n";
@@ -175,18 +174,18 @@ int XMLBuilder::FormXML_HBA(ObjTypeHBA const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_HBA", kBuilderSource);
     openElement("HBA", r, out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
-    out += EmitString_t(r->Manufacturer, "Manufacturer", enc);
-    out += EmitString_t(r->SerialNumber, "SerialNumber", enc);
-    out += EmitString_t(r->Model, "Model", enc);
-    out += EmitString_t(r->ModelDescription, "ModelDescription", enc);
-    out += EmitString_t(r->HardwareVersion, "HardwareVersion", enc);
-    out += EmitString_t(r->DriverVersion, "DriverVersion", enc);
-    out += EmitString_t(r->ROMVersion, "ROMVersion", enc);
-    out += EmitString_t(r->FirmwareVersion, "FirmwareVersion", enc);
-    out += EmitString_t(r->OSNameAndVersion, "OSNameAndVersion", enc);
-    out += EmitUnsignedLong(r->MaxCTPayload, "MaxCTPayload", enc);
-    out += EmitString(r->VendorSpecificData, "VendorSpecificData", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
+    EmitString_t(out, r->Manufacturer, "Manufacturer", enc);
+    EmitString_t(out, r->SerialNumber, "SerialNumber", enc);
+    EmitString_t(out, r->Model, "Model", enc);
+    EmitString_t(out, r->ModelDescription, "ModelDescription", enc);
+    EmitString_t(out, r->HardwareVersion, "HardwareVersion", enc);
+    EmitString_t(out, r->DriverVersion, "DriverVersion", enc);
+    EmitString_t(out, r->ROMVersion, "ROMVersion", enc);
+    EmitString_t(out, r->FirmwareVersion, "FirmwareVersion", enc);
+    EmitString_t(out, r->OSNameAndVersion, "OSNameAndVersion", enc);
+    EmitUnsignedLong(out, r->MaxCTPayload, "MaxCTPayload", enc);
+    EmitString(out, r->VendorSpecificData, "VendorSpecificData", enc);
     out += ">\n";
     singleReference("Node", r->Node, out, enc);
     FormXML_OIDSet("Port", r->Port, out, enc);
@@ -201,7 +200,7 @@ namespace {
 int policyElement(char const *element, ObjTypeSecurityPolicy const *r, std::string &out, bool enc)
 {
     openElement(element, r, out, enc);
-    out += XMLBuilder::EmitString(r->PolicyName, "PolicyName", enc);
+    XMLBuilder::EmitString(out, r->PolicyName, "PolicyName", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     XMLBuilder::FormXML_OIDSet("PolicyMember", r->PolicyMemberSet, out, enc);
@@ -214,7 +213,7 @@ int policyElement(char const *element, ObjTypeSecurityPolicy const *r, std::stri
 int policySetElement(char const *element, ObjTypeSecurityPolicySet const *r, std::string &out, bool enc)
 {
     openElement(element, r, out, enc);
-    out += XMLBuilder::EmitBoolean(signed16(r->ActivatePolicySet), "ActivatePolicySet", enc);
+    XMLBuilder::EmitBoolean(out, signed16(r->ActivatePolicySet), "ActivatePolicySet", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     XMLBuilder::FormXML_OIDSet("Policy", r->PolicySetOIDSet, out, enc);
@@ -254,17 +253,17 @@ int XMLBuilder::FormXML_SecurityCapabilities(ObjTypeSecurityCapabilities const *
 {
     teq::XmlTraceScope trace("FormXML_SecurityCapabilities", kBuilderSource);
     openElement("SecurityCapabilities", r, out, enc);
-    out += EmitUnsignedShort(r->SecureModeEnabled, "SecureModeEnabled", enc);
-    out += EmitBoolean(signed16(r->SecurityTransactionActive), "SecurityTransactionActive", enc);
-    out += EmitBoolean(signed16(r->CommitSecurityTransaction), "CommitSecurityTransaction", enc);
-    out += EmitUnsignedShort(r->SecurityTransactionDirty, "SecurityTransactionDirty", enc);
+    EmitUnsignedShort(out, r->SecureModeEnabled, "SecureModeEnabled", enc);
+    EmitBoolean(out, signed16(r->SecurityTransactionActive), "SecurityTransactionActive", enc);
+    EmitBoolean(out, signed16(r->CommitSecurityTransaction), "CommitSecurityTransaction", enc);
+    EmitUnsignedShort(out, r->SecurityTransactionDirty, "SecurityTransactionDirty", enc);
     // Passwords never leave the library, whatever the record holds.
-    out += EmitString(nullptr, "FCSAdminPassword", enc);
-    out += EmitString(nullptr, "NonFCSAdminPassword", enc);
-    out += EmitString(fieldText(r->PolicyVersionStamp, sizeof r->PolicyVersionStamp).c_str(), "PolicyVersionStamp",
+    EmitString(out, nullptr, "FCSAdminPassword", enc);
+    EmitString(out, nullptr, "NonFCSAdminPassword", enc);
+    EmitField(out, r->PolicyVersionStamp, sizeof r->PolicyVersionStamp, "PolicyVersionStamp",
                       enc);
-    out += EmitUnsignedShort(r->SecDBStatus, "SecDBStatus", enc);
-    out += EmitBoolean(signed16(r->SecVersionReset), "SecVersionReset", enc);
+    EmitUnsignedShort(out, r->SecDBStatus, "SecDBStatus", enc);
+    EmitBoolean(out, signed16(r->SecVersionReset), "SecVersionReset", enc);
     out += ">\n";
     singleReference("ActivePolicySet", r->ActivePolicySet, out, enc);
     singleReference("DefinedPolicySet", r->DefinedPolicySet, out, enc);
@@ -278,28 +277,28 @@ int XMLBuilder::FormXML_SecurityStats(ObjTypeSecurityStats const *r, std::string
 {
     teq::XmlTraceScope trace("FormXML_SecurityStats", kBuilderSource);
     openElement("SecurityStats", r, out, enc);
-    out += EmitUnsignedLong(r->TelnetPolicyViolations, "TelnetPolicyViolations", enc);
-    out += EmitUnsignedLong(r->HTTPPolicyViolations, "HTTPPolicyViolations", enc);
-    out += EmitUnsignedLong(r->APIPolicyViolations, "APIPolicyViolations", enc);
-    out += EmitUnsignedLong(r->SNMPReadPolicyViolations, "SNMPReadPolicyViolations", enc);
-    out += EmitUnsignedLong(r->SNMPWritePolicyViolations, "SNMPWritePolicyViolations", enc);
-    out += EmitUnsignedLong(r->SESPolicyViolations, "SESPolicyViolations", enc);
-    out += EmitUnsignedLong(r->MSPolicyViolations, "MSPolicyViolations", enc);
-    out += EmitUnsignedLong(r->SerialPolicyViolations, "SerialPolicyViolations", enc);
-    out += EmitUnsignedLong(r->FrontPanelPolicyViolations, "FrontPanelPolicyViolations", enc);
-    out += EmitUnsignedLong(r->SCCPolicyViolations, "SCCPolicyViolations", enc);
-    out += EmitUnsignedLong(r->DCCPolicyViolations, "DCCPolicyViolations", enc);
-    out += EmitUnsignedLong(r->LoginViolations, "LoginViolations", enc);
+    EmitUnsignedLong(out, r->TelnetPolicyViolations, "TelnetPolicyViolations", enc);
+    EmitUnsignedLong(out, r->HTTPPolicyViolations, "HTTPPolicyViolations", enc);
+    EmitUnsignedLong(out, r->APIPolicyViolations, "APIPolicyViolations", enc);
+    EmitUnsignedLong(out, r->SNMPReadPolicyViolations, "SNMPReadPolicyViolations", enc);
+    EmitUnsignedLong(out, r->SNMPWritePolicyViolations, "SNMPWritePolicyViolations", enc);
+    EmitUnsignedLong(out, r->SESPolicyViolations, "SESPolicyViolations", enc);
+    EmitUnsignedLong(out, r->MSPolicyViolations, "MSPolicyViolations", enc);
+    EmitUnsignedLong(out, r->SerialPolicyViolations, "SerialPolicyViolations", enc);
+    EmitUnsignedLong(out, r->FrontPanelPolicyViolations, "FrontPanelPolicyViolations", enc);
+    EmitUnsignedLong(out, r->SCCPolicyViolations, "SCCPolicyViolations", enc);
+    EmitUnsignedLong(out, r->DCCPolicyViolations, "DCCPolicyViolations", enc);
+    EmitUnsignedLong(out, r->LoginViolations, "LoginViolations", enc);
     if ((r->ExtendedCounterFlags & 7) != 0) {
-        out += EmitUnsignedLong(r->InvalidSignatures, "InvalidSignatures", enc);
-        out += EmitUnsignedLong(r->InvalidCertificates, "InvalidCertificates", enc);
-        out += EmitUnsignedLong(r->InvalidTimestamps, "InvalidTimestamps", enc);
-        out += EmitUnsignedLong(r->IncompatibleSecurityDB, "IncompatibleSecurityDB", enc);
-        out += EmitUnsignedLong(r->SLAPFailures, "SLAPFailures", enc);
-        out += EmitUnsignedLong(r->SLAPBadPackets, "SLAPBadPackets", enc);
-        out += EmitUnsignedLong(r->TimeServerOutofSynch, "TimeServerOutofSynch", enc);
-        out += EmitUnsignedLong(r->InvalidCommand, "InvalidCommand", enc);
-        out += EmitUnsignedLong(r->NoFCS, "NoFCS", enc);
+        EmitUnsignedLong(out, r->InvalidSignatures, "InvalidSignatures", enc);
+        EmitUnsignedLong(out, r->InvalidCertificates, "InvalidCertificates", enc);
+        EmitUnsignedLong(out, r->InvalidTimestamps, "InvalidTimestamps", enc);
+        EmitUnsignedLong(out, r->IncompatibleSecurityDB, "IncompatibleSecurityDB", enc);
+        EmitUnsignedLong(out, r->SLAPFailures, "SLAPFailures", enc);
+        EmitUnsignedLong(out, r->SLAPBadPackets, "SLAPBadPackets", enc);
+        EmitUnsignedLong(out, r->TimeServerOutofSynch, "TimeServerOutofSynch", enc);
+        EmitUnsignedLong(out, r->InvalidCommand, "InvalidCommand", enc);
+        EmitUnsignedLong(out, r->NoFCS, "NoFCS", enc);
     }
     out += ">\n";
     singleReference("Switch", r->Switch, out, enc);
@@ -333,7 +332,7 @@ int XMLBuilder::FormXML_SNMPAccessInfoSet(char const *name, SNMPAccessInfo const
         out += " SNMPIPAddress=\"";
         teq::appendAttrField(out, entry->SNMPIPAddress, sizeof entry->SNMPIPAddress);
         out += "\" ";
-        out += EmitUnsignedShort(low16(entry->isAccessAllowed), "isAccessAllowed", enc);
+        EmitUnsignedShort(out, low16(entry->isAccessAllowed), "isAccessAllowed", enc);
         out += "/>\n";
     }
     return 0;
@@ -343,12 +342,12 @@ int XMLBuilder::FormXML_SNMPCfg(ObjTypeSNMPCfg const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_SNMPCfg", kBuilderSource);
     openElement("SNMPCfg", r, out, enc);
-    out += EmitUnsignedLong(r->SNMPMIBCap, "SNMPMIBCap", enc);
-    out += EmitString_t(r->SystemDescription, "SystemDescription", enc);
-    out += EmitString_t(r->SystemLocation, "SystemLocation", enc);
-    out += EmitString_t(r->SystemContact, "SystemContact", enc);
-    out += EmitUnsignedLong(r->SwitchEventTrapLevel, "SwitchEventTrapLevel", enc);
-    out += EmitUnsignedLong(r->AuthTrapsEnabled, "AuthTrapsEnabled", enc);
+    EmitUnsignedLong(out, r->SNMPMIBCap, "SNMPMIBCap", enc);
+    EmitString_t(out, r->SystemDescription, "SystemDescription", enc);
+    EmitString_t(out, r->SystemLocation, "SystemLocation", enc);
+    EmitString_t(out, r->SystemContact, "SystemContact", enc);
+    EmitUnsignedLong(out, r->SwitchEventTrapLevel, "SwitchEventTrapLevel", enc);
+    EmitUnsignedLong(out, r->AuthTrapsEnabled, "AuthTrapsEnabled", enc);
     out += ">\n";
     FormXML_SNMPCommunityInfoSet("CommunityInfo", r->CommunityInfo, out);
     FormXML_SNMPAccessInfoSet("AccessInfo", r->AccessInfo, out, enc);
@@ -360,12 +359,6 @@ int XMLBuilder::FormXML_SNMPCfg(ObjTypeSNMPCfg const *r, std::string &out, bool 
 // ---------------------------------------------------------------- threshold monitoring
 
 namespace {
-
-// A text field of a threshold record, up to its NUL.
-std::string ktText(String_t const &text)
-{
-    return fieldText(text.text, sizeof text.text);
-}
 
 void closeWithSwitch(char const *element, OID_t const &sw, std::string &out, bool enc)
 {
@@ -382,27 +375,27 @@ int XMLBuilder::FormXML_KTClassArea(ObjTypeKTClassArea const *r, std::string &ou
 {
     teq::XmlTraceScope trace("FormXML_KTClassArea", kBuilderSource);
     openElement("KTClassArea", r, out, enc);
-    auto code = [&](int32_t value, char const *name) { out += EmitUnsignedShort(low16(value), name, enc); };
+    auto code = [&](int32_t value, char const *name) { EmitUnsignedShort(out, low16(value), name, enc); };
     // Boundaries and buffer sizes are 32-bit settings (ModifyObject writes
     // them whole), so they are shown with all their bits.
     auto whole = [&](int32_t value, char const *name) {
-        out += EmitUnsignedLong(static_cast<uint32_t>(value), name, enc);
+        EmitUnsignedLong(out, static_cast<uint32_t>(value), name, enc);
     };
     code(r->KTClass, "KTClass");
     code(r->KTArea, "KTArea");
-    out += EmitString(ktText(r->DefaultUnitString).c_str(), "DefaultUnitString", enc);
+    EmitField(out, r->DefaultUnitString.text, sizeof r->DefaultUnitString.text, "DefaultUnitString", enc);
     code(r->DefaultTimeBase, "DefaultTimeBase");
     whole(r->DefaultLowBoundary, "DefaultLowBoundary");
     whole(r->DefaultHighBoundary, "DefaultHighBoundary");
     whole(r->DefaultBufferSize, "DefaultBufferSize");
-    out += EmitString(ktText(r->CustomUnitString).c_str(), "CustomUnitString", enc);
+    EmitField(out, r->CustomUnitString.text, sizeof r->CustomUnitString.text, "CustomUnitString", enc);
     code(r->CustomTimeBase, "CustomTimeBase");
     whole(r->CustomLowBoundary, "CustomLowBoundary");
     whole(r->CustomHighBoundary, "CustomHighBoundary");
     whole(r->CustomBufferSize, "CustomBufferSize");
     code(r->BoundaryLevelSelect, "BoundaryLevelSelect");
-    out += EmitBoolean(r->ApplyBoundaryChanges, "ApplyBoundaryChanges", enc);
-    out += EmitBoolean(r->CancelBoundaryChanges, "CancelBoundaryChanges", enc);
+    EmitBoolean(out, r->ApplyBoundaryChanges, "ApplyBoundaryChanges", enc);
+    EmitBoolean(out, r->CancelBoundaryChanges, "CancelBoundaryChanges", enc);
     code(r->DefaultChangedAlarm, "DefaultChangedAlarm");
     code(r->DefaultExceededAlarm, "DefaultExceededAlarm");
     code(r->DefaultBelowAlarm, "DefaultBelowAlarm");
@@ -422,9 +415,9 @@ int XMLBuilder::FormXML_KTClass(ObjTypeKTClass const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_KTClass", kBuilderSource);
     openElement("KTClass", r, out, enc);
-    out += EmitUnsignedShort(low16(r->KTClass), "KTClass", enc);
-    out += EmitString(ktText(r->EmailAddress).c_str(), "EmailAddress", enc);
-    out += EmitUnsignedInt(static_cast<unsigned int>(r->EmailStatus), "EmailStatus", enc);
+    EmitUnsignedShort(out, low16(r->KTClass), "KTClass", enc);
+    EmitField(out, r->EmailAddress.text, sizeof r->EmailAddress.text, "EmailAddress", enc);
+    EmitUnsignedInt(out, static_cast<unsigned int>(r->EmailStatus), "EmailStatus", enc);
     closeWithSwitch("KTClass", r->Switch, out, enc);
     return 0;
 }
@@ -433,19 +426,19 @@ int XMLBuilder::FormXML_KTThresholdEntry(ObjTypeKTThresholdEntry const *r, std::
 {
     teq::XmlTraceScope trace("FormXML_KTThresholdEntry", kBuilderSource);
     openElement("KTThresholdEntry", r, out, enc);
-    out += EmitUnsignedShort(low16(r->KTClass), "KTClass", enc);
-    out += EmitUnsignedShort(low16(r->KTArea), "KTArea", enc);
-    out += EmitInt(r->KTIndex, "KTIndex", enc);
-    out += EmitUnsignedShort(low16(r->ThreshStatus), "ThreshStatus", enc);
-    out += EmitString(ktText(r->ThreshName).c_str(), "ThreshName", enc);
-    out += EmitString(ktText(r->ThreshLabel).c_str(), "ThreshLabel", enc);
-    out += EmitInt(r->ThreshCurrentValue, "ThreshCurrentValue", enc);
-    out += EmitUnsignedShort(low16(r->ThreshLastEventType), "ThreshLastEventType", enc);
-    out += EmitInt(r->ThreshLastEventValue, "ThreshLastEventValue", enc);
-    out += EmitString(ktText(r->ThreshLastEventTime).c_str(), "ThreshLastEventTime", enc);
-    out += EmitUnsignedShort(low16(r->ThreshLastEventState), "ThreshLastEventState", enc);
-    out += EmitUnsignedShort(low16(r->ThreshBehaviorType), "ThreshBehaviorType", enc);
-    out += EmitInt(r->ThreshBehaviorInterval, "ThreshBehaviorInterval", enc);
+    EmitUnsignedShort(out, low16(r->KTClass), "KTClass", enc);
+    EmitUnsignedShort(out, low16(r->KTArea), "KTArea", enc);
+    EmitInt(out, r->KTIndex, "KTIndex", enc);
+    EmitUnsignedShort(out, low16(r->ThreshStatus), "ThreshStatus", enc);
+    EmitField(out, r->ThreshName.text, sizeof r->ThreshName.text, "ThreshName", enc);
+    EmitField(out, r->ThreshLabel.text, sizeof r->ThreshLabel.text, "ThreshLabel", enc);
+    EmitInt(out, r->ThreshCurrentValue, "ThreshCurrentValue", enc);
+    EmitUnsignedShort(out, low16(r->ThreshLastEventType), "ThreshLastEventType", enc);
+    EmitInt(out, r->ThreshLastEventValue, "ThreshLastEventValue", enc);
+    EmitField(out, r->ThreshLastEventTime.text, sizeof r->ThreshLastEventTime.text, "ThreshLastEventTime", enc);
+    EmitUnsignedShort(out, low16(r->ThreshLastEventState), "ThreshLastEventState", enc);
+    EmitUnsignedShort(out, low16(r->ThreshBehaviorType), "ThreshBehaviorType", enc);
+    EmitInt(out, r->ThreshBehaviorInterval, "ThreshBehaviorInterval", enc);
     closeWithSwitch("KTThresholdEntry", r->Switch, out, enc);
     return 0;
 }
@@ -454,13 +447,13 @@ int XMLBuilder::FormXML_ThresholdEvent(ObjTypeThresholdEvent const *r, std::stri
 {
     teq::XmlTraceScope trace("FormXML_ThresholdEvent", kBuilderSource);
     openElement("ThresholdEvent", r, out, enc);
-    out += EmitUnsignedShort(low16(r->ktClass), "KTClass", enc);
-    out += EmitUnsignedShort(low16(r->ktArea), "KTArea", enc);
-    out += EmitInt(r->ktIndex, "KTIndex", enc);
-    out += EmitUnsignedShort(low16(r->ktEventType), "ThreshEventType", enc);
-    out += EmitInt(r->ktEventValue, "ThreshEventValue", enc);
-    out += EmitString(ktText(r->ktEventTime).c_str(), "ThreshEventTime", enc);
-    out += EmitUnsignedShort(low16(r->ktEventState), "ThreshEventState", enc);
+    EmitUnsignedShort(out, low16(r->ktClass), "KTClass", enc);
+    EmitUnsignedShort(out, low16(r->ktArea), "KTArea", enc);
+    EmitInt(out, r->ktIndex, "KTIndex", enc);
+    EmitUnsignedShort(out, low16(r->ktEventType), "ThreshEventType", enc);
+    EmitInt(out, r->ktEventValue, "ThreshEventValue", enc);
+    EmitField(out, r->ktEventTime.text, sizeof r->ktEventTime.text, "ThreshEventTime", enc);
+    EmitUnsignedShort(out, low16(r->ktEventState), "ThreshEventState", enc);
     closeWithSwitch("ThresholdEvent", r->switchOID, out, enc);
     return 0;
 }
@@ -471,8 +464,8 @@ int XMLBuilder::FormXML_ZoneMember(ObjTypeZoneMember const *r, std::string &out,
 {
     teq::XmlTraceScope trace("FormXML_ZoneMember", kBuilderSource);
     openElement("ZoneMember", r, out, enc);
-    out += EmitUnsignedShort(r->ZMType, "ZMType", enc);
-    out += EmitString(r->ZoneMemberModifier, "ZoneMemberModifier", enc);
+    EmitUnsignedShort(out, r->ZMType, "ZMType", enc);
+    EmitString(out, r->ZoneMemberModifier, "ZoneMemberModifier", enc);
     out += ">\n";
     singleReference("ZoneMemberTarget", r->ZoneMemberTarget, out, enc);
     singleReference("Owner", r->Owner, out, enc);

@@ -9,7 +9,6 @@
 #include "teqlite/XMLElementText.h"
 #include "teqlite/XmlText.h"
 
-using teq::fieldText;
 using teq::kBuilderSource;
 using teq::openElement;
 using teq::singleReference;
@@ -20,12 +19,6 @@ namespace {
 int signed16(int16_t value)
 {
     return value;
-}
-
-// A validation name of the capabilities: up to its NUL, at most 64 characters.
-std::string validationName(char const (&field)[64])
-{
-    return fieldText(field, sizeof field);
 }
 
 void closeElement(char const *element, std::string &out)
@@ -41,9 +34,9 @@ int XMLBuilder::FormXML_Zone(ObjTypeZone const *r, std::string &out, bool enc)
 {
     teq::XmlTraceScope trace("FormXML_Zone", kBuilderSource);
     openElement("Zone", r, out, enc);
-    out += EmitString(r->ZoneName, "ZoneName", enc);
-    out += EmitUnsignedShort(r->ZoneType, "ZoneType", enc);
-    out += EmitUnsignedLong(r->ZoneSubType, "ZoneSubType", enc);
+    EmitString(out, r->ZoneName, "ZoneName", enc);
+    EmitUnsignedShort(out, r->ZoneType, "ZoneType", enc);
+    EmitUnsignedLong(out, r->ZoneSubType, "ZoneSubType", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     FormXML_OIDSet("Member", r->Member, out, enc);
@@ -55,8 +48,8 @@ int XMLBuilder::FormXML_ZoneSet(ObjTypeZoneSet const *r, std::string &out, bool 
 {
     teq::XmlTraceScope trace("FormXML_ZoneSet", kBuilderSource);
     openElement("ZoneSet", r, out, enc);
-    out += EmitString(r->ZoneSetName, "ZoneSetName", enc);
-    out += EmitBoolean(signed16(r->ActivateZoneSet), "ActivateZoneSet", enc);
+    EmitString(out, r->ZoneSetName, "ZoneSetName", enc);
+    EmitBoolean(out, signed16(r->ActivateZoneSet), "ActivateZoneSet", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     FormXML_OIDSet("Member", r->Member, out, enc);
@@ -68,7 +61,7 @@ int XMLBuilder::FormXML_ZoneAlias(ObjTypeZoneAlias const *r, std::string &out, b
 {
     teq::XmlTraceScope trace("FormXML_ZoneAlias", kBuilderSource);
     openElement("ZoneAlias", r, out, enc);
-    out += EmitString(r->ZoneAliasName, "ZoneAliasName", enc);
+    EmitString(out, r->ZoneAliasName, "ZoneAliasName", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     FormXML_OIDSet("Member", r->Member, out, enc);
@@ -80,35 +73,35 @@ int XMLBuilder::FormXML_ZoningCapabilities(ObjTypeZoningCapabilities const *r, s
 {
     teq::XmlTraceScope trace("FormXML_ZoningCapabilities", kBuilderSource);
     openElement("ZoningCapabilities", r, out, enc);
-    out += EmitBoolean(static_cast<int>(r->ZoningEnabled), "ZoningEnabled", enc);
-    out += EmitBoolean(static_cast<int>(r->DefaultZoneSetSupported), "DefaultZoneSetSupported", enc);
-    out += EmitBoolean(static_cast<int>(r->ActiveZoneDBChecksum.ChecksumSupported),
+    EmitBoolean(out, static_cast<int>(r->ZoningEnabled), "ZoningEnabled", enc);
+    EmitBoolean(out, static_cast<int>(r->DefaultZoneSetSupported), "DefaultZoneSetSupported", enc);
+    EmitBoolean(out, static_cast<int>(r->ActiveZoneDBChecksum.ChecksumSupported),
                        "ActiveZoneDBChecksum.ChecksumSupported", enc);
-    out += EmitUnsignedLong(r->ActiveZoneDBChecksum.ChecksumValue, "ActiveZoneDBChecksum.ChecksumValue", enc);
-    out += EmitBoolean(static_cast<int>(r->FullZoneDBChecksum.ChecksumSupported),
+    EmitUnsignedLong(out, r->ActiveZoneDBChecksum.ChecksumValue, "ActiveZoneDBChecksum.ChecksumValue", enc);
+    EmitBoolean(out, static_cast<int>(r->FullZoneDBChecksum.ChecksumSupported),
                        "FullZoneDBChecksum.ChecksumSupported", enc);
-    out += EmitUnsignedLong(r->FullZoneDBChecksum.ChecksumValue, "FullZoneDBChecksum.ChecksumValue", enc);
-    out += EmitBoolean(signed16(r->ZoneTransactionActive), "ZoneTransactionActive", enc);
-    out += EmitBoolean(signed16(r->ZoneTransactionCommit), "ZoneTransactionCommit", enc);
-    out += EmitBoolean(static_cast<int>(r->ZoneTransactionDirty), "ZoneTransactionDirty", enc);
-    out += EmitBoolean(signed16(r->ZoneTransactionValidate), "ZoneTransactionValidate", enc);
-    out += EmitBoolean(signed16(r->ZoneMemberTargetTyping), "ZoneMemberTargetTyping", enc);
-    out += EmitBoolean(signed16(r->ZoningRefresh), "ZoningRefresh", enc);
-    out += EmitUnsignedShort(r->ValidationError, "ValidationError", enc);
-    out += EmitString(validationName(r->ValidationZoneSetName).c_str(), "ValidationZoneSetName", enc);
-    out += EmitString(validationName(r->ValidationZoneName).c_str(), "ValidationZoneName", enc);
-    out += EmitString(validationName(r->ValidationZoneMemberName).c_str(), "ValidationZoneMemberName", enc);
-    out += EmitShort(r->ZoneMaxSets, "ZoneMaxSets", enc);
-    out += EmitShort(r->ZoneMaxZonesPerSet, "ZoneMaxZonesPerSet", enc);
-    out += EmitShort(r->ZoneMaxZones, "ZoneMaxZones", enc);
-    out += EmitShort(r->ZoneMaxMembers, "ZoneMaxMembers", enc);
-    out += EmitShort(r->ZoneMaxNameLen, "ZoneMaxNameLen", enc);
+    EmitUnsignedLong(out, r->FullZoneDBChecksum.ChecksumValue, "FullZoneDBChecksum.ChecksumValue", enc);
+    EmitBoolean(out, signed16(r->ZoneTransactionActive), "ZoneTransactionActive", enc);
+    EmitBoolean(out, signed16(r->ZoneTransactionCommit), "ZoneTransactionCommit", enc);
+    EmitBoolean(out, static_cast<int>(r->ZoneTransactionDirty), "ZoneTransactionDirty", enc);
+    EmitBoolean(out, signed16(r->ZoneTransactionValidate), "ZoneTransactionValidate", enc);
+    EmitBoolean(out, signed16(r->ZoneMemberTargetTyping), "ZoneMemberTargetTyping", enc);
+    EmitBoolean(out, signed16(r->ZoningRefresh), "ZoningRefresh", enc);
+    EmitUnsignedShort(out, r->ValidationError, "ValidationError", enc);
+    EmitField(out, r->ValidationZoneSetName, sizeof r->ValidationZoneSetName, "ValidationZoneSetName", enc);
+    EmitField(out, r->ValidationZoneName, sizeof r->ValidationZoneName, "ValidationZoneName", enc);
+    EmitField(out, r->ValidationZoneMemberName, sizeof r->ValidationZoneMemberName, "ValidationZoneMemberName", enc);
+    EmitShort(out, r->ZoneMaxSets, "ZoneMaxSets", enc);
+    EmitShort(out, r->ZoneMaxZonesPerSet, "ZoneMaxZonesPerSet", enc);
+    EmitShort(out, r->ZoneMaxZones, "ZoneMaxZones", enc);
+    EmitShort(out, r->ZoneMaxMembers, "ZoneMaxMembers", enc);
+    EmitShort(out, r->ZoneMaxNameLen, "ZoneMaxNameLen", enc);
     // The record holds the database sizes before VersionMark; the element
     // writes VersionMark and the default zoning behaviour first.
-    out += EmitLong(r->VersionMark, "VersionMark", enc);
-    out += EmitUnsignedShort(r->DefaultZoningBehavior, "DefaultZoningBehavior", enc);
-    out += EmitUnsignedLong(r->ZoneDbMaxSize, "ZoneDbMaxSize", enc);
-    out += EmitUnsignedLong(r->ZoneDbAvailableSize, "ZoneDbAvailableSize", enc);
+    EmitLong(out, r->VersionMark, "VersionMark", enc);
+    EmitUnsignedShort(out, r->DefaultZoningBehavior, "DefaultZoningBehavior", enc);
+    EmitUnsignedLong(out, r->ZoneDbMaxSize, "ZoneDbMaxSize", enc);
+    EmitUnsignedLong(out, r->ZoneDbAvailableSize, "ZoneDbAvailableSize", enc);
     out += ">\n";
     singleReference("ActiveZoneDB", r->ActiveZoneDB, out, enc);
     singleReference("FullZoneDB", r->FullZoneDB, out, enc);
@@ -121,7 +114,7 @@ int XMLBuilder::FormXML_FullZoneDB(ObjTypeFullZoneDB const *r, std::string &out,
 {
     teq::XmlTraceScope trace("FormXML_FullZoneDB", kBuilderSource);
     openElement("FullZoneDB", r, out, enc);
-    out += EmitBoolean(signed16(r->ClearFullZoneDb), "ClearFullZoneDb", enc);
+    EmitBoolean(out, signed16(r->ClearFullZoneDb), "ClearFullZoneDb", enc);
     out += ">\n";
     // The record holds the sets first and the owner last; the element
     // writes the owner first.
@@ -138,8 +131,8 @@ int XMLBuilder::FormXML_ActiveZoneDB(ObjTypeActiveZoneDB const *r, std::string &
 {
     teq::XmlTraceScope trace("FormXML_ActiveZoneDB", kBuilderSource);
     openElement("ActiveZoneDB", r, out, enc);
-    out += EmitString(r->ZoneSetName, "ZoneSetName", enc);
-    out += EmitBoolean(signed16(r->DeactivateActiveZoneDb), "DeactivateActiveZoneDb", enc);
+    EmitString(out, r->ZoneSetName, "ZoneSetName", enc);
+    EmitBoolean(out, signed16(r->DeactivateActiveZoneDb), "DeactivateActiveZoneDb", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     FormXML_OIDSet("Zone", r->Zone, out, enc);
@@ -151,7 +144,7 @@ int XMLBuilder::FormXML_UndefinedZoningObject(ObjTypeUndefinedZoningObject const
 {
     teq::XmlTraceScope trace("FormXML_UndefinedZoningObject", kBuilderSource);
     openElement("UndefinedZoningObject", r, out, enc);
-    out += EmitString(r->UndefinedObjName, "UndefinedObjName", enc);
+    EmitString(out, r->UndefinedObjName, "UndefinedObjName", enc);
     out += ">\n";
     singleReference("Owner", r->Owner, out, enc);
     closeElement("UndefinedZoningObject", out);
@@ -162,7 +155,7 @@ int XMLBuilder::FormXML_WWNObject(ObjTypeWWNObject const *r, std::string &out, b
 {
     teq::XmlTraceScope trace("FormXML_WWNObject", kBuilderSource);
     openElement("WWNObject", r, out, enc);
-    out += EmitWWN_t(r->WWN, "WWN", enc);
+    EmitWWN_t(out, r->WWN, "WWN", enc);
     out += ">\n";
     closeElement("WWNObject", out);
     return 0;
@@ -173,8 +166,8 @@ int XMLBuilder::FormXML_DomainPortRefObject(ObjTypeDomainPortRefObject const *r,
     teq::XmlTraceScope trace("FormXML_DomainPortRefObject", kBuilderSource);
     openElement("DomainPortRefObject", r, out, enc);
     // Signed 32-bit fields of which the low 16 bits are written.
-    out += EmitUnsignedShort(static_cast<uint16_t>(r->DomainId), "DomainId", enc);
-    out += EmitUnsignedShort(static_cast<uint16_t>(r->PortId), "PortId", enc);
+    EmitUnsignedShort(out, static_cast<uint16_t>(r->DomainId), "DomainId", enc);
+    EmitUnsignedShort(out, static_cast<uint16_t>(r->PortId), "PortId", enc);
     out += ">\n";
     closeElement("DomainPortRefObject", out);
     return 0;

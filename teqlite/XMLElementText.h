@@ -40,19 +40,21 @@ inline void openElement(char const *name, void const *record, std::string &out, 
     XMLBuilder::FormXML_Generic(static_cast<ObjTypeGeneric const *>(record), out, enc);
 }
 
-// Runs form over an element of its own and appends the element to out only
-// when form succeeded (0): an element is written whole or not at all. Memory
-// running out while the element is formed gives -2 (ERR_NO_MEMORY).
+// Runs form, which appends an element to out, and takes back what it
+// appended unless it succeeded (0): an element is written whole or not at
+// all. Memory running out while the element is formed gives -2
+// (ERR_NO_MEMORY).
 template <class Form>
 int formWhole(std::string &out, Form form)
 {
+    std::size_t const mark = out.size();
     try {
-        std::string element;
-        int const rc = form(element);
-        if (rc == 0)
-            out += element;
+        int const rc = form(out);
+        if (rc != 0)
+            out.resize(mark);
         return rc;
     } catch (std::bad_alloc const &) {
+        out.resize(mark);
         return -2;
     }
 }

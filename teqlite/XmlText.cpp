@@ -1,7 +1,6 @@
 #include "teqlite/XmlText.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "foundation/StringUtil.h"
@@ -13,12 +12,35 @@ namespace {
 
 enum class Mode { Attribute, Element, CData };
 
+// "&#x%02x;" of a byte's value.
 void appendReference(std::string &out, unsigned value)
 {
-    char ref[16];
-    std::snprintf(ref, sizeof ref, "&#x%02x;", value);
-    out += ref;
+    static char const digits[] = "0123456789abcdef";
+    char const ref[6] = {'&', '#', 'x', digits[(value >> 4) & 0xF], digits[value & 0xF], ';'};
+    out.append(ref, sizeof ref);
 }
+
+// For each form, the bytes copied as they are whatever stands around them:
+// printable ASCII but for the three that always become references, and in
+// element text and CDATA tab and line feed; ">" only in attribute values
+// (elsewhere it may close "]]>").
+struct PlainBytes {
+    bool plain[3][256];
+    PlainBytes()
+    {
+        for (int m = 0; m < 3; ++m)
+            for (int b = 0; b < 256; ++b) {
+                bool ok = b >= 0x20 && b < 0x80 && b != '"' && b != '&' && b != '<';
+                if (b == '>' && m != static_cast<int>(Mode::Attribute))
+                    ok = false;
+                if ((b == '\t' || b == '\n') && m != static_cast<int>(Mode::Attribute))
+                    ok = true;
+                plain[m][b] = ok;
+            }
+    }
+};
+
+PlainBytes const kPlain;
 
 // The character at p (a byte of 0x80 or above) of n bytes: UTF-8 copied
 // (U+FFFE and U+FFFF, which XML forbids, as "?"), a byte that does not start
@@ -49,8 +71,19 @@ void appendEscaped(std::string &out, char const *text, std::size_t length, Mode 
     if (text == nullptr)
         return;
     unsigned char const *p = reinterpret_cast<unsigned char const *>(text);
+    bool const *plain = kPlain.plain[static_cast<int>(mode)];
     std::size_t i = 0;
     while (i < length) {
+        // The run of bytes that stay as they are goes in one piece.
+        std::size_t run = i;
+        while (run < length && plain[p[run]])
+            ++run;
+        if (run > i) {
+            out.append(text + i, run - i);
+            i = run;
+            if (i == length)
+                break;
+        }
         unsigned char const b = p[i];
         if (b >= 0x80) {
             i += appendNonAscii(out, p + i, length - i, mode == Mode::CData);

@@ -140,14 +140,18 @@ Scenario tryLoadFabrics(int fabrics, int switches, int ports) {
 int callsDuring(std::vector<int> const& blocks, std::function<void()> const& op) {
     for (int b : blocks) sim().clearJournal(std::to_string(b));
     op();
-    // ORV_BENCH_JOURNAL=1 lists the calls counted (on standard error).
-    static bool const show = std::getenv("ORV_BENCH_JOURNAL") != nullptr;
+    // ORV_BENCH_JOURNAL=1 lists the calls counted (on standard error), =2
+    // their whole journal lines (arguments and results).
+    static char const* const show = std::getenv("ORV_BENCH_JOURNAL");
     int calls = 0;
     for (int b : blocks)
         for (auto const& e : sim().journal(std::to_string(b)))
             if (e.proc != 0) {
                 ++calls;
-                if (show)
+                if (show == nullptr) continue;
+                if (std::strcmp(show, "2") == 0)
+                    std::fprintf(stderr, "  line %s\n", e.line.c_str());
+                else
                     std::fprintf(stderr, "  call %s %s%s%s\n", e.address.c_str(), e.name.c_str(),
                                  e.get("ms.code").empty() ? "" : " ", e.get("ms.code").c_str());
             }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -491,7 +492,20 @@ TEST_F(FabricSimTest, ManyClientsAtOnce) {
     }
     for (auto& th : threads) th.join();
     EXPECT_EQ(0, failures.load());
-    EXPECT_EQ(static_cast<size_t>(kThreads / 2 * kCalls), sim.journalOf(fab.address(0), 15).size());
+    // Each of the four connections to the first switch journals its forty
+    // calls once. Counted per connection: the shared simulator hands a freed
+    // address block to a later scenario, and a client of another test that
+    // still reconnects to its old address may add a connection of its own.
+    std::map<std::string, int> perConnection;
+    std::string lines;
+    for (const auto& e : sim.journalOf(fab.address(0), 15)) {
+        ++perConnection[e.get("conn")];
+        lines += e.line + "\n";
+    }
+    int whole = 0;
+    for (const auto& c : perConnection)
+        if (c.second == kCalls) ++whole;
+    EXPECT_EQ(kThreads / 2, whole) << lines;
 }
 
 TEST_F(FabricSimTest, ModifyChangesALoadedSwitch) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +57,75 @@ TEST(XMLBuilder, NumberWriters)
     EXPECT_EQ("A=\"0xfffffffe\" ", XMLBuilder::EmitInt(-2, "A", false));
     EXPECT_EQ("A=\"0x2\" ", XMLBuilder::EmitBoolean(2, "A", false));
     EXPECT_EQ("_40003=\"0x2\" ", XMLBuilder::EmitUnsignedShort(2, "ObjType", true));
+}
+
+// Values whose digits the writers form themselves: every hexadecimal width,
+// the sign extension of 16-bit values, and the decimal error code at its
+// extremes.
+TEST(XMLBuilder, NumberWidthsAndSigns)
+{
+    struct Case {
+        uint32_t value;
+        char const *text;
+    } const hex[] = {
+        {0x0, "0x0"},           {0xf, "0xf"},           {0x10, "0x10"},
+        {0xabc, "0xabc"},       {0x1000, "0x1000"},     {0x12345, "0x12345"},
+        {0x100000, "0x100000"}, {0x7654321, "0x7654321"}, {0x80000000u, "0x80000000"},
+    };
+    for (Case const &c : hex) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(std::string("A=\"") + c.text + "\" ", XMLBuilder::EmitUnsignedLong(c.value, "A", false));
+    }
+    EXPECT_EQ("A=\"0xffff8000\" ", XMLBuilder::EmitShort(-32768, "A", false));
+    EXPECT_EQ("A=\"0x7fff\" ", XMLBuilder::EmitShort(32767, "A", false));
+    EXPECT_EQ("A=\"0x0\" ", XMLBuilder::EmitUnsignedShort(0, "A", false));
+    EXPECT_EQ("A=\"0x80000000\" ", XMLBuilder::EmitLong(INT32_MIN, "A", false));
+    EXPECT_EQ("A=\"0xffffffff\" ", XMLBuilder::EmitBoolean(-1, "A", false));
+    EXPECT_EQ("A=\"0\" ", XMLBuilder::EmitLongErrorCode(0, "A", false));
+    EXPECT_EQ("A=\"7\" ", XMLBuilder::EmitLongErrorCode(7, "A", false));
+    EXPECT_EQ("A=\"2147483647\" ", XMLBuilder::EmitLongErrorCode(INT32_MAX, "A", false));
+    EXPECT_EQ("A=\"-2147483648\" ", XMLBuilder::EmitLongErrorCode(INT32_MIN, "A", false));
+    EXPECT_EQ("_40003=\"-1\" ", XMLBuilder::EmitLongErrorCode(-1, "ObjType", true));
+}
+
+// The writers the element writers use append to the text already there, each
+// giving exactly what its text-returning form gives.
+TEST(XMLBuilder, AppendingWritersAddToTheText)
+{
+    unsigned char const wwn[8] = {0xf0, 0x0f, 0x00, 0xff, 0xa5, 0x5a, 0x10, 0x01};
+    std::string out = "<E ";
+    XMLBuilder::EmitWWN_t(out, wwn, "WWN", false);
+    XMLBuilder::EmitWWN_t(out, nullptr, "None", false);  // no bytes: an empty value
+    XMLBuilder::EmitUnsignedShort(out, 0x1f, "ObjType", true);
+    XMLBuilder::EmitString(out, "", "Empty", false);
+    XMLBuilder::EmitField(out, "abc\0def", 8, "Field", false);  // up to the NUL
+    XMLBuilder::EmitField(out, "abcdef", 3, "Cut", false);       // at most the size
+    XMLBuilder::EmitCharArray(out, wwn, 3, "Bytes", false);
+    EXPECT_EQ("<E WWN=\"f0:0f:00:ff:a5:5a:10:01\" None=\"\" _40003=\"0x1f\" Empty=\"\" Field=\"abc\" Cut=\"abc\" "
+              "Bytes=\"f00f00\" ",
+              out);
+    EXPECT_EQ("WWN=\"f0:0f:00:ff:a5:5a:10:01\" ", XMLBuilder::EmitWWN_t(wwn, "WWN", false));
+    EXPECT_EQ("None=\"\" ", XMLBuilder::EmitWWN_t(nullptr, "None", false));
+
+    String_t empty{};
+    std::strcpy(empty.text, "ignored");
+    empty.length = 0;
+    EXPECT_EQ("S=\"\" ", XMLBuilder::EmitString_t(empty, "S", false));
+    EXPECT_EQ("S=\"\" ", XMLBuilder::EmitString("", "S", false));
+
+    // Base64 of texts small and large (the larger ones are encoded in working
+    // memory of their own).
+    std::vector<unsigned char> const zeros(600, 0);
+    EXPECT_EQ("B=\"" + std::string(400, 'A') + "\" ", XMLBuilder::EmitEncodedString(zeros.data(), 300, "B", false));
+    EXPECT_EQ("B=\"" + std::string(534, 'A') + "\" ", XMLBuilder::EmitEncodedString(zeros.data(), 400, "B", false));
+    EXPECT_EQ("B=\"" + std::string(800, 'A') + "\" ", XMLBuilder::EmitEncodedString(zeros.data(), 600, "B", false));
+
+    // A character-data child: its name encoded on both tags, "]]>" split.
+    EXPECT_EQ("<_40003>\n<![CDATA[\na]]]]><![CDATA[>b\n ]]>\n</_40003>\n",
+              XMLBuilder::EmitRawString("a]]>b", "ObjType", true));
+    out = "x";
+    XMLBuilder::EmitRawString(out, "", "R", false);
+    EXPECT_EQ("x<R>\n<![CDATA[\n\n ]]>\n</R>\n", out);
 }
 
 TEST(XMLBuilder, CounterWritesTheLowWordFirstAndNeverEncodesTheTopName)
@@ -154,6 +224,12 @@ TEST(XmlText, EscapingKeepsAnswersWellFormed)
         {"a\x01" "b\x1f", "a?b?", "a?b?"},                        // forbidden controls
         {"t\tl\nc\r", "t&#x09;l&#x0a;c&#x0d;", "t\tl\nc&#x0d;"},
         {"x]]>y", "x]]>y", "x]]&#x3e;y"},
+        {"", "", ""},
+        {"del\x7f", "del\x7f", "del\x7f"},  // DEL is an XML character
+        {"<<a>>", "&#x3c;&#x3c;a>>", "&#x3c;&#x3c;a>>"},
+        {"]]>]]>", "]]>]]>", "]]&#x3e;]]&#x3e;"},
+        {"]>]>", "]>]>", "]>]>"},
+        {"\"a\"\xe9\"", "&#x22;a&#x22;&#xe9;&#x22;", "&#x22;a&#x22;&#xe9;&#x22;"},
     };
     for (Case const &c : cases) {
         SCOPED_TRACE(c.text);
