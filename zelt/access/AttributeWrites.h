@@ -98,8 +98,8 @@ bool switchAttribute(Pass& pass, Outcome& out);
 // The zoning objects' writes (ZoningAttributes.cpp): the zoning transaction,
 // the zoning capabilities settings, zone set activation, the clearing of the
 // defined zone database and the zone member attributes. They hold the
-// session's zoning-state lock for their whole run, and its session lock inside it
-// (given up while their switch calls wait).
+// session's zoning-state lock for their whole run, and its session lock
+// inside it (given up while their switch calls wait).
 bool zoningAttribute(Pass& pass, Outcome& out);
 // The security transaction, policy set activation, administrator password,
 // security counter and security version writes (SecurityAttributes.cpp).

@@ -1,6 +1,6 @@
-// CreateFabricObject: the record's type chooses the maker; the call finds
-// the session of the fabric identifier (locked until it returns; for a
-// zoning object its zoning-state lock first, and the session's lock given up while
+// CreateFabricObject: the record's type chooses the maker; the call finds the
+// session of the fabric identifier (locked until it returns; for a zoning
+// object its zoning-state lock first, and the session's lock given up while
 // the zoning engine waits on the switch), the fabric object and its
 // connection handle, and on success gives both identifiers the session's id.
 #include "zelt/access/ObjectCreation.h"
@@ -72,8 +72,8 @@ bool zoningType(unsigned short type) {
 int Int_CreateFabricObject(OID_t* fabricOid, ObjTypeGeneric* record, OID_t* out, uint32_t& saved) {
     unsigned short const type = record->objType;
     bool const zoningObject = zoningType(type);
-    // A zoning object is made under the session's zoning-state lock, taken before
-    // the session's lock; its switch calls give the session's lock up.
+    // A zoning object is made under the session's zoning-state lock, taken
+    // before the session's lock; its switch calls give the session's lock up.
     ZoningHold zoningState;
     SessionLock held;
     OID_t lookup;

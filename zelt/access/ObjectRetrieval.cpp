@@ -118,9 +118,9 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
         ZoningUtil zoning(owner.get());
         return zoning.BuildSuperficialObject(copy, out);
     }
-    // A zoning object's record is built under its session's zoning-state lock,
-    // taken before the session's lock (the build gives the session's lock
-    // up while it waits on the switch, never the zoning-state lock).
+    // A zoning object's record is built under its session's zoning-state
+    // lock, taken before the session's lock (the build gives the session's
+    // lock up while it waits on the switch, never the zoning-state lock).
     ZoningHold zoningState;
     SessionLock guard;
     Session* session = zoningObjectType(type) ? findSessionForZoning(&copy, zoningState, guard)
@@ -179,9 +179,9 @@ int Int_GetObjects(OID_t* list, ObjTypeGeneric*** out) {
     return handOut(records, out);
 }
 
-// The zoning records of one type of one session: its zoning-state lock, then its
-// session lock, held while it gathers; the switch calls give the session's
-// lock up. A session closed meanwhile hands out nothing.
+// The zoning records of one type of one session: its zoning-state lock, then
+// its session lock, held while it gathers; the switch calls give the
+// session's lock up. A session closed meanwhile hands out nothing.
 void gatherZoning(unsigned long id, unsigned short type, std::vector<ObjTypeGeneric*>& records) {
     ZoningHold zoningState;
     SessionLock held;

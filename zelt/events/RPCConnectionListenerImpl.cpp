@@ -177,8 +177,9 @@ void RPCConnectionListenerImpl::abortTransactions(Session* session) {
         if (events != nullptr) events->eventCallback(&record);
         // The loss may be announced on a thread inside a switch call (one
         // holding a connection, perhaps the session's zoning-state lock): the
-        // clean-up never waits for the zoning-state lock. When a zoning operation
-        // holds it, the clean-up runs as that operation's hold ends.
+        // clean-up never waits for the zoning-state lock. When a zoning
+        // operation holds it, the clean-up runs as that operation's hold
+        // ends.
         ZoningHold::cleanUpWhenFree(session);
         session->ClearTransactionDirty(Session::TRANSACTION_ZONING);
         // The switch's security transaction went with the login that held

@@ -13,8 +13,9 @@ namespace {
 
 const int ERR_BUSY = -86;
 
-// The clean-up after a lost connection: the session's fabric's transaction
-// reverted as an abort another party made. Nothing thrown leaves.
+// The clean-up after the session's transaction ended on the switch without it
+// (a lost connection, another party's abort): reverted as an abort another
+// party made. Nothing thrown leaves.
 void runCleanup(Session* session) {
     try {
         std::string const fabric = session->GetFabricOIDText();
@@ -74,7 +75,8 @@ int ZoningHold::take(Session* session) {
             m.lock();
         } else {
             // Waited for with the session locks given up, as a switch call
-            // does; the window's end takes them back after the zoning-state lock.
+            // does; the window's end takes them back after the zoning-state
+            // lock.
             callwindow::Allow allow;
             callwindow::Window window;
             if (holdsSessionLocks()) {

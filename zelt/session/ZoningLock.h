@@ -102,8 +102,8 @@ private:
     bool counted_ = false;  // a reference taken
 };
 
-// The session of the identifier as SessionMgr::FindSession finds it, with
-// its zoning-state lock taken (into zoning) before its session lock (into guard):
+// The session of the identifier as SessionMgr::FindSession finds it, with its
+// zoning-state lock taken (into zoning) before its session lock (into guard):
 // null, nothing held, when there is no such open session.
 Session* findSessionForZoning(OID_t* oid, ZoningHold& zoning, SessionLock& guard);
 Session* findSessionForZoning(unsigned long id, ZoningHold& zoning, SessionLock& guard);
