@@ -115,18 +115,32 @@ bool bareTopology(CLIENT* c, bool links) {
     return true;
 }
 
-// The calls of an opening through a bare client, 13 for one switch and 14
+// The fabric's zoning capabilities object, made at the end of discovery:
+// the names of the active zone sets (whether zoning is in force), and the
+// fabric's element list for its default zoning behaviour, which is read
+// afresh for every reading of that behaviour.
+bool bareZoningCapabilities(CLIENT* c) {
+    EnCfg_Name_ret names;
+    std::memset(&names, 0, sizeof names);
+    if (rgetcurrent_cfg_1(nullptr, &names, c) != RPC_SUCCESS) return false;
+    xdr_free(reinterpret_cast<xdrproc_t>(xdr_EnCfg_Name_ret), reinterpret_cast<char*>(&names));
+    std::vector<Wwn> elements;
+    return bareSwitchList(c, &elements);
+}
+
+// The calls of an opening through a bare client, 15 for one switch and 16
 // for more: the certificate request of the secure login, the fabric's name (the
 // fallback rule asks whether the fabric is known to be secure; the handle
 // keeps it), the plain login, the switch's name (the handle), the fabric's
 // switch list, the proxy's firmware version, the fabric's switches with their
 // ports (0x501) and the name server's entries (the object model), the
-// fabric's security state, the topology reads (stability, interconnect
-// elements, links), the
-// announcement of the asynchronous responses' receiver, and the registration
-// of the event receiver (the fabric's eventing starts with its first
-// session). The client is answered for closing outside the measured time;
-// null when a call failed.
+// fabric's security state, the two reads of the zoning capabilities object
+// (the active zone sets, the element list again for the default zoning
+// behaviour), the topology reads (stability, interconnect elements, links),
+// the announcement of the asynchronous responses' receiver, and the
+// registration of the event receiver (the fabric's eventing starts with its
+// first session). The client is answered for closing outside the measured
+// time; null when a call failed.
 using Maker = CLIENT* (*)(std::string const&, bool, int);
 CLIENT* bareOpen(Scenario const& sc, Maker make = bareClient) {
     CLIENT* c = make(sc.fabrics[0][0], false, 25);
@@ -144,7 +158,8 @@ CLIENT* bareOpen(Scenario const& sc, Maker make = bareClient) {
     if (!bareSwitchList(c, &switches)) return failed();
     if (!bareVersion(c, proxy)) return failed();
     if (!bareDiscoverFabric(c) || !bareNameServer(c)) return failed();
-    if (!bareSecurityState(c) || !bareTopology(c, switches.size() >= 2)) return failed();
+    if (!bareSecurityState(c) || !bareZoningCapabilities(c)) return failed();
+    if (!bareTopology(c, switches.size() >= 2)) return failed();
     arrEnable_t arr;
     arr.ip_addr = 0x7f000001u;
     arr.port = 1;
@@ -166,7 +181,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 }
 
 void openingFigure(int switches, bool smallest) {
-    double required = switches >= 2 ? 14 : 13;  // the calls of bareOpen
+    double required = switches >= 2 ? 16 : 15;  // the calls of bareOpen
     std::string id = "session_open." + std::to_string(switches);
     auto lib = [switches](benchmark::State& state) {
         Scenario const& sc = fabricOf(switches);

@@ -161,9 +161,10 @@ public:
 
     private:
         std::mutex m_lock;
-        // The port WWN of each index the message named; the OID text is
-        // made when asked for, not for every port of every switch.
-        std::map<int, __wwn> m_ports;
+        // The port WWN of each index the message named, in index order (of
+        // an index named twice, the last); the OID text is made when asked
+        // for, not for every port of every switch.
+        std::vector<std::pair<int, __wwn>> m_ports;
         std::vector<std::pair<int, int>> m_ranges;
     };
 

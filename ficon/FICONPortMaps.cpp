@@ -1,5 +1,6 @@
 // Port maps and swapped-port tables of the FICON cache: which port a port of
 // a switch is swapped with, as an OID.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -28,16 +29,35 @@ void FICONManager::PortMap::initPortMap(ms_gsw_msg const* message) {
         for (long long p = first; p <= last && p >= 0 && p < names; ++p) {
             __wwn w;
             std::memcpy(w.bytes, message->wwns.wwns_val[p], 8);
-            m_ports[static_cast<int>(p)] = w;
+            m_ports.emplace_back(static_cast<int>(p), w);
         }
     }
+    // Ranges ascend as a rule; where they do not, order by index with the
+    // last entry of an index kept.
+    auto byIndex = [](std::pair<int, __wwn> const& a, std::pair<int, __wwn> const& b) { return a.first < b.first; };
+    if (std::is_sorted(m_ports.begin(), m_ports.end(), byIndex) &&
+        std::adjacent_find(m_ports.begin(), m_ports.end(), [](auto const& a, auto const& b) {
+            return a.first == b.first;
+        }) == m_ports.end())
+        return;
+    std::stable_sort(m_ports.begin(), m_ports.end(), byIndex);
+    std::vector<std::pair<int, __wwn>> kept;
+    kept.reserve(m_ports.size());
+    for (auto const& entry : m_ports) {
+        if (!kept.empty() && kept.back().first == entry.first)
+            kept.back() = entry;
+        else
+            kept.push_back(entry);
+    }
+    m_ports.swap(kept);
 }
 
 void FICONManager::PortMap::getPortOid(int index, OID_t& result) {
     std::lock_guard<std::mutex> hold(m_lock);
-    auto it = m_ports.find(index);
+    auto it = std::lower_bound(m_ports.begin(), m_ports.end(), index,
+                               [](std::pair<int, __wwn> const& entry, int i) { return entry.first < i; });
     std::string key;
-    if (it != m_ports.end()) WWNUtil::keyFromTypeWWN(1, it->second, key);
+    if (it != m_ports.end() && it->first == index) WWNUtil::keyFromTypeWWN(1, it->second, key);
     setOidText(result, key);
 }
 

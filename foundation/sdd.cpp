@@ -37,11 +37,13 @@ sdd::~sdd()
     for (std::size_t i = 0; i < m_firstCount; ++i)
         m_first[i] = FirstAttr();
     m_firstCount = 0;
-    m_attrs.clear();
+    m_attrs.reset();
     unlockAttrWriter();
     lockSetWriter();
-    m_sets.clear();
-    m_vecs.clear();
+    m_firstSetUsed = false;
+    m_firstSet.members.clear();
+    m_sets.reset();
+    m_vecs.reset();
     unlockSetWriter();
     SanElement *verObj = m_verObj;
     m_verObj = nullptr;
@@ -109,7 +111,7 @@ __atval *sdd::storeRecord(std::string const &key, uint32_t type)
         rec = &first.record;
     }
     if (rec == nullptr)
-        rec = &m_attrs.emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
+        rec = &sddMade(m_attrs).emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
                    .first->second;
     rec->type = type;
     return rec;
@@ -206,10 +208,10 @@ __atval const *sdd::record(std::string const &key) const
     for (std::size_t i = 0; i < m_firstCount; ++i)
         if (m_first[i].key == key)
             return &m_first[i].record;
-    if (m_attrs.empty())
+    if (!m_attrs)
         return nullptr;
-    auto it = m_attrs.find(key);
-    return it == m_attrs.end() ? nullptr : &it->second;
+    auto it = m_attrs->find(key);
+    return it == m_attrs->end() ? nullptr : &it->second;
 }
 
 bool sdd::exists(std::string const &key) const
@@ -280,14 +282,35 @@ bool sdd::otherOID(sdd *other, std::string &oid)
 
 __setval const *sdd::findSet(std::string const &key) const
 {
-    return findValue(m_sets, key);
+    if (m_firstSetUsed && m_firstSetKey == key)
+        return &m_firstSet;
+    if (!m_sets)
+        return nullptr;
+    return findValue(*m_sets, key);
+}
+
+__setval *sdd::findSetToChange(std::string const &key)
+{
+    return const_cast<__setval *>(findSet(key));
+}
+
+__setval &sdd::setFor(std::string const &key)
+{
+    if (__setval *set = findSetToChange(key))
+        return *set;
+    if (!m_firstSetUsed) {
+        m_firstSetUsed = true;
+        m_firstSetKey = key;
+        return m_firstSet;
+    }
+    return sddMade(m_sets)[key];
 }
 
 void sdd::addSet(std::string key, std::string member)
 {
     if (m_inDestruction)
         return;
-    m_sets[key].members.insert(std::move(member));
+    setFor(key).members.insert(std::move(member));
 }
 
 void sdd::addSet(std::string key, sdd *other)
@@ -302,9 +325,8 @@ void sdd::deleteSet(std::string key, std::string member)
 {
     if (m_inDestruction)
         return;
-    auto it = m_sets.find(key);
-    if (it != m_sets.end())
-        it->second.members.erase(member);
+    if (__setval *set = findSetToChange(key))
+        set->members.erase(member);
 }
 
 void sdd::deleteSet(std::string key, sdd *other)
@@ -317,9 +339,8 @@ void sdd::deleteSet(std::string key, sdd *other)
 
 void sdd::clearSet(std::string key)
 {
-    auto it = m_sets.find(key);
-    if (it != m_sets.end())
-        it->second.members.clear();
+    if (__setval *set = findSetToChange(key))
+        set->members.clear();
 }
 
 void sdd::eraseSet(std::string key)
@@ -394,14 +415,14 @@ bool sdd::setGetAll(std::string const &key, std::vector<std::string> &values) co
 
 __vecval const *sdd::findVec(std::string const &key) const
 {
-    return findValue(m_vecs, key);
+    return m_vecs ? findValue(*m_vecs, key) : nullptr;
 }
 
 void sdd::addVec(std::string key, std::string element)
 {
     if (m_inDestruction)
         return;
-    m_vecs[key].elements.push_back(std::move(element));
+    sddMade(m_vecs)[key].elements.push_back(std::move(element));
 }
 
 void sdd::addVec(std::string key, sdd *other)
@@ -416,8 +437,10 @@ void sdd::deleteVec(std::string key, std::string element)
 {
     if (m_inDestruction || element.empty())
         return;
-    auto it = m_vecs.find(key);
-    if (it == m_vecs.end())
+    if (!m_vecs)
+        return;
+    auto it = m_vecs->find(key);
+    if (it == m_vecs->end())
         return;
     std::vector<std::string> &v = it->second.elements;
     auto pos = std::find(v.begin(), v.end(), element);
@@ -435,8 +458,10 @@ void sdd::deleteVec(std::string key, sdd *other)
 
 void sdd::clearVec(std::string key)
 {
-    auto it = m_vecs.find(key);
-    if (it != m_vecs.end())
+    if (!m_vecs)
+        return;
+    auto it = m_vecs->find(key);
+    if (it != m_vecs->end())
         it->second.elements.clear();
 }
 

@@ -70,6 +70,22 @@ struct __vecval {
     std::vector<std::string> elements;
 };
 
+// A map made on first use, and an empty one to read while there is none.
+template <typename Map>
+Map &sddMade(std::unique_ptr<Map> &map)
+{
+    if (!map)
+        map.reset(new Map());
+    return *map;
+}
+
+template <typename Map>
+Map const &sddOrEmpty(std::unique_ptr<Map> const &map)
+{
+    static Map const empty;
+    return map ? *map : empty;
+}
+
 class sdd {
 public:
     // Position in one named vector for the cursor walk. Changing that vector
@@ -210,11 +226,23 @@ private:
     };
     FirstAttr m_first[FIRST_ATTRS];
     std::size_t m_firstCount = 0;
+    // The first set made lives in the container as well (a port's parent,
+    // for one), the others in the map's nodes.
+    bool m_firstSetUsed = false;
+    std::string m_firstSetKey;
+    __setval m_firstSet;
+    // The set under key, made when missing.
+    __setval &setFor(std::string const &key);
+    __setval *findSetToChange(std::string const &key);
+    // Calls f(key, set) for every set in key order.
+    template <typename F>
+    void forEachSet(F &&f) const;
     // Held in the map nodes themselves: one allocation per attribute, set or
-    // vector (besides the texts they hold).
-    std::map<std::string, __atval> m_attrs;
-    std::map<std::string, __setval> m_sets;
-    std::map<std::string, __vecval> m_vecs;
+    // vector (besides the texts they hold). Each map is made with its first
+    // entry: most objects need none of them.
+    std::unique_ptr<std::map<std::string, __atval>> m_attrs;
+    std::unique_ptr<std::map<std::string, __setval>> m_sets;
+    std::unique_ptr<std::map<std::string, __vecval>> m_vecs;
     SanElement *m_verObj;
     bool m_inDestruction;
 };

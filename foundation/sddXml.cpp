@@ -148,13 +148,28 @@ void sdd::forEachAttr(F &&f) const
         first[at] = &m_first[i];
     }
     std::size_t next = 0;
-    for (auto const &entry : m_attrs) {
+    for (auto const &entry : sddOrEmpty(m_attrs)) {
         for (; next < n && first[next]->key < entry.first; ++next)
             f(first[next]->key, first[next]->record);
         f(entry.first, entry.second);
     }
     for (; next < n; ++next)
         f(first[next]->key, first[next]->record);
+}
+
+template <typename F>
+void sdd::forEachSet(F &&f) const
+{
+    bool firstDone = !m_firstSetUsed;
+    for (auto const &entry : sddOrEmpty(m_sets)) {
+        if (!firstDone && m_firstSetKey < entry.first) {
+            f(m_firstSetKey, m_firstSet);
+            firstDone = true;
+        }
+        f(entry.first, entry.second);
+    }
+    if (!firstDone)
+        f(m_firstSetKey, m_firstSet);
 }
 
 void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
@@ -186,15 +201,15 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
     unlockAttrReader();
 
     lockSetReader();
-    for (auto const &entry : m_sets) {
-        std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();
+    forEachSet([&](std::string const &setKey, __setval const &set) {
+        std::string const name = setKey.size() > 3 ? setKey.substr(3) : std::string();
         char const *memberTag = "OID";
         if (hierarchy) {
             if (name != "Proxy")
-                continue;   // the Parent set and every other set write nothing
-            for (std::string const &member : entry.second.members)
+                return;   // the Parent set and every other set write nothing
+            for (std::string const &member : set.members)
                 appendChild(out, "Proxy", encoded, "Switch", member);
-            continue;
+            return;
         }
         if (name == "ManagementAddrSet")
             memberTag = "Addr";
@@ -202,10 +217,10 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
             memberTag = "Value";
         else if (name == "Proxy")
             memberTag = "Switch";
-        for (std::string const &member : entry.second.members)
+        for (std::string const &member : set.members)
             appendChild(out, name, encoded, memberTag, member);
-    }
-    for (auto const &entry : m_vecs) {
+    });
+    for (auto const &entry : sddOrEmpty(m_vecs)) {
         std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();
         bool const ready = name == "SwitchBlower" || name == "SwitchPowerSupply" || name == "SwitchTempSensor";
         for (std::string const &element : entry.second.elements) {

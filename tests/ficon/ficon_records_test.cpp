@@ -260,6 +260,12 @@ TEST(FiconPortMap, RangesOfTheMessageNameThePorts) {
     EXPECT_FALSE(map.moduleIndex(9, 0, index));            // unknown module
     map.initPortMap(nullptr);
     EXPECT_EQ("", portOid(map, 0));
+
+    // Ranges out of order and overlapping name each port once.
+    Message later({{6, 7}, {0, 1}, {1, 6}}, 8);
+    map.initPortMap(&later.msg);
+    for (int i = 0; i <= 7; ++i) EXPECT_EQ("0001200" + std::to_string(i) + "00051e000001", portOid(map, i)) << i;
+    EXPECT_EQ("", portOid(map, 8));
 }
 
 TEST(FiconSwappedPorts, TheLookupIndexComesFromTheModuleAndPort) {

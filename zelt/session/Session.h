@@ -25,6 +25,7 @@
 #include <orvane/orvapi.h>
 
 #include "foundation/CVstlMutex.h"
+#include "zelt/session/PortCounterTable.h"
 #include "zelt/session/SessionMutex.h"
 #include "zelt/session/ZoningLock.h"
 
@@ -450,8 +451,7 @@ private:
     // The ports whose statistics and errors objects are still to be made, by
     // the port's WWN: bit 1 the errors, bit 2 the statistics (AddPortCounters).
     // A fabric has several of them per port, and most are never asked for.
-    std::unordered_map<uint64_t, uint8_t> pendingCounters_;
-    size_t pendingCounterCount_ = 0;
+    PortCounterTable pendingCounters_;
     // The objects the store holds under keys of that form (made or not).
     size_t counterObjects_ = 0;
     // Objects removed while yielding holds were open (see discardObject).

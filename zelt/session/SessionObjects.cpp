@@ -80,16 +80,17 @@ bool counterKey(std::string const& key, unsigned short* type, unsigned char* wwn
 
 sdd* Session::findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn) {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    auto it = objects_.find(key);
-    if (it != objects_.end()) return &it->second;
+    // A pending counter is never in the store yet; it is made as its port's
+    // discovery would have made it.
     if (sdd* made = makePendingCounter(key)) return made;
     return emplaceObject(std::move(key), type, setType, wwn);
 }
 
 sdd* Session::emplaceObject(std::string key, unsigned short type, bool setType, unsigned char const* wwn) {
-    auto it = objects_.emplace(std::piecewise_construct, std::forward_as_tuple(std::move(key)), std::forward_as_tuple())
-                  .first;
+    auto placed = objects_.try_emplace(std::move(key));
+    auto it = placed.first;
     sdd* object = &it->second;
+    if (!placed.second) return object;
     if (counterShaped(it->first)) ++counterObjects_;
     object->add("OID", it->first);
     if (wwn != nullptr) storeWWN(object, wwn);
@@ -115,10 +116,7 @@ void Session::AddPortCounters(unsigned char const* portWWN) {
         }
         if (pending == 0) return;
     }
-    uint8_t& bits = pendingCounters_[wwnWord(portWWN)];
-    for (uint8_t bit : {uint8_t(1), uint8_t(2)})
-        if ((pending & bit) != 0 && (bits & bit) == 0) ++pendingCounterCount_;
-    bits |= pending;
+    pendingCounters_.add(wwnWord(portWWN), pending);
 }
 
 sdd* Session::makePendingCounter(std::string const& key) {
@@ -126,11 +124,7 @@ sdd* Session::makePendingCounter(std::string const& key) {
     unsigned short type = 0;
     unsigned char wwn[8];
     if (!counterKey(key, &type, wwn)) return nullptr;
-    auto it = pendingCounters_.find(wwnWord(wwn));
-    if (it == pendingCounters_.end() || (it->second & counterBit(type)) == 0) return nullptr;
-    it->second &= static_cast<uint8_t>(~counterBit(type));
-    if (it->second == 0) pendingCounters_.erase(it);
-    --pendingCounterCount_;
+    if (!pendingCounters_.take(wwnWord(wwn), counterBit(type))) return nullptr;
     sdd* object = emplaceObject(key, type, true, wwn);
     std::string portKey;
     WWNUtil::keyFromTypeWWN(TYPE_PORT, wwnOf(wwn), portKey);
@@ -143,27 +137,22 @@ bool Session::dropPendingCounter(std::string const& key) {
     unsigned short type = 0;
     unsigned char wwn[8];
     if (!counterKey(key, &type, wwn)) return false;
-    auto it = pendingCounters_.find(wwnWord(wwn));
-    if (it == pendingCounters_.end() || (it->second & counterBit(type)) == 0) return false;
-    it->second &= static_cast<uint8_t>(~counterBit(type));
-    if (it->second == 0) pendingCounters_.erase(it);
-    --pendingCounterCount_;
-    return true;
+    return pendingCounters_.take(wwnWord(wwn), counterBit(type));
 }
 
 void Session::makeAllPendingCounters() {
     std::vector<std::string> keys;
-    keys.reserve(pendingCounterCount_);
-    for (auto const& entry : pendingCounters_) {
+    keys.reserve(pendingCounters_.count());
+    pendingCounters_.forEach([&](uint64_t port, uint8_t bits) {
         unsigned char wwn[8];
-        std::memcpy(wwn, &entry.first, sizeof wwn);
+        std::memcpy(wwn, &port, sizeof wwn);
         for (unsigned short type : {TYPE_PORT_ERRORS, TYPE_PORT_STATS}) {
-            if ((entry.second & counterBit(type)) == 0) continue;
+            if ((bits & counterBit(type)) == 0) continue;
             std::string key;
             WWNUtil::keyFromTypeWWN(type, wwnOf(wwn), key);
             keys.push_back(std::move(key));
         }
-    }
+    });
     for (std::string const& key : keys) makePendingCounter(key);
 }
 
@@ -225,7 +214,7 @@ sdd* Session::FindFabricObject() {
 
 size_t Session::ObjectCount() {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    return objects_.size() + pendingCounterCount_;
+    return objects_.size() + pendingCounters_.count();
 }
 
 void Session::DeleteObject(std::string& key) {
@@ -318,7 +307,6 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
 void Session::ClearAllSessionObjects() {
     std::lock_guard<CVstlMutex> hold(mutex_);
     pendingCounters_.clear();
-    pendingCounterCount_ = 0;
     if (yieldingHolds_ == 0) {
         objects_.clear();
         counterObjects_ = 0;

@@ -3,11 +3,13 @@
 // finds them as if they had been made with the port.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "foundation/sdd.h"
 #include "zelt/objects/LevelBinding.h"
 #include "zelt/objects/PortStatsElements.h"
+#include "zelt/session/PortCounterTable.h"
 #include "zelt/session/Session.h"
 
 namespace {
@@ -134,4 +136,44 @@ TEST(PortCounters, CascadingRemovalAndClearing) {
     s->ClearAllSessionObjects();
     EXPECT_EQ(0u, s->ObjectCount());
     EXPECT_EQ(nullptr, s->FindObject("0012200000051e160200"));
+}
+
+// The table of ports still to be done against a plain map, through growth,
+// cleared bits and ports added again.
+TEST(PortCounterTable, KeepsWhatAMapWould) {
+    PortCounterTable table;
+    std::map<uint64_t, uint8_t> expected;
+    uint64_t port = 0;  // the all-zero WWN is a port like any other
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 5000; ++i, port += 0x0100000000000001ull) {
+            uint8_t bits = static_cast<uint8_t>(1 + i % 3);
+            uint8_t& had = expected[port];
+            int fresh = 0;
+            for (uint8_t bit : {uint8_t(1), uint8_t(2)})
+                if ((bits & bit) != 0 && (had & bit) == 0) ++fresh;
+            had = static_cast<uint8_t>(had | bits);
+            EXPECT_EQ(fresh, table.add(port, bits));
+        }
+        for (auto& entry : expected) {
+            if ((entry.first >> 3) % 2 != 0) continue;
+            EXPECT_EQ((entry.second & 1) != 0, table.take(entry.first, 1));
+            entry.second = static_cast<uint8_t>(entry.second & ~1);
+            EXPECT_FALSE(table.take(entry.first, 1));
+        }
+        port = static_cast<uint64_t>(round + 1) * 1000 * 0x0100000000000001ull;  // half of them again
+    }
+    std::size_t bits = 0;
+    std::map<uint64_t, uint8_t> seen;
+    table.forEach([&](uint64_t p, uint8_t b) { seen[p] = b; });
+    for (auto it = expected.begin(); it != expected.end();) {
+        bits += (it->second & 1) + ((it->second >> 1) & 1);
+        EXPECT_EQ(it->second, table.bitsOf(it->first));
+        it = it->second == 0 ? expected.erase(it) : std::next(it);
+    }
+    EXPECT_EQ(expected, seen);
+    EXPECT_EQ(bits, table.count());
+    EXPECT_EQ(0, table.bitsOf(0x123456789ull));
+    table.clear();
+    EXPECT_TRUE(table.empty());
+    EXPECT_FALSE(table.take(0, 2));
 }
