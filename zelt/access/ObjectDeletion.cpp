@@ -127,10 +127,10 @@ int deleteEntry(OID_t const& given) {
     case 129:
         return deleteMatrix(session, object, text);
     case 10: case 11: case 20: case 22: {
-        // The engine's switch call gives the session's lock up; the zoning
-        // lock keeps the zoning state as it was found. (Zoning objects are
-        // keyed by their type: one whose identifier names another type is
-        // not one the engine made.)
+        // The engine's switch call gives the session's lock up; the
+        // zoning-state lock keeps the zoning state as it was found. (Zoning
+        // objects are keyed by their type: one whose identifier names another
+        // type is not one the engine made.)
         if (!zoningState.holds()) return ERR_BAD_OBJECT;
         callwindow::Allow unlockedCalls;
         ZoningUtil zoning(session);

@@ -1,13 +1,14 @@
 // The set-member exports and the zoning name check. AddSetMember and
 // RemoveSetMember edit no set themselves: with the target's session locked
-// for the whole call they find the object, apply the fabric level's rule
-// and hand the edit to the owner of the object's type (the matrix class,
-// the platform registration, the switch's syslog addresses, the zoning
-// engine, the security manager). The zoning engine's edits and the name
-// check hold the session's zoning-state lock for the whole call, taken before the
-// session's lock, and give the session's lock up while the switch answers. ZoningObjectNameExists asks the zoning
-// engine whether a zone set, zone or alias of a name exists in the fabric's
-// defined zone database and answers every failure as "no".
+// for the whole call they find the object, apply the fabric level's rule and
+// hand the edit to the owner of the object's type (the matrix class, the
+// platform registration, the switch's syslog addresses, the zoning engine,
+// the security manager). The zoning engine's edits and the name check hold
+// the session's zoning-state lock for the whole call, taken before the
+// session's lock, and give the session's lock up while the switch answers.
+// ZoningObjectNameExists asks the zoning engine whether a zone set, zone or
+// alias of a name exists in the fabric's defined zone database and answers
+// every failure as "no".
 #include <cstring>
 #include <new>
 #include <string>
@@ -116,9 +117,9 @@ int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
     case 2:
         return add ? switchAddSetMember(session, &oid, tag, value) : switchRemoveSetMember(session, &oid, tag, value);
     case 10: case 11: case 20: {
-        // The engine's switch calls give the session's lock up; the zoning
-        // lock keeps the zoning state as it was found (zoning objects are
-        // keyed by their type).
+        // The engine's switch calls give the session's lock up; the
+        // zoning-state lock keeps the zoning state as it was found (zoning
+        // objects are keyed by their type).
         if (!zoningState.holds()) return ERR_BAD_OBJECT;
         callwindow::Allow unlockedCalls;
         ZoningUtil zoning(session);

@@ -1,23 +1,28 @@
-// The lock of one session's zoning state: the zoning map set (name and
-// member maps, the transaction log, the deletion set, the cached zone
-// databases), the session's zoning objects and the zoning flags of its
-// zoning capabilities object change only under it.
+// The lock of one session's zoning state: the zoning map set (name and member
+// maps, the transaction log, the deletion set, the cached zone databases),
+// the session's zoning objects and the zoning flags of its zoning
+// capabilities object change only under it.
 //
-// Order: a session's zoning-state lock comes before its session lock (and before
-// any other session's lock). A zoning operation takes it first, holds it
-// for the whole operation and takes the session's lock inside it; its
+// Order: a session's zoning-state lock comes before its session lock (and
+// before any other session's lock). A zoning operation takes it first, holds
+// it for the whole operation and takes the session's lock inside it; its
 // switch calls give the session's lock up while they wait (callwindow::
-// Allow) and keep the zoning-state lock, so the other calls on the session go on
-// meanwhile and two zoning operations of one session still run one after
+// Allow) and keep the zoning-state lock, so the other calls on the session go
+// on meanwhile and two zoning operations of one session still run one after
 // the other. A thread holds one session's zoning-state lock at a time.
 //
-// A thread that already holds the session's lock and must take the zoning
-// lock (a zoning record reached through a generic path) never waits for it
-// holding the session's lock: it gives its session locks up while it waits,
-// as a switch call does, and takes them back once it holds the zoning-state lock
-// (what it found before stays in memory through the session's graveyard,
-// and is found again after). Where it cannot give them up it does not wait
-// (the operation answers -86, busy).
+// A thread that already holds the session's lock and must take the
+// zoning-state lock (a zoning record reached through a generic path) never
+// waits for it holding the session's lock: it gives its session locks up
+// while it waits, as a switch call does, and takes them back once it holds
+// the zoning-state lock (what it found before stays in memory through the
+// session's graveyard, and is found again after). Where it cannot give them
+// up it does not wait (the operation answers -86, busy).
+//
+// Zone events and the clean-up after a lost connection (announced on the
+// thread whose call failed, perhaps inside a switch call or a zoning
+// operation) never wait for it: a clean-up that finds it held is left to the
+// holder, which runs it when its hold ends (ZoningHold::cleanUpWhenFree).
 #ifndef ZELT_SESSION_ZONINGLOCK_H
 #define ZELT_SESSION_ZONINGLOCK_H
 
@@ -83,10 +88,11 @@ public:
     void release();
     bool holds() const { return session_ != nullptr; }
 
-    // A clean-up of the session's zoning state after its connection was
-    // lost (a transaction the switch no longer has): run at once when the
-    // zoning-state lock is free, else marked for the holder, which runs it when
-    // its hold ends. Never waits for the zoning-state lock.
+    // A clean-up of the session's zoning state after its transaction ended
+    // on the switch without it (its connection was lost, another party
+    // aborted the fabric's transaction): run at once when the zoning-state
+    // lock is free, else marked for the holder, which runs it when its hold
+    // ends. Never waits for the zoning-state lock.
     static void cleanUpWhenFree(Session* session);
 
 private:

@@ -3,11 +3,12 @@
 // transaction (also run when the session's connection is lost).
 //
 // The callback runs on the event manager's delivery thread with no library
-// lock held: it takes each session's zoning-state lock, then its session lock, so
-// a report waits for a zoning operation of that session to end (the
-// operation's switch calls give the session's lock up, never the zoning
-// lock), and a session's own abandon has raised its count before its report
-// is looked at.
+// lock held, and never waits for a session's zoning-state lock (a zoning
+// operation may hold it for as long as its switch takes): a session's own
+// abandon raises its abort count before the rollback is sent, so the count
+// tells its report apart without that lock, and the clean-up after another
+// party's abort runs at once where the zoning state is free, else when the
+// zoning operation holding it ends (ZoningHold::cleanUpWhenFree).
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -59,19 +60,18 @@ void ZoningUtil::zoneEventCallBack(API_eventInfoType* event) {
         for (uint32_t id : ids) {
             SessionRef held = mgr->AcquireSession(id);
             if (!held || held->IsClosed()) continue;
-            ZoningHold zoningState(held.get());
             std::lock_guard<CVstlMutex> hold(held->GetSessionMutex());
             if (held->getZoneTransactionAbortCount() > 0) {
                 held->decZoneTransactionAbortCount();
                 return;
             }
         }
-        // Another party's abort: every session of the fabric cleans up.
+        // Another party's abort: every session of the fabric cleans up (a
+        // session whose zoning state a zoning call holds, when it ends).
         for (uint32_t id : ids) {
             SessionRef held = mgr->AcquireSession(id);
             if (!held || held->IsClosed()) continue;
-            ZoningUtil zoning(held.get());
-            zoning.ZoneDBCleanupOnEventTransactionAbort(&fabric);
+            ZoningHold::cleanUpWhenFree(held.get());
         }
     } catch (...) {
         // Nothing reaches the event manager's delivery thread.

@@ -13,21 +13,20 @@
 // operation (the exported calls take it first; each operation takes it again
 // itself, so a record reached through a generic path that holds only the
 // session's lock takes it in order), and the session's lock inside it. The
-// switch calls give the session's lock up while they wait, never the zoning
-// lock. So the map set below and the session's zoning objects (made,
-// changed and removed only under the zoning-state lock) are as the operation left
-// them after each of its calls: its pointers to zoning objects and into the
-// map set's containers stay good across a call. Objects of other kinds an
-// operation found before a call (a member's port or node) may be removed by
-// another thread meanwhile; they stay in memory (the session's graveyard)
-// until the operation ends, and are only read. Nothing is read from or
-// written to the session's objects inside a switch call. The zone-event path
-// holds the session through the session manager and takes both locks
-// itself; the clean-up after a lost connection never waits for the zoning
-// lock (a holder runs it when its hold ends).
-// Every operation answers an API code; no C++ exception leaves one (the
-// zoning access layer's exceptions are converted, others end the operation
-// with their code).
+// switch calls give the session's lock up while they wait, never the
+// zoning-state lock. So the map set below and the session's zoning objects
+// (made, changed and removed only under the zoning-state lock) are as the
+// operation left them after each of its calls: its pointers to zoning objects
+// and into the map set's containers stay good across a call. Objects of other
+// kinds an operation found before a call (a member's port or node) may be
+// removed by another thread meanwhile; they stay in memory (the session's
+// graveyard) until the operation ends, and are only read. Nothing is read
+// from or written to the session's objects inside a switch call. The
+// zone-event path holds the session through the session manager; it and the
+// clean-up after a lost connection never wait for the zoning-state lock (a
+// holder runs the clean-up when its hold ends). Every operation answers an
+// API code; no C++ exception leaves one (the zoning access layer's exceptions
+// are converted, others end the operation with their code).
 #ifndef ZELT_ZONING_ZONINGUTIL_H
 #define ZELT_ZONING_ZONINGUTIL_H
 

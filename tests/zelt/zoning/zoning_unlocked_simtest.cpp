@@ -4,9 +4,11 @@
 // object's record) answers meanwhile; a second zoning call on the session
 // waits until the first has ended, and both edits land in the session's
 // tree, name maps and transaction log. The clean-up after a lost
-// connection never waits for a zoning call: it runs when the call ends.
+// connection or another party's abort (a zone event) never waits for a
+// zoning call: it runs when the call ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -17,6 +19,7 @@
 
 #include <orvane/orvapi.h>
 
+#include "foundation/CallWindow.h"
 #include "foundation/sdd.h"
 #include "support/oid_text.h"
 #include "support/test_wait.h"
@@ -376,6 +379,61 @@ TEST_F(ZoningUnlocked, TwoZoningCallsOfOneSessionRunOneAfterTheOther) {
     EXPECT_EQ(0, zoningfix::flagOf(object(capsOid), "ZoneTransactionActive"));
 }
 
+// A zoning listing reached by a caller that already holds the session's
+// lock (as a matrix write asking the zones in effect does) while a zoning
+// creation waits on the switch: it gives the session's lock up while it
+// waits for the zoning state, so the creation can end (it takes the
+// session's lock back after its call), and then lists the new zone.
+TEST_F(ZoningUnlocked, AListingUnderTheSessionsLockWaitsForTheZoningStateWithTheLockGivenUp) {
+    ASSERT_NO_FATAL_FAILURE(openTransaction());
+    std::string m1, za;
+    ASSERT_EQ(0, member(kHostNPort, &m1));
+    std::vector<std::string> listed;
+    auto underTheLock = [&] {
+        session->LockSession();
+        int rc;
+        {
+            callwindow::Allow unlockedCalls;
+            std::vector<ObjTypeGeneric*> records;
+            rc = util().getZoningObjectsByType(ORV_OBJTYPE_ZONE, records);
+            for (ObjTypeGeneric* r : records) {
+                listed.push_back(reinterpret_cast<ObjTypeZone*>(r)->ZoneName);
+                orvFreeObject(r);
+            }
+        }
+        bool const held = session->GetSessionMutex().heldByCaller();
+        session->UnlockSession();
+        return held ? rc : -1;
+    };
+    ASSERT_EQ("ok", sim.command("fault " + addr(0) + " delay " + std::to_string(DELAY_MS) + " proc 30 times 1")
+                        .substr(0, 2));
+    std::atomic<bool> created{false}, listedDone{false};
+    int createRc = 1, listRc = 1;
+    std::thread creator([&] {
+        createRc = zone("za", {m1}, &za);
+        created = true;
+    });
+    bool const started = inTheSlowCall();
+    std::thread lister([&] {
+        listRc = underTheLock();
+        listedDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The listing waits for the zoning state, with the session's lock free.
+    bool const waiting = !listedDone.load() && !created.load();
+    bool const locked = session->GetSessionMutex().isLocked();
+    bool const ended = orvtest::eventually([&] { return listedDone.load(); }, 4 * DELAY_MS);
+    creator.join();
+    lister.join();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(waiting);
+    EXPECT_FALSE(locked) << "the listing kept the session's lock while it waited";
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(0, createRc);
+    EXPECT_EQ(0, listRc);
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), std::string("za")));
+}
+
 // A session closed while a zoning creation waits on the switch: the close
 // does not wait for it, and the creation answers -222 and hands out no
 // identifier.
@@ -414,23 +472,31 @@ TEST_F(ZoningUnlocked, ALostConnectionIsCleanedUpWhenTheZoningCallEnds) {
     EXPECT_FALSE(named("za"));
 }
 
-// A clean-up asked for by another thread while a zoning call waits on the
-// switch does not wait for it: it runs as the call's hold ends, after the
-// call's edit (which it takes back).
-TEST_F(ZoningUnlocked, ACleanUpAskedForDuringAZoningCallRunsWhenItEnds) {
+// Another party aborts the fabric's transaction while a zoning creation
+// waits on the switch: the zone event's delivery does not wait for the
+// creation; the session's clean-up runs as the creation's hold ends, after
+// its edit (which it takes back).
+TEST_F(ZoningUnlocked, AZoneEventDuringAZoningCallIsCleanedUpWhenItEnds) {
     ASSERT_NO_FATAL_FAILURE(openTransaction());
     std::string m1, za;
     ASSERT_EQ(0, member(kHostNPort, &m1));
-    auto ask = [&] {
+    auto report = [&] {
+        API_eventInfoType event{};
+        event.eventType = 162;
+        for (int i = 0; i < 8; ++i)
+            event.reporterWwn[i] = static_cast<unsigned char>(std::stoul(fabricOid.substr(4 + 2 * i, 2), nullptr, 16));
+        event.zoneKind = 3;
+        event.zoneSubkind = 0;
         auto start = Clock::now();
-        ZoningHold::cleanUpWhenFree(session.get());
+        ZoningUtil::zoneEventCallBack(&event);
         bool const atOnce = msSince(start) < DELAY_MS / 2;
         bool const stillOpen = zoningfix::flagOf(object(capsOid), "ZoneTransactionActive") == 1;
         return atOnce && stillOpen ? 0 : 1;
     };
-    slowCallLeavesTheSessionFree(CREATE, [&] { return zone("za", {m1}, &za); }, 0, ask, 0);
+    slowCallLeavesTheSessionFree(CREATE, [&] { return zone("za", {m1}, &za); }, 0, report, 0);
     EXPECT_FALSE(session->zoningMutex().cleanupMarked());
     EXPECT_EQ(0, zoningfix::flagOf(object(capsOid), "ZoneTransactionActive"));
+    EXPECT_EQ(0, session->GetTransactionLock());
     EXPECT_EQ(0u, steps());
     EXPECT_FALSE(named("za"));
 }
