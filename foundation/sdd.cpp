@@ -22,7 +22,7 @@ bool copyMembers(__setval const *set, Container &values)
 {
     if (set == nullptr)
         return false;
-    values.insert(values.end(), set->members.begin(), set->members.end());
+    set->forEach([&](std::string const &member) { values.push_back(member); });
     return true;
 }
 
@@ -41,7 +41,7 @@ sdd::~sdd()
     unlockAttrWriter();
     lockSetWriter();
     m_firstSetUsed = false;
-    m_firstSet.members.clear();
+    m_firstSet.clear();
     m_sets.reset();
     m_vecs.reset();
     unlockSetWriter();
@@ -275,6 +275,74 @@ bool sdd::get(std::string const &key, char *buffer, int *count) const
 
 // ---- sets ----
 
+void __setval::insert(std::string member)
+{
+    if (m_single) {
+        if (member == m_one)
+            return;
+        m_more.insert(std::move(m_one));
+        m_one.clear();
+        m_single = false;
+    } else if (m_more.empty()) {
+        m_one = std::move(member);
+        m_single = true;
+        return;
+    }
+    m_more.insert(std::move(member));
+}
+
+void __setval::erase(std::string const &member)
+{
+    if (m_single) {
+        if (member == m_one) {
+            m_single = false;
+            m_one.clear();
+        }
+        return;
+    }
+    m_more.erase(member);
+}
+
+void __setval::clear()
+{
+    m_single = false;
+    m_one.clear();
+    m_more.clear();
+}
+
+bool __setval::contains(std::string const &member) const
+{
+    return m_single ? member == m_one : m_more.count(member) != 0;
+}
+
+bool __setval::next(std::string const &after, std::string &member) const
+{
+    if (m_single) {
+        if (!(after < m_one))
+            return false;
+        member = m_one;
+        return true;
+    }
+    auto it = m_more.upper_bound(after);
+    if (it == m_more.end())
+        return false;
+    member = *it;
+    return true;
+}
+
+int __setval::indexOf(std::string const &member) const
+{
+    if (m_single)
+        return member == m_one ? 0 : -1;
+    int i = 0;
+    for (std::string const &m : m_more) {
+        if (m == member)
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
 bool sdd::otherOID(sdd *other, std::string &oid)
 {
     return other != nullptr && other->get("OID", oid);
@@ -310,7 +378,7 @@ void sdd::addSet(std::string key, std::string member)
 {
     if (m_inDestruction)
         return;
-    setFor(key).members.insert(std::move(member));
+    setFor(key).insert(std::move(member));
 }
 
 void sdd::addSet(std::string key, sdd *other)
@@ -326,7 +394,7 @@ void sdd::deleteSet(std::string key, std::string member)
     if (m_inDestruction)
         return;
     if (__setval *set = findSetToChange(key))
-        set->members.erase(member);
+        set->erase(member);
 }
 
 void sdd::deleteSet(std::string key, sdd *other)
@@ -340,7 +408,7 @@ void sdd::deleteSet(std::string key, sdd *other)
 void sdd::clearSet(std::string key)
 {
     if (__setval *set = findSetToChange(key))
-        set->members.clear();
+        set->clear();
 }
 
 void sdd::eraseSet(std::string key)
@@ -358,7 +426,7 @@ bool sdd::setExists(std::string const &key, std::string const &member) const
     if (m_inDestruction)
         return false;
     __setval const *set = findSet(key);
-    return set != nullptr && set->members.count(member) != 0;
+    return set != nullptr && set->contains(member);
 }
 
 bool sdd::setExists(std::string const &key, sdd *other) const
@@ -370,7 +438,7 @@ bool sdd::setExists(std::string const &key, sdd *other) const
 int sdd::setSize(std::string const &key) const
 {
     __setval const *set = findSet(key);
-    return set == nullptr ? 0 : static_cast<int>(set->members.size());
+    return set == nullptr ? 0 : static_cast<int>(set->size());
 }
 
 bool sdd::getIndex(std::string const &key, std::string const &member, int *index) const
@@ -378,15 +446,11 @@ bool sdd::getIndex(std::string const &key, std::string const &member, int *index
     __setval const *set = findSet(key);
     if (index == nullptr || set == nullptr)
         return false;
-    int i = 0;
-    for (std::string const &m : set->members) {
-        if (m == member) {
-            *index = i;
-            return true;
-        }
-        ++i;
-    }
-    return false;
+    int at = set->indexOf(member);
+    if (at < 0)
+        return false;
+    *index = at;
+    return true;
 }
 
 bool sdd::setNext(std::string const &key, std::string &value) const
@@ -394,10 +458,10 @@ bool sdd::setNext(std::string const &key, std::string &value) const
     __setval const *set = findSet(key);
     if (set == nullptr)
         return false;
-    auto it = set->members.upper_bound(value);
-    if (it == set->members.end())
+    std::string member;
+    if (!set->next(value, member))
         return false;
-    value = *it;
+    value = std::move(member);
     return true;
 }
 

@@ -62,8 +62,34 @@ private:
     std::unique_ptr<unsigned char[]> m_wide;
 };
 
-struct __setval {
-    std::set<std::string> members;
+// An ordered set of texts. A set of one member (a parent, most often) keeps
+// it in itself; a second member moves both into the tree.
+class __setval {
+public:
+    void insert(std::string member);
+    void erase(std::string const &member);
+    void clear();
+    bool contains(std::string const &member) const;
+    std::size_t size() const { return m_single ? 1 : m_more.size(); }
+    // The first member after the text (in byte order): false when none is.
+    bool next(std::string const &after, std::string &member) const;
+    // The member's place in order, or -1.
+    int indexOf(std::string const &member) const;
+    // Calls f(member) for every member in order.
+    template <typename F>
+    void forEach(F &&f) const
+    {
+        if (m_single)
+            f(m_one);
+        else
+            for (std::string const &member : m_more)
+                f(member);
+    }
+
+private:
+    bool m_single = false;  // the one member is m_one, and m_more is empty
+    std::string m_one;
+    std::set<std::string> m_more;
 };
 
 struct __vecval {

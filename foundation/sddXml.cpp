@@ -207,8 +207,7 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
         if (hierarchy) {
             if (name != "Proxy")
                 return;   // the Parent set and every other set write nothing
-            for (std::string const &member : set.members)
-                appendChild(out, "Proxy", encoded, "Switch", member);
+            set.forEach([&](std::string const &member) { appendChild(out, "Proxy", encoded, "Switch", member); });
             return;
         }
         if (name == "ManagementAddrSet")
@@ -217,8 +216,7 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
             memberTag = "Value";
         else if (name == "Proxy")
             memberTag = "Switch";
-        for (std::string const &member : set.members)
-            appendChild(out, name, encoded, memberTag, member);
+        set.forEach([&](std::string const &member) { appendChild(out, name, encoded, memberTag, member); });
     });
     for (auto const &entry : sddOrEmpty(m_vecs)) {
         std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();

@@ -400,3 +400,42 @@ TEST(Sdd, ValuesStayInPlaceWhileOthersAreAdded)
     EXPECT_EQ(7u, v);
     EXPECT_FALSE(c.exists("Key40"));
 }
+
+// A set of one member, growing to more and shrinking again, answers every
+// walk and lookup as a set of many does.
+TEST(Sdd, OneMemberSetsGrowAndShrink)
+{
+    sdd box;
+    box.addSet("setParent", "m");
+    box.addSet("setParent", "m");
+    EXPECT_EQ(box.setSize("setParent"), 1);
+    EXPECT_EQ(walkSet(box, "setParent"), (std::vector<std::string>{"m"}));
+    std::string v = "m";
+    EXPECT_FALSE(box.setNext("setParent", v));
+    int index = -1;
+    EXPECT_TRUE(box.getIndex("setParent", "m", &index));
+    EXPECT_EQ(index, 0);
+    EXPECT_FALSE(box.getIndex("setParent", "n", &index));
+    box.deleteSet("setParent", "x");
+    EXPECT_TRUE(box.setExists("setParent", "m"));
+
+    box.addSet("setParent", "c");   // a second, before the first
+    box.addSet("setParent", "z");
+    EXPECT_EQ(walkSet(box, "setParent"), (std::vector<std::string>{"c", "m", "z"}));
+    EXPECT_TRUE(box.getIndex("setParent", "z", &index));
+    EXPECT_EQ(index, 2);
+    box.deleteSet("setParent", "c");
+    box.deleteSet("setParent", "z");
+    EXPECT_EQ(walkSet(box, "setParent"), (std::vector<std::string>{"m"}));
+    box.deleteSet("setParent", "m");
+    EXPECT_TRUE(box.setExists("setParent"));
+    EXPECT_EQ(box.setSize("setParent"), 0);
+    EXPECT_FALSE(box.setExists("setParent", "m"));
+    box.addSet("setParent", "q");
+    std::vector<std::string> all;
+    EXPECT_TRUE(box.setGetAll("setParent", all));
+    EXPECT_EQ(all, (std::vector<std::string>{"q"}));
+    v = "";
+    EXPECT_TRUE(box.setNext("setParent", v));
+    EXPECT_EQ(v, "q");
+}
