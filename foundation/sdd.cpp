@@ -280,15 +280,29 @@ void __setval::insert(std::string member)
     if (m_single) {
         if (member == m_one)
             return;
-        m_more.insert(std::move(m_one));
+        m_small.reserve(2);
+        m_small.push_back(std::move(m_one));
         m_one.clear();
         m_single = false;
-    } else if (m_more.empty()) {
+    } else if (m_small.empty() && m_more.empty()) {
         m_one = std::move(member);
         m_single = true;
         return;
     }
-    m_more.insert(std::move(member));
+    if (!m_more.empty()) {
+        m_more.insert(std::move(member));
+        return;
+    }
+    auto at = std::lower_bound(m_small.begin(), m_small.end(), member);
+    if (at != m_small.end() && *at == member)
+        return;
+    m_small.insert(at, std::move(member));
+    if (m_small.size() <= SMALL)
+        return;
+    for (std::string &m : m_small)
+        m_more.insert(m_more.end(), std::move(m));
+    m_small.clear();
+    m_small.shrink_to_fit();
 }
 
 void __setval::erase(std::string const &member)
@@ -300,19 +314,30 @@ void __setval::erase(std::string const &member)
         }
         return;
     }
-    m_more.erase(member);
+    if (!m_more.empty()) {
+        m_more.erase(member);
+        return;
+    }
+    auto at = std::lower_bound(m_small.begin(), m_small.end(), member);
+    if (at != m_small.end() && *at == member)
+        m_small.erase(at);
 }
 
 void __setval::clear()
 {
     m_single = false;
     m_one.clear();
+    m_small.clear();
     m_more.clear();
 }
 
 bool __setval::contains(std::string const &member) const
 {
-    return m_single ? member == m_one : m_more.count(member) != 0;
+    if (m_single)
+        return member == m_one;
+    if (!m_more.empty())
+        return m_more.count(member) != 0;
+    return std::binary_search(m_small.begin(), m_small.end(), member);
 }
 
 bool __setval::next(std::string const &after, std::string &member) const
@@ -323,8 +348,15 @@ bool __setval::next(std::string const &after, std::string &member) const
         member = m_one;
         return true;
     }
-    auto it = m_more.upper_bound(after);
-    if (it == m_more.end())
+    if (!m_more.empty()) {
+        auto it = m_more.upper_bound(after);
+        if (it == m_more.end())
+            return false;
+        member = *it;
+        return true;
+    }
+    auto it = std::upper_bound(m_small.begin(), m_small.end(), after);
+    if (it == m_small.end())
         return false;
     member = *it;
     return true;
@@ -334,6 +366,10 @@ int __setval::indexOf(std::string const &member) const
 {
     if (m_single)
         return member == m_one ? 0 : -1;
+    if (m_more.empty()) {
+        auto at = std::lower_bound(m_small.begin(), m_small.end(), member);
+        return at != m_small.end() && *at == member ? static_cast<int>(at - m_small.begin()) : -1;
+    }
     int i = 0;
     for (std::string const &m : m_more) {
         if (m == member)

@@ -63,14 +63,17 @@ private:
 };
 
 // An ordered set of texts. A set of one member (a parent, most often) keeps
-// it in itself; a second member moves both into the tree.
+// it in itself, a set of up to SMALL members in one sorted vector (a
+// module's ports), a larger one in a tree.
 class __setval {
 public:
+    static constexpr std::size_t SMALL = 256;
+
     void insert(std::string member);
     void erase(std::string const &member);
     void clear();
     bool contains(std::string const &member) const;
-    std::size_t size() const { return m_single ? 1 : m_more.size(); }
+    std::size_t size() const { return m_single ? 1 : m_small.size() + m_more.size(); }
     // The first member after the text (in byte order): false when none is.
     bool next(std::string const &after, std::string &member) const;
     // The member's place in order, or -1.
@@ -81,14 +84,17 @@ public:
     {
         if (m_single)
             f(m_one);
-        else
-            for (std::string const &member : m_more)
-                f(member);
+        for (std::string const &member : m_small)
+            f(member);
+        for (std::string const &member : m_more)
+            f(member);
     }
 
 private:
-    bool m_single = false;  // the one member is m_one, and m_more is empty
+    // At most one of the three forms holds members.
+    bool m_single = false;            // the one member is m_one
     std::string m_one;
+    std::vector<std::string> m_small;  // sorted, at most SMALL
     std::set<std::string> m_more;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -438,4 +439,38 @@ TEST(Sdd, OneMemberSetsGrowAndShrink)
     v = "";
     EXPECT_TRUE(box.setNext("setParent", v));
     EXPECT_EQ(v, "q");
+}
+
+// Sets of every size, filled out of order and thinned again, walk and look
+// up as an ordered set of texts does.
+TEST(Sdd, SetsOfEverySizeKeepByteOrder)
+{
+    for (int count : {2, 3, 64, 256, 257, 700}) {
+        sdd box;
+        std::set<std::string> expected;
+        for (int i = 0; i < count; ++i) {
+            std::string member = "0001" + std::to_string((i * 7919) % 1009) + (i % 3 == 0 ? "\xff" : "a");
+            box.addSet("setPort", member);
+            box.addSet("setPort", member);
+            expected.insert(member);
+        }
+        for (int i = 0; i < count; i += 5) {
+            std::string member = "0001" + std::to_string((i * 7919) % 1009) + (i % 3 == 0 ? "\xff" : "a");
+            box.deleteSet("setPort", member);
+            expected.erase(member);
+        }
+        std::vector<std::string> ordered(expected.begin(), expected.end());
+        EXPECT_EQ(walkSet(box, "setPort"), ordered) << count;
+        EXPECT_EQ(box.setSize("setPort"), static_cast<int>(ordered.size())) << count;
+        for (std::size_t at = 0; at < ordered.size(); at += 13) {
+            int index = -1;
+            EXPECT_TRUE(box.getIndex("setPort", ordered[at], &index));
+            EXPECT_EQ(static_cast<int>(at), index);
+            EXPECT_TRUE(box.setExists("setPort", ordered[at]));
+        }
+        EXPECT_FALSE(box.setExists("setPort", "0001x"));
+        std::vector<std::string> all;
+        EXPECT_TRUE(box.setGetAll("setPort", all));
+        EXPECT_EQ(all, ordered);
+    }
 }
