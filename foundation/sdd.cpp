@@ -22,7 +22,7 @@ bool copyMembers(__setval const *set, Container &values)
 {
     if (set == nullptr)
         return false;
-    set->forEach([&](std::string const &member) { values.push_back(member); });
+    set->forEach([&](std::string_view member) { values.emplace_back(member.data(), member.size()); });
     return true;
 }
 
@@ -275,104 +275,147 @@ bool sdd::get(std::string const &key, char *buffer, int *count) const
 
 // ---- sets ----
 
-void __setval::insert(std::string member)
+void __setmember::assign(std::string_view text)
+{
+    if (text.size() > INLINE) {
+        char *far = new char[text.size()];
+        std::memcpy(far, text.data(), text.size());
+        m_far = far;
+    } else if (!text.empty()) {
+        std::memcpy(m_inline, text.data(), text.size());
+    }
+    m_size = text.size();
+}
+
+void __setmember::release() noexcept
+{
+    if (m_size > INLINE)
+        delete[] m_far;
+    m_size = 0;
+}
+
+void __setmember::take(__setmember &other) noexcept
+{
+    if (other.m_size > INLINE)
+        m_far = other.m_far;
+    else if (other.m_size > 0)
+        std::memcpy(m_inline, other.m_inline, other.m_size);
+    m_size = other.m_size;
+    other.m_size = 0;
+}
+
+namespace {
+
+// The first member of a sorted run at or after the text.
+template <typename It>
+It lowerBound(It first, It last, std::string_view text)
+{
+    return std::lower_bound(first, last, text, __memberless());
+}
+
+}  // namespace
+
+void __setval::insert(std::string_view member)
 {
     if (m_single) {
-        if (member == m_one)
+        if (member == m_one.view())
             return;
         m_small.reserve(2);
         m_small.push_back(std::move(m_one));
-        m_one.clear();
         m_single = false;
     } else if (m_small.empty() && m_more.empty()) {
-        m_one = std::move(member);
+        m_one = __setmember(member);
         m_single = true;
         return;
     }
     if (!m_more.empty()) {
-        m_more.insert(std::move(member));
+        if (m_more.find(member) == m_more.end())
+            m_more.insert(__setmember(member));
         return;
     }
-    auto at = std::lower_bound(m_small.begin(), m_small.end(), member);
-    if (at != m_small.end() && *at == member)
+    auto at = lowerBound(m_small.begin(), m_small.end(), member);
+    if (at != m_small.end() && at->view() == member)
         return;
-    m_small.insert(at, std::move(member));
+    m_small.insert(at, __setmember(member));
     if (m_small.size() <= SMALL)
         return;
-    for (std::string &m : m_small)
+    for (__setmember &m : m_small)
         m_more.insert(m_more.end(), std::move(m));
     m_small.clear();
     m_small.shrink_to_fit();
 }
 
-void __setval::erase(std::string const &member)
+void __setval::erase(std::string_view member)
 {
     if (m_single) {
-        if (member == m_one) {
+        if (member == m_one.view()) {
             m_single = false;
-            m_one.clear();
+            m_one = __setmember(std::string_view());
         }
         return;
     }
     if (!m_more.empty()) {
-        m_more.erase(member);
+        auto it = m_more.find(member);
+        if (it != m_more.end())
+            m_more.erase(it);
         return;
     }
-    auto at = std::lower_bound(m_small.begin(), m_small.end(), member);
-    if (at != m_small.end() && *at == member)
+    auto at = lowerBound(m_small.begin(), m_small.end(), member);
+    if (at != m_small.end() && at->view() == member)
         m_small.erase(at);
 }
 
 void __setval::clear()
 {
     m_single = false;
-    m_one.clear();
+    m_one = __setmember(std::string_view());
     m_small.clear();
     m_more.clear();
 }
 
-bool __setval::contains(std::string const &member) const
+bool __setval::contains(std::string_view member) const
 {
     if (m_single)
-        return member == m_one;
+        return member == m_one.view();
     if (!m_more.empty())
-        return m_more.count(member) != 0;
-    return std::binary_search(m_small.begin(), m_small.end(), member);
+        return m_more.find(member) != m_more.end();
+    auto at = lowerBound(m_small.begin(), m_small.end(), member);
+    return at != m_small.end() && at->view() == member;
 }
 
-bool __setval::next(std::string const &after, std::string &member) const
+bool __setval::next(std::string_view after, std::string &member) const
 {
     if (m_single) {
-        if (!(after < m_one))
+        if (!(after < m_one.view()))
             return false;
-        member = m_one;
+        member.assign(m_one.view().data(), m_one.view().size());
         return true;
     }
     if (!m_more.empty()) {
         auto it = m_more.upper_bound(after);
         if (it == m_more.end())
             return false;
-        member = *it;
+        member.assign(it->view().data(), it->view().size());
         return true;
     }
-    auto it = std::upper_bound(m_small.begin(), m_small.end(), after);
+    auto it = std::upper_bound(m_small.begin(), m_small.end(), after, __memberless());
     if (it == m_small.end())
         return false;
-    member = *it;
+    member.assign(it->view().data(), it->view().size());
     return true;
 }
 
-int __setval::indexOf(std::string const &member) const
+int __setval::indexOf(std::string_view member) const
 {
     if (m_single)
-        return member == m_one ? 0 : -1;
+        return member == m_one.view() ? 0 : -1;
     if (m_more.empty()) {
-        auto at = std::lower_bound(m_small.begin(), m_small.end(), member);
-        return at != m_small.end() && *at == member ? static_cast<int>(at - m_small.begin()) : -1;
+        auto at = lowerBound(m_small.begin(), m_small.end(), member);
+        return at != m_small.end() && at->view() == member ? static_cast<int>(at - m_small.begin()) : -1;
     }
     int i = 0;
-    for (std::string const &m : m_more) {
-        if (m == member)
+    for (__setmember const &m : m_more) {
+        if (m.view() == member)
             return i;
         ++i;
     }
@@ -414,15 +457,16 @@ void sdd::addSet(std::string key, std::string member)
 {
     if (m_inDestruction)
         return;
-    setFor(key).insert(std::move(member));
+    setFor(key).insert(member);
 }
 
 void sdd::addSet(std::string key, sdd *other)
 {
-    std::string oid;
-    if (m_inDestruction || !otherOID(other, oid))
+    // The other's identifier is read in place: the set keeps its own copy.
+    __atval const *oid = other == nullptr ? nullptr : other->record("OID");
+    if (m_inDestruction || oid == nullptr)
         return;
-    addSet(std::move(key), std::move(oid));
+    setFor(key).insert(oid->text);
 }
 
 void sdd::deleteSet(std::string key, std::string member)

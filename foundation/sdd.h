@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/WWNBytes.h"
@@ -62,6 +63,62 @@ private:
     std::unique_ptr<unsigned char[]> m_wide;
 };
 
+// One member of a set. A text of up to INLINE bytes (an object identifier of
+// a type and a WWN, with an index or without, as nearly every member is)
+// lives in the member itself; a longer one on the heap. A module's ports and
+// a port's parent cost no allocation of their own.
+class __setmember {
+public:
+    static constexpr std::size_t INLINE = 32;
+
+    explicit __setmember(std::string_view text) { assign(text); }
+    __setmember(__setmember const &other) { assign(other.view()); }
+    __setmember(__setmember &&other) noexcept { take(other); }
+    __setmember &operator=(__setmember const &other)
+    {
+        if (this != &other) {
+            __setmember copy(other);
+            release();
+            take(copy);
+        }
+        return *this;
+    }
+    __setmember &operator=(__setmember &&other) noexcept
+    {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    ~__setmember() { release(); }
+
+    std::string_view view() const { return std::string_view(m_size > INLINE ? m_far : m_inline, m_size); }
+
+private:
+    void assign(std::string_view text);
+    void release() noexcept;
+    void take(__setmember &other) noexcept;
+
+    std::size_t m_size = 0;
+    union {
+        char m_inline[INLINE];
+        char *m_far;
+    };
+};
+
+// Orders members and texts alike as byte strings.
+struct __memberless {
+    using is_transparent = void;
+    static std::string_view text(__setmember const &member) { return member.view(); }
+    static std::string_view text(std::string_view text) { return text; }
+    template <typename A, typename B>
+    bool operator()(A const &a, B const &b) const
+    {
+        return text(a) < text(b);
+    }
+};
+
 // An ordered set of texts. A set of one member (a parent, most often) keeps
 // it in itself, a set of up to SMALL members in one sorted vector (a
 // module's ports), a larger one in a tree.
@@ -69,33 +126,33 @@ class __setval {
 public:
     static constexpr std::size_t SMALL = 256;
 
-    void insert(std::string member);
-    void erase(std::string const &member);
+    void insert(std::string_view member);
+    void erase(std::string_view member);
     void clear();
-    bool contains(std::string const &member) const;
+    bool contains(std::string_view member) const;
     std::size_t size() const { return m_single ? 1 : m_small.size() + m_more.size(); }
     // The first member after the text (in byte order): false when none is.
-    bool next(std::string const &after, std::string &member) const;
+    bool next(std::string_view after, std::string &member) const;
     // The member's place in order, or -1.
-    int indexOf(std::string const &member) const;
-    // Calls f(member) for every member in order.
+    int indexOf(std::string_view member) const;
+    // Calls f(member) for every member in order, member a std::string_view.
     template <typename F>
     void forEach(F &&f) const
     {
         if (m_single)
-            f(m_one);
-        for (std::string const &member : m_small)
-            f(member);
-        for (std::string const &member : m_more)
-            f(member);
+            f(m_one.view());
+        for (__setmember const &member : m_small)
+            f(member.view());
+        for (__setmember const &member : m_more)
+            f(member.view());
     }
 
 private:
     // At most one of the three forms holds members.
     bool m_single = false;            // the one member is m_one
-    std::string m_one;
-    std::vector<std::string> m_small;  // sorted, at most SMALL
-    std::set<std::string> m_more;
+    __setmember m_one{std::string_view()};
+    std::vector<__setmember> m_small;  // sorted, at most SMALL
+    std::set<__setmember, __memberless> m_more;
 };
 
 struct __vecval {

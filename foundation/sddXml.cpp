@@ -101,12 +101,12 @@ void appendValue(std::string &out, __atval const &rec, bool hierarchy)
 }
 
 // One child element "<name tag="value" />".
-void appendChild(std::string &out, std::string const &name, bool encoded, char const *tag, std::string const &value)
+void appendChild(std::string &out, std::string const &name, bool encoded, char const *tag, std::string_view value)
 {
     out += "<" + name + " ";
     emitTag(out, encoded, tag);
     out += "=\"";
-    sdd::appendXmlValue(out, value);
+    sdd::appendXmlValue(out, value.data(), value.size());
     out += "\" />\n";
 }
 
@@ -207,7 +207,7 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
         if (hierarchy) {
             if (name != "Proxy")
                 return;   // the Parent set and every other set write nothing
-            set.forEach([&](std::string const &member) { appendChild(out, "Proxy", encoded, "Switch", member); });
+            set.forEach([&](std::string_view member) { appendChild(out, "Proxy", encoded, "Switch", member); });
             return;
         }
         if (name == "ManagementAddrSet")
@@ -216,7 +216,7 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
             memberTag = "Value";
         else if (name == "Proxy")
             memberTag = "Switch";
-        set.forEach([&](std::string const &member) { appendChild(out, name, encoded, memberTag, member); });
+        set.forEach([&](std::string_view member) { appendChild(out, name, encoded, memberTag, member); });
     });
     for (auto const &entry : sddOrEmpty(m_vecs)) {
         std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();

@@ -474,3 +474,56 @@ TEST(Sdd, SetsOfEverySizeKeepByteOrder)
         EXPECT_EQ(all, ordered);
     }
 }
+
+// Members short enough to live in the set and longer ones (held apart) mix
+// in one set of each form, keep byte order, survive the set's growth and its
+// move into the tree, and read back whole, a zero byte included.
+TEST(Sdd, SetMembersOfEveryLength)
+{
+    for (int count : {1, 2, 40, 300}) {
+        sdd box;
+        std::set<std::string> expected;
+        for (int i = 0; i < count; ++i) {
+            std::string member = std::string(static_cast<std::size_t>(i % 61), 'a' + (i % 5));
+            if (i % 7 == 3)
+                member += std::string(1, '\0') + "z";
+            member += std::to_string(i);
+            box.addSet("setPort", member);
+            expected.insert(member);
+        }
+        box.addSet("setPort", std::string(33, 'b'));   // twice, as long as any held apart
+        box.addSet("setPort", std::string(33, 'b'));
+        expected.insert(std::string(33, 'b'));
+        std::vector<std::string> ordered(expected.begin(), expected.end());
+        EXPECT_EQ(walkSet(box, "setPort"), ordered) << count;
+        std::vector<std::string> all;
+        EXPECT_TRUE(box.setGetAll("setPort", all));
+        EXPECT_EQ(all, ordered) << count;
+        for (std::size_t at = 0; at < ordered.size(); ++at) {
+            int index = -1;
+            EXPECT_TRUE(box.getIndex("setPort", ordered[at], &index)) << count << " " << at;
+            EXPECT_EQ(static_cast<int>(at), index);
+        }
+        for (std::string const &member : ordered)
+            box.deleteSet("setPort", member);
+        EXPECT_EQ(box.setSize("setPort"), 0) << count;
+    }
+}
+
+// A container's set of another names it by the other's identifier as it is
+// stored, long or short.
+TEST(Sdd, SetOfOtherContainersKeepsLongIdentifiers)
+{
+    sdd parent, shortChild, longChild, none;
+    shortChild.add("OID", "00010000000000000001");
+    longChild.add("OID", "0040000000000000000100000000000000020001");
+    parent.addSet("setPort", &longChild);
+    parent.addSet("setPort", &shortChild);
+    parent.addSet("setPort", &none);      // no identifier: nothing added
+    parent.addSet("setPort", static_cast<sdd *>(nullptr));
+    EXPECT_EQ(walkSet(parent, "setPort"),
+              (std::vector<std::string>{"00010000000000000001", "0040000000000000000100000000000000020001"}));
+    EXPECT_TRUE(parent.setExists("setPort", &longChild));
+    parent.deleteSet("setPort", &longChild);
+    EXPECT_EQ(walkSet(parent, "setPort"), (std::vector<std::string>{"00010000000000000001"}));
+}
