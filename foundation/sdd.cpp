@@ -333,6 +333,11 @@ void __setval::insert(std::string_view member)
             m_more.insert(__setmember(member));
         return;
     }
+    // Members mostly come in order (a module's ports): those go at the end.
+    if (m_small.size() < SMALL && (m_small.empty() || m_small.back().view() < member)) {
+        m_small.emplace_back(member);
+        return;
+    }
     auto at = lowerBound(m_small.begin(), m_small.end(), member);
     if (at != m_small.end() && at->view() == member)
         return;
