@@ -275,7 +275,7 @@ bool sdd::get(std::string const &key, char *buffer, int *count) const
 
 // ---- sets ----
 
-void __setmember::assign(std::string_view text)
+void SddText::assign(std::string_view text)
 {
     if (text.size() > INLINE) {
         char *far = new char[text.size()];
@@ -287,14 +287,14 @@ void __setmember::assign(std::string_view text)
     m_size = text.size();
 }
 
-void __setmember::release() noexcept
+void SddText::release() noexcept
 {
     if (m_size > INLINE)
         delete[] m_far;
     m_size = 0;
 }
 
-void __setmember::take(__setmember &other) noexcept
+void SddText::take(SddText &other) noexcept
 {
     if (other.m_size > INLINE)
         m_far = other.m_far;
@@ -310,7 +310,7 @@ namespace {
 template <typename It>
 It lowerBound(It first, It last, std::string_view text)
 {
-    return std::lower_bound(first, last, text, __memberless());
+    return std::lower_bound(first, last, text, SddTextLess());
 }
 
 }  // namespace
@@ -324,13 +324,13 @@ void __setval::insert(std::string_view member)
         m_small.push_back(std::move(m_one));
         m_single = false;
     } else if (m_small.empty() && m_more.empty()) {
-        m_one = __setmember(member);
+        m_one = SddText(member);
         m_single = true;
         return;
     }
     if (!m_more.empty()) {
         if (m_more.find(member) == m_more.end())
-            m_more.insert(__setmember(member));
+            m_more.insert(SddText(member));
         return;
     }
     // Members mostly come in order (a module's ports): those go at the end.
@@ -341,10 +341,10 @@ void __setval::insert(std::string_view member)
     auto at = lowerBound(m_small.begin(), m_small.end(), member);
     if (at != m_small.end() && at->view() == member)
         return;
-    m_small.insert(at, __setmember(member));
+    m_small.insert(at, SddText(member));
     if (m_small.size() <= SMALL)
         return;
-    for (__setmember &m : m_small)
+    for (SddText &m : m_small)
         m_more.insert(m_more.end(), std::move(m));
     m_small.clear();
     m_small.shrink_to_fit();
@@ -355,7 +355,7 @@ void __setval::erase(std::string_view member)
     if (m_single) {
         if (member == m_one.view()) {
             m_single = false;
-            m_one = __setmember(std::string_view());
+            m_one = SddText(std::string_view());
         }
         return;
     }
@@ -373,7 +373,7 @@ void __setval::erase(std::string_view member)
 void __setval::clear()
 {
     m_single = false;
-    m_one = __setmember(std::string_view());
+    m_one = SddText(std::string_view());
     m_small.clear();
     m_more.clear();
 }
@@ -403,7 +403,7 @@ bool __setval::next(std::string_view after, std::string &member) const
         member.assign(it->view().data(), it->view().size());
         return true;
     }
-    auto it = std::upper_bound(m_small.begin(), m_small.end(), after, __memberless());
+    auto it = std::upper_bound(m_small.begin(), m_small.end(), after, SddTextLess());
     if (it == m_small.end())
         return false;
     member.assign(it->view().data(), it->view().size());
@@ -419,7 +419,7 @@ int __setval::indexOf(std::string_view member) const
         return at != m_small.end() && at->view() == member ? static_cast<int>(at - m_small.begin()) : -1;
     }
     int i = 0;
-    for (__setmember const &m : m_more) {
+    for (SddText const &m : m_more) {
         if (m.view() == member)
             return i;
         ++i;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -63,27 +64,27 @@ private:
     std::unique_ptr<unsigned char[]> m_wide;
 };
 
-// One member of a set. A text of up to INLINE bytes (an object identifier of
-// a type and a WWN, with an index or without, as nearly every member is)
-// lives in the member itself; a longer one on the heap. A module's ports and
-// a port's parent cost no allocation of their own.
-class __setmember {
+// A text that keeps up to INLINE bytes (an object identifier of a type and a
+// WWN, with an index or without, as nearly every set member and object key
+// is) in itself and a longer one on the heap: a module's ports, a port's
+// parent and the session's key of an object cost no allocation of their own.
+class SddText {
 public:
     static constexpr std::size_t INLINE = 32;
 
-    explicit __setmember(std::string_view text) { assign(text); }
-    __setmember(__setmember const &other) { assign(other.view()); }
-    __setmember(__setmember &&other) noexcept { take(other); }
-    __setmember &operator=(__setmember const &other)
+    explicit SddText(std::string_view text) { assign(text); }
+    SddText(SddText const &other) { assign(other.view()); }
+    SddText(SddText &&other) noexcept { take(other); }
+    SddText &operator=(SddText const &other)
     {
         if (this != &other) {
-            __setmember copy(other);
+            SddText copy(other);
             release();
             take(copy);
         }
         return *this;
     }
-    __setmember &operator=(__setmember &&other) noexcept
+    SddText &operator=(SddText &&other) noexcept
     {
         if (this != &other) {
             release();
@@ -91,14 +92,14 @@ public:
         }
         return *this;
     }
-    ~__setmember() { release(); }
+    ~SddText() { release(); }
 
     std::string_view view() const { return std::string_view(m_size > INLINE ? m_far : m_inline, m_size); }
 
 private:
     void assign(std::string_view text);
     void release() noexcept;
-    void take(__setmember &other) noexcept;
+    void take(SddText &other) noexcept;
 
     std::size_t m_size = 0;
     union {
@@ -107,16 +108,23 @@ private:
     };
 };
 
-// Orders members and texts alike as byte strings.
-struct __memberless {
+// Orders these texts and plain ones alike as byte strings.
+struct SddTextLess {
     using is_transparent = void;
-    static std::string_view text(__setmember const &member) { return member.view(); }
+    static std::string_view text(SddText const &member) { return member.view(); }
     static std::string_view text(std::string_view text) { return text; }
     template <typename A, typename B>
     bool operator()(A const &a, B const &b) const
     {
         return text(a) < text(b);
     }
+};
+
+inline bool operator==(SddText const &a, SddText const &b) { return a.view() == b.view(); }
+
+// Hashes as the same text in a std::string would.
+struct SddTextHash {
+    std::size_t operator()(SddText const &text) const { return std::hash<std::string_view>()(text.view()); }
 };
 
 // An ordered set of texts. A set of one member (a parent, most often) keeps
@@ -141,18 +149,18 @@ public:
     {
         if (m_single)
             f(m_one.view());
-        for (__setmember const &member : m_small)
+        for (SddText const &member : m_small)
             f(member.view());
-        for (__setmember const &member : m_more)
+        for (SddText const &member : m_more)
             f(member.view());
     }
 
 private:
     // At most one of the three forms holds members.
     bool m_single = false;            // the one member is m_one
-    __setmember m_one{std::string_view()};
-    std::vector<__setmember> m_small;  // sorted, at most SMALL
-    std::set<__setmember, __memberless> m_more;
+    SddText m_one{std::string_view()};
+    std::vector<SddText> m_small;  // sorted, at most SMALL
+    std::set<SddText, SddTextLess> m_more;
 };
 
 struct __vecval {

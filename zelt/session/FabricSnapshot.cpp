@@ -118,12 +118,12 @@ int Session::SyncFabricSnapshot(OrvAPI_FabricSignature** out) {
             // handle in it, moves to the new key. The session and proxy
             // switch identifiers stay those handed out at opening.
             // The object moves with its node, so 'fabric' stays valid.
-            auto moved = objects_.extract(fabricOID_);
+            auto moved = objects_.extract(SddText(fabricOID_));
             fabricOID_ = text.substr(0, 47);
             fabric->add("OID", fabricOID_);
             if (!moved.empty()) {
-                objects_.erase(fabricOID_);
-                moved.key() = fabricOID_;
+                objects_.erase(SddText(fabricOID_));
+                moved.key() = SddText(fabricOID_);
                 objects_.insert(std::move(moved));
             }
             now.getFabricAddress().copyDataArray(handle->fabricWWN);

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <thread>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include <orvane/orvapi.h>
 
 #include "foundation/CVstlMutex.h"
+#include "foundation/sdd.h"
 #include "zelt/session/PortCounterTable.h"
 #include "zelt/session/SessionMutex.h"
 #include "zelt/session/ZoningLock.h"
@@ -378,13 +380,16 @@ private:
     friend class SessionMgr;
     ~Session() override;  // through Release() only
 
-    sdd* findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn);
-    sdd* emplaceObject(std::string key, unsigned short type, bool setType, unsigned char const* wwn);
+    // The session's objects by their identifier text.
+    typedef std::unordered_map<SddText, sdd, SddTextHash> ObjectMap;
+
+    sdd* findOrCreate(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn);
+    sdd* emplaceObject(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn);
     // The counter object the key names when it is still to be made: made now
     // (and no longer pending); null for any other key. With the lock held.
-    sdd* makePendingCounter(std::string const& key);
+    sdd* makePendingCounter(std::string_view key);
     // Drops the pending counter the key names: true when it was one.
-    bool dropPendingCounter(std::string const& key);
+    bool dropPendingCounter(std::string_view key);
     // Makes every pending counter object.
     void makeAllPendingCounters();
 
@@ -406,7 +411,7 @@ private:
     // Removal from the store: at once, or, while a holder that gave the lock
     // up for a switch call may still use what it found before, into the
     // graveyard until the last such hold ends. With the lock held.
-    void discardObject(std::unordered_map<std::string, sdd>::iterator it);
+    void discardObject(ObjectMap::iterator it);
     void yieldingHoldBegan() override;
     void yieldingHoldEnded() override;
     void releaseZoningState();
@@ -446,8 +451,8 @@ private:
     // The objects, keyed by identifier text, held in the map's own nodes (an
     // object stays where it is while others come and go). Found by hash: a
     // fabric's model holds several objects per port, and nothing walks it in
-    // key order.
-    std::unordered_map<std::string, sdd> objects_;
+    // key order. A key of up to SddText::INLINE bytes lives in its node.
+    ObjectMap objects_;
     // The ports whose statistics and errors objects are still to be made, by
     // the port's WWN: bit 1 the errors, bit 2 the statistics (AddPortCounters).
     // A fabric has several of them per port, and most are never asked for.
@@ -456,7 +461,7 @@ private:
     size_t counterObjects_ = 0;
     // Objects removed while yielding holds were open (see discardObject).
     int yieldingHolds_ = 0;
-    std::vector<std::unordered_map<std::string, sdd>::node_type> graveyard_;
+    std::vector<ObjectMap::node_type> graveyard_;
 };
 
 // Holds one reference on a session for as long as it lives.

@@ -45,7 +45,7 @@ uint8_t counterBit(unsigned short type) { return type == TYPE_PORT_ERRORS ? 1 : 
 
 // Whether a key may be a statistics or errors key ("0012"/"0013" and 16
 // characters): the store counts the objects it holds under such keys.
-bool counterShaped(std::string const& key) {
+bool counterShaped(std::string_view key) {
     return key.size() == 20 && key[0] == '0' && key[1] == '0' && key[2] == '1' && (key[3] == '2' || key[3] == '3');
 }
 
@@ -64,7 +64,7 @@ int hexDigit(char c) {
 // The type and port WWN of a statistics or errors key ("0012"/"0013" and 16
 // lower-case hexadecimal digits, as the store writes them); false for any
 // other key.
-bool counterKey(std::string const& key, unsigned short* type, unsigned char* wwn) {
+bool counterKey(std::string_view key, unsigned short* type, unsigned char* wwn) {
     if (!counterShaped(key)) return false;
     *type = key[3] == '2' ? TYPE_PORT_STATS : TYPE_PORT_ERRORS;
     for (int i = 0; i < 8; ++i) {
@@ -78,21 +78,21 @@ bool counterKey(std::string const& key, unsigned short* type, unsigned char* wwn
 
 }  // namespace
 
-sdd* Session::findOrCreate(std::string key, unsigned short type, bool setType, unsigned char const* wwn) {
+sdd* Session::findOrCreate(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     // A pending counter is never in the store yet; it is made as its port's
     // discovery would have made it.
     if (sdd* made = makePendingCounter(key)) return made;
-    return emplaceObject(std::move(key), type, setType, wwn);
+    return emplaceObject(key, type, setType, wwn);
 }
 
-sdd* Session::emplaceObject(std::string key, unsigned short type, bool setType, unsigned char const* wwn) {
-    auto placed = objects_.try_emplace(std::move(key));
+sdd* Session::emplaceObject(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn) {
+    auto placed = objects_.try_emplace(SddText(key));
     auto it = placed.first;
     sdd* object = &it->second;
     if (!placed.second) return object;
-    if (counterShaped(it->first)) ++counterObjects_;
-    object->add("OID", it->first);
+    if (counterShaped(key)) ++counterObjects_;
+    object->add("OID", std::string(key));
     if (wwn != nullptr) storeWWN(object, wwn);
     if (setType) object->add("ObjType", type);
     return object;
@@ -109,7 +109,7 @@ void Session::AddPortCounters(unsigned char const* portWWN) {
         for (unsigned short type : {TYPE_PORT_ERRORS, TYPE_PORT_STATS}) {
             std::string key;
             WWNUtil::keyFromTypeWWN(type, wwnOf(portWWN), key);
-            auto it = objects_.find(key);
+            auto it = objects_.find(SddText(key));
             if (it == objects_.end()) continue;
             completePortCounter(&it->second, this, type, portKey);
             pending &= static_cast<uint8_t>(~counterBit(type));
@@ -119,7 +119,7 @@ void Session::AddPortCounters(unsigned char const* portWWN) {
     pendingCounters_.add(wwnWord(portWWN), pending);
 }
 
-sdd* Session::makePendingCounter(std::string const& key) {
+sdd* Session::makePendingCounter(std::string_view key) {
     if (pendingCounters_.empty()) return nullptr;
     unsigned short type = 0;
     unsigned char wwn[8];
@@ -132,7 +132,7 @@ sdd* Session::makePendingCounter(std::string const& key) {
     return object;
 }
 
-bool Session::dropPendingCounter(std::string const& key) {
+bool Session::dropPendingCounter(std::string_view key) {
     if (pendingCounters_.empty()) return false;
     unsigned short type = 0;
     unsigned char wwn[8];
@@ -158,9 +158,10 @@ void Session::makeAllPendingCounters() {
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn) {
     if (wwn == nullptr) return nullptr;
-    std::string key;
-    WWNUtil::keyFromTypeWWN(type, wwnOf(wwn), key);
-    return findOrCreate(std::move(key), type, true, typeWithoutWWN(type) ? nullptr : wwn);
+    // The key of a type and a WWN is written in place: no text is made for it.
+    char key[20];
+    OIDUtil::writeTypeAndWWN(key, type, wwn);
+    return findOrCreate(std::string_view(key, sizeof key), type, true, typeWithoutWWN(type) ? nullptr : wwn);
 }
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn, unsigned long index) {
@@ -168,7 +169,7 @@ sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn, unsign
     std::string key;
     WWNUtil::keyFromTypeWWNLong(type, wwnOf(wwn), static_cast<uint32_t>(index), key);
     bool noWWN = type == 51 || type == 52 || type == 53;
-    return findOrCreate(std::move(key), type, true, noWWN ? nullptr : wwn);
+    return findOrCreate(key, type, true, noWWN ? nullptr : wwn);
 }
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* a, unsigned short pa, unsigned char const* b,
@@ -176,7 +177,7 @@ sdd* Session::CreateObject(unsigned short type, unsigned char const* a, unsigned
     if (a == nullptr || b == nullptr) return nullptr;
     std::string key;
     WWNUtil::keyFromTypeWWN2(type, wwnOf(a), pa, wwnOf(b), pb, key);
-    return findOrCreate(std::move(key), type, true, nullptr);
+    return findOrCreate(key, type, true, nullptr);
 }
 
 sdd* Session::CreateObject(unsigned short type, std::string& name) { return findOrCreate(name, type, true, nullptr); }
@@ -200,7 +201,7 @@ sdd* Session::FindObject(ObjID const& id) {
 }
 
 sdd* Session::FindObjectNoSynch(std::string& key) {
-    auto it = objects_.find(key);
+    auto it = objects_.find(SddText(key));
     if (it != objects_.end()) return &it->second;
     if (pendingCounters_.empty()) return nullptr;
     std::lock_guard<CVstlMutex> hold(mutex_);
@@ -219,7 +220,7 @@ size_t Session::ObjectCount() {
 
 void Session::DeleteObject(std::string& key) {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    auto it = objects_.find(key);
+    auto it = objects_.find(SddText(key));
     if (it == objects_.end()) {
         dropPendingCounter(key);
         return;
@@ -250,8 +251,8 @@ size_t Session::PendingPolicyCount() {
     return pendingPolicies_.size();
 }
 
-void Session::discardObject(std::unordered_map<std::string, sdd>::iterator it) {
-    if (counterShaped(it->first)) --counterObjects_;
+void Session::discardObject(ObjectMap::iterator it) {
+    if (counterShaped(it->first.view())) --counterObjects_;
     if (yieldingHolds_ == 0) {
         objects_.erase(it);
         return;
@@ -264,7 +265,7 @@ void Session::yieldingHoldBegan() { ++yieldingHolds_; }
 void Session::yieldingHoldEnded() {
     if (yieldingHolds_ > 0 && --yieldingHolds_ > 0) return;
     // No holder is left that found an object before it gave the lock up.
-    std::vector<std::unordered_map<std::string, sdd>::node_type> gone;
+    std::vector<ObjectMap::node_type> gone;
     gone.swap(graveyard_);
 }
 
@@ -293,11 +294,11 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
         std::string oid;
         if (owner != nullptr && owner->get("OID", oid) && oid == key) {
             entry.second.add("REMOVE", static_cast<unsigned short>(1));
-            doomed.push_back(entry.first);
+            doomed.emplace_back(entry.first.view());
         }
     }
     for (auto& k : doomed) {
-        auto it = objects_.find(k);
+        auto it = objects_.find(SddText(k));
         if (it == objects_.end()) continue;
         discardObject(it);
     }
