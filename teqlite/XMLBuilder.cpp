@@ -9,6 +9,7 @@
 #include "foundation/AttributeDictionary.h"
 #include "foundation/AttributeUtil.h"
 #include "foundation/Base64.h"
+#include "teqlite/XMLElementText.h"
 #include "teqlite/XmlText.h"
 
 namespace {
@@ -448,11 +449,44 @@ int XMLBuilder::FormXML_OIDSet(char const *name, OID_t const *set, std::string &
     if (set == nullptr)
         return 0;
     for (OID_t const *entry = set; entry->oid[0] != '\0'; ++entry) {
+        std::size_t const begin = out.size();
         out += '<';
         out += name;
         out += ' ';
         FormXML_OID(entry, out, enc);
         out.append("/>\n", 3);
+        teq::noteReference(out, begin, name);
     }
     return 0;
 }
+
+namespace teq {
+
+ReferenceRecorder *&threadReferenceRecorder()
+{
+    thread_local ReferenceRecorder *recorder = nullptr;
+    return recorder;
+}
+
+void noteReference(std::string const &out, std::size_t begin, char const *name)
+{
+    ReferenceRecorder *const recorder = threadReferenceRecorder();
+    if (recorder == nullptr || recorder->text != &out)
+        return;
+    std::size_t const nameLength = std::strlen(name);
+    std::size_t const value = begin + 1 + nameLength + 6;
+    if (value > out.size() || out.compare(begin + 1 + nameLength, 6, " OID=\"") != 0)
+        return;
+    // The OID value is escaped, so its first double quote ends it and no
+    // ">" comes before the element's own; the element ends in "/>\n".
+    std::size_t const quote = out.find('"', value);
+    std::size_t const close = out.find('>', value);
+    if (quote == std::string::npos || close == std::string::npos)
+        return;
+    std::size_t end = close + 1;
+    if (end < out.size() && out[end] == '\n')
+        ++end;
+    recorder->spans.push_back({name, nameLength, begin, quote + 1, end});
+}
+
+}  // namespace teq

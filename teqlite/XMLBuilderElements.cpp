@@ -173,11 +173,11 @@ std::string referenceKey(std::string const &name, std::string const &oid)
 // bytes of searching the whole group text for every child and rebuilding it
 // around the child, in time linear in the listing instead of quadratic.
 //
-// A reference element is found as the search finds it: its key is the text
-// from "<" to the double quote that ends the OID value ("<name OID=\"oid\""),
-// and it runs to the first ">" after the "<", with a line feed right after
-// that ">". Values are escaped so that "<" starts a tag, and every element
-// ends its tags inside its own text, so no key or span crosses elements.
+// The reference elements of an element are those its writers recorded as
+// they emitted them (a text that merely looks like one is none): its key is
+// the text from "<" to the double quote that ends the OID value
+// ("<name OID=\"oid\""), and it runs to its ">" and the line feed after it,
+// the span a search for the key would replace.
 //
 // The elements are written one after the other into blocks of text of
 // moderate size, which the next group uses again; positions, not pointers,
@@ -199,18 +199,18 @@ public:
         }
         return blocks_[block_];
     }
-    std::size_t end() { return stage().size(); }
 
-    // Adds the element written at [begin, end of the stage) at the top
-    // level, after everything in the group.
-    void append(std::size_t begin) { putOnTop(add(begin)); }
+    // Adds the element written at [begin, end of the stage), with the
+    // reference elements recorded while it was written, at the top level,
+    // after everything in the group.
+    void append(std::size_t begin, std::vector<teq::ReferenceSpan> const &spans) { putOnTop(add(begin, spans)); }
 
     // Puts the element written at [begin, end of the stage) in place of the
     // first open reference element with key (the earliest in the group's
     // text), or at the top level when none is open.
-    void place(std::string_view key, std::size_t begin)
+    void place(std::string_view key, std::size_t begin, std::vector<teq::ReferenceSpan> const &spans)
     {
-        int const child = add(begin);
+        int const child = add(begin, spans);
         int const target = takeFirstOpen(key);
         if (target < 0) {
             putOnTop(child);
@@ -314,43 +314,18 @@ private:
         openReferences(element);
     }
 
-    int add(std::size_t begin)
+    // The element's references are the recorded ones from begin on, those
+    // some record is placed into: the others can never be filled and stay
+    // as written.
+    int add(std::size_t begin, std::vector<teq::ReferenceSpan> const &spans)
     {
         std::string const &block = blocks_[block_];
-        char const *const text = block.data() + begin;
-        std::size_t const n = block.size() - begin;
-        size_ += n;
+        size_ += block.size() - begin;
         std::size_t const id = elements_.size();
         std::size_t const firstRef = refs_.size();
-        char const *const stop = text + n;
-        char const *tag = static_cast<char const *>(std::memchr(text, '<', n));
-        while (tag != nullptr) {
-            char const *next = tag + 1;
-            char const *nameEnd = tag + 1;
-            while (nameEnd < stop && *nameEnd != ' ' && *nameEnd != '<' && *nameEnd != '>')
-                ++nameEnd;
-            if (stop - nameEnd >= 6 && std::memcmp(nameEnd, " OID=\"", 6) == 0) {
-                char const *const value = nameEnd + 6;
-                std::size_t const rest = static_cast<std::size_t>(stop - value);
-                // No ">" stands before the value: the name stops at one.
-                char const *const quote = static_cast<char const *>(std::memchr(value, '"', rest));
-                char const *close = static_cast<char const *>(std::memchr(value, '>', rest));
-                if (quote != nullptr && close != nullptr) {
-                    ++close;
-                    if (close < stop && *close == '\n')
-                        ++close;
-                    // Only a reference some record is placed into can ever
-                    // be filled; the others stay as written.
-                    if (isPlaceholder(std::string_view(tag + 1, static_cast<std::size_t>(nameEnd - tag - 1))))
-                        refs_.push_back({begin + static_cast<std::size_t>(tag - text),
-                                         begin + static_cast<std::size_t>(close - text),
-                                         begin + static_cast<std::size_t>(quote - text) + 1, id, -1, -1});
-                    next = close;
-                }
-            }
-            std::size_t const left = static_cast<std::size_t>(stop - next);
-            tag = left > 0 ? static_cast<char const *>(std::memchr(next, '<', left)) : nullptr;
-        }
+        for (teq::ReferenceSpan const &span : spans)
+            if (span.begin >= begin && isPlaceholder(std::string_view(span.name, span.nameLength)))
+                refs_.push_back({span.begin, span.end, span.keyEnd, id, -1, -1});
         elements_.push_back({block_, begin, block.size(), firstRef, refs_.size() - firstRef, -1, 0});
         return static_cast<int>(id);
     }
@@ -608,6 +583,19 @@ int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc)
 {
     NestedGroup group;
     std::string key;
+    // The writers record the reference elements they emit into the group's
+    // text; the recorder is the calling thread's until the listing ends.
+    teq::ReferenceRecorder recorder;
+    struct Install {
+        teq::ReferenceRecorder *previous;
+        explicit Install(teq::ReferenceRecorder *r) : previous(teq::threadReferenceRecorder())
+        {
+            teq::threadReferenceRecorder() = r;
+        }
+        ~Install() { teq::threadReferenceRecorder() = previous; }
+        Install(Install const &) = delete;
+        Install &operator=(Install const &) = delete;
+    } const install(&recorder);
     for (int pass = 1; pass <= 2; ++pass) {
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
             TypeRow const *row = rowOf((*entry)->objType);
@@ -619,17 +607,21 @@ int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc)
                 continue;
             if (group1 && place == Place::Group)
                 group.writeTo(out);
-            std::size_t const begin = group.end();
-            int const rc = XMLBuilder::FormXML(*entry, group.stage(), enc);
+            std::string &stage = group.stage();
+            std::size_t const begin = stage.size();
+            recorder.text = &stage;
+            recorder.spans.clear();
+            int const rc = XMLBuilder::FormXML(*entry, stage, enc);
+            recorder.text = nullptr;
             if (rc != 0)
                 return rc;
             if (group1) {
-                group.append(begin);
+                group.append(begin, recorder.spans);
             } else {
                 key.clear();
                 appendReferenceKey(key, row->placeholder, (*entry)->oid.oid,
                                    strnlen((*entry)->oid.oid, ORV_OID_TEXT_LEN));
-                group.place(key, begin);
+                group.place(key, begin, recorder.spans);
             }
         }
     }

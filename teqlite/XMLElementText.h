@@ -4,9 +4,11 @@
 #ifndef TEQLITE_XMLELEMENTTEXT_H
 #define TEQLITE_XMLELEMENTTEXT_H
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "teqlite/XMLBuilder.h"
 
@@ -21,14 +23,44 @@ inline std::string fieldText(char const *field, std::size_t size)
     return std::string(field, strnlen(field, size));
 }
 
+// A reference element as written into a text: "<name OID=\"oid\"" is
+// [begin, keyEnd), the element with its line feed [begin, end).
+struct ReferenceSpan {
+    char const *name;
+    std::size_t nameLength;
+    std::size_t begin;
+    std::size_t keyEnd;
+    std::size_t end;
+};
+
+// The reference elements the writers emit into one text, in text order,
+// while a recorder is installed on the thread for it (the nested listing
+// does, for the text its elements are written into). References written
+// into any other text are not recorded.
+struct ReferenceRecorder {
+    std::string const *text = nullptr;
+    std::vector<ReferenceSpan> spans;
+};
+
+// The recorder of the calling thread, or null. Installed and removed by its
+// user around the writers it records.
+ReferenceRecorder *&threadReferenceRecorder();
+
+// Records the reference element of that name just written at [begin, end of
+// out) when the calling thread records out; one whose identifier attribute
+// is written encoded is no reference to record.
+void noteReference(std::string const &out, std::size_t begin, char const *name);
+
 // "<name " identifier-attributes " />\n"
 inline void singleReference(char const *name, OID_t const &oid, std::string &out, bool enc)
 {
+    std::size_t const begin = out.size();
     out += '<';
     out += name;
     out += ' ';
     XMLBuilder::FormXML_OID(&oid, out, enc);
     out += " />\n";
+    noteReference(out, begin, name);
 }
 
 // "<name " and the head attributes of the record.

@@ -542,6 +542,31 @@ TEST(XMLBuilderElements, NestedListingPlacesChildrenInTheirParents)
     EXPECT_EQ(top, encoded);
 }
 
+TEST(XMLBuilderElements, TextThatLooksLikeAReferenceHoldsNoChild)
+{
+    // A switch's vendor text that reads like the module's reference, placed
+    // before the real one: the module still lands at the switch's reference
+    // element, and the text stays what it was.
+    Tree t;
+    char const fake[] = "<PortModule OID=\"0017aa\" SessionID=\"0x0\" />\n";
+    std::memcpy(t.swr.VendorName.text, fake, sizeof fake - 1);
+    t.swr.VendorName.length = sizeof fake - 1;
+    ObjTypeGeneric *list[] = {reinterpret_cast<ObjTypeGeneric *>(&t.fabric), reinterpret_cast<ObjTypeGeneric *>(&t.swr),
+                              reinterpret_cast<ObjTypeGeneric *>(&t.module), nullptr};
+    std::string const sw = t.element(&t.swr);
+    ASSERT_NE(std::string::npos, sw.find("VendorName=\"&#x3c;PortModule OID=&#x22;0017aa&#x22;")) << sw;
+    std::string expected = Tree::replaced(t.element(&t.fabric), "Switch", "0002aa", sw);
+    expected = Tree::replaced(expected, "PortModule", "0017aa", t.element(&t.module));
+    std::string nested;
+    EXPECT_EQ(0, XMLBuilder::FormXML(list, nested, false, true));
+    EXPECT_EQ(expected, nested);
+    std::size_t const text = nested.find("VendorName=");
+    std::size_t const module = nested.find("<PortModule ObjType=");
+    ASSERT_NE(std::string::npos, module);
+    EXPECT_LT(text, module);
+    EXPECT_EQ(std::string::npos, nested.find("<PortModule OID="));  // the one reference is filled
+}
+
 TEST(XMLBuilderElements, NestedListingInReverseAndOverTwoFabrics)
 {
     Tree t;
