@@ -474,19 +474,23 @@ void noteReference(std::string const &out, std::size_t begin, char const *name)
     if (recorder == nullptr || recorder->text != &out)
         return;
     std::size_t const nameLength = std::strlen(name);
-    std::size_t const value = begin + 1 + nameLength + 6;
-    if (value > out.size() || out.compare(begin + 1 + nameLength, 6, " OID=\"") != 0)
+    char const *const text = out.data();
+    char const *const stop = text + out.size();
+    char const *const attribute = text + begin + 1 + nameLength;
+    if (stop - attribute < 6 || std::memcmp(attribute, " OID=\"", 6) != 0)
         return;
     // The OID value is escaped, so its first double quote ends it and no
     // ">" comes before the element's own; the element ends in "/>\n".
-    std::size_t const quote = out.find('"', value);
-    std::size_t const close = out.find('>', value);
-    if (quote == std::string::npos || close == std::string::npos)
+    char const *const value = attribute + 6;
+    std::size_t const rest = static_cast<std::size_t>(stop - value);
+    char const *const quote = static_cast<char const *>(std::memchr(value, '"', rest));
+    char const *const close = static_cast<char const *>(std::memchr(value, '>', rest));
+    if (quote == nullptr || close == nullptr)
         return;
-    std::size_t end = close + 1;
-    if (end < out.size() && out[end] == '\n')
+    std::size_t end = static_cast<std::size_t>(close - text) + 1;
+    if (end < out.size() && text[end] == '\n')
         ++end;
-    recorder->spans.push_back({name, nameLength, begin, quote + 1, end});
+    recorder->spans.push_back({name, nameLength, begin, static_cast<std::size_t>(quote - text) + 1, end});
 }
 
 }  // namespace teq
