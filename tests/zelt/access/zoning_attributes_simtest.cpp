@@ -263,14 +263,19 @@ TEST_P(ZoningTransactions, StartEditsCommitAndStartEditsAbandon) {
     ASSERT_EQ(0, remove(z1));
     EXPECT_FALSE(before == snapshot());
     {
-        // The switch's report of the rollback waits for the session's lock.
         SessionRef s = held();
-        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
         EXPECT_EQ(0, abandon());
-        // Counted when a report follows: a receiver is registered for the
-        // session (at level 5; the level 1 session registers none).
-        EXPECT_EQ(s->eventTurnedOn() ? 1 : 0, s->getZoneTransactionAbortCount());
+        // Counted when a report follows (a receiver is registered for the
+        // session: at level 5; the level 1 session registers none) until the
+        // switch's report of the rollback comes in, which may already have
+        // happened: the abandon gives the session's lock up while the switch
+        // answers, and the report may be consumed meanwhile.
         reporting = s->eventTurnedOn();
+        int count = s->getZoneTransactionAbortCount();
+        if (reporting)
+            EXPECT_TRUE(count == 1 || count == 0) << count;
+        else
+            EXPECT_EQ(0, count);
     }
     EXPECT_EQ(1u, calls(25));
     expectClosed();
@@ -392,16 +397,22 @@ TEST_F(ZoningWrites, AStartThatCannotReadTheDatabasesIsUndone) {
     ASSERT_EQ(0u, sim.command("modify " + addr(0) + " set primary-fcs 0").find("ok"));
     sim.clearJournal(addr(0));
     {
-        // The switch's report of that rollback waits for the session's
-        // lock; it is counted as the session's own.
+        // The switch's report of that rollback is counted as the session's
+        // own until it comes in, which may already have happened: the start
+        // gives the session's lock up while the switch answers.
         SessionRef s = held();
-        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
         EXPECT_EQ(-59, start());
-        EXPECT_EQ(s->eventTurnedOn() ? 1 : 0, s->getZoneTransactionAbortCount());
+        int count = s->getZoneTransactionAbortCount();
+        if (s->eventTurnedOn())
+            EXPECT_TRUE(count == 1 || count == 0) << count;
+        else
+            EXPECT_EQ(0, count);
     }
     EXPECT_EQ(1u, calls(23));
     EXPECT_EQ(1u, calls(25));
     expectClosed();
+    // The report is consumed before the next start (it would end that one).
+    EXPECT_TRUE(orvtest::eventually([&] { return held()->getZoneTransactionAbortCount() == 0; }));
     ASSERT_EQ(0u, sim.command("modify " + addr(0) + " set primary-fcs 1").find("ok"));
     EXPECT_EQ(0, start());
     EXPECT_EQ(0, abandon());

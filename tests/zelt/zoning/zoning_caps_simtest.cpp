@@ -221,8 +221,12 @@ protected:
         zoning.enterTransactionInverse(fabricText(), "FZDBZADDMAP", "", "zx", "", new ZoningNameMap{{"m", "0016"}});
         capsOf(s.get())->add("ZoneTransactionDirty", static_cast<unsigned short>(1));
     }
+    // Read under the session's lock: the clean-up after an abort clears the
+    // flag and the caches in one hold of it, so a flag seen cleared means the
+    // whole clean-up is done.
     bool transactionGone() {
         SessionRef s = held();
+        std::lock_guard<CVstlMutex> hold(s->GetSessionMutex());
         return flagOf(capsOf(s.get()), "ZoneTransactionActive") == 0;
     }
     void expectCleanedUp() {
