@@ -563,16 +563,7 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
     }
     // Memory running out in the nesting itself gives -2 as well; either
     // leaves out as it was.
-    std::size_t const mark = out.size();
-    try {
-        int const rc = formNested(list, out, enc);
-        if (rc != 0)
-            out.resize(mark);
-        return rc;
-    } catch (std::bad_alloc const &) {
-        out.resize(mark);
-        return -2;
-    }
+    return teq::formWhole(out, [&](std::string &whole) { return formNested(list, whole, enc); });
 }
 
 namespace {
