@@ -138,18 +138,12 @@ bool bareListing(CLIENT* c) {
     ns_req_arg ns;
     std::memset(&ns, 0, sizeof ns);
     ns.cmd = static_cast<ns_cmd_code>(0x100);
-    ns_result nsRes;
-    std::memset(&nsRes, 0, sizeof nsRes);
-    if (ns_svr_request_1(&ns, &nsRes, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ns_result), reinterpret_cast<char*>(&nsRes));
+    if (!bareCall(ns_svr_request_1, &ns, reinterpret_cast<xdrproc_t>(xdr_ns_result), c)) return false;
 
     mps_req_arg mps;
     std::memset(&mps, 0, sizeof mps);
     mps.code = MPS_GET_STATE;
-    mps_result mpsRes;
-    std::memset(&mpsRes, 0, sizeof mpsRes);
-    if (rmps_svr_request_1(&mps, &mpsRes, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(&mpsRes));
+    if (!bareCall(rmps_svr_request_1, &mps, reinterpret_cast<xdrproc_t>(xdr_mps_result), c)) return false;
 
     std::vector<Wwn> switches;
     if (!bareSwitchList(c, &switches) || switches.empty()) return false;
@@ -160,14 +154,9 @@ bool bareListing(CLIENT* c) {
     platforms.code = static_cast<ms_cmd_code>(0x1a2);
     if (!bareRequest(c, platforms)) return false;
 
-    fabric_stability_result_t stable;
-    std::memset(&stable, 0, sizeof stable);
-    if (fabric_stability_1(nullptr, &stable, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_fabric_stability_result_t), reinterpret_cast<char*>(&stable));
-    ie_list_result elements;
-    std::memset(&elements, 0, sizeof elements);
-    if (ie_list_1(nullptr, &elements, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ie_list_result), reinterpret_cast<char*>(&elements));
+    void* none = nullptr;
+    if (!bareCall(fabric_stability_1, none, reinterpret_cast<xdrproc_t>(xdr_fabric_stability_result_t), c)) return false;
+    if (!bareCall(ie_list_1, none, reinterpret_cast<xdrproc_t>(xdr_ie_list_result), c)) return false;
 
     ms_req_arg fabricName = defaultRequest(0x114, sw);
     if (!bareRequest(c, fabricName)) return false;

@@ -50,11 +50,7 @@ bool libOpen(Scenario const& sc, OID_t* session) {
 void libClose(OID_t* session) { OrvAPI_CloseSession(session); }
 
 bool bareVersion(CLIENT* c, unsigned char* wwn) {
-    sfversion_res res;
-    std::memset(&res, 0, sizeof res);
-    if (rswitch_sfversion_1(wwn, &res, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_sfversion_res), reinterpret_cast<char*>(&res));
-    return true;
+    return bareCall(rswitch_sfversion_1, wwn, reinterpret_cast<xdrproc_t>(xdr_sfversion_res), c);
 }
 
 // Reads the fabric's switches with their ports (management-server command
@@ -64,11 +60,7 @@ bool bareDiscoverFabric(CLIENT* c) {
     std::memset(&req, 0, sizeof req);
     req.code = static_cast<ms_cmd_code>(0x501);
     req.ms_req_arg_u.gfabric.depth = static_cast<fabric_discover_depth>(256);
-    ms_result res;
-    std::memset(&res, 0, sizeof res);
-    if (rmgmt_svr_request_1(&req, &res, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), reinterpret_cast<char*>(&res));
-    return true;
+    return bareCall(rmgmt_svr_request_1, &req, reinterpret_cast<xdrproc_t>(xdr_ms_result), c);
 }
 
 // Reads every entry of the fabric's name server.
@@ -76,11 +68,7 @@ bool bareNameServer(CLIENT* c) {
     ns_req_arg req;
     std::memset(&req, 0, sizeof req);
     req.cmd = static_cast<ns_cmd_code>(0x300);
-    ns_result res;
-    std::memset(&res, 0, sizeof res);
-    if (ns_svr_request_1(&req, &res, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ns_result), reinterpret_cast<char*>(&res));
-    return true;
+    return bareCall(ns_svr_request_1, &req, reinterpret_cast<xdrproc_t>(xdr_ns_result), c);
 }
 
 // The fabric's security state (the fabric record makes its security
@@ -89,30 +77,16 @@ bool bareSecurityState(CLIENT* c) {
     mps_req_arg request;
     std::memset(&request, 0, sizeof request);
     request.code = MPS_GET_STATE;
-    mps_result state;
-    std::memset(&state, 0, sizeof state);
-    if (rmps_svr_request_1(&request, &state, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(&state));
-    return true;
+    return bareCall(rmps_svr_request_1, &request, reinterpret_cast<xdrproc_t>(xdr_mps_result), c);
 }
 
 // The topology reads of an opening: the fabric's stability and its
 // interconnect elements, and the link list once there are links to read.
 bool bareTopology(CLIENT* c, bool links) {
-    fabric_stability_result_t stable;
-    std::memset(&stable, 0, sizeof stable);
-    if (fabric_stability_1(nullptr, &stable, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_fabric_stability_result_t), reinterpret_cast<char*>(&stable));
-    ie_list_result elements;
-    std::memset(&elements, 0, sizeof elements);
-    if (ie_list_1(nullptr, &elements, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_ie_list_result), reinterpret_cast<char*>(&elements));
-    if (!links) return true;
-    route_info_result_t routes;
-    std::memset(&routes, 0, sizeof routes);
-    if (route_info_1(nullptr, &routes, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_route_info_result_t), reinterpret_cast<char*>(&routes));
-    return true;
+    void* none = nullptr;
+    if (!bareCall(fabric_stability_1, none, reinterpret_cast<xdrproc_t>(xdr_fabric_stability_result_t), c)) return false;
+    if (!bareCall(ie_list_1, none, reinterpret_cast<xdrproc_t>(xdr_ie_list_result), c)) return false;
+    return !links || bareCall(route_info_1, none, reinterpret_cast<xdrproc_t>(xdr_route_info_result_t), c);
 }
 
 // The fabric's zoning capabilities object, made at the end of discovery:
@@ -120,10 +94,7 @@ bool bareTopology(CLIENT* c, bool links) {
 // fabric's element list for its default zoning behaviour, which is read
 // afresh for every reading of that behaviour.
 bool bareZoningCapabilities(CLIENT* c) {
-    EnCfg_Name_ret names;
-    std::memset(&names, 0, sizeof names);
-    if (rgetcurrent_cfg_1(nullptr, &names, c) != RPC_SUCCESS) return false;
-    xdr_free(reinterpret_cast<xdrproc_t>(xdr_EnCfg_Name_ret), reinterpret_cast<char*>(&names));
+    if (!bareCall(rgetcurrent_cfg_1, static_cast<void*>(nullptr), reinterpret_cast<xdrproc_t>(xdr_EnCfg_Name_ret), c)) return false;
     std::vector<Wwn> elements;
     return bareSwitchList(c, &elements);
 }

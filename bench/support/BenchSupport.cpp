@@ -284,10 +284,7 @@ void bareCertificateRequest(CLIENT* client) {
     mps_req_arg request;
     std::memset(&request, 0, sizeof request);
     request.code = static_cast<mps_cmd_code>(0x125);
-    mps_result cert;
-    std::memset(&cert, 0, sizeof cert);
-    if (rauthenticatesec_1(&request, &cert, client) == RPC_SUCCESS)
-        xdr_free(reinterpret_cast<xdrproc_t>(xdr_mps_result), reinterpret_cast<char*>(&cert));
+    bareCall(rauthenticatesec_1, &request, reinterpret_cast<xdrproc_t>(xdr_mps_result), client);
 }
 
 bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches) {

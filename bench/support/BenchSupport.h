@@ -14,6 +14,7 @@
 #include <rpc/rpc.h>
 
 #include <array>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,6 +78,16 @@ void bareDestroy(CLIENT* client);
 // (false when the call failed).
 using Wwn = std::array<unsigned char, 8>;
 void bareCertificateRequest(CLIENT* client);
+// One call of a plain stub, its result of type Res decoded and freed again:
+// true when the switch answered it.
+template <class Res, class Arg>
+bool bareCall(enum clnt_stat (*stub)(Arg*, Res*, CLIENT*), Arg* arg, xdrproc_t freeResult, CLIENT* client) {
+    Res result;
+    std::memset(&result, 0, sizeof result);
+    if (stub(arg, &result, client) != RPC_SUCCESS) return false;
+    xdr_free(freeResult, reinterpret_cast<char*>(&result));
+    return true;
+}
 bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches);
 
 // One figure: `label` is how the table names it, `required` the RPC calls one
