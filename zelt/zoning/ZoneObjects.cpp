@@ -366,8 +366,7 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (rc != 0) return rc;
     std::string name;
     if (!set->get("ZoneSetName", name)) return ORV_ERR_INVALID_ZONESET;
-    std::string const capsText = objmodel::firstSetMember(db, "setParent");
-    sdd* caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
+    sdd* caps = objmodel::parentOf(*this, db);
     if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
     std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     if (fabric.empty()) return ORV_ERR_INVALID_ZONECAPS;
@@ -511,8 +510,7 @@ int ZoneAlias::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     std::string const dbText = objmodel::firstSetMember(alias, "setParent");
     sdd* db = dbText.empty() ? nullptr : session->FindObject(dbText.c_str());
     if (db == nullptr) return ORV_ERR_BAD_OBJECT;
-    std::string const capsText = objmodel::firstSetMember(db, "setParent");
-    sdd* caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
+    sdd* caps = objmodel::parentOf(*this, db);
     if (caps == nullptr) return ORV_ERR_BAD_OBJECT;
     std::string const fabric = objmodel::firstSetMember(caps, "setParent");
     if (fabric.empty()) return ORV_ERR_BAD_OBJECT;
@@ -592,15 +590,12 @@ int ZoneMember::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     sdd* caps = nullptr;
     unsigned short dbType = ORV_OBJTYPE_FULL_ZONE_DB;
     if (ownerType == ORV_OBJTYPE_FULL_ZONE_DB) {
-        std::string const capsText = objmodel::firstSetMember(owner, "setParent");
-        caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
+        caps = objmodel::parentOf(*this, owner);
         if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
     } else {
-        std::string const dbText = objmodel::firstSetMember(owner, "setParent");
-        sdd* db = dbText.empty() ? nullptr : session->FindObject(dbText.c_str());
+        sdd* db = objmodel::parentOf(*this, owner);
         if (db == nullptr) return ORV_ERR_INVALID_ZONEDB;
-        std::string const capsText = objmodel::firstSetMember(db, "setParent");
-        caps = capsText.empty() ? nullptr : session->FindObject(capsText.c_str());
+        caps = objmodel::parentOf(*this, db);
         if (caps == nullptr) return ORV_ERR_INVALID_ZONECAPS;
         dbType = flag16(db, "ObjType");
     }
