@@ -18,7 +18,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -39,12 +38,7 @@ using namespace xercesc;
 
 constexpr int kPorts = 64;
 
-Scenario const& fabricOf(int switches) {
-    static std::map<int, Scenario> loaded;
-    auto it = loaded.find(switches);
-    if (it == loaded.end()) it = loaded.emplace(switches, loadFabrics(1, switches, kPorts)).first;
-    return it->second;
-}
+Scenario const& fabricOf(int switches) { return loadedFabric(switches, kPorts); }
 
 // A session on the fabric for the length of one benchmark body.
 struct OpenSession {

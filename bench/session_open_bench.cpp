@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <vector>
 
@@ -32,12 +31,7 @@ using namespace orvbench;
 
 constexpr int kPorts = 64;
 
-Scenario const& fabricOf(int switches) {
-    static std::map<int, Scenario> loaded;
-    auto it = loaded.find(switches);
-    if (it == loaded.end()) it = loaded.emplace(switches, loadFabrics(1, switches, kPorts)).first;
-    return it->second;
-}
+Scenario const& fabricOf(int switches) { return loadedFabric(switches, kPorts); }
 
 // Opens a session through the fabric's first switch; the session identifier
 // is written. False when the opening failed.

@@ -95,6 +95,13 @@ std::vector<std::string> Scenario::all() const {
     return out;
 }
 
+Scenario const& loadedFabric(int switches, int ports) {
+    static std::map<std::pair<int, int>, Scenario> loaded;
+    auto it = loaded.find({switches, ports});
+    if (it == loaded.end()) it = loaded.emplace(std::make_pair(switches, ports), loadFabrics(1, switches, ports)).first;
+    return it->second;
+}
+
 Scenario loadFabrics(int fabrics, int switches, int ports) {
     for (int attempt = 0;; ++attempt) {
         uint32_t start = g_nextAddress;

@@ -52,6 +52,9 @@ struct Scenario {
 // addresses are taken from 127.200.0.0/13 so that a fabric may hold more
 // switches than one block of 127.0.N.0/24. Aborts on failure.
 Scenario loadFabrics(int fabrics, int switches, int ports = 0);
+// One fabric of `switches` switches of `ports` ports, loaded on first use and
+// kept for the rest of the program.
+Scenario const& loadedFabric(int switches, int ports);
 
 // The RPC calls the switches of the blocks received while `op` ran once.
 int callsDuring(std::vector<int> const& blocks, std::function<void()> const& op);
