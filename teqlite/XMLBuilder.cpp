@@ -462,23 +462,27 @@ int XMLBuilder::FormXML_OIDSet(char const *name, OID_t const *set, std::string &
 
 namespace teq {
 
-ReferenceRecorder *&threadReferenceRecorder()
+ReferenceListener *&threadReferenceListener()
 {
-    thread_local ReferenceRecorder *recorder = nullptr;
-    return recorder;
+    thread_local ReferenceListener *listener = nullptr;
+    return listener;
 }
 
 void noteReference(std::string const &out, std::size_t begin, char const *name)
 {
-    ReferenceRecorder *const recorder = threadReferenceRecorder();
-    if (recorder == nullptr || recorder->text != &out)
-        return;
-    std::size_t const nameLength = std::strlen(name);
+    ReferenceListener *const listener = threadReferenceListener();
+    if (listener != nullptr && listener->text == &out)
+        listener->referenceWritten(*listener->text, begin, name);
+}
+
+bool referenceSpan(std::string const &out, std::size_t begin, char const *name, std::size_t nameLength,
+                   ReferenceSpan &span)
+{
     char const *const text = out.data();
     char const *const stop = text + out.size();
     char const *const attribute = text + begin + 1 + nameLength;
     if (stop - attribute < 6 || std::memcmp(attribute, " OID=\"", 6) != 0)
-        return;
+        return false;
     // The OID value is escaped, so its first double quote ends it and no
     // ">" comes before the element's own; the element ends in "/>\n".
     char const *const value = attribute + 6;
@@ -486,11 +490,12 @@ void noteReference(std::string const &out, std::size_t begin, char const *name)
     char const *const quote = static_cast<char const *>(std::memchr(value, '"', rest));
     char const *const close = static_cast<char const *>(std::memchr(value, '>', rest));
     if (quote == nullptr || close == nullptr)
-        return;
+        return false;
     std::size_t end = static_cast<std::size_t>(close - text) + 1;
     if (end < out.size() && text[end] == '\n')
         ++end;
-    recorder->spans.push_back({name, nameLength, begin, static_cast<std::size_t>(quote - text) + 1, end});
+    span = {name, nameLength, begin, static_cast<std::size_t>(quote - text) + 1, end};
+    return true;
 }
 
 }  // namespace teq

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
@@ -47,7 +48,7 @@ struct TypeRow {
 
 // The element and the place in a nested list of every type code that has an
 // element.
-TypeRow const kTypes[] = {
+constexpr TypeRow kTypes[] = {
     {1, "Port", Place::FirstPass, "Port"},
     {2, "Switch", Place::FirstPass, "Switch"},
     {4, "Node", Place::FirstPass, "Owner"},
@@ -122,31 +123,72 @@ TypeRow const *rowOf(uint16_t code)
     return row != last && row->code == code ? row : nullptr;
 }
 
-// The names of the reference elements records are placed into, by length.
+constexpr int placeholderCount()
+{
+    int count = 0;
+    for (TypeRow const &row : kTypes)
+        count += row.placeholder != nullptr ? 1 : 0;
+    return count;
+}
+static_assert(placeholderCount() <= 64, "a nested listing keeps the placeholder names it wants in 64 bits");
+
+// The names of the reference elements records are placed into, by length,
+// each with its number.
 struct Placeholders {
     static constexpr std::size_t kLongest = 32;
-    std::vector<std::string_view> byLength[kLongest + 1];
+    struct Name {
+        std::string_view text;
+        int number;
+    };
+    std::vector<Name> byLength[kLongest + 1];
+    int count = 0;
     Placeholders()
     {
         for (TypeRow const &row : kTypes) {
             std::string_view const name = row.placeholder == nullptr ? std::string_view() : row.placeholder;
             if (!name.empty() && name.size() <= kLongest)
-                byLength[name.size()].push_back(name);
+                byLength[name.size()].push_back({name, count++});
         }
     }
 };
 
 Placeholders const kPlaceholders;
 
-// True when records are placed into reference elements of this name.
-bool isPlaceholder(std::string_view name)
+// The number of the placeholder name, -1 when records are never placed into
+// reference elements of this name.
+int placeholderNumber(std::string_view name)
 {
     if (name.size() > Placeholders::kLongest)
-        return false;
-    for (std::string_view const candidate : kPlaceholders.byLength[name.size()])
-        if (std::memcmp(candidate.data(), name.data(), name.size()) == 0)
-            return true;
-    return false;
+        return -1;
+    for (Placeholders::Name const &candidate : kPlaceholders.byLength[name.size()])
+        if (std::memcmp(candidate.text.data(), name.data(), name.size()) == 0)
+            return candidate.number;
+    return -1;
+}
+
+bool isPlaceholder(std::string_view name) { return placeholderNumber(name) >= 0; }
+
+// The hash of a key text, eight bytes at a time; the slot of a table is
+// taken from its low bits.
+uint64_t keyHash(std::string_view text, uint64_t seed)
+{
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ seed ^ (text.size() * 0xff51afd7ed558ccdull);
+    char const *p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        h = (h ^ word) * 0xc4ceb9fe1a85ec53ull;
+        h ^= h >> 29;
+    }
+    if (n > 0) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, n);
+        h = (h ^ word) * 0xc4ceb9fe1a85ec53ull;
+    }
+    h ^= h >> 32;
+    h *= 0xff51afd7ed558ccdull;
+    return h ^ (h >> 29);
 }
 
 // The search text of a reference element, "<name OID=\"oid\"", appended to key.
@@ -299,13 +341,7 @@ private:
         std::size_t pos;
     };
 
-    static uint64_t hashOf(std::string_view text)
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (unsigned char c : text)
-            h = (h ^ c) * 1099511628211ull;
-        return h ^ (h >> 32);  // the slot is taken from the low bits
-    }
+    static uint64_t hashOf(std::string_view text) { return keyHash(text, 0); }
 
     void putOnTop(int element)
     {
@@ -568,35 +604,369 @@ int XMLBuilder::FormXML(ObjTypeGeneric *const *list, std::string &out, bool enc,
 
 namespace {
 
-// The nested listing appended to out. Each record is written once, in the
-// pass that places it, into the group's blocks.
-int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc)
+// Installs a listener on the calling thread for its lifetime.
+class InstallListener {
+public:
+    explicit InstallListener(teq::ReferenceListener *listener) : previous_(teq::threadReferenceListener())
+    {
+        teq::threadReferenceListener() = listener;
+    }
+    ~InstallListener() { teq::threadReferenceListener() = previous_; }
+    InstallListener(InstallListener const &) = delete;
+    InstallListener &operator=(InstallListener const &) = delete;
+
+private:
+    teq::ReferenceListener *previous_;
+};
+
+// Where a record of that row goes in a pass of the nested listing.
+enum class Step { Skip, Top, Group, Place };
+
+Step stepOf(TypeRow const *row, int pass)
+{
+    Place const place = row == nullptr ? Place::None : row->place;
+    if (pass == 1 && place == Place::Group)
+        return Step::Group;
+    if (pass == 1 && place == Place::GroupError)
+        return Step::Top;
+    if ((pass == 1 && place == Place::FirstPass) || (pass == 2 && place == Place::SecondPass))
+        return Step::Place;
+    return Step::Skip;
+}
+
+// The nested listing written straight into its place, every record once.
+//
+// The listing's rules take the records in the order of their passes (a
+// fabric record starting a new group) and put each placed record into the
+// earliest reference element of its key among those open in its group, the
+// references of the records before it, or at the top of the group when none
+// is open. Put the other way round, which gives the same tree: a reference
+// element, met in the order of the text, holds the earliest record of its
+// key not yet placed that comes after the record the reference belongs to;
+// the top of a group holds, in order, each of its records that no reference
+// took. So the group is written from its first record on, and each time a
+// writer has emitted a reference element that holds a record, the element
+// gives way to the record's own, written there and then, and the writer goes
+// on after it. Which records can fill a reference is known before any text
+// is written: their keys come from the records alone.
+//
+// Records nested deeper than kDeepest, or a reference that does not end
+// the text when it is told, make the listing be written through
+// NestedGroup instead (kWriteStaged).
+class DirectNesting final : public teq::ReferenceListener {
+public:
+    static constexpr int kWriteStaged = 1;
+
+    DirectNesting(ObjTypeGeneric *const *list, bool enc) : enc_(enc)
+    {
+        std::size_t records = 0;
+        while (list[records] != nullptr)
+            ++records;
+        entries_.reserve(records);
+        keys_.reserve(records);
+        std::size_t slots = 256;
+        while (slots < 2 * records + 2)
+            slots *= 2;
+        slots_.assign(slots, -1);
+        writing_.reserve(kDeepest + 2);
+        std::vector<std::pair<ObjTypeGeneric const *, TypeRow const *>> second;
+        for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
+            TypeRow const *const row = rowOf((*entry)->objType);
+            if (stepOf(row, 2) == Step::Place)
+                second.emplace_back(*entry, row);
+            else
+                add(*entry, row, 1);
+        }
+        for (auto const &[record, row] : second)
+            add(record, row, 2);
+        groups_.push_back(entries_.size());
+        // Each key's records, in the order of their passes.
+        std::vector<uint32_t> next(keys_.size());
+        uint32_t total = 0;
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            keys_[k].first = next[k] = total;
+            total += keys_[k].count;
+        }
+        byKey_.resize(total);
+        for (std::size_t e = 0; e < entries_.size(); ++e) {
+            if (entries_[e].key < 0)
+                continue;
+            uint32_t &at = next[static_cast<std::size_t>(entries_[e].key)];
+            entries_[e].position = at;
+            byKey_[at++] = static_cast<uint32_t>(e);
+        }
+        free_.resize(byKey_.size() + 1);
+        for (std::size_t i = 0; i < free_.size(); ++i)
+            free_[i] = static_cast<uint32_t>(i);
+    }
+
+    // Appends the listing to out: 0, a writer's failure, or kWriteStaged
+    // (out then holds a part of the listing, which the caller takes back).
+    int write(std::string &out)
+    {
+        text = &out;
+        InstallListener const install(this);
+        std::size_t groupBegin = 0;
+        for (std::size_t g = 0; g < groups_.size() && state_ == 0; ++g) {
+            group_ = static_cast<uint32_t>(g);
+            for (std::size_t e = groupBegin; e < groups_[g] && state_ == 0; ++e)
+                if (!entries_[e].placed) {
+                    take(e);
+                    writeEntry(out, e);
+                }
+            groupBegin = groups_[g];
+        }
+        return state_;
+    }
+
+    void referenceWritten(std::string &out, std::size_t begin, char const *name) override
+    {
+        if (state_ != 0)
+            return;
+        std::size_t nameLength = 0;
+        int const number = numberOf(name, nameLength);
+        if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
+            return;
+        teq::ReferenceSpan span;
+        if (!teq::referenceSpan(out, begin, name, nameLength, span))
+            return;
+        std::size_t const value = begin + 1 + nameLength + 6;  // after `<name OID="`
+        std::string_view const oid(out.data() + value, span.keyEnd - 1 - value);
+        int const k = findKey(oid, number, keyHash(oid, seedOf(group_, number)));
+        if (k < 0)
+            return;
+        int const child = earliestAfter(keys_[static_cast<std::size_t>(k)], writing_.back());
+        if (child < 0)
+            return;
+        if (span.end != out.size() || writing_.size() > kDeepest) {
+            state_ = kWriteStaged;
+            return;
+        }
+        take(static_cast<std::size_t>(child));
+        out.resize(span.begin);
+        writeEntry(out, static_cast<std::size_t>(child));
+    }
+
+private:
+    static constexpr std::size_t kDeepest = 48;
+    static constexpr std::size_t kNamesSeen = 64;
+
+    struct NameSeen {
+        char const *name = nullptr;
+        std::size_t length = 0;
+        int number = -1;
+    };
+
+    struct Entry {
+        ObjTypeGeneric const *record;
+        int key;            // the key it is placed by, or -1 (a fabric or an error)
+        uint32_t position;  // its place in byKey_
+        bool placed;
+    };
+    // A key: the placeholder name and the OID as a reference writes it
+    // (escaped), in a group.
+    struct Key {
+        uint64_t hash;
+        uint32_t group;
+        int number;        // the placeholder name's
+        char const *oid;   // the record's own OID, or its escaped form in escaped_
+        std::size_t length;
+        uint32_t first;    // its records: byKey_[first, first + count)
+        uint32_t count;
+    };
+
+    // The record in its pass.
+    void add(ObjTypeGeneric const *record, TypeRow const *row, int pass)
+    {
+        Step const step = stepOf(row, pass);
+        if (step == Step::Skip)
+            return;
+        if (step == Step::Group)
+            groups_.push_back(entries_.size());
+        entries_.push_back({record, -1, 0, false});
+        if (step == Step::Place)
+            entries_.back().key = keyOf(placeholderNumber(row->placeholder), record->oid);
+    }
+
+    // The placeholder number of a reference element's name, -1 for none;
+    // the writers name them with a few literals, remembered by address.
+    int numberOf(char const *name, std::size_t &length)
+    {
+        NameSeen &seen = names_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % kNamesSeen];
+        if (seen.name != name) {
+            seen.name = name;
+            seen.length = std::strlen(name);
+            seen.number = placeholderNumber(std::string_view(name, seen.length));
+        }
+        length = seen.length;
+        return seen.number;
+    }
+
+    static uint64_t seedOf(uint32_t group, int number) { return (uint64_t(group) << 8) | uint64_t(number); }
+
+    int findKey(std::string_view oid, int number, uint64_t hash) const
+    {
+        std::size_t const mask = slots_.size() - 1;
+        for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+            int const k = slots_[slot];
+            if (k < 0)
+                return -1;
+            Key const &entry = keys_[static_cast<std::size_t>(k)];
+            if (entry.hash == hash && entry.group == group_ && entry.number == number &&
+                std::string_view(entry.oid, entry.length) == oid)
+                return k;
+        }
+    }
+
+    // An OID whose every byte is a letter, a digit or one of "-_.:" is
+    // written as it is.
+    struct PlainBytes {
+        bool plain[256] = {};
+        PlainBytes()
+        {
+            for (unsigned char const *c = reinterpret_cast<unsigned char const *>(
+                     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.:");
+                 *c != 0; ++c)
+                plain[*c] = true;
+        }
+    };
+    static bool writtenAsItIs(char const *oid, std::size_t length)
+    {
+        static PlainBytes const kPlain;
+        unsigned char const *const bytes = reinterpret_cast<unsigned char const *>(oid);
+        bool all = true;
+        for (std::size_t i = 0; i < length; ++i)
+            all &= kPlain.plain[bytes[i]];
+        return all;
+    }
+
+    // The key of a record of this group placed by that name, added when new.
+    int keyOf(int number, OID_t const &record)
+    {
+        group_ = static_cast<uint32_t>(groups_.size());
+        wanted_ |= uint64_t(1) << number;
+        char const *oid = record.oid;
+        std::size_t length = strnlen(record.oid, ORV_OID_TEXT_LEN);
+        if (!writtenAsItIs(oid, length)) {
+            escaped_.emplace_back();
+            teq::appendAttrField(escaped_.back(), oid, length);
+            oid = escaped_.back().data();
+            length = escaped_.back().size();
+        }
+        std::string_view const text(oid, length);
+        uint64_t const hash = keyHash(text, seedOf(group_, number));
+        int k = findKey(text, number, hash);
+        if (k < 0) {
+            if (2 * (keys_.size() + 1) > slots_.size())
+                growSlots();
+            k = static_cast<int>(keys_.size());
+            keys_.push_back({hash, group_, number, oid, length, 0, 0});
+            std::size_t const mask = slots_.size() - 1;
+            std::size_t slot = static_cast<std::size_t>(hash) & mask;
+            while (slots_[slot] >= 0)
+                slot = (slot + 1) & mask;
+            slots_[slot] = k;
+        }
+        ++keys_[static_cast<std::size_t>(k)].count;
+        return k;
+    }
+
+    void growSlots()
+    {
+        std::size_t const size = 2 * slots_.size();
+        slots_.assign(size, -1);
+        std::size_t const mask = size - 1;
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            std::size_t slot = static_cast<std::size_t>(keys_[k].hash) & mask;
+            while (slots_[slot] >= 0)
+                slot = (slot + 1) & mask;
+            slots_[slot] = static_cast<int>(k);
+        }
+    }
+
+    // The first position from i on whose record is not placed.
+    uint32_t freeFrom(uint32_t i)
+    {
+        uint32_t root = i;
+        while (free_[root] != root)
+            root = free_[root];
+        while (free_[i] != root) {
+            uint32_t const up = free_[i];
+            free_[i] = root;
+            i = up;
+        }
+        return root;
+    }
+
+    // The earliest record of key, not yet placed, after entry owner; -1 for none.
+    int earliestAfter(Key const &key, std::size_t owner)
+    {
+        uint32_t const *const first = byKey_.data() + key.first;
+        uint32_t const *const last = first + key.count;
+        uint32_t const *const after = std::upper_bound(first, last, static_cast<uint32_t>(owner));
+        uint32_t const position = freeFrom(static_cast<uint32_t>(after - byKey_.data()));
+        return position < key.first + key.count ? static_cast<int>(byKey_[position]) : -1;
+    }
+
+    void take(std::size_t e)
+    {
+        Entry &entry = entries_[e];
+        entry.placed = true;
+        if (entry.key >= 0)
+            free_[entry.position] = entry.position + 1;
+    }
+
+    void writeEntry(std::string &out, std::size_t e)
+    {
+        writing_.push_back(e);
+        int const rc = XMLBuilder::FormXML(entries_[e].record, out, enc_);
+        writing_.pop_back();
+        if (rc != 0 && state_ == 0)
+            state_ = rc;
+    }
+
+    bool const enc_;
+    std::vector<Entry> entries_;       // the records of both passes, in their order
+    std::vector<std::size_t> groups_;  // the end of each group in entries_
+    std::vector<Key> keys_;
+    std::vector<int> slots_;           // open addressing over keys_, a power of two long
+    std::deque<std::string> escaped_;  // the escaped OIDs of keys, where they differ
+    std::vector<uint32_t> byKey_;      // entries_ indexes, by key, each key's in order
+    std::vector<uint32_t> free_;       // union-find: the next position not placed
+    std::vector<std::size_t> writing_;  // the records being written, outermost first
+    NameSeen names_[kNamesSeen];
+    uint64_t wanted_ = 0;              // the placeholder names some record is placed by
+    uint32_t group_ = 0;
+    int state_ = 0;
+};
+
+// Records the reference elements the writers emit, for NestedGroup.
+class SpanRecorder final : public teq::ReferenceListener {
+public:
+    std::vector<teq::ReferenceSpan> spans;
+    void referenceWritten(std::string &out, std::size_t begin, char const *name) override
+    {
+        teq::ReferenceSpan span;
+        if (teq::referenceSpan(out, begin, name, std::strlen(name), span))
+            spans.push_back(span);
+    }
+};
+
+// The nested listing appended to out through NestedGroup: each record is
+// written once, in the pass that places it, into the group's blocks.
+int formStaged(ObjTypeGeneric *const *list, std::string &out, bool enc)
 {
     NestedGroup group;
     std::string key;
-    // The writers record the reference elements they emit into the group's
-    // text; the recorder is the calling thread's until the listing ends.
-    teq::ReferenceRecorder recorder;
-    struct Install {
-        teq::ReferenceRecorder *previous;
-        explicit Install(teq::ReferenceRecorder *r) : previous(teq::threadReferenceRecorder())
-        {
-            teq::threadReferenceRecorder() = r;
-        }
-        ~Install() { teq::threadReferenceRecorder() = previous; }
-        Install(Install const &) = delete;
-        Install &operator=(Install const &) = delete;
-    } const install(&recorder);
+    SpanRecorder recorder;
+    InstallListener const install(&recorder);
     for (int pass = 1; pass <= 2; ++pass) {
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
-            TypeRow const *row = rowOf((*entry)->objType);
-            Place const place = row == nullptr ? Place::None : row->place;
-            bool const group1 = (place == Place::Group || place == Place::GroupError) && pass == 1;
-            bool const placed =
-                (place == Place::FirstPass && pass == 1) || (place == Place::SecondPass && pass == 2);
-            if (!group1 && !placed)
+            TypeRow const *const row = rowOf((*entry)->objType);
+            Step const step = stepOf(row, pass);
+            if (step == Step::Skip)
                 continue;
-            if (group1 && place == Place::Group)
+            if (step == Step::Group)
                 group.writeTo(out);
             std::string &stage = group.stage();
             std::size_t const begin = stage.size();
@@ -606,7 +976,7 @@ int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc)
             recorder.text = nullptr;
             if (rc != 0)
                 return rc;
-            if (group1) {
+            if (step != Step::Place) {
                 group.append(begin, recorder.spans);
             } else {
                 key.clear();
@@ -618,6 +988,17 @@ int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc)
     }
     group.writeTo(out);
     return 0;
+}
+
+// The nested listing appended to out.
+int formNested(ObjTypeGeneric *const *list, std::string &out, bool enc)
+{
+    std::size_t const mark = out.size();
+    int const rc = DirectNesting(list, enc).write(out);
+    if (rc != DirectNesting::kWriteStaged)
+        return rc;
+    out.resize(mark);
+    return formStaged(list, out, enc);
 }
 
 }  // namespace

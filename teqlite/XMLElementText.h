@@ -33,23 +33,38 @@ struct ReferenceSpan {
     std::size_t end;
 };
 
-// The reference elements the writers emit into one text, in text order,
-// while a recorder is installed on the thread for it (the nested listing
-// does, for the text its elements are written into). References written
-// into any other text are not recorded.
-struct ReferenceRecorder {
-    std::string const *text = nullptr;
-    std::vector<ReferenceSpan> spans;
+// Told of each reference element the writers emit into one text, in text
+// order, while it is installed on the thread for that text (the nested
+// listing does). References written into any other text are not told. The
+// listener may change the text from the reference on before the writer goes
+// on: the writer appends after whatever the text then ends with.
+class ReferenceListener {
+public:
+    std::string *text = nullptr;  // the text listened to
+    // The reference element of that name was just written at [begin, end
+    // of text).
+    virtual void referenceWritten(std::string &text, std::size_t begin, char const *name) = 0;
+
+protected:
+    ReferenceListener() = default;
+    ~ReferenceListener() = default;
+    ReferenceListener(ReferenceListener const &) = delete;
+    ReferenceListener &operator=(ReferenceListener const &) = delete;
 };
 
-// The recorder of the calling thread, or null. Installed and removed by its
-// user around the writers it records.
-ReferenceRecorder *&threadReferenceRecorder();
+// The listener of the calling thread, or null. Installed and removed by its
+// user around the writers it listens to.
+ReferenceListener *&threadReferenceListener();
 
-// Records the reference element of that name just written at [begin, end of
-// out) when the calling thread records out; one whose identifier attribute
-// is written encoded is no reference to record.
+// Tells the calling thread's listener of the reference element of that name
+// just written at [begin, end of out) when it listens to out.
 void noteReference(std::string const &out, std::size_t begin, char const *name);
+
+// The span of the reference element of that name (nameLength bytes) written
+// at [begin, end of text); false when its identifier attribute is written
+// encoded, which makes it no reference.
+bool referenceSpan(std::string const &text, std::size_t begin, char const *name, std::size_t nameLength,
+                   ReferenceSpan &span);
 
 // "<name " identifier-attributes " />\n"
 inline void singleReference(char const *name, OID_t const &oid, std::string &out, bool enc)

@@ -778,6 +778,20 @@ TEST(XMLBuilderElements, NestedListingOfGeneratedFabricsMatchesTheTextSearch)
         shuffled.push_back(nullptr);
         orders.push_back(shuffled);
     }
+    // Records listed twice (each fifth one again, somewhere later): the
+    // second copy takes the next reference of its key, or the top.
+    for (int i = 0; i < 2; ++i) {
+        std::vector<ObjTypeGeneric *> twice(generated.list.begin(), generated.list.end() - 1);
+        if (i == 1)
+            std::shuffle(twice.begin(), twice.end(), random);
+        std::size_t const count = twice.size();
+        for (std::size_t r = 0; r < count; r += 5) {
+            std::size_t const at = r + 1 + random() % (twice.size() - r);
+            twice.insert(twice.begin() + static_cast<std::ptrdiff_t>(at), twice[r]);
+        }
+        twice.push_back(nullptr);
+        orders.push_back(twice);
+    }
     for (std::size_t i = 0; i < orders.size(); ++i) {
         for (bool enc : {false, true}) {
             SCOPED_TRACE("order " + std::to_string(i) + (enc ? ", encoded" : ""));
@@ -791,6 +805,35 @@ TEST(XMLBuilderElements, NestedListingOfGeneratedFabricsMatchesTheTextSearch)
     std::string nested;
     XMLBuilder::FormXML(orders[0].data(), nested, false, true);
     EXPECT_EQ(std::string::npos, nested.find(ref("Port", generated.ports.back().oid.oid, false)));
+}
+
+TEST(XMLBuilderElements, NestedListingOfADeepChainMatchesTheTextSearch)
+{
+    // N-ports attached each to the next, listed outermost first: every one
+    // nests in the one before it, hundreds of levels deep.
+    for (int depth : {40, 300}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        std::deque<ObjTypeNPort> nports(static_cast<std::size_t>(depth));
+        std::vector<std::vector<OID_t>> sets(nports.size());
+        std::vector<ObjTypeGeneric *> list;
+        for (std::size_t i = 0; i < nports.size(); ++i) {
+            ObjTypeNPort &n = nports[i];
+            std::memset(&n, 0, sizeof n);
+            n.objType = 26;
+            n.VersionMark = 4;
+            n.oid = oid(("001a" + std::to_string(100000 + i)).c_str());
+            list.push_back(reinterpret_cast<ObjTypeGeneric *>(&n));
+        }
+        for (std::size_t i = 0; i + 1 < nports.size(); ++i) {
+            sets[i] = {nports[i + 1].oid, oid("")};
+            nports[i].AttchPort = sets[i].data();
+        }
+        list.push_back(nullptr);
+        std::string nested;
+        EXPECT_EQ(0, XMLBuilder::FormXML(list.data(), nested, false, true));
+        EXPECT_EQ(nestedByTextSearch(list, false), nested);
+        EXPECT_EQ(std::string::npos, nested.find("<AttchPort OID="));  // every reference is filled
+    }
 }
 
 }  // namespace
