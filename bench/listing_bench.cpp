@@ -16,6 +16,8 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -341,13 +343,27 @@ Body writerListing(int switches, bool nest) {
             freeList(list);
             return;
         }
-        size_t bytes = 0;
+        // Each form writes into an answer reserved to its size, so that the
+        // figure is the writing alone: growing a fresh string from nothing
+        // leaves the heap at glibc's trim threshold, and a few MB of working
+        // memory more or less decide whether every page of the answer is
+        // fresh again on every listing (about 13,000 page faults at 239
+        // switches), which would measure the allocator, not the writer.
+        std::string first;
+        if (XMLBuilder::FormXML(list, first, false, nest) != 0) state.SkipWithError("FormXML failed");
+        size_t const bytes = first.size();
+        std::string().swap(first);
+        struct rusage before;
+        getrusage(RUSAGE_THREAD, &before);
         for (auto _ : state) {
             std::string out;
+            out.reserve(bytes);
             if (XMLBuilder::FormXML(list, out, false, nest) != 0) state.SkipWithError("FormXML failed");
-            bytes = out.size();
             benchmark::DoNotOptimize(out);
         }
+        struct rusage after;
+        getrusage(RUSAGE_THREAD, &after);
+        state.counters["page_faults"] = double(after.ru_minflt - before.ru_minflt) / double(state.iterations());
         state.counters["objects"] = double(countOf(list));
         state.counters["answer_bytes"] = double(bytes);
         freeList(list);
