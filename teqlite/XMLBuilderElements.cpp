@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
@@ -663,11 +662,10 @@ public:
         while (list[records] != nullptr)
             ++records;
         entries_.reserve(records);
-        keys_.reserve(records);
         std::size_t slots = 256;
-        while (slots < 2 * records + 2)
+        while (slots < records + records / 2)
             slots *= 2;
-        slots_.assign(slots, -1);
+        slots_.assign(slots, kNone);
         writing_.reserve(kDeepest + 2);
         std::vector<std::pair<ObjTypeGeneric const *, TypeRow const *>> second;
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
@@ -679,25 +677,7 @@ public:
         }
         for (auto const &[record, row] : second)
             add(record, row, 2);
-        groups_.push_back(entries_.size());
-        // Each key's records, in the order of their passes.
-        std::vector<uint32_t> next(keys_.size());
-        uint32_t total = 0;
-        for (std::size_t k = 0; k < keys_.size(); ++k) {
-            keys_[k].first = next[k] = total;
-            total += keys_[k].count;
-        }
-        byKey_.resize(total);
-        for (std::size_t e = 0; e < entries_.size(); ++e) {
-            if (entries_[e].key < 0)
-                continue;
-            uint32_t &at = next[static_cast<std::size_t>(entries_[e].key)];
-            entries_[e].position = at;
-            byKey_[at++] = static_cast<uint32_t>(e);
-        }
-        free_.resize(byKey_.size() + 1);
-        for (std::size_t i = 0; i < free_.size(); ++i)
-            free_[i] = static_cast<uint32_t>(i);
+        groups_.push_back(static_cast<uint32_t>(entries_.size()));
     }
 
     // Appends the listing to out: 0, a writer's failure, or kWriteStaged
@@ -706,12 +686,12 @@ public:
     {
         text = &out;
         InstallListener const install(this);
-        std::size_t groupBegin = 0;
+        uint32_t groupBegin = 0;
         for (std::size_t g = 0; g < groups_.size() && state_ == 0; ++g) {
             group_ = static_cast<uint32_t>(g);
-            for (std::size_t e = groupBegin; e < groups_[g] && state_ == 0; ++e)
+            for (uint32_t e = groupBegin; e < groups_[g] && state_ == 0; ++e)
                 if (!entries_[e].placed) {
-                    take(e);
+                    entries_[e].placed = true;
                     writeEntry(out, e);
                 }
             groupBegin = groups_[g];
@@ -732,47 +712,39 @@ public:
             return;
         std::size_t const value = begin + 1 + nameLength + 6;  // after `<name OID="`
         std::string_view const oid(out.data() + value, span.keyEnd - 1 - value);
-        int const k = findKey(oid, number, keyHash(oid, seedOf(group_, number)));
-        if (k < 0)
-            return;
-        int const child = earliestAfter(keys_[static_cast<std::size_t>(k)], writing_.back());
-        if (child < 0)
+        uint32_t const child = earliestAfter(oid, number, writing_.back());
+        if (child == kNone)
             return;
         if (span.end != out.size() || writing_.size() > kDeepest) {
             state_ = kWriteStaged;
             return;
         }
-        take(static_cast<std::size_t>(child));
+        entries_[child].placed = true;
         out.resize(span.begin);
-        writeEntry(out, static_cast<std::size_t>(child));
+        writeEntry(out, child);
     }
 
 private:
     static constexpr std::size_t kDeepest = 48;
     static constexpr std::size_t kNamesSeen = 64;
+    static constexpr uint32_t kNone = UINT32_MAX;
 
+    // A record of the listing. One placed by a key (a placeholder name and
+    // its OID as a reference writes it, escaped) is found through slots_
+    // by the first record of its key in its group; the others of that key
+    // follow it through next, in the order of their passes.
+    struct Entry {
+        ObjTypeGeneric const *record;
+        uint32_t hash;    // of its key, 0 for none (a fabric or an error)
+        uint32_t next;    // the next record of its key, or kNone
+        int8_t number;    // its placeholder name's, -1 for none
+        bool escaped;     // its OID is written otherwise: see escaped_
+        bool placed;
+    };
     struct NameSeen {
         char const *name = nullptr;
         std::size_t length = 0;
         int number = -1;
-    };
-
-    struct Entry {
-        ObjTypeGeneric const *record;
-        int key;            // the key it is placed by, or -1 (a fabric or an error)
-        uint32_t position;  // its place in byKey_
-        bool placed;
-    };
-    // A key: the placeholder name and the OID as a reference writes it
-    // (escaped), in a group.
-    struct Key {
-        uint64_t hash;
-        uint32_t group;
-        int number;        // the placeholder name's
-        char const *oid;   // the record's own OID, or its escaped form in escaped_
-        std::size_t length;
-        uint32_t first;    // its records: byKey_[first, first + count)
-        uint32_t count;
     };
 
     // The record in its pass.
@@ -782,10 +754,38 @@ private:
         if (step == Step::Skip)
             return;
         if (step == Step::Group)
-            groups_.push_back(entries_.size());
-        entries_.push_back({record, -1, 0, false});
-        if (step == Step::Place)
-            entries_.back().key = keyOf(placeholderNumber(row->placeholder), record->oid);
+            groups_.push_back(static_cast<uint32_t>(entries_.size()));
+        uint32_t const e = static_cast<uint32_t>(entries_.size());
+        entries_.push_back({record, 0, kNone, -1, false, false});
+        if (step != Step::Place)
+            return;
+        Entry &entry = entries_.back();
+        entry.number = static_cast<int8_t>(placeholderNumber(row->placeholder));
+        wanted_ |= uint64_t(1) << entry.number;
+        group_ = static_cast<uint32_t>(groups_.size());
+        std::string_view oid(record->oid.oid, strnlen(record->oid.oid, ORV_OID_TEXT_LEN));
+        if (!writtenAsItIs(oid)) {
+            std::string written;
+            teq::appendAttrField(written, oid.data(), oid.size());
+            entry.escaped = true;
+            oid = escaped_.emplace(e, std::move(written)).first->second;
+        }
+        entry.hash = hashOf(oid, group_, entry.number);
+        uint32_t const first = find(oid, entry.number, entry.hash);
+        if (first == kNone) {
+            if (4 * (++keys_) > 3 * slots_.size())
+                growSlots();
+            uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
+            uint32_t slot = entry.hash & mask;
+            while (slots_[slot] != kNone)
+                slot = (slot + 1) & mask;
+            slots_[slot] = e;
+            return;
+        }
+        uint32_t last = first;
+        while (entries_[last].next != kNone)
+            last = entries_[last].next;
+        entries_[last].next = e;
     }
 
     // The placeholder number of a reference element's name, -1 for none;
@@ -802,20 +802,10 @@ private:
         return seen.number;
     }
 
-    static uint64_t seedOf(uint32_t group, int number) { return (uint64_t(group) << 8) | uint64_t(number); }
-
-    int findKey(std::string_view oid, int number, uint64_t hash) const
+    static uint32_t hashOf(std::string_view oid, uint32_t group, int number)
     {
-        std::size_t const mask = slots_.size() - 1;
-        for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
-            int const k = slots_[slot];
-            if (k < 0)
-                return -1;
-            Key const &entry = keys_[static_cast<std::size_t>(k)];
-            if (entry.hash == hash && entry.group == group_ && entry.number == number &&
-                std::string_view(entry.oid, entry.length) == oid)
-                return k;
-        }
+        uint32_t const h = static_cast<uint32_t>(keyHash(oid, (uint64_t(group) << 8) | uint64_t(number)));
+        return h == 0 ? 1 : h;
     }
 
     // An OID whose every byte is a letter, a digit or one of "-_.:" is
@@ -830,93 +820,68 @@ private:
                 plain[*c] = true;
         }
     };
-    static bool writtenAsItIs(char const *oid, std::size_t length)
+    static bool writtenAsItIs(std::string_view oid)
     {
         static PlainBytes const kPlain;
-        unsigned char const *const bytes = reinterpret_cast<unsigned char const *>(oid);
         bool all = true;
-        for (std::size_t i = 0; i < length; ++i)
-            all &= kPlain.plain[bytes[i]];
+        for (unsigned char const c : oid)
+            all &= kPlain.plain[c];
         return all;
     }
 
-    // The key of a record of this group placed by that name, added when new.
-    int keyOf(int number, OID_t const &record)
+    std::string_view writtenOid(uint32_t e) const
     {
-        group_ = static_cast<uint32_t>(groups_.size());
-        wanted_ |= uint64_t(1) << number;
-        char const *oid = record.oid;
-        std::size_t length = strnlen(record.oid, ORV_OID_TEXT_LEN);
-        if (!writtenAsItIs(oid, length)) {
-            escaped_.emplace_back();
-            teq::appendAttrField(escaped_.back(), oid, length);
-            oid = escaped_.back().data();
-            length = escaped_.back().size();
+        Entry const &entry = entries_[e];
+        if (entry.escaped)
+            return escaped_.find(e)->second;
+        return std::string_view(entry.record->oid.oid, strnlen(entry.record->oid.oid, ORV_OID_TEXT_LEN));
+    }
+
+    // The first record of this group with that key, or kNone.
+    uint32_t find(std::string_view oid, int number, uint32_t hash) const
+    {
+        uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
+        for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            uint32_t const e = slots_[slot];
+            if (e == kNone)
+                return kNone;
+            Entry const &entry = entries_[e];
+            if (entry.hash == hash && entry.number == number && groupOf(e) == group_ && writtenOid(e) == oid)
+                return e;
         }
-        std::string_view const text(oid, length);
-        uint64_t const hash = keyHash(text, seedOf(group_, number));
-        int k = findKey(text, number, hash);
-        if (k < 0) {
-            if (2 * (keys_.size() + 1) > slots_.size())
-                growSlots();
-            k = static_cast<int>(keys_.size());
-            keys_.push_back({hash, group_, number, oid, length, 0, 0});
-            std::size_t const mask = slots_.size() - 1;
-            std::size_t slot = static_cast<std::size_t>(hash) & mask;
-            while (slots_[slot] >= 0)
-                slot = (slot + 1) & mask;
-            slots_[slot] = k;
-        }
-        ++keys_[static_cast<std::size_t>(k)].count;
-        return k;
+    }
+
+    uint32_t groupOf(uint32_t e) const
+    {
+        return static_cast<uint32_t>(std::upper_bound(groups_.begin(), groups_.end(), e) - groups_.begin());
     }
 
     void growSlots()
     {
-        std::size_t const size = 2 * slots_.size();
-        slots_.assign(size, -1);
-        std::size_t const mask = size - 1;
-        for (std::size_t k = 0; k < keys_.size(); ++k) {
-            std::size_t slot = static_cast<std::size_t>(keys_[k].hash) & mask;
-            while (slots_[slot] >= 0)
+        std::vector<uint32_t> old(2 * slots_.size(), kNone);
+        old.swap(slots_);
+        uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
+        for (uint32_t const e : old) {
+            if (e == kNone)
+                continue;
+            uint32_t slot = entries_[e].hash & mask;
+            while (slots_[slot] != kNone)
                 slot = (slot + 1) & mask;
-            slots_[slot] = static_cast<int>(k);
+            slots_[slot] = e;
         }
     }
 
-    // The first position from i on whose record is not placed.
-    uint32_t freeFrom(uint32_t i)
+    // The earliest record of the key, not yet placed, after entry owner;
+    // kNone for none.
+    uint32_t earliestAfter(std::string_view oid, int number, uint32_t owner) const
     {
-        uint32_t root = i;
-        while (free_[root] != root)
-            root = free_[root];
-        while (free_[i] != root) {
-            uint32_t const up = free_[i];
-            free_[i] = root;
-            i = up;
-        }
-        return root;
+        uint32_t e = find(oid, number, hashOf(oid, group_, number));
+        while (e != kNone && (e <= owner || entries_[e].placed))
+            e = entries_[e].next;
+        return e;
     }
 
-    // The earliest record of key, not yet placed, after entry owner; -1 for none.
-    int earliestAfter(Key const &key, std::size_t owner)
-    {
-        uint32_t const *const first = byKey_.data() + key.first;
-        uint32_t const *const last = first + key.count;
-        uint32_t const *const after = std::upper_bound(first, last, static_cast<uint32_t>(owner));
-        uint32_t const position = freeFrom(static_cast<uint32_t>(after - byKey_.data()));
-        return position < key.first + key.count ? static_cast<int>(byKey_[position]) : -1;
-    }
-
-    void take(std::size_t e)
-    {
-        Entry &entry = entries_[e];
-        entry.placed = true;
-        if (entry.key >= 0)
-            free_[entry.position] = entry.position + 1;
-    }
-
-    void writeEntry(std::string &out, std::size_t e)
+    void writeEntry(std::string &out, uint32_t e)
     {
         writing_.push_back(e);
         int const rc = XMLBuilder::FormXML(entries_[e].record, out, enc_);
@@ -926,16 +891,14 @@ private:
     }
 
     bool const enc_;
-    std::vector<Entry> entries_;       // the records of both passes, in their order
-    std::vector<std::size_t> groups_;  // the end of each group in entries_
-    std::vector<Key> keys_;
-    std::vector<int> slots_;           // open addressing over keys_, a power of two long
-    std::deque<std::string> escaped_;  // the escaped OIDs of keys, where they differ
-    std::vector<uint32_t> byKey_;      // entries_ indexes, by key, each key's in order
-    std::vector<uint32_t> free_;       // union-find: the next position not placed
-    std::vector<std::size_t> writing_;  // the records being written, outermost first
+    std::vector<Entry> entries_;      // the records of both passes, in their order
+    std::vector<uint32_t> groups_;    // the start of each group after the first, then the end
+    std::vector<uint32_t> slots_;     // open addressing over the first records of keys
+    std::size_t keys_ = 0;
+    std::unordered_map<uint32_t, std::string> escaped_;  // the written OIDs that differ from the records'
+    std::vector<uint32_t> writing_;   // the records being written, outermost first
     NameSeen names_[kNamesSeen];
-    uint64_t wanted_ = 0;              // the placeholder names some record is placed by
+    uint64_t wanted_ = 0;             // the placeholder names some record is placed by
     uint32_t group_ = 0;
     int state_ = 0;
 };
