@@ -207,7 +207,8 @@ std::string referenceKey(std::string const &name, std::string const &oid)
     return key;
 }
 
-// One group of a nested listing while it is built. Each element's text is
+// One group of a nested listing while it is built, for the listings whose
+// trees are deeper than DirectNesting (below) writes in place. Each element's text is
 // written once, with the spans of the reference elements it holds; a child
 // fills the first open reference with its key, in the order the group's
 // text would have, and the group is written out in one walk. This gives the
