@@ -704,8 +704,8 @@ public:
     {
         if (state_ != 0)
             return;
-        std::size_t nameLength = 0;
-        int const number = numberOf(name, nameLength);
+        std::size_t const nameLength = std::strlen(name);
+        int const number = placeholderNumber(std::string_view(name, nameLength));
         if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
             return;
         teq::ReferenceSpan span;
@@ -727,7 +727,6 @@ public:
 
 private:
     static constexpr std::size_t kDeepest = 48;
-    static constexpr std::size_t kNamesSeen = 64;
     static constexpr uint32_t kNone = UINT32_MAX;
 
     // A record of the listing. One placed by a key (a placeholder name and
@@ -741,11 +740,6 @@ private:
         int8_t number;    // its placeholder name's, -1 for none
         bool escaped;     // its OID is written otherwise: see escaped_
         bool placed;
-    };
-    struct NameSeen {
-        char const *name = nullptr;
-        std::size_t length = 0;
-        int number = -1;
     };
 
     // The record in its pass.
@@ -787,20 +781,6 @@ private:
         while (entries_[last].next != kNone)
             last = entries_[last].next;
         entries_[last].next = e;
-    }
-
-    // The placeholder number of a reference element's name, -1 for none;
-    // the writers name them with a few literals, remembered by address.
-    int numberOf(char const *name, std::size_t &length)
-    {
-        NameSeen &seen = names_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % kNamesSeen];
-        if (seen.name != name) {
-            seen.name = name;
-            seen.length = std::strlen(name);
-            seen.number = placeholderNumber(std::string_view(name, seen.length));
-        }
-        length = seen.length;
-        return seen.number;
     }
 
     static uint32_t hashOf(std::string_view oid, uint32_t group, int number)
@@ -898,7 +878,6 @@ private:
     std::size_t keys_ = 0;
     std::unordered_map<uint32_t, std::string> escaped_;  // the written OIDs that differ from the records'
     std::vector<uint32_t> writing_;   // the records being written, outermost first
-    NameSeen names_[kNamesSeen];
     uint64_t wanted_ = 0;             // the placeholder names some record is placed by
     uint32_t group_ = 0;
     int state_ = 0;
