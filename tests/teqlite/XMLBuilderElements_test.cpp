@@ -836,4 +836,22 @@ TEST(XMLBuilderElements, NestedListingOfADeepChainMatchesTheTextSearch)
     }
 }
 
+TEST(XMLBuilderElements, RecordsWhoseIdentifiersAreEscapedStillNest)
+{
+    // Identifiers with markup, a tab and a high byte are written escaped in
+    // the references; the records still land in them.
+    Tree t;
+    t.sw[0] = t.swr.oid = oid("00&2\"<x y");
+    t.modules[0] = t.module.oid = oid("0017\t'\xe9>");
+    t.module.Owner = t.swr.oid;
+    std::vector<ObjTypeGeneric *> list = {reinterpret_cast<ObjTypeGeneric *>(&t.fabric),
+                                          reinterpret_cast<ObjTypeGeneric *>(&t.swr),
+                                          reinterpret_cast<ObjTypeGeneric *>(&t.module), nullptr};
+    std::string nested;
+    EXPECT_EQ(0, XMLBuilder::FormXML(list.data(), nested, false, true));
+    EXPECT_EQ(nestedByTextSearch(list, false), nested);
+    EXPECT_EQ(std::string::npos, nested.find("<Switch OID="));
+    EXPECT_EQ(std::string::npos, nested.find("<PortModule OID="));
+}
+
 }  // namespace
