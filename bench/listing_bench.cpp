@@ -114,6 +114,15 @@ ms_req_arg defaultRequest(unsigned code, unsigned char const* target) {
     return req;
 }
 
+// A management-server request whose argument is the switch's WWN alone.
+ms_req_arg wwnRequest(unsigned code, unsigned char const* wwn) {
+    ms_req_arg req;
+    std::memset(&req, 0, sizeof req);
+    req.code = static_cast<ms_cmd_code>(code);
+    std::memcpy(req.ms_req_arg_u.wwn, wwn, 8);
+    return req;
+}
+
 bool bareRequest(CLIENT* c, ms_req_arg& req, std::vector<Wwn>* listed = nullptr) {
     ms_result res;
     std::memset(&res, 0, sizeof res);
@@ -156,10 +165,7 @@ bool bareListing(CLIENT* c) {
 
     ms_req_arg fabricName = defaultRequest(0x114, sw);
     if (!bareRequest(c, fabricName)) return false;
-    ms_req_arg version;
-    std::memset(&version, 0, sizeof version);
-    version.code = static_cast<ms_cmd_code>(0x509);
-    std::memcpy(version.ms_req_arg_u.wwn, sw, 8);
+    ms_req_arg version = wwnRequest(0x509, sw);
     if (!bareRequest(c, version)) return false;
     pwwn_t name;
     if (rfabric_name_1(nullptr, name, c) != RPC_SUCCESS) return false;
@@ -171,10 +177,7 @@ bool bareListing(CLIENT* c) {
     char noAddress[1] = {0};
     record.ms_req_arg_u.gswitch_ng.sntp_address = noAddress;
     if (!bareRequest(c, record)) return false;
-    ms_req_arg banner;
-    std::memset(&banner, 0, sizeof banner);
-    banner.code = static_cast<ms_cmd_code>(0x816);
-    std::memcpy(banner.ms_req_arg_u.wwn, sw, 8);
+    ms_req_arg banner = wwnRequest(0x816, sw);
     if (!bareRequest(c, banner)) return false;
 
     ficon_feature_req_t ficon;

@@ -663,6 +663,8 @@ public:
         while (list[records] != nullptr)
             ++records;
         entries_.reserve(records);
+        // At least half again as many slots as records, so keys (one or
+        // more records each) fill at most two thirds: the table never grows.
         std::size_t slots = 256;
         while (slots < records + records / 2)
             slots *= 2;
@@ -759,7 +761,7 @@ private:
         wanted_ |= uint64_t(1) << entry.number;
         group_ = static_cast<uint32_t>(groups_.size());
         std::string_view oid(record->oid.oid, strnlen(record->oid.oid, ORV_OID_TEXT_LEN));
-        if (!writtenAsItIs(oid)) {
+        if (!teq::attrTextIsPlain(oid.data(), oid.size())) {
             std::string written;
             teq::appendAttrField(written, oid.data(), oid.size());
             entry.escaped = true;
@@ -768,8 +770,6 @@ private:
         entry.hash = hashOf(oid, group_, entry.number);
         uint32_t const first = find(oid, entry.number, entry.hash);
         if (first == kNone) {
-            if (4 * (++keys_) > 3 * slots_.size())
-                growSlots();
             uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
             uint32_t slot = entry.hash & mask;
             while (slots_[slot] != kNone)
@@ -787,27 +787,6 @@ private:
     {
         uint32_t const h = static_cast<uint32_t>(keyHash(oid, (uint64_t(group) << 8) | uint64_t(number)));
         return h == 0 ? 1 : h;
-    }
-
-    // An OID whose every byte is a letter, a digit or one of "-_.:" is
-    // written as it is.
-    struct PlainBytes {
-        bool plain[256] = {};
-        PlainBytes()
-        {
-            for (unsigned char const *c = reinterpret_cast<unsigned char const *>(
-                     "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_.:");
-                 *c != 0; ++c)
-                plain[*c] = true;
-        }
-    };
-    static bool writtenAsItIs(std::string_view oid)
-    {
-        static PlainBytes const kPlain;
-        bool all = true;
-        for (unsigned char const c : oid)
-            all &= kPlain.plain[c];
-        return all;
     }
 
     std::string_view writtenOid(uint32_t e) const
@@ -837,21 +816,6 @@ private:
         return static_cast<uint32_t>(std::upper_bound(groups_.begin(), groups_.end(), e) - groups_.begin());
     }
 
-    void growSlots()
-    {
-        std::vector<uint32_t> old(2 * slots_.size(), kNone);
-        old.swap(slots_);
-        uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
-        for (uint32_t const e : old) {
-            if (e == kNone)
-                continue;
-            uint32_t slot = entries_[e].hash & mask;
-            while (slots_[slot] != kNone)
-                slot = (slot + 1) & mask;
-            slots_[slot] = e;
-        }
-    }
-
     // The earliest record of the key, not yet placed, after entry owner;
     // kNone for none.
     uint32_t earliestAfter(std::string_view oid, int number, uint32_t owner) const
@@ -875,7 +839,6 @@ private:
     std::vector<Entry> entries_;      // the records of both passes, in their order
     std::vector<uint32_t> groups_;    // the start of each group after the first, then the end
     std::vector<uint32_t> slots_;     // open addressing over the first records of keys
-    std::size_t keys_ = 0;
     std::unordered_map<uint32_t, std::string> escaped_;  // the written OIDs that differ from the records'
     std::vector<uint32_t> writing_;   // the records being written, outermost first
     uint64_t wanted_ = 0;             // the placeholder names some record is placed by

@@ -142,6 +142,16 @@ void appendAttrText(std::string &out, char const *text)
         appendEscaped(out, text, std::strlen(text), Mode::Attribute);
 }
 
+bool attrTextIsPlain(char const *text, std::size_t length)
+{
+    bool const *plain = kPlain.plain[static_cast<int>(Mode::Attribute)];
+    unsigned char const *p = reinterpret_cast<unsigned char const *>(text);
+    bool all = true;
+    for (std::size_t i = 0; i < length; ++i)
+        all &= plain[p[i]];
+    return all;
+}
+
 void appendAttrField(std::string &out, char const *field, std::size_t size)
 {
     if (field != nullptr)

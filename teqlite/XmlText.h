@@ -20,6 +20,11 @@ void appendAttrText(std::string &out, char const *text);
 // The same for a fixed text field: read up to its NUL, at most size bytes.
 void appendAttrField(std::string &out, char const *field, std::size_t size);
 
+// True when every byte of the text is one an attribute value copies as it
+// is, so that appendAttrText would append the text unchanged. (Text with
+// other bytes may still come out unchanged, UTF-8 for one.)
+bool attrTextIsPlain(char const *text, std::size_t length);
+
 // The text of an element: tab and line feed stay, a carriage return becomes a
 // reference, and a ">" after "]]" becomes "&#x3e;" (element text must not
 // hold "]]>").
