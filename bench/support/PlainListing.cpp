@@ -378,8 +378,20 @@ private:
         if ((versionMark & 7) != 0) reference("KTFRUCfg", cfg);
     }
 
-    void fruRowReference(int32_t versionMark, OID_t const& cfg) {
-        if ((versionMark & 7) != 0) setEntry("KTFRUCfg", cfg);
+    // The end a blower's and a power supply's row share: the vendor's texts,
+    // the version mark and, from the later versions, the row's FRU
+    // configuration.
+    template <class Row>
+    void fruRowEnd(Row const& row, char const* element) {
+        text(out_, "VendorSerialNumber", row.VendorSerialNumber);
+        text(out_, "VendorPartNumber", row.VendorPartNumber);
+        text(out_, "VendorRevision", row.VendorRevision);
+        hex(out_, "VersionMark", uint32_t(row.VersionMark));
+        out_ += ">\n";
+        if ((row.VersionMark & 7) != 0) setEntry("KTFRUCfg", row.KTFRUCfg);
+        out_ += "</";
+        out_ += element;
+        out_ += ">\n";
     }
 
     void enclosure(ObjTypeSwitchEnclosure const* r) {
@@ -414,13 +426,7 @@ private:
             text(out_, "FanPartNumber", b.FanPartNumber);
             text(out_, "FanMfgDate", b.FanMfgDate);
             text(out_, "FanUpdateDate", b.FanUpdateDate);
-            text(out_, "VendorSerialNumber", b.VendorSerialNumber);
-            text(out_, "VendorPartNumber", b.VendorPartNumber);
-            text(out_, "VendorRevision", b.VendorRevision);
-            hex(out_, "VersionMark", uint32_t(b.VersionMark));
-            out_ += ">\n";
-            fruRowReference(b.VersionMark, b.KTFRUCfg);
-            out_ += "</SwitchBlower>\n";
+            fruRowEnd(b, "SwitchBlower");
         }
         for (int32_t i = 0; r->TempSensors != nullptr && i < r->NumberOfTempSensors; ++i) {
             SwitchTempSensor const& s = r->TempSensors[i];
@@ -443,13 +449,7 @@ private:
             text(out_, "PSPartNumber", p.PSPartNumber);
             text(out_, "PSMfgDate", p.PSMfgDate);
             text(out_, "PSUpdateDate", p.PSUpdateDate);
-            text(out_, "VendorSerialNumber", p.VendorSerialNumber);
-            text(out_, "VendorPartNumber", p.VendorPartNumber);
-            text(out_, "VendorRevision", p.VendorRevision);
-            hex(out_, "VersionMark", uint32_t(p.VersionMark));
-            out_ += ">\n";
-            fruRowReference(p.VersionMark, p.KTFRUCfg);
-            out_ += "</SwitchPowerSupply>\n";
+            fruRowEnd(p, "SwitchPowerSupply");
         }
         plainSet("Switch", r->SwitchOIDSet);
         set<ObjTypeCP>("CP", 51, r->CPOIDSet, &Writer::cp);
