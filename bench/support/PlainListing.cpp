@@ -383,9 +383,7 @@ private:
     // configuration.
     template <class Row>
     void fruRowEnd(Row const& row, char const* element) {
-        text(out_, "VendorSerialNumber", row.VendorSerialNumber);
-        text(out_, "VendorPartNumber", row.VendorPartNumber);
-        text(out_, "VendorRevision", row.VendorRevision);
+        unitTexts(&row);
         hex(out_, "VersionMark", uint32_t(row.VersionMark));
         out_ += ">\n";
         if ((row.VersionMark & 7) != 0) setEntry("KTFRUCfg", row.KTFRUCfg);
