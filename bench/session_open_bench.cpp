@@ -6,8 +6,9 @@
 // (wall-clock and CPU time of the calling thread alike). The figure also
 // gives the heap the opening takes per port of the fabric: the peak while it
 // runs and what the open session keeps (counted by this program's malloc and
-// free, through which operator new goes too; not counted in sanitizer builds,
-// whose run-time owns the allocator). Closing a session has a figure of its
+// free, through which operator new goes too, on one more opening after the
+// timed ones; not counted in sanitizer builds, whose run-time owns the
+// allocator). Closing a session has a figure of its
 // own: OrvAPI_CloseSession beside its calls on the bare client.
 #include <array>
 #include <atomic>
@@ -150,11 +151,8 @@ void openingFigure(int switches, bool smallest) {
     std::string id = "session_open." + std::to_string(switches);
     auto lib = [switches](benchmark::State& state) {
         Scenario const& sc = fabricOf(switches);
-        long long peak = 0, kept = 0;
         for (auto _ : state) {
             OID_t session;
-            long long before = heap::now();
-            heap::restartPeak();
             auto start = std::chrono::steady_clock::now();
             bool ok = libOpen(sc, &session);
             state.SetIterationTime(seconds(start));
@@ -162,8 +160,6 @@ void openingFigure(int switches, bool smallest) {
                 state.SkipWithError("the session did not open");
                 break;
             }
-            peak = heap::peak() - before;
-            kept = heap::now() - before;
             // The close is no part of the figure, neither of its wall-clock
             // time nor of the calling thread's CPU time.
             state.PauseTiming();
@@ -172,8 +168,16 @@ void openingFigure(int switches, bool smallest) {
         }
         double ports = double(switches) * kPorts;
         if (heap::counting()) {
-            state.counters["peak_bytes_per_port"] = double(peak) / ports;
-            state.counters["kept_bytes_per_port"] = double(kept) / ports;
+            heap::setCounting(true);
+            OID_t session;
+            long long before = heap::now();
+            heap::restartPeak();
+            if (libOpen(sc, &session)) {
+                state.counters["peak_bytes_per_port"] = double(heap::peak() - before) / ports;
+                state.counters["kept_bytes_per_port"] = double(heap::now() - before) / ports;
+                libClose(&session);
+            }
+            heap::setCounting(false);
         }
         OID_t session;
         bool opened = false;
@@ -281,6 +285,11 @@ void closingFigure() {
 }  // namespace
 
 void orvbench::registerFigures() {
+    // Every timed opening and closing allocates without the heap count,
+    // which would add its own work to each allocation (the library's far
+    // more than the bare client's); the heap figures come from one more
+    // opening, counted, after the timed ones.
+    heap::setCounting(false);
     for (int n : {1, 10, 60, 239}) openingFigure(n, n == 1);
     closingFigure();
 }

@@ -24,9 +24,12 @@ namespace {
 
 std::atomic<long long> g_heapNow{0};
 std::atomic<long long> g_heapPeak{0};
+std::atomic<bool> g_on{true};
+
+bool on() { return g_on.load(std::memory_order_relaxed); }
 
 [[maybe_unused]] void counted(void* p) {
-    if (p == nullptr) return;
+    if (p == nullptr || !on()) return;
     long long size = static_cast<long long>(malloc_usable_size(p));
     long long now = g_heapNow.fetch_add(size) + size;
     long long peak = g_heapPeak.load(std::memory_order_relaxed);
@@ -35,7 +38,7 @@ std::atomic<long long> g_heapPeak{0};
 }
 
 [[maybe_unused]] void uncounted(void* p) {
-    if (p != nullptr) g_heapNow.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
+    if (p != nullptr && on()) g_heapNow.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
 }
 
 }  // namespace
@@ -47,6 +50,7 @@ bool counting() { return ORV_BENCH_COUNT_HEAP != 0; }
 long long now() { return g_heapNow.load(); }
 long long peak() { return g_heapPeak.load(); }
 void restartPeak() { g_heapPeak.store(g_heapNow.load()); }
+void setCounting(bool on) { g_on.store(on); }
 
 }  // namespace heap
 }  // namespace orvbench
@@ -75,7 +79,7 @@ void* calloc(size_t n, size_t size) {
     return p;
 }
 void* realloc(void* old, size_t n) {
-    long long before = old == nullptr ? 0 : static_cast<long long>(malloc_usable_size(old));
+    long long before = old == nullptr || !on() ? 0 : static_cast<long long>(malloc_usable_size(old));
     void* p = __libc_realloc(old, n);
     if (p == nullptr) return nullptr;  // the old block stays, counted
     g_heapNow.fetch_sub(before);

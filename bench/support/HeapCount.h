@@ -15,6 +15,11 @@ long long now();
 long long peak();
 // The peak starts again from what is held now.
 void restartPeak();
+// Counting on (the default) or off: a timed run turns it off, so that its
+// allocations cost what they cost without the count. Only blocks allocated
+// and freed while it is on count, so a figure is taken between two readings
+// made with counting on, from a run that made its blocks while it was on.
+void setCounting(bool on);
 
 }  // namespace heap
 }  // namespace orvbench
