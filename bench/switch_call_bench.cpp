@@ -1,6 +1,8 @@
 // One switch call through a session handle, and the proxy switch's firmware
 // version through a logged-in connection, each beside the bare rpcgen stub
 // on a bare client of the same switch.
+#include "support/BareSwitchName.h"
+
 #include <cstring>
 #include <memory>
 
@@ -44,7 +46,7 @@ bool libSwitchCall(OneSwitch& s) {
 
 bool bareSwitchCall(OneSwitch& s) {
     pwwn_t wwn;
-    return rswitch_name_1(nullptr, wwn, s.bare) == RPC_SUCCESS;
+    return bare_rswitch_name_1(nullptr, wwn, s.bare) == RPC_SUCCESS;
 }
 
 bool libProxyVersion(OneSwitch& s) {

@@ -2,6 +2,8 @@
 // through the connection manager's pool of the switch, each beside eight bare
 // clients (one per thread). The figure is the wall time of a batch divided by
 // the calls it made.
+#include "support/BareSwitchName.h"
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -64,7 +66,7 @@ bool throughPool(Target& t, int) {
 
 bool bare(Target& t, int thread) {
     pwwn_t wwn;
-    return rswitch_name_1(nullptr, wwn, t.bare[thread]) == RPC_SUCCESS;
+    return bare_rswitch_name_1(nullptr, wwn, t.bare[thread]) == RPC_SUCCESS;
 }
 
 std::function<void(benchmark::State&)> body(bool (*op)(Target&, int)) {
