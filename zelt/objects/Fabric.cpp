@@ -273,7 +273,9 @@ int Fabric::DiscoverFabricQuick(void* handle, sdd* fabric, int switchCount, int 
             if (entries != nullptr) freeMemoryObject(reinterpret_cast<char*>(entries) - 4);
             return ERR_CONX_FAILED;
         }
-        // An empty name server is a fabric without devices.
+        // An empty name server is a fabric without devices. Each entry
+        // makes an N-port, a node and a device.
+        if (Session* session = GetSession()) session->ReserveObjects(3 * static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) BuildNSEntry(entries[i]);
         if (entries != nullptr) freeMemoryObject(reinterpret_cast<char*>(entries) - 4);
         return 0;
@@ -316,6 +318,15 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
     } release{reply};
 
     fabric->clearSet("setSwitch");
+    if (Session* session = GetSession()) {
+        // Each switch makes itself, its modules and its ports.
+        size_t objects = 0;
+        for (u_int i = 0; i < reply->switches.switches_len; ++i) {
+            ms_gsw_msg const& message = reply->switches.switches_val[i];
+            objects += 1 + message.modules.modules_len + message.wwns.wwns_len;
+        }
+        session->ReserveObjects(objects);
+    }
     for (u_int i = 0; i < reply->switches.switches_len; ++i) {
         ms_gsw_msg* message = &reply->switches.switches_val[i];
         __wwn wwn = toWWN(message->wwn);

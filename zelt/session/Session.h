@@ -27,6 +27,7 @@
 
 #include "foundation/CVstlMutex.h"
 #include "foundation/sdd.h"
+#include "zelt/session/NodePool.h"
 #include "zelt/session/PortCounterTable.h"
 #include "zelt/session/SessionMutex.h"
 #include "zelt/session/ZoningLock.h"
@@ -375,13 +376,19 @@ public:
     sdd* getFabricParent(sdd* object);
     sdd* getParentByType(sdd* object, unsigned short type);
     size_t ObjectCount();
+    // Makes room for that many objects more in the store, so that a
+    // discovery about to make them does not grow it step by step.
+    void ReserveObjects(size_t more);
 
 private:
     friend class SessionMgr;
     ~Session() override;  // through Release() only
 
-    // The session's objects by their identifier text.
-    typedef std::unordered_map<SddText, sdd, SddTextHash> ObjectMap;
+    // The session's objects by their identifier text, their nodes from the
+    // session's own pool.
+    typedef std::unordered_map<SddText, sdd, SddTextHash, std::equal_to<SddText>,
+                               NodePoolAllocator<std::pair<SddText const, sdd>>>
+        ObjectMap;
 
     sdd* findOrCreate(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn);
     sdd* emplaceObject(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn);
@@ -452,7 +459,10 @@ private:
     // object stays where it is while others come and go). Found by hash: a
     // fabric's model holds several objects per port, and nothing walks it in
     // key order. A key of up to SddText::INLINE bytes lives in its node.
-    ObjectMap objects_;
+    // The nodes come from the pool, which goes after the store and the
+    // graveyard (declared before them).
+    NodePool nodes_;
+    ObjectMap objects_{0, SddTextHash(), std::equal_to<SddText>(), ObjectMap::allocator_type(&nodes_)};
     // The ports whose statistics and errors objects are still to be made, by
     // the port's WWN: bit 1 the errors, bit 2 the statistics (AddPortCounters).
     // A fabric has several of them per port, and most are never asked for.

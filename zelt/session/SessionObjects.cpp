@@ -218,6 +218,12 @@ size_t Session::ObjectCount() {
     return objects_.size() + pendingCounters_.count();
 }
 
+void Session::ReserveObjects(size_t more) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    if (more > objects_.max_size() - objects_.size()) return;
+    objects_.reserve(objects_.size() + more);
+}
+
 void Session::DeleteObject(std::string& key) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(SddText(key));
