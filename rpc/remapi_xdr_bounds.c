@@ -4,6 +4,10 @@
  * xdr_array, xdr_bytes and xdr_string defined to the orv_ names below; this
  * file itself calls the RPC library's originals.
  *
+ * Fixed vectors of characters, bytes and 32-bit integers (names, WWNs,
+ * tables) are decoded word by word straight from the stream's buffer where
+ * the stream holds them in one piece, and need nothing freed.
+ *
  * Decoding keeps the RPC library's contract: storage the caller cleared is
  * allocated afresh, a failure part way leaves what was decoded so far in the
  * record, and xdr_free releases it. Within a reply budget every allocation
@@ -13,6 +17,7 @@
 
 #include <limits.h>
 #include <stdatomic.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -234,5 +239,48 @@ bool_t orv_xdr_string(XDR *xdrs, char **cpp, u_int maxsize)
         return FALSE;
     sp[size] = '\0';
     *cpp = sp;
+    return TRUE;
+}
+
+/* The element routines a vector is read word by word for: one unit per
+ * element, an element of one byte keeping the unit's low 8 bits (as the RPC
+ * library's routines keep them) and one of four bytes the whole unit. 0 for
+ * every other routine. */
+static u_int word_element(xdrproc_t elproc, u_int elemsize)
+{
+    if (elemsize == 1 && (elproc == (xdrproc_t)xdr_char || elproc == (xdrproc_t)xdr_u_char))
+        return 1;
+    if (elemsize == 4 && (elproc == (xdrproc_t)xdr_int || elproc == (xdrproc_t)xdr_u_int))
+        return 4;
+    return 0;
+}
+
+bool_t orv_xdr_vector(XDR *xdrs, char *basep, u_int nelem, u_int elemsize,
+                      xdrproc_t elproc)
+{
+    u_int width = word_element(elproc, elemsize);
+    const unsigned char *units;
+    u_int i;
+
+    if (width == 0 || xdrs->x_op == XDR_ENCODE)
+        return xdr_vector(xdrs, basep, nelem, elemsize, elproc);
+    if (xdrs->x_op == XDR_FREE)
+        return TRUE;                /* such elements hold no memory */
+    if (nelem > UINT_MAX / 4)
+        return xdr_vector(xdrs, basep, nelem, elemsize, elproc);
+    /* The stream's own buffer, when it holds all the units in one piece;
+     * otherwise (a record split across fragments) nothing is taken and the
+     * elements are read one by one. */
+    units = (const unsigned char *)XDR_INLINE(xdrs, nelem * 4);
+    if (units == NULL)
+        return xdr_vector(xdrs, basep, nelem, elemsize, elproc);
+    for (i = 0; i < nelem; i++) {
+        const unsigned char *u = units + (size_t)i * 4;
+        uint32_t value = ((uint32_t)u[0] << 24) | ((uint32_t)u[1] << 16) | ((uint32_t)u[2] << 8) | u[3];
+        if (width == 1)
+            basep[i] = (char)(unsigned char)value;
+        else
+            memcpy(basep + (size_t)i * 4, &value, 4);
+    }
     return TRUE;
 }

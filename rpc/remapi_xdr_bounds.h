@@ -2,7 +2,7 @@
  * Bounded decoding of the switch RPC program's variable-length fields.
  *
  * The generated XDR routines of remapi.x are compiled with xdr_array,
- * xdr_bytes and xdr_string mapped onto the routines below. Encoding and
+ * xdr_bytes, xdr_string and xdr_vector mapped onto the routines below. Encoding and
  * freeing are those of the RPC library; decoding refuses a count whose
  * memory would exceed the decode limit before allocating anything, so a
  * damaged or hostile reply cannot make the library allocate gigabytes.
@@ -56,6 +56,12 @@ bool_t orv_xdr_decode_reply(xdrproc_t proc, XDR *xdrs, void *record);
 bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
                      u_int elsize, xdrproc_t elproc);
 bool_t orv_xdr_bytes(XDR *xdrs, char **cpp, u_int *sizep, u_int maxsize);
+/* Fixed vectors: those of characters, bytes and 32-bit integers are decoded
+ * from the stream's buffer in one pass where it holds them whole, and freed
+ * with nothing to do; every other vector, and every encoding, is the RPC
+ * library's. */
+bool_t orv_xdr_vector(XDR *xdrs, char *basep, u_int nelem, u_int elemsize,
+                      xdrproc_t elproc);
 bool_t orv_xdr_string(XDR *xdrs, char **cpp, u_int maxsize);
 
 #ifdef __cplusplus

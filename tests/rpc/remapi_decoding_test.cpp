@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "rpc/remapi_xdr_bounds.h"
 #include "tests/rpc/xdr_test_util.h"
@@ -226,6 +227,100 @@ TEST(RemapiDecoding, DecodeLimitRefusesOversizedFields) {
     }
     orv_xdr_set_decode_limit(previous);
     EXPECT_EQ(ORV_XDR_DEFAULT_DECODE_LIMIT, orv_xdr_set_decode_limit(0));
+}
+
+}  // namespace
+
+namespace {
+
+// An XDR stream over the same bytes that never lends its buffer: every fixed
+// vector is then read element by element, as from a record whose units lie
+// across two fragments.
+struct UnlentStream {
+    explicit UnlentStream(const Bytes& in) {
+        xdrmem_create(&x, const_cast<char*>(reinterpret_cast<const char*>(in.data())), u_int(in.size()),
+                      XDR_DECODE);
+        ops = *x.x_ops;
+        ops.x_inline = [](XDR*, u_int) -> int32_t* { return nullptr; };
+        x.x_ops = &ops;
+    }
+    ~UnlentStream() { xdr_destroy(&x); }
+    XDR x;
+    std::remove_const_t<std::remove_pointer_t<decltype(XDR::x_ops)>> ops;
+};
+
+// A fabric's switches with their modules and ports, as the discovery reads
+// them: the WWNs and names (fixed vectors) decode the same from the stream's
+// buffer and element by element.
+TEST(RemapiDecoding, FixedVectorsDecodeAlikeFromTheBufferAndElementByElement) {
+    Wire w;
+    w.u(256).u(1).u(2).u(3).u(4).u(3);  // depth, v1..v4, three switches
+    for (uint32_t s = 0; s < 3; ++s) {
+        w.bytesAsUnits(wwnBytes(uint8_t(0x10 * s + 1)));
+        w.u(0x0300006d).u(s).u(7);
+        w.u(1).u(0).u(s + 1);  // one module, ports 0..s+1
+        w.u(s + 2);
+        for (uint32_t p = 0; p < s + 2; ++p) w.bytesAsUnits(wwnBytes(uint8_t(0x80 + 8 * p + s)));
+    }
+    Bytes wire = w;
+
+    Decoded<ms_gfabric_msg> lent((xdrproc_t)xdr_ms_gfabric_msg);
+    ASSERT_TRUE(lent.from(wire));
+    Decoded<ms_gfabric_msg> unlent((xdrproc_t)xdr_ms_gfabric_msg);
+    {
+        UnlentStream in(wire);
+        ASSERT_TRUE(xdr_ms_gfabric_msg(&in.x, &unlent.rec));
+    }
+    for (ms_gfabric_msg* m : {&lent.rec, &unlent.rec}) {
+        ASSERT_EQ(3u, m->switches.switches_len);
+        for (uint32_t s = 0; s < 3; ++s) {
+            ms_gsw_msg const& sw = m->switches.switches_val[s];
+            EXPECT_EQ(wwnBytes(uint8_t(0x10 * s + 1)), Bytes(sw.wwn, sw.wwn + 8));
+            EXPECT_EQ(0x0300006d, sw.version_word);
+            ASSERT_EQ(s + 2, sw.wwns.wwns_len);
+            for (uint32_t p = 0; p < s + 2; ++p)
+                EXPECT_EQ(wwnBytes(uint8_t(0x80 + 8 * p + s)), Bytes(sw.wwns.wwns_val[p], sw.wwns.wwns_val[p] + 8));
+        }
+    }
+
+    // Units of characters and bytes keep their low 8 bits either way; those
+    // of words the whole unit.
+    Wire text;
+    text.u(0).u(0x141).u(0xffffff42).zeros(30);
+    Wire counters;
+    for (uint32_t i = 0; i < 12; ++i) counters.u(0xfffffff0u + i);
+    for (bool lend : {true, false}) {
+        SCOPED_TRACE(lend ? "from the buffer" : "element by element");
+        sfversion_res v;
+        std::memset(&v, 0, sizeof v);
+        ms_gperr_resp e;
+        std::memset(&e, 0, sizeof e);
+        if (lend) {
+            ASSERT_TRUE(decode((xdrproc_t)xdr_sfversion_res, text.bytes(), &v));
+            ASSERT_TRUE(decode((xdrproc_t)xdr_ms_gperr_resp, counters.bytes(), &e));
+        } else {
+            UnlentStream a(text.bytes()), b(counters.bytes());
+            ASSERT_TRUE(xdr_sfversion_res(&a.x, &v));
+            ASSERT_TRUE(xdr_ms_gperr_resp(&b.x, &e));
+        }
+        EXPECT_EQ('A', v.fw_version[0]);
+        EXPECT_EQ('B', v.fw_version[1]);
+        EXPECT_EQ(int32_t(0xfffffff0u), e.counters[0]);
+        EXPECT_EQ(int32_t(0xfffffffbu), e.counters[11]);
+    }
+}
+
+// A reply that ends inside a switch's WWN list fails, and what it decoded is
+// released whole.
+TEST(RemapiDecoding, FabricReplyCutInsideAWwnFailsAndIsReleased) {
+    Wire w;
+    w.u(256).u(0).u(0).u(0).u(0).u(1);
+    w.bytesAsUnits(wwnBytes(1)).u(0x0300006d).u(0).u(0).u(0).u(3);
+    w.bytesAsUnits(wwnBytes(0x80)).bytesAsUnits(wwnBytes(0x88));
+    Bytes cut = w;
+    cut.resize(cut.size() - 12);  // the second port's WWN lacks three units
+    Decoded<ms_gfabric_msg> m((xdrproc_t)xdr_ms_gfabric_msg);
+    EXPECT_FALSE(m.from(cut));
 }
 
 }  // namespace
