@@ -54,7 +54,7 @@ namespace {
 
 // True when cleaning would leave the text as it is: no byte to drop or
 // change and no blank at either end.
-bool alreadyClean(std::string const &text)
+bool alreadyClean(std::string_view text)
 {
     if (text.empty())
         return true;
@@ -121,11 +121,20 @@ __atval *sdd::storeRecord(std::string const &key, uint32_t type)
 
 void sdd::add(std::string key, std::string value)
 {
+    add(std::move(key), std::string_view(value));
+}
+
+void sdd::add(std::string key, std::string_view value)
+{
     if (m_inDestruction)
         return;
     lockAttrWriter();
     // Identifier texts and names are mostly clean already: kept as given.
-    storeRecord(key, SDD_TYPE_STRING)->text = alreadyClean(value) ? std::move(value) : cleanAttrValue(value.c_str());
+    __atval *rec = storeRecord(key, SDD_TYPE_STRING);
+    if (alreadyClean(value))
+        rec->text = SddText(value);
+    else
+        rec->text = SddText(cleanAttrValue(std::string(value).c_str()));
     unlockAttrWriter();
 }
 
@@ -258,7 +267,7 @@ bool sdd::get(std::string const &key, std::string &value) const
     __atval const *rec = record(key);
     if (rec == nullptr)
         return false;
-    value = rec->text;
+    value.assign(rec->text.view().data(), rec->text.view().size());
     return true;
 }
 
@@ -471,7 +480,7 @@ void sdd::addSet(std::string key, sdd *other)
     __atval const *oid = other == nullptr ? nullptr : other->record("OID");
     if (m_inDestruction || oid == nullptr)
         return;
-    setFor(key).insert(oid->text);
+    setFor(key).insert(oid->text.view());
 }
 
 void sdd::deleteSet(std::string key, std::string member)
@@ -680,7 +689,7 @@ bool sdd::vecNext(std::string const &key, std::string &value, VecIterator *curso
 bool sdd::isValidOID() const
 {
     __atval const *rec = record("OID");
-    if (rec == nullptr || rec->text.size() < 20)
+    if (rec == nullptr || rec->text.view().size() < 20)
         return false;
-    return rec->text.compare(4, 16, "0000000000000000") != 0;
+    return rec->text.view().substr(4, 16) != "0000000000000000";
 }

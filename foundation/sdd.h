@@ -38,32 +38,6 @@ enum : uint32_t {
 
 constexpr std::size_t SDD_VALUE_AREA = 256;
 
-// One attribute. A store overwrites the type code and its own part only; the
-// other parts keep what earlier stores under the same key left.
-//
-// The value area holds up to 256 bytes, zeros where nothing was stored. The
-// first eight bytes are kept in the record itself; only a byte-array store
-// longer than that gives the record the whole area (on the heap), so the
-// many scalar, WWN and pointer attributes of an object model stay small.
-struct __atval {
-    uint32_t type = 0;
-    uint32_t byteLength = 0;          // written by byte-array stores only
-    std::string text;                 // written by text stores only
-
-    static constexpr std::size_t INLINE_AREA = 8;
-
-    // The value area: INLINE_AREA bytes, or SDD_VALUE_AREA once widened.
-    unsigned char const *value() const { return m_wide ? m_wide.get() : m_inline; }
-    unsigned char *value() { return m_wide ? m_wide.get() : m_inline; }
-    std::size_t valueRoom() const { return m_wide ? SDD_VALUE_AREA : INLINE_AREA; }
-    // The area with room for n bytes (at most SDD_VALUE_AREA), keeping what it held.
-    unsigned char *valueFor(std::size_t n);
-
-private:
-    alignas(8) unsigned char m_inline[INLINE_AREA] = {};
-    std::unique_ptr<unsigned char[]> m_wide;
-};
-
 // A text that keeps up to INLINE bytes (an object identifier of a type and a
 // WWN, with an index or without, as nearly every set member and object key
 // is) in itself and a longer one on the heap: a module's ports, a port's
@@ -72,6 +46,7 @@ class SddText {
 public:
     static constexpr std::size_t INLINE = 32;
 
+    SddText() noexcept {}
     explicit SddText(std::string_view text) { assign(text); }
     SddText(SddText const &other) { assign(other.view()); }
     SddText(SddText &&other) noexcept { take(other); }
@@ -106,6 +81,32 @@ private:
         char m_inline[INLINE];
         char *m_far;
     };
+};
+
+// One attribute. A store overwrites the type code and its own part only; the
+// other parts keep what earlier stores under the same key left.
+//
+// The value area holds up to 256 bytes, zeros where nothing was stored. The
+// first eight bytes are kept in the record itself; only a byte-array store
+// longer than that gives the record the whole area (on the heap), so the
+// many scalar, WWN and pointer attributes of an object model stay small.
+struct __atval {
+    uint32_t type = 0;
+    uint32_t byteLength = 0;          // written by byte-array stores only
+    SddText text;                     // written by text stores only (an identifier in itself)
+
+    static constexpr std::size_t INLINE_AREA = 8;
+
+    // The value area: INLINE_AREA bytes, or SDD_VALUE_AREA once widened.
+    unsigned char const *value() const { return m_wide ? m_wide.get() : m_inline; }
+    unsigned char *value() { return m_wide ? m_wide.get() : m_inline; }
+    std::size_t valueRoom() const { return m_wide ? SDD_VALUE_AREA : INLINE_AREA; }
+    // The area with room for n bytes (at most SDD_VALUE_AREA), keeping what it held.
+    unsigned char *valueFor(std::size_t n);
+
+private:
+    alignas(8) unsigned char m_inline[INLINE_AREA] = {};
+    std::unique_ptr<unsigned char[]> m_wide;
 };
 
 // Orders these texts and plain ones alike as byte strings.
@@ -198,6 +199,7 @@ public:
 
     // Attribute stores; each does nothing once destruction has started.
     void add(std::string key, std::string value);        // cleaned text
+    void add(std::string key, std::string_view value);   // cleaned text
     void add(std::string key, char const *value);        // text (null: empty)
     void add(std::string key, __wwn value);
     void add(std::string key, void *value);              // kept, not owned

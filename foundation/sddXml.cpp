@@ -43,7 +43,7 @@ void appendValue(std::string &out, __atval const &rec, bool hierarchy)
     buf[0] = '\0';
     switch (rec.type) {
     case SDD_TYPE_STRING:
-        sdd::appendXmlValue(out, rec.text);
+        sdd::appendXmlValue(out, rec.text.view().data(), rec.text.view().size());
         return;
     case SDD_TYPE_WWN:
         for (int i = 0; i < 8; ++i) {

@@ -92,7 +92,7 @@ sdd* Session::emplaceObject(std::string_view key, unsigned short type, bool setT
     sdd* object = &it->second;
     if (!placed.second) return object;
     if (counterShaped(key)) ++counterObjects_;
-    object->add("OID", std::string(key));
+    object->add("OID", key);
     if (wwn != nullptr) storeWWN(object, wwn);
     if (setType) object->add("ObjType", type);
     return object;
