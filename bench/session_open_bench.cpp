@@ -105,7 +105,8 @@ bool bareZoningCapabilities(CLIENT* c) {
 // behaviour), the topology reads (stability, interconnect elements, links),
 // the announcement of the asynchronous responses' receiver, and the
 // registration of the event receiver (the fabric's eventing starts with its
-// first session). The client is answered for closing outside the measured
+// first session); each of the last two finds the host's address to announce
+// as the library does. The client is answered for closing outside the measured
 // time; null when a call failed.
 using Maker = CLIENT* (*)(std::string const&, bool, int);
 CLIENT* bareOpen(Scenario const& sc, Maker make = bareClient) {
@@ -127,12 +128,12 @@ CLIENT* bareOpen(Scenario const& sc, Maker make = bareClient) {
     if (!bareSecurityState(c) || !bareZoningCapabilities(c)) return failed();
     if (!bareTopology(c, switches.size() >= 2)) return failed();
     arrEnable_t arr;
-    arr.ip_addr = 0x7f000001u;
+    arr.ip_addr = bareHostAddress(sc.fabrics[0][0]);
     arr.port = 1;
     int answer = 0;
     if (renable_arr_1(&arr, &answer, c) != RPC_SUCCESS) return failed();
     socketAddrStruct receiver;
-    receiver.ip_addr = 0x7f000001u;
+    receiver.ip_addr = bareHostAddress(sc.fabrics[0][0]);
     receiver.port = 1;
     receiver.heartbeat = 10;
     rapi_res registered;

@@ -1,6 +1,7 @@
 #include "support/BenchSupport.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <rpc/rpcb_prot.h>
@@ -292,6 +293,40 @@ void bareCertificateRequest(CLIENT* client) {
     std::memset(&request, 0, sizeof request);
     request.code = static_cast<mps_cmd_code>(0x125);
     bareCall(rauthenticatesec_1, &request, reinterpret_cast<xdrproc_t>(xdr_mps_result), client);
+}
+
+uint32_t bareHostAddress(std::string const& proxy) {
+    char name[256];
+    if (::gethostname(name, sizeof name) == 0) {
+        name[sizeof name - 1] = '\0';
+        addrinfo hints;
+        std::memset(&hints, 0, sizeof hints);
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(name, nullptr, &hints, &found) == 0 && found != nullptr) {
+            uint32_t first = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+            bool several = false;
+            for (addrinfo* a = found->ai_next; a != nullptr; a = a->ai_next)
+                if (reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr != first) several = true;
+            ::freeaddrinfo(found);
+            if (!several && (ntohl(first) >> 24) != 127) return first;
+        }
+    }
+    sockaddr_in to;
+    std::memset(&to, 0, sizeof to);
+    to.sin_family = AF_INET;
+    to.sin_port = htons(111);
+    if (::inet_pton(AF_INET, proxy.c_str(), &to.sin_addr) != 1) return 0;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in local;
+    std::memset(&local, 0, sizeof local);
+    socklen_t len = sizeof local;
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+              ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) == 0;
+    ::close(fd);
+    return ok ? local.sin_addr.s_addr : 0;
 }
 
 bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches) {

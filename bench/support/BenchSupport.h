@@ -81,6 +81,12 @@ void bareDestroy(CLIENT* client);
 // (false when the call failed).
 using Wwn = std::array<unsigned char, 8>;
 void bareCertificateRequest(CLIENT* client);
+// The address (network byte order) a switch is told to call back, found as
+// the library finds it for every announcement: the host name's address when
+// it has one only and that is no loopback address, else the local address of
+// a short TCP connection to port 111 of the proxy switch. 0 when neither can
+// be had.
+uint32_t bareHostAddress(std::string const& proxy);
 // One call of a plain stub, its result of type Res decoded and freed again:
 // true when the switch answered it.
 template <class Res, class Arg>
