@@ -10,7 +10,7 @@ namespace {
 
 // The value a set or vector map holds under key, or null.
 template <typename Map>
-auto findValue(Map const &map, std::string const &key) -> decltype(&map.begin()->second)
+auto findValue(Map const &map, std::string_view key) -> decltype(&map.begin()->second)
 {
     auto it = map.find(key);
     return it == map.end() ? nullptr : &it->second;
@@ -60,12 +60,12 @@ bool alreadyClean(std::string_view text)
         return true;
     if (text.front() == ' ' || text.back() == ' ')
         return false;
-    for (char ch : text) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 32 || c > 127)
-            return false;   // a NUL, a tab, a control or a high byte
-    }
-    return true;
+    // A NUL, a tab, a control or a high byte: one test a byte, with no
+    // branch, as every identifier and name stored passes through here.
+    unsigned bad = 0;
+    for (char ch : text)
+        bad |= static_cast<unsigned char>(static_cast<unsigned char>(ch) - 32) > 95 ? 1u : 0u;
+    return bad == 0;
 }
 
 } // namespace
@@ -102,16 +102,17 @@ unsigned char *__atval::valueFor(std::size_t n)
     return value();
 }
 
-__atval *sdd::storeRecord(std::string const &key, uint32_t type)
+__atval *sdd::storeRecord(std::string_view key, uint32_t type)
 {
     __atval *rec = const_cast<__atval *>(record(key));
-    if (rec == nullptr && m_firstCount < FIRST_ATTRS) {
+    if (rec == nullptr && m_firstCount < FIRST_ATTRS && ShortKey::fits(key)) {
         FirstAttr &first = m_first[m_firstCount++];
-        first.key = key;
+        first.key.assign(key);
         rec = &first.record;
     }
     if (rec == nullptr)
-        rec = &sddMade(m_attrs).emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
+        rec = &sddMade(m_attrs)
+                   .emplace(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple())
                    .first->second;
     rec->type = type;
     return rec;
@@ -119,12 +120,12 @@ __atval *sdd::storeRecord(std::string const &key, uint32_t type)
 
 // ---- attribute stores ----
 
-void sdd::add(std::string key, std::string value)
+void sdd::add(std::string_view key, std::string value)
 {
     add(std::move(key), std::string_view(value));
 }
 
-void sdd::add(std::string key, std::string_view value)
+void sdd::add(std::string_view key, std::string_view value)
 {
     if (m_inDestruction)
         return;
@@ -138,26 +139,26 @@ void sdd::add(std::string key, std::string_view value)
     unlockAttrWriter();
 }
 
-void sdd::add(std::string key, char const *value)
+void sdd::add(std::string_view key, char const *value)
 {
     add(std::move(key), std::string(value != nullptr ? value : ""));
 }
 
-void sdd::add(std::string key, __wwn value)
+void sdd::add(std::string_view key, __wwn value)
 {
     if (m_inDestruction)
         return;
     std::memcpy(storeRecord(key, SDD_TYPE_WWN)->valueFor(sizeof value.bytes), value.bytes, sizeof value.bytes);
 }
 
-void sdd::add(std::string key, void *value)
+void sdd::add(std::string_view key, void *value)
 {
     if (m_inDestruction)
         return;
     std::memcpy(storeRecord(key, SDD_TYPE_POINTER)->valueFor(sizeof value), &value, sizeof value);
 }
 
-void sdd::add(std::string key, char const *bytes, int count)
+void sdd::add(std::string_view key, char const *bytes, int count)
 {
     if (m_inDestruction)
         return;
@@ -170,40 +171,40 @@ void sdd::add(std::string key, char const *bytes, int count)
     rec->byteLength = n;
 }
 
-void sdd::add(std::string key, unsigned short value)
+void sdd::add(std::string_view key, unsigned short value)
 {
     if (m_inDestruction)
         return;
     std::memcpy(storeRecord(key, SDD_TYPE_USHORT)->valueFor(sizeof value), &value, sizeof value);
 }
 
-void sdd::add(std::string key, short value)
+void sdd::add(std::string_view key, short value)
 {
     if (m_inDestruction)
         return;
     std::memcpy(storeRecord(key, SDD_TYPE_SHORT)->valueFor(sizeof value), &value, sizeof value);
 }
 
-void sdd::add(std::string key, uint32_t value)
+void sdd::add(std::string_view key, uint32_t value)
 {
     if (m_inDestruction)
         return;
     std::memcpy(storeRecord(key, SDD_TYPE_ULONG)->valueFor(sizeof value), &value, sizeof value);
 }
 
-void sdd::add(std::string key, unsigned long value)
+void sdd::add(std::string_view key, unsigned long value)
 {
     add(std::move(key), static_cast<uint32_t>(value));
 }
 
-void sdd::add(std::string key, unsigned long long value)
+void sdd::add(std::string_view key, unsigned long long value)
 {
     if (m_inDestruction)
         return;
     std::memcpy(storeRecord(key, SDD_TYPE_ULONGLONG)->valueFor(sizeof value), &value, sizeof value);
 }
 
-void sdd::add(std::string key, double value)
+void sdd::add(std::string_view key, double value)
 {
     if (m_inDestruction)
         return;
@@ -212,10 +213,10 @@ void sdd::add(std::string key, double value)
 
 // ---- attribute reads ----
 
-__atval const *sdd::record(std::string const &key) const
+__atval const *sdd::record(std::string_view key) const
 {
     for (std::size_t i = 0; i < m_firstCount; ++i)
-        if (m_first[i].key == key)
+        if (m_first[i].key.is(key))
             return &m_first[i].record;
     if (!m_attrs)
         return nullptr;
@@ -223,12 +224,12 @@ __atval const *sdd::record(std::string const &key) const
     return it == m_attrs->end() ? nullptr : &it->second;
 }
 
-bool sdd::exists(std::string const &key) const
+bool sdd::exists(std::string_view key) const
 {
     return record(key) != nullptr;
 }
 
-void *sdd::get(std::string const &key)
+void *sdd::get(std::string_view key)
 {
     __atval *rec = const_cast<__atval *>(record(key));
     return rec == nullptr ? nullptr : rec->value();
@@ -246,14 +247,14 @@ bool readValue(__atval const *rec, T *out)
 }
 } // namespace
 
-bool sdd::get(std::string const &key, unsigned short *value) const { return readValue(record(key), value); }
-bool sdd::get(std::string const &key, short *value) const { return readValue(record(key), value); }
-bool sdd::get(std::string const &key, void **value) const { return readValue(record(key), value); }
-bool sdd::get(std::string const &key, uint32_t *value) const { return readValue(record(key), value); }
-bool sdd::get(std::string const &key, unsigned long long *value) const { return readValue(record(key), value); }
-bool sdd::get(std::string const &key, double *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string_view key, unsigned short *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string_view key, short *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string_view key, void **value) const { return readValue(record(key), value); }
+bool sdd::get(std::string_view key, uint32_t *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string_view key, unsigned long long *value) const { return readValue(record(key), value); }
+bool sdd::get(std::string_view key, double *value) const { return readValue(record(key), value); }
 
-bool sdd::get(std::string const &key, unsigned long *value) const
+bool sdd::get(std::string_view key, unsigned long *value) const
 {
     uint32_t v = 0;
     if (value == nullptr || !get(key, &v))
@@ -262,7 +263,7 @@ bool sdd::get(std::string const &key, unsigned long *value) const
     return true;
 }
 
-bool sdd::get(std::string const &key, std::string &value) const
+bool sdd::get(std::string_view key, std::string &value) const
 {
     __atval const *rec = record(key);
     if (rec == nullptr)
@@ -271,7 +272,7 @@ bool sdd::get(std::string const &key, std::string &value) const
     return true;
 }
 
-bool sdd::get(std::string const &key, char *buffer, int *count) const
+bool sdd::get(std::string_view key, char *buffer, int *count) const
 {
     __atval const *rec = record(key);
     if (rec == nullptr || buffer == nullptr || count == nullptr)
@@ -441,40 +442,44 @@ bool sdd::otherOID(sdd *other, std::string &oid)
     return other != nullptr && other->get("OID", oid);
 }
 
-__setval const *sdd::findSet(std::string const &key) const
+__setval const *sdd::findSet(std::string_view key) const
 {
-    if (m_firstSetUsed && m_firstSetKey == key)
+    if (m_firstSetUsed && m_firstSetKey.is(key))
         return &m_firstSet;
     if (!m_sets)
         return nullptr;
     return findValue(*m_sets, key);
 }
 
-__setval *sdd::findSetToChange(std::string const &key)
+__setval *sdd::findSetToChange(std::string_view key)
 {
     return const_cast<__setval *>(findSet(key));
 }
 
-__setval &sdd::setFor(std::string const &key)
+__setval &sdd::setFor(std::string_view key)
 {
     if (__setval *set = findSetToChange(key))
         return *set;
-    if (!m_firstSetUsed) {
+    if (!m_firstSetUsed && ShortKey::fits(key)) {
         m_firstSetUsed = true;
-        m_firstSetKey = key;
+        m_firstSetKey.assign(key);
         return m_firstSet;
     }
-    return sddMade(m_sets)[key];
+    auto &sets = sddMade(m_sets);
+    auto it = sets.find(key);
+    if (it == sets.end())
+        it = sets.emplace(std::string(key), __setval()).first;
+    return it->second;
 }
 
-void sdd::addSet(std::string key, std::string member)
+void sdd::addSet(std::string_view key, std::string member)
 {
     if (m_inDestruction)
         return;
     setFor(key).insert(member);
 }
 
-void sdd::addSet(std::string key, sdd *other)
+void sdd::addSet(std::string_view key, sdd *other)
 {
     // The other's identifier is read in place: the set keeps its own copy.
     __atval const *oid = other == nullptr ? nullptr : other->record("OID");
@@ -483,7 +488,7 @@ void sdd::addSet(std::string key, sdd *other)
     setFor(key).insert(oid->text.view());
 }
 
-void sdd::deleteSet(std::string key, std::string member)
+void sdd::deleteSet(std::string_view key, std::string member)
 {
     if (m_inDestruction)
         return;
@@ -491,7 +496,7 @@ void sdd::deleteSet(std::string key, std::string member)
         set->erase(member);
 }
 
-void sdd::deleteSet(std::string key, sdd *other)
+void sdd::deleteSet(std::string_view key, sdd *other)
 {
     std::string oid;
     if (m_inDestruction || !otherOID(other, oid))
@@ -499,23 +504,23 @@ void sdd::deleteSet(std::string key, sdd *other)
     deleteSet(std::move(key), std::move(oid));
 }
 
-void sdd::clearSet(std::string key)
+void sdd::clearSet(std::string_view key)
 {
     if (__setval *set = findSetToChange(key))
         set->clear();
 }
 
-void sdd::eraseSet(std::string key)
+void sdd::eraseSet(std::string_view key)
 {
     clearSet(std::move(key));
 }
 
-bool sdd::setExists(std::string const &key) const
+bool sdd::setExists(std::string_view key) const
 {
     return !m_inDestruction && findSet(key) != nullptr;
 }
 
-bool sdd::setExists(std::string const &key, std::string const &member) const
+bool sdd::setExists(std::string_view key, std::string const &member) const
 {
     if (m_inDestruction)
         return false;
@@ -523,19 +528,19 @@ bool sdd::setExists(std::string const &key, std::string const &member) const
     return set != nullptr && set->contains(member);
 }
 
-bool sdd::setExists(std::string const &key, sdd *other) const
+bool sdd::setExists(std::string_view key, sdd *other) const
 {
     std::string oid;
     return otherOID(other, oid) && setExists(key, oid);
 }
 
-int sdd::setSize(std::string const &key) const
+int sdd::setSize(std::string_view key) const
 {
     __setval const *set = findSet(key);
     return set == nullptr ? 0 : static_cast<int>(set->size());
 }
 
-bool sdd::getIndex(std::string const &key, std::string const &member, int *index) const
+bool sdd::getIndex(std::string_view key, std::string const &member, int *index) const
 {
     __setval const *set = findSet(key);
     if (index == nullptr || set == nullptr)
@@ -547,7 +552,7 @@ bool sdd::getIndex(std::string const &key, std::string const &member, int *index
     return true;
 }
 
-bool sdd::setNext(std::string const &key, std::string &value) const
+bool sdd::setNext(std::string_view key, std::string &value) const
 {
     __setval const *set = findSet(key);
     if (set == nullptr)
@@ -559,31 +564,35 @@ bool sdd::setNext(std::string const &key, std::string &value) const
     return true;
 }
 
-bool sdd::setGetAll(std::string const &key, std::list<std::string> &values) const
+bool sdd::setGetAll(std::string_view key, std::list<std::string> &values) const
 {
     return copyMembers(findSet(key), values);
 }
 
-bool sdd::setGetAll(std::string const &key, std::vector<std::string> &values) const
+bool sdd::setGetAll(std::string_view key, std::vector<std::string> &values) const
 {
     return copyMembers(findSet(key), values);
 }
 
 // ---- vectors ----
 
-__vecval const *sdd::findVec(std::string const &key) const
+__vecval const *sdd::findVec(std::string_view key) const
 {
     return m_vecs ? findValue(*m_vecs, key) : nullptr;
 }
 
-void sdd::addVec(std::string key, std::string element)
+void sdd::addVec(std::string_view key, std::string element)
 {
     if (m_inDestruction)
         return;
-    sddMade(m_vecs)[key].elements.push_back(std::move(element));
+    auto &vecs = sddMade(m_vecs);
+    auto it = vecs.find(key);
+    if (it == vecs.end())
+        it = vecs.emplace(std::string(key), __vecval()).first;
+    it->second.elements.push_back(std::move(element));
 }
 
-void sdd::addVec(std::string key, sdd *other)
+void sdd::addVec(std::string_view key, sdd *other)
 {
     std::string oid;
     if (m_inDestruction || !otherOID(other, oid))
@@ -591,7 +600,7 @@ void sdd::addVec(std::string key, sdd *other)
     addVec(std::move(key), std::move(oid));
 }
 
-void sdd::deleteVec(std::string key, std::string element)
+void sdd::deleteVec(std::string_view key, std::string element)
 {
     if (m_inDestruction || element.empty())
         return;
@@ -606,7 +615,7 @@ void sdd::deleteVec(std::string key, std::string element)
         v.erase(pos);
 }
 
-void sdd::deleteVec(std::string key, sdd *other)
+void sdd::deleteVec(std::string_view key, sdd *other)
 {
     std::string oid;
     if (m_inDestruction || !otherOID(other, oid))
@@ -614,7 +623,7 @@ void sdd::deleteVec(std::string key, sdd *other)
     deleteVec(std::move(key), std::move(oid));
 }
 
-void sdd::clearVec(std::string key)
+void sdd::clearVec(std::string_view key)
 {
     if (!m_vecs)
         return;
@@ -623,12 +632,12 @@ void sdd::clearVec(std::string key)
         it->second.elements.clear();
 }
 
-bool sdd::vecExists(std::string const &key) const
+bool sdd::vecExists(std::string_view key) const
 {
     return !m_inDestruction && findVec(key) != nullptr;
 }
 
-bool sdd::vecExists(std::string const &key, std::string const &element) const
+bool sdd::vecExists(std::string_view key, std::string const &element) const
 {
     if (m_inDestruction || element.empty())
         return false;
@@ -637,13 +646,13 @@ bool sdd::vecExists(std::string const &key, std::string const &element) const
            std::find(vec->elements.begin(), vec->elements.end(), element) != vec->elements.end();
 }
 
-bool sdd::vecExists(std::string const &key, sdd *other) const
+bool sdd::vecExists(std::string_view key, sdd *other) const
 {
     std::string oid;
     return otherOID(other, oid) && vecExists(key, oid);
 }
 
-bool sdd::vecNext(std::string const &key, std::string &value) const
+bool sdd::vecNext(std::string_view key, std::string &value) const
 {
     __vecval const *vec = findVec(key);
     if (vec == nullptr || vec->elements.empty())
@@ -660,7 +669,7 @@ bool sdd::vecNext(std::string const &key, std::string &value) const
     return true;
 }
 
-bool sdd::getIteratorStart(std::string const &key, VecIterator *cursor) const
+bool sdd::getIteratorStart(std::string_view key, VecIterator *cursor) const
 {
     if (cursor == nullptr || findVec(key) == nullptr)
         return false;
@@ -668,7 +677,7 @@ bool sdd::getIteratorStart(std::string const &key, VecIterator *cursor) const
     return true;
 }
 
-bool sdd::vecNext(std::string const &key, std::string &value, VecIterator *cursor) const
+bool sdd::vecNext(std::string_view key, std::string &value, VecIterator *cursor) const
 {
     __vecval const *vec = findVec(key);
     if (cursor == nullptr || vec == nullptr)

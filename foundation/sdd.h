@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <map>
@@ -198,65 +199,65 @@ public:
     bool inDestruction() const { return m_inDestruction; }
 
     // Attribute stores; each does nothing once destruction has started.
-    void add(std::string key, std::string value);        // cleaned text
-    void add(std::string key, std::string_view value);   // cleaned text
-    void add(std::string key, char const *value);        // text (null: empty)
-    void add(std::string key, __wwn value);
-    void add(std::string key, void *value);              // kept, not owned
-    void add(std::string key, char const *bytes, int count);  // at most 256 bytes
-    void add(std::string key, unsigned short value);
-    void add(std::string key, short value);
-    void add(std::string key, uint32_t value);
-    void add(std::string key, unsigned long value);      // stored as 32 bits
-    void add(std::string key, unsigned long long value);
-    void add(std::string key, double value);
+    void add(std::string_view key, std::string value);        // cleaned text
+    void add(std::string_view key, std::string_view value);   // cleaned text
+    void add(std::string_view key, char const *value);        // text (null: empty)
+    void add(std::string_view key, __wwn value);
+    void add(std::string_view key, void *value);              // kept, not owned
+    void add(std::string_view key, char const *bytes, int count);  // at most 256 bytes
+    void add(std::string_view key, unsigned short value);
+    void add(std::string_view key, short value);
+    void add(std::string_view key, uint32_t value);
+    void add(std::string_view key, unsigned long value);      // stored as 32 bits
+    void add(std::string_view key, unsigned long long value);
+    void add(std::string_view key, double value);
 
     // Attribute reads: true when the key has a record (whatever was stored
     // last), false otherwise with the output untouched. A null output gives
     // false.
-    bool exists(std::string const &key) const;
-    void *get(std::string const &key);                   // the value area, or null
-    bool get(std::string const &key, unsigned short *value) const;
-    bool get(std::string const &key, short *value) const;
-    bool get(std::string const &key, void **value) const;
-    bool get(std::string const &key, uint32_t *value) const;
-    bool get(std::string const &key, unsigned long *value) const;  // the 32-bit value
-    bool get(std::string const &key, unsigned long long *value) const;
-    bool get(std::string const &key, double *value) const;
-    bool get(std::string const &key, std::string &value) const;
+    bool exists(std::string_view key) const;
+    void *get(std::string_view key);                   // the value area, or null
+    bool get(std::string_view key, unsigned short *value) const;
+    bool get(std::string_view key, short *value) const;
+    bool get(std::string_view key, void **value) const;
+    bool get(std::string_view key, uint32_t *value) const;
+    bool get(std::string_view key, unsigned long *value) const;  // the 32-bit value
+    bool get(std::string_view key, unsigned long long *value) const;
+    bool get(std::string_view key, double *value) const;
+    bool get(std::string_view key, std::string &value) const;
     // Copies the stored bytes; buffer must hold 256 bytes.
-    bool get(std::string const &key, char *buffer, int *count) const;
+    bool get(std::string_view key, char *buffer, int *count) const;
     // The record itself, or null (for the XML dump and for tests).
-    __atval const *record(std::string const &key) const;
+    __atval const *record(std::string_view key) const;
 
     // Named ordered sets of texts.
-    void addSet(std::string key, std::string member);
-    void addSet(std::string key, sdd *other);            // the other's "OID"
-    void deleteSet(std::string key, std::string member);
-    void deleteSet(std::string key, sdd *other);
-    void clearSet(std::string key);                      // the set remains
-    void eraseSet(std::string key);                      // the same as clearSet
-    bool setExists(std::string const &key) const;
-    bool setExists(std::string const &key, std::string const &member) const;
-    bool setExists(std::string const &key, sdd *other) const;
-    int setSize(std::string const &key) const;
-    bool getIndex(std::string const &key, std::string const &member, int *index) const;
-    bool setNext(std::string const &key, std::string &value) const;
-    bool setGetAll(std::string const &key, std::list<std::string> &values) const;
-    bool setGetAll(std::string const &key, std::vector<std::string> &values) const;
+    void addSet(std::string_view key, std::string member);
+    void addSet(std::string_view key, sdd *other);            // the other's "OID"
+    void deleteSet(std::string_view key, std::string member);
+    void deleteSet(std::string_view key, sdd *other);
+    void clearSet(std::string_view key);                      // the set remains
+    void eraseSet(std::string_view key);                      // the same as clearSet
+    bool setExists(std::string_view key) const;
+    bool setExists(std::string_view key, std::string const &member) const;
+    bool setExists(std::string_view key, sdd *other) const;
+    int setSize(std::string_view key) const;
+    bool getIndex(std::string_view key, std::string const &member, int *index) const;
+    bool setNext(std::string_view key, std::string &value) const;
+    bool setGetAll(std::string_view key, std::list<std::string> &values) const;
+    bool setGetAll(std::string_view key, std::vector<std::string> &values) const;
 
     // Named vectors of texts, in the order appended.
-    void addVec(std::string key, std::string element);
-    void addVec(std::string key, sdd *other);
-    void deleteVec(std::string key, std::string element);   // first equal element
-    void deleteVec(std::string key, sdd *other);
-    void clearVec(std::string key);                         // the vector remains
-    bool vecExists(std::string const &key) const;
-    bool vecExists(std::string const &key, std::string const &element) const;
-    bool vecExists(std::string const &key, sdd *other) const;
-    bool vecNext(std::string const &key, std::string &value) const;
-    bool getIteratorStart(std::string const &key, VecIterator *cursor) const;
-    bool vecNext(std::string const &key, std::string &value, VecIterator *cursor) const;
+    void addVec(std::string_view key, std::string element);
+    void addVec(std::string_view key, sdd *other);
+    void deleteVec(std::string_view key, std::string element);   // first equal element
+    void deleteVec(std::string_view key, sdd *other);
+    void clearVec(std::string_view key);                         // the vector remains
+    bool vecExists(std::string_view key) const;
+    bool vecExists(std::string_view key, std::string const &element) const;
+    bool vecExists(std::string_view key, sdd *other) const;
+    bool vecNext(std::string_view key, std::string &value) const;
+    bool getIteratorStart(std::string_view key, VecIterator *cursor) const;
+    bool vecNext(std::string_view key, std::string &value, VecIterator *cursor) const;
 
     // True when "OID" is at least 20 characters and its 16 WWN digits are
     // not all zeros.
@@ -302,9 +303,9 @@ public:
     }
 
 private:
-    __atval *storeRecord(std::string const &key, uint32_t type);
-    __setval const *findSet(std::string const &key) const;
-    __vecval const *findVec(std::string const &key) const;
+    __atval *storeRecord(std::string_view key, uint32_t type);
+    __setval const *findSet(std::string_view key) const;
+    __vecval const *findVec(std::string_view key) const;
     static bool otherOID(sdd *other, std::string &oid);
     void emitDump(std::string &out, bool encoded, bool hierarchy);
 
@@ -319,8 +320,28 @@ private:
     // (ports, their counters) have no more attributes than fit here and so
     // cost no allocation for them.
     static constexpr std::size_t FIRST_ATTRS = 4;
+    // A name kept in the container itself: attribute and set names are
+    // short, and one longer than LONGEST goes to the maps.
+    struct ShortKey {
+        static constexpr std::size_t LONGEST = 23;
+        static bool fits(std::string_view key) { return key.size() <= LONGEST; }
+        void assign(std::string_view key)
+        {
+            size = static_cast<unsigned char>(key.size());
+            if (!key.empty())
+                std::memcpy(text, key.data(), key.size());
+        }
+        std::string_view view() const { return std::string_view(text, size); }
+        bool is(std::string_view key) const
+        {
+            return key.size() == size && (size == 0 || std::memcmp(text, key.data(), size) == 0);
+        }
+
+        unsigned char size = 0;
+        char text[LONGEST];
+    };
     struct FirstAttr {
-        std::string key;
+        ShortKey key;
         __atval record;
     };
     FirstAttr m_first[FIRST_ATTRS];
@@ -328,20 +349,20 @@ private:
     // The first set made lives in the container as well (a port's parent,
     // for one), the others in the map's nodes.
     bool m_firstSetUsed = false;
-    std::string m_firstSetKey;
+    ShortKey m_firstSetKey;
     __setval m_firstSet;
     // The set under key, made when missing.
-    __setval &setFor(std::string const &key);
-    __setval *findSetToChange(std::string const &key);
+    __setval &setFor(std::string_view key);
+    __setval *findSetToChange(std::string_view key);
     // Calls f(key, set) for every set in key order.
     template <typename F>
     void forEachSet(F &&f) const;
     // Held in the map nodes themselves: one allocation per attribute, set or
     // vector (besides the texts they hold). Each map is made with its first
     // entry: most objects need none of them.
-    std::unique_ptr<std::map<std::string, __atval>> m_attrs;
-    std::unique_ptr<std::map<std::string, __setval>> m_sets;
-    std::unique_ptr<std::map<std::string, __vecval>> m_vecs;
+    std::unique_ptr<std::map<std::string, __atval, std::less<>>> m_attrs;
+    std::unique_ptr<std::map<std::string, __setval, std::less<>>> m_sets;
+    std::unique_ptr<std::map<std::string, __vecval, std::less<>>> m_vecs;
     SanElement *m_verObj;
     bool m_inDestruction;
 };

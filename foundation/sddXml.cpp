@@ -141,7 +141,7 @@ void sdd::forEachAttr(F &&f) const
     std::size_t n = 0;
     for (std::size_t i = 0; i < m_firstCount; ++i) {
         std::size_t at = n++;
-        while (at > 0 && m_first[i].key < first[at - 1]->key) {
+        while (at > 0 && m_first[i].key.view() < first[at - 1]->key.view()) {
             first[at] = first[at - 1];
             --at;
         }
@@ -149,12 +149,12 @@ void sdd::forEachAttr(F &&f) const
     }
     std::size_t next = 0;
     for (auto const &entry : sddOrEmpty(m_attrs)) {
-        for (; next < n && first[next]->key < entry.first; ++next)
-            f(first[next]->key, first[next]->record);
-        f(entry.first, entry.second);
+        for (; next < n && first[next]->key.view() < entry.first; ++next)
+            f(first[next]->key.view(), first[next]->record);
+        f(std::string_view(entry.first), entry.second);
     }
     for (; next < n; ++next)
-        f(first[next]->key, first[next]->record);
+        f(first[next]->key.view(), first[next]->record);
 }
 
 template <typename F>
@@ -162,14 +162,14 @@ void sdd::forEachSet(F &&f) const
 {
     bool firstDone = !m_firstSetUsed;
     for (auto const &entry : sddOrEmpty(m_sets)) {
-        if (!firstDone && m_firstSetKey < entry.first) {
-            f(m_firstSetKey, m_firstSet);
+        if (!firstDone && m_firstSetKey.view() < entry.first) {
+            f(m_firstSetKey.view(), m_firstSet);
             firstDone = true;
         }
-        f(entry.first, entry.second);
+        f(std::string_view(entry.first), entry.second);
     }
     if (!firstDone)
-        f(m_firstSetKey, m_firstSet);
+        f(m_firstSetKey.view(), m_firstSet);
 }
 
 void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
@@ -187,7 +187,8 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
     if (typeName != nullptr) {
         out += "<";
         out += typeName;
-        forEachAttr([&](std::string const &key, __atval const &rec) {
+        forEachAttr([&](std::string_view view, __atval const &rec) {
+            std::string const key(view);
             if (skippedKey(key, typeName, hierarchy))
                 return;
             out += " ";
@@ -201,8 +202,8 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
     unlockAttrReader();
 
     lockSetReader();
-    forEachSet([&](std::string const &setKey, __setval const &set) {
-        std::string const name = setKey.size() > 3 ? setKey.substr(3) : std::string();
+    forEachSet([&](std::string_view setKey, __setval const &set) {
+        std::string const name = setKey.size() > 3 ? std::string(setKey.substr(3)) : std::string();
         char const *memberTag = "OID";
         if (hierarchy) {
             if (name != "Proxy")

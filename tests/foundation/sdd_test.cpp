@@ -527,3 +527,40 @@ TEST(Sdd, SetOfOtherContainersKeepsLongIdentifiers)
     parent.deleteSet("setPort", &longChild);
     EXPECT_EQ(walkSet(parent, "setPort"), (std::vector<std::string>{"00010000000000000001"}));
 }
+
+// Names of every length: those too long for the container's own slots are
+// kept in its maps, and every store, lookup and walk finds them as it finds
+// short ones, whichever came first.
+TEST(Sdd, NamesOfEveryLengthAreFoundAlike)
+{
+    sdd c;
+    std::string const n23(23, 'a'), n24(24, 'b'), n40(40, 'c');
+    c.add(n24, static_cast<uint32_t>(24));  // the first store, too long for a slot
+    c.add(n23, static_cast<uint32_t>(23));
+    c.add(n40, std::string("forty"));
+    c.add("x", static_cast<uint32_t>(1));
+    uint32_t v = 0;
+    EXPECT_TRUE(c.get(n24, &v));
+    EXPECT_EQ(24u, v);
+    EXPECT_TRUE(c.get(n23, &v));
+    EXPECT_EQ(23u, v);
+    std::string text;
+    EXPECT_TRUE(c.get(n40, text));
+    EXPECT_EQ("forty", text);
+    EXPECT_FALSE(c.exists(std::string(25, 'b')));
+    EXPECT_FALSE(c.exists(std::string(22, 'a')));
+    c.add(n24, static_cast<uint32_t>(240));
+    EXPECT_TRUE(c.get(n24, &v));
+    EXPECT_EQ(240u, v);
+
+    c.addSet(n40, "m2");  // the first set, too long for the container's own
+    c.addSet(n40, "m1");
+    c.addSet("setS", "s");
+    EXPECT_EQ(2, c.setSize(n40));
+    EXPECT_TRUE(c.setExists("setS", "s"));
+    std::vector<std::string> members;
+    EXPECT_TRUE(c.setGetAll(n40, members));
+    EXPECT_EQ((std::vector<std::string>{"m1", "m2"}), members);
+    c.addVec(n40, "e");
+    EXPECT_TRUE(c.vecExists(n40, "e"));
+}
