@@ -185,8 +185,13 @@ char *OIDUtil::writeHex(char *out, unsigned int value, int digits) {
 }
 
 char *OIDUtil::writeTypeAndWWN(char *out, unsigned short type, unsigned char const wwn[8]) {
-    out = writeHex(out, type, 4);
-    for (int i = 0; i < 8; ++i)
-        out = writeHex(out, wwn[i], 2);
-    return out;
+    // Written in place: every object a discovery makes is keyed by one.
+    static char const hex[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i)
+        out[i] = hex[(type >> (12 - 4 * i)) & 0xf];
+    for (int i = 0; i < 8; ++i) {
+        out[4 + 2 * i] = hex[wwn[i] >> 4];
+        out[5 + 2 * i] = hex[wwn[i] & 0xf];
+    }
+    return out + 20;
 }
