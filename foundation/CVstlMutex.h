@@ -22,6 +22,26 @@ public:
     // The levels the calling thread holds (0 when it holds none).
     int levelsHeldByCaller() const { return heldByCaller() ? m_count : 0; }
 
+protected:
+    // The nested lock and unlock of the holder, for a derived lock's own
+    // lock and unlock: true when the calling thread held the mutex and the
+    // hold count went up (or, above one level, down) by one; false, with
+    // nothing changed, otherwise.
+    bool lockAgainIfHeld()
+    {
+        if (!heldByCaller())
+            return false;
+        ++m_count;
+        return true;
+    }
+    bool unlockIfNested()
+    {
+        if (!heldByCaller() || m_count <= 1)
+            return false;
+        --m_count;
+        return true;
+    }
+
 private:
     friend class CVstlWaitMutex;
     pthread_mutex_t m_mutex;

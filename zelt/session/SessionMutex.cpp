@@ -1,12 +1,14 @@
 #include "zelt/session/SessionMutex.h"
 
 void SessionMutex::lock() {
-    bool const first = !heldByCaller();
+    // Most locks of a session's code are nested in a hold of the same thread.
+    if (lockAgainIfHeld()) return;
     CVstlMutex::lock();
-    if (first) callwindow::held(this);
+    callwindow::held(this);
 }
 
 void SessionMutex::unlock() {
+    if (unlockIfNested()) return;
     int const levels = levelsHeldByCaller();
     if (levels == 0) return;
     if (levels == 1 && callwindow::released(this)) watcher_.yieldingHoldEnded();
