@@ -22,7 +22,6 @@ NodePool::~NodePool()
 
 void* NodePool::take(std::size_t bytes)
 {
-    std::lock_guard<std::mutex> hold(mutex_);
     if (blockBytes_ == 0)
         blockBytes_ = bytes;
     if (bytes != blockBytes_)
@@ -53,7 +52,6 @@ void* NodePool::take(std::size_t bytes)
 
 bool NodePool::give(void* block, std::size_t bytes) noexcept
 {
-    std::lock_guard<std::mutex> hold(mutex_);
     if (block == nullptr || bytes != blockBytes_)
         return false;
     Free* freed = static_cast<Free*>(block);
@@ -64,6 +62,5 @@ bool NodePool::give(void* block, std::size_t bytes) noexcept
 
 std::size_t NodePool::capacity() const
 {
-    std::lock_guard<std::mutex> hold(mutex_);
     return capacity_;
 }

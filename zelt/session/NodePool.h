@@ -5,13 +5,13 @@
 // release and pages scattered over the heap. The pool hands them out of
 // chunks it allocates in growing sizes and keeps the blocks given back for
 // the next ones; its chunks go back to the heap when the pool goes, after the
-// store whose nodes they held.
+// store whose nodes they held. It takes no lock of its own: every node comes
+// and goes through the store, under the lock that guards the store.
 #ifndef ZELT_SESSION_NODEPOOL_H
 #define ZELT_SESSION_NODEPOOL_H
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class NodePool {
@@ -39,7 +39,6 @@ private:
     static constexpr std::size_t FIRST_CHUNK = 16;
     static constexpr std::size_t LARGEST_CHUNK = 1024;
 
-    mutable std::mutex mutex_;
     std::size_t blockBytes_ = 0;
     Free* free_ = nullptr;
     char* unused_ = nullptr;       // the last chunk's blocks never handed out
