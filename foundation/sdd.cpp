@@ -333,14 +333,14 @@ void __setval::insert(std::string_view member)
         m_small.reserve(2);
         m_small.push_back(std::move(m_one));
         m_single = false;
-    } else if (m_small.empty() && m_more.empty()) {
+    } else if (m_small.empty() && !large()) {
         m_one = SddText(member);
         m_single = true;
         return;
     }
-    if (!m_more.empty()) {
-        if (m_more.find(member) == m_more.end())
-            m_more.insert(SddText(member));
+    if (large()) {
+        if (m_more->find(member) == m_more->end())
+            m_more->insert(SddText(member));
         return;
     }
     // Members mostly come in order (a module's ports): those go at the end.
@@ -354,8 +354,10 @@ void __setval::insert(std::string_view member)
     m_small.insert(at, SddText(member));
     if (m_small.size() <= SMALL)
         return;
+    if (!m_more)
+        m_more.reset(new std::set<SddText, SddTextLess>());
     for (SddText &m : m_small)
-        m_more.insert(m_more.end(), std::move(m));
+        m_more->insert(m_more->end(), std::move(m));
     m_small.clear();
     m_small.shrink_to_fit();
 }
@@ -369,10 +371,10 @@ void __setval::erase(std::string_view member)
         }
         return;
     }
-    if (!m_more.empty()) {
-        auto it = m_more.find(member);
-        if (it != m_more.end())
-            m_more.erase(it);
+    if (large()) {
+        auto it = m_more->find(member);
+        if (it != m_more->end())
+            m_more->erase(it);
         return;
     }
     auto at = lowerBound(m_small.begin(), m_small.end(), member);
@@ -385,15 +387,15 @@ void __setval::clear()
     m_single = false;
     m_one = SddText(std::string_view());
     m_small.clear();
-    m_more.clear();
+    m_more.reset();
 }
 
 bool __setval::contains(std::string_view member) const
 {
     if (m_single)
         return member == m_one.view();
-    if (!m_more.empty())
-        return m_more.find(member) != m_more.end();
+    if (large())
+        return m_more->find(member) != m_more->end();
     auto at = lowerBound(m_small.begin(), m_small.end(), member);
     return at != m_small.end() && at->view() == member;
 }
@@ -406,9 +408,9 @@ bool __setval::next(std::string_view after, std::string &member) const
         member.assign(m_one.view().data(), m_one.view().size());
         return true;
     }
-    if (!m_more.empty()) {
-        auto it = m_more.upper_bound(after);
-        if (it == m_more.end())
+    if (large()) {
+        auto it = m_more->upper_bound(after);
+        if (it == m_more->end())
             return false;
         member.assign(it->view().data(), it->view().size());
         return true;
@@ -424,12 +426,12 @@ int __setval::indexOf(std::string_view member) const
 {
     if (m_single)
         return member == m_one.view() ? 0 : -1;
-    if (m_more.empty()) {
+    if (!large()) {
         auto at = lowerBound(m_small.begin(), m_small.end(), member);
         return at != m_small.end() && at->view() == member ? static_cast<int>(at - m_small.begin()) : -1;
     }
     int i = 0;
-    for (SddText const &m : m_more) {
+    for (SddText const &m : *m_more) {
         if (m.view() == member)
             return i;
         ++i;

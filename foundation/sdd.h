@@ -140,7 +140,7 @@ public:
     void erase(std::string_view member);
     void clear();
     bool contains(std::string_view member) const;
-    std::size_t size() const { return m_single ? 1 : m_small.size() + m_more.size(); }
+    std::size_t size() const { return m_single ? 1 : m_small.size() + (m_more ? m_more->size() : 0); }
     // The first member after the text (in byte order): false when none is.
     bool next(std::string_view after, std::string &member) const;
     // The member's place in order, or -1.
@@ -153,8 +153,9 @@ public:
             f(m_one.view());
         for (SddText const &member : m_small)
             f(member.view());
-        for (SddText const &member : m_more)
-            f(member.view());
+        if (m_more)
+            for (SddText const &member : *m_more)
+                f(member.view());
     }
 
 private:
@@ -162,7 +163,8 @@ private:
     bool m_single = false;            // the one member is m_one
     SddText m_one{std::string_view()};
     std::vector<SddText> m_small;  // sorted, at most SMALL
-    std::set<SddText, SddTextLess> m_more;
+    std::unique_ptr<std::set<SddText, SddTextLess>> m_more;  // made when needed
+    bool large() const { return m_more && !m_more->empty(); }
 };
 
 struct __vecval {
