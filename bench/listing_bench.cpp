@@ -352,9 +352,16 @@ Body writerListing(int switches, bool nest) {
         // memory more or less decide whether every page of the answer is
         // fresh again on every listing (about 13,000 page faults at 239
         // switches), which would measure the allocator, not the writer.
+        // One listing more, untimed, into an answer of that size: the first
+        // answer of that size in the process takes its pages afresh (about
+        // 5,000 page faults at 239 switches), which whichever form runs
+        // first would otherwise pay in its figure.
         std::string first;
         if (XMLBuilder::FormXML(list, first, false, nest) != 0) state.SkipWithError("FormXML failed");
         size_t const bytes = first.size();
+        std::string().swap(first);
+        first.reserve(bytes);
+        if (XMLBuilder::FormXML(list, first, false, nest) != 0) state.SkipWithError("FormXML failed");
         std::string().swap(first);
         struct rusage before;
         getrusage(RUSAGE_THREAD, &before);

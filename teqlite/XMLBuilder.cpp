@@ -446,16 +446,26 @@ int XMLBuilder::FormXML_OIDSet(std::string const &name, OID_t const *set, std::s
 
 int XMLBuilder::FormXML_OIDSet(char const *name, OID_t const *set, std::string &out, bool enc)
 {
-    if (set == nullptr)
+    if (set == nullptr || set->oid[0] == '\0')
         return 0;
+    std::size_t const nameLength = std::strlen(name);
+    teq::ReferenceListener *const listener = teq::referenceListenerFor(out, name, nameLength);
+    using Before = teq::ReferenceListener::Before;
     for (OID_t const *entry = set; entry->oid[0] != '\0'; ++entry) {
+        if (listener != nullptr && entry[1].oid[0] != '\0')
+            listener->comingReference(name, nameLength, entry[1], enc);
+        Before const before =
+            listener == nullptr ? Before::Write : listener->beforeReference(out, name, nameLength, *entry, enc);
+        if (before == Before::Placed)
+            continue;
         std::size_t const begin = out.size();
         out += '<';
-        out += name;
+        out.append(name, nameLength);
         out += ' ';
         FormXML_OID(entry, out, enc);
         out.append("/>\n", 3);
-        teq::noteReference(out, begin, name);
+        if (before == Before::Tell)
+            listener->referenceWritten(out, begin, name, nameLength);
     }
     return 0;
 }
@@ -468,11 +478,19 @@ ReferenceListener *&threadReferenceListener()
     return listener;
 }
 
-void noteReference(std::string const &out, std::size_t begin, char const *name)
+ReferenceListener *referenceListenerFor(std::string const &out, char const *name, std::size_t nameLength)
 {
     ReferenceListener *const listener = threadReferenceListener();
-    if (listener != nullptr && listener->text == &out)
-        listener->referenceWritten(*listener->text, begin, name);
+    if (listener == nullptr || listener->text != &out || !listener->listensFor(name, nameLength))
+        return nullptr;
+    return listener;
+}
+
+void noteReference(std::string const &out, std::size_t begin, char const *name)
+{
+    std::size_t const nameLength = std::strlen(name);
+    if (ReferenceListener *const listener = referenceListenerFor(out, name, nameLength))
+        listener->referenceWritten(*listener->text, begin, name, nameLength);
 }
 
 bool referenceSpan(std::string const &out, std::size_t begin, char const *name, std::size_t nameLength,

@@ -160,7 +160,7 @@ int placeholderNumber(std::string_view name)
     if (name.size() > Placeholders::kLongest)
         return -1;
     for (Placeholders::Name const &candidate : kPlaceholders.byLength[name.size()])
-        if (std::memcmp(candidate.text.data(), name.data(), name.size()) == 0)
+        if (candidate.text[0] == name[0] && std::memcmp(candidate.text.data(), name.data(), name.size()) == 0)
             return candidate.number;
     return -1;
 }
@@ -702,11 +702,89 @@ public:
         return state_;
     }
 
-    void referenceWritten(std::string &out, std::size_t begin, char const *name) override
+    bool listensFor(char const *name, std::size_t nameLength) const override
+    {
+        int const number = placeholderNumber(std::string_view(name, nameLength));
+        return number >= 0 && (wanted_ & (uint64_t(1) << number)) != 0;
+    }
+
+    // Unencoded, the identifier a reference is written with is the OID
+    // escaped: the record it holds is known before it is written, and is
+    // written in its place instead. Encoded attribute names make no
+    // reference the listing's rules know; those and the rare identifiers
+    // below take the way through the written text (referenceWritten).
+    Before beforeReference(std::string &out, char const *name, std::size_t nameLength, OID_t const &oid,
+                           bool enc) override
+    {
+        if (enc)
+            return Before::Tell;
+        if (state_ != 0)
+            return Before::Write;
+        int const number = placeholderNumber(std::string_view(name, nameLength));
+        if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
+            return Before::Write;
+        std::string_view written(oid.oid, strnlen(oid.oid, ORV_OID_TEXT_LEN));
+        if (!teq::attrTextIsPlain(written.data(), written.size())) {
+            escapedOid_.clear();
+            teq::appendAttrField(escapedOid_, written.data(), written.size());
+            written = escapedOid_;
+        }
+        // A ">" in the identifier (left unescaped in attributes) ends the
+        // element where the listing's rules see it end: that one takes the
+        // way through the written text.
+        if (std::memchr(written.data(), '>', written.size()) != nullptr)
+            return Before::Tell;
+        uint32_t const child = earliestAfter(written, number, writing_.back());
+        if (child == kNone)
+            return Before::Write;
+        if (writing_.size() > kDeepest) {
+            state_ = kWriteStaged;
+            return Before::Write;
+        }
+        entries_[child].placed = true;
+        writeEntry(out, child);
+        return Before::Placed;
+    }
+
+    // The record that reference will hold is fetched into the cache while
+    // the one before it is written: records placed into references are
+    // written out of the list's order, where each would otherwise wait for
+    // memory. Only a hint: a record whose key merely hashes alike is fetched
+    // as well.
+    void comingReference(char const *name, std::size_t nameLength, OID_t const &oid, bool enc) override
+    {
+        if (enc || state_ != 0 || writing_.empty())
+            return;
+        int const number = placeholderNumber(std::string_view(name, nameLength));
+        if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
+            return;
+        std::string_view const written(oid.oid, strnlen(oid.oid, ORV_OID_TEXT_LEN));
+        if (!teq::attrTextIsPlain(written.data(), written.size()))
+            return;
+        uint32_t const hash = hashOf(written, group_, number);
+        uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
+        uint32_t e = kNone;
+        for (uint32_t slot = hash & mask; slots_[slot] != kNone; slot = (slot + 1) & mask) {
+            Entry const &entry = entries_[slots_[slot]];
+            if (entry.hash == hash && entry.number == number) {
+                e = slots_[slot];
+                break;
+            }
+        }
+        uint32_t const owner = writing_.back();
+        while (e != kNone && (e <= owner || entries_[e].placed))
+            e = entries_[e].next;
+        if (e == kNone)
+            return;
+        char const *const record = reinterpret_cast<char const *>(entries_[e].record);
+        for (std::size_t line = 0; line < kFetchedBytes; line += 64)
+            __builtin_prefetch(record + line);
+    }
+
+    void referenceWritten(std::string &out, std::size_t begin, char const *name, std::size_t nameLength) override
     {
         if (state_ != 0)
             return;
-        std::size_t const nameLength = std::strlen(name);
         int const number = placeholderNumber(std::string_view(name, nameLength));
         if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
             return;
@@ -729,6 +807,7 @@ public:
 
 private:
     static constexpr std::size_t kDeepest = 48;
+    static constexpr std::size_t kFetchedBytes = 1152;  // a port record, the largest of most listings
     static constexpr uint32_t kNone = UINT32_MAX;
 
     // A record of the listing. One placed by a key (a placeholder name and
@@ -841,6 +920,7 @@ private:
     std::vector<uint32_t> slots_;     // open addressing over the first records of keys
     std::unordered_map<uint32_t, std::string> escaped_;  // the written OIDs that differ from the records'
     std::vector<uint32_t> writing_;   // the records being written, outermost first
+    std::string escapedOid_;          // a reference's OID as written, when escaping changes it
     uint64_t wanted_ = 0;             // the placeholder names some record is placed by
     uint32_t group_ = 0;
     int state_ = 0;
@@ -850,10 +930,10 @@ private:
 class SpanRecorder final : public teq::ReferenceListener {
 public:
     std::vector<teq::ReferenceSpan> spans;
-    void referenceWritten(std::string &out, std::size_t begin, char const *name) override
+    void referenceWritten(std::string &out, std::size_t begin, char const *name, std::size_t nameLength) override
     {
         teq::ReferenceSpan span;
-        if (teq::referenceSpan(out, begin, name, std::strlen(name), span))
+        if (teq::referenceSpan(out, begin, name, nameLength, span))
             spans.push_back(span);
     }
 };

@@ -40,9 +40,45 @@ struct ReferenceSpan {
 class ReferenceListener {
 public:
     std::string *text = nullptr;  // the text listened to
-    // The reference element of that name was just written at [begin, end
-    // of text).
-    virtual void referenceWritten(std::string &text, std::size_t begin, char const *name) = 0;
+    // The reference element of that name (nameLength bytes) was just
+    // written at [begin, end of text).
+    virtual void referenceWritten(std::string &text, std::size_t begin, char const *name,
+                                  std::size_t nameLength) = 0;
+    // What a writer does with the reference of that name to oid it is about
+    // to write at the end of text (enc: its attribute names are encoded).
+    enum class Before {
+        Tell,   // write it, then tell referenceWritten
+        Write,  // write it and tell nothing
+        Placed  // the listener has written something in its place
+    };
+    virtual Before beforeReference(std::string &text, char const *name, std::size_t nameLength, OID_t const &oid,
+                                   bool enc)
+    {
+        (void)text;
+        (void)name;
+        (void)nameLength;
+        (void)oid;
+        (void)enc;
+        return Before::Tell;
+    }
+    // The writer will soon write a reference of that name to oid into text:
+    // a hint, that the listener may ready what it will need then.
+    virtual void comingReference(char const *name, std::size_t nameLength, OID_t const &oid, bool enc)
+    {
+        (void)name;
+        (void)nameLength;
+        (void)oid;
+        (void)enc;
+    }
+    // Whether references of that name are to be told at all; asked once for
+    // a run of references of one name (a set), so that a listener that wants
+    // few names costs the others next to nothing.
+    virtual bool listensFor(char const *name, std::size_t nameLength) const
+    {
+        (void)name;
+        (void)nameLength;
+        return true;
+    }
 
 protected:
     ReferenceListener() = default;
@@ -59,6 +95,11 @@ ReferenceListener *&threadReferenceListener();
 // just written at [begin, end of out) when it listens to out.
 void noteReference(std::string const &out, std::size_t begin, char const *name);
 
+// The listener of the calling thread when it listens to out and to
+// references of that name, else null: for a writer of several references of
+// one name, which then tells it each through referenceWritten.
+ReferenceListener *referenceListenerFor(std::string const &out, char const *name, std::size_t nameLength);
+
 // The span of the reference element of that name (nameLength bytes) written
 // at [begin, end of text); false when its identifier attribute is written
 // encoded, which makes it no reference.
@@ -66,15 +107,22 @@ bool referenceSpan(std::string const &text, std::size_t begin, char const *name,
                    ReferenceSpan &span);
 
 // "<name " identifier-attributes " />\n"
-inline void singleReference(char const *name, OID_t const &oid, std::string &out, bool enc)
+template <std::size_t N>
+inline void singleReference(char const (&name)[N], OID_t const &oid, std::string &out, bool enc)
 {
+    ReferenceListener *const listener = referenceListenerFor(out, name, N - 1);
+    ReferenceListener::Before const before =
+        listener == nullptr ? ReferenceListener::Before::Write : listener->beforeReference(out, name, N - 1, oid, enc);
+    if (before == ReferenceListener::Before::Placed)
+        return;
     std::size_t const begin = out.size();
     out += '<';
-    out += name;
+    out.append(name, N - 1);
     out += ' ';
     XMLBuilder::FormXML_OID(&oid, out, enc);
-    out += " />\n";
-    noteReference(out, begin, name);
+    out.append(" />\n", 4);
+    if (before == ReferenceListener::Before::Tell)
+        listener->referenceWritten(out, begin, name, N - 1);
 }
 
 // "<name " and the head attributes of the record.
