@@ -384,10 +384,12 @@ private:
     friend class SessionMgr;
     ~Session() override;  // through Release() only
 
-    // The session's objects by their identifier text, their nodes from the
-    // session's own pool.
-    typedef std::unordered_map<SddText, sdd, SddTextHash, std::equal_to<SddText>,
-                               NodePoolAllocator<std::pair<SddText const, sdd>>>
+    // The session's objects by their identifier text. A node holds the key,
+    // its hash and the object's place, one cache line that a search reads;
+    // the objects, ten times larger, live apart. Nodes and objects come from
+    // the session's own pools.
+    typedef std::unordered_map<SddText, PooledBox<sdd>, SddTextHash, std::equal_to<SddText>,
+                               NodePoolAllocator<std::pair<SddText const, PooledBox<sdd>>>>
         ObjectMap;
 
     sdd* findOrCreate(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn);
@@ -455,13 +457,14 @@ private:
     std::string fabricOID_;
     std::string proxySwitchOID_;
     std::atomic<uint32_t> accessCount_{0};
-    // The objects, keyed by identifier text, held in the map's own nodes (an
+    // The objects, keyed by identifier text, each in a block of its own (an
     // object stays where it is while others come and go). Found by hash: a
     // fabric's model holds several objects per port, and nothing walks it in
     // key order. A key of up to SddText::INLINE bytes lives in its node.
-    // The nodes come from the pool, which goes after the store and the
-    // graveyard (declared before them).
+    // The nodes and the objects come from the pools, which go after the
+    // store and the graveyard (declared before them).
     NodePool nodes_;
+    NodePool objectBlocks_;
     ObjectMap objects_{0, SddTextHash(), std::equal_to<SddText>(), ObjectMap::allocator_type(&nodes_)};
     // The ports whose statistics and errors objects are still to be made, by
     // the port's WWN: bit 1 the errors, bit 2 the statistics (AddPortCounters).

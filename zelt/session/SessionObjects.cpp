@@ -87,9 +87,9 @@ sdd* Session::findOrCreate(std::string_view key, unsigned short type, bool setTy
 }
 
 sdd* Session::emplaceObject(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn) {
-    auto placed = objects_.try_emplace(SddText(key));
+    auto placed = objects_.try_emplace(SddText(key), &objectBlocks_);
     auto it = placed.first;
-    sdd* object = &it->second;
+    sdd* object = it->second.get();
     if (!placed.second) return object;
     if (counterShaped(key)) ++counterObjects_;
     object->add("OID", key);
@@ -111,7 +111,7 @@ void Session::AddPortCounters(unsigned char const* portWWN) {
             WWNUtil::keyFromTypeWWN(type, wwnOf(portWWN), key);
             auto it = objects_.find(SddText(key));
             if (it == objects_.end()) continue;
-            completePortCounter(&it->second, this, type, portKey);
+            completePortCounter(it->second.get(), this, type, portKey);
             pending &= static_cast<uint8_t>(~counterBit(type));
         }
         if (pending == 0) return;
@@ -202,7 +202,7 @@ sdd* Session::FindObject(ObjID const& id) {
 
 sdd* Session::FindObjectNoSynch(std::string& key) {
     auto it = objects_.find(SddText(key));
-    if (it != objects_.end()) return &it->second;
+    if (it != objects_.end()) return it->second.get();
     if (pendingCounters_.empty()) return nullptr;
     std::lock_guard<CVstlMutex> hold(mutex_);
     return makePendingCounter(key);
@@ -296,10 +296,10 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
     if (!top->get("ObjType", &type)) return false;
     std::vector<std::string> doomed;
     for (auto& entry : objects_) {
-        sdd* owner = getParentByType(&entry.second, type);
+        sdd* owner = getParentByType(entry.second.get(), type);
         std::string oid;
         if (owner != nullptr && owner->get("OID", oid) && oid == key) {
-            entry.second.add("REMOVE", static_cast<unsigned short>(1));
+            entry.second->add("REMOVE", static_cast<unsigned short>(1));
             doomed.emplace_back(entry.first.view());
         }
     }

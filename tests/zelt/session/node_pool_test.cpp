@@ -65,6 +65,45 @@ TEST(NodePool, BacksAMapWhoseNodesOutliveTheirRemoval) {
     EXPECT_LE(pool.capacity(), 3000u + 1024u);
 }
 
+// A boxed object lives in a block of its pool and goes back to it with the
+// last handle; a pool of another block size leaves the box to the heap.
+TEST(NodePool, BoxesKeepTheirObjectInPlaceAndGiveItsBlockBack) {
+    struct Counted {
+        static int& alive() {
+            static int n = 0;
+            return n;
+        }
+        Counted() { ++alive(); }
+        ~Counted() { --alive(); }
+        char bytes[200] = {};
+    };
+    NodePool pool;
+    Counted* first = nullptr;
+    {
+        PooledBox<Counted> box(&pool);
+        first = box.get();
+        box->bytes[0] = 7;
+        PooledBox<Counted> moved(std::move(box));
+        EXPECT_EQ(nullptr, box.get());
+        EXPECT_EQ(first, moved.get()) << "the object moved with its handle";
+        EXPECT_EQ(7, moved->bytes[0]);
+        PooledBox<Counted> other(&pool);
+        other = std::move(moved);  // the other's own object goes
+        EXPECT_EQ(1, Counted::alive());
+        EXPECT_EQ(first, other.get());
+    }
+    EXPECT_EQ(0, Counted::alive());
+    PooledBox<Counted> again(&pool);
+    EXPECT_EQ(16u, pool.capacity());  // one chunk served them all
+    NodePool otherSize;
+    ASSERT_NE(nullptr, otherSize.take(64));
+    {
+        PooledBox<Counted> fromHeap(&otherSize);
+        EXPECT_EQ(2, Counted::alive());
+    }
+    EXPECT_EQ(1, Counted::alive());
+}
+
 // The session's store on its pool: objects made, removed and made again keep
 // their contents; clearing the store and closing the session leave nothing
 // behind (the sanitizer build checks for leaks).
