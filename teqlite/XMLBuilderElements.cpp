@@ -668,7 +668,7 @@ public:
         std::size_t slots = 256;
         while (slots < records + records / 2)
             slots *= 2;
-        slots_.assign(slots, kNone);
+        slots_.assign(slots, Slot{0, kNone});
         writing_.reserve(kDeepest + 2);
         std::vector<std::pair<ObjTypeGeneric const *, TypeRow const *>> second;
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
@@ -764,10 +764,9 @@ public:
         uint32_t const hash = hashOf(written, group_, number);
         uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
         uint32_t e = kNone;
-        for (uint32_t slot = hash & mask; slots_[slot] != kNone; slot = (slot + 1) & mask) {
-            Entry const &entry = entries_[slots_[slot]];
-            if (entry.hash == hash && entry.number == number) {
-                e = slots_[slot];
+        for (uint32_t slot = hash & mask; slots_[slot].entry != kNone; slot = (slot + 1) & mask) {
+            if (slots_[slot].hash == hash && entries_[slots_[slot].entry].number == number) {
+                e = slots_[slot].entry;
                 break;
             }
         }
@@ -851,9 +850,9 @@ private:
         if (first == kNone) {
             uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
             uint32_t slot = entry.hash & mask;
-            while (slots_[slot] != kNone)
+            while (slots_[slot].entry != kNone)
                 slot = (slot + 1) & mask;
-            slots_[slot] = e;
+            slots_[slot] = Slot{entry.hash, e};
             return;
         }
         uint32_t last = first;
@@ -881,11 +880,13 @@ private:
     {
         uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
         for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            uint32_t const e = slots_[slot];
+            uint32_t const e = slots_[slot].entry;
             if (e == kNone)
                 return kNone;
+            if (slots_[slot].hash != hash)
+                continue;
             Entry const &entry = entries_[e];
-            if (entry.hash == hash && entry.number == number && groupOf(e) == group_ && writtenOid(e) == oid)
+            if (entry.number == number && groupOf(e) == group_ && writtenOid(e) == oid)
                 return e;
         }
     }
@@ -917,7 +918,13 @@ private:
     bool const enc_;
     std::vector<Entry> entries_;      // the records of both passes, in their order
     std::vector<uint32_t> groups_;    // the start of each group after the first, then the end
-    std::vector<uint32_t> slots_;     // open addressing over the first records of keys
+    // Open addressing over the first records of keys, each slot with its
+    // key's hash: a search that finds nothing reads no record entry.
+    struct Slot {
+        uint32_t hash;
+        uint32_t entry;  // kNone for an empty slot
+    };
+    std::vector<Slot> slots_;
     std::unordered_map<uint32_t, std::string> escaped_;  // the written OIDs that differ from the records'
     std::vector<uint32_t> writing_;   // the records being written, outermost first
     std::string escapedOid_;          // a reference's OID as written, when escaping changes it
