@@ -453,7 +453,7 @@ int XMLBuilder::FormXML_OIDSet(char const *name, OID_t const *set, std::string &
     using Before = teq::ReferenceListener::Before;
     for (OID_t const *entry = set; entry->oid[0] != '\0'; ++entry) {
         if (listener != nullptr && entry[1].oid[0] != '\0')
-            listener->comingReference(name, nameLength, entry[1], enc);
+            listener->comingReferences(name, nameLength, entry + 1, enc);
         Before const before =
             listener == nullptr ? Before::Write : listener->beforeReference(out, name, nameLength, *entry, enc);
         if (before == Before::Placed)

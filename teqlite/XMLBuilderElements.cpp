@@ -672,6 +672,10 @@ public:
         writing_.reserve(kDeepest + 2);
         std::vector<std::pair<ObjTypeGeneric const *, TypeRow const *>> second;
         for (ObjTypeGeneric *const *entry = list; *entry != nullptr; ++entry) {
+            // The records' heads are read here one after the other; the
+            // records lie anywhere in memory.
+            if (static_cast<std::size_t>(entry - list) + kHeadsAhead < records)
+                __builtin_prefetch(entry[kHeadsAhead]);
             TypeRow const *const row = rowOf((*entry)->objType);
             if (stepOf(row, 2) == Step::Place)
                 second.emplace_back(*entry, row);
@@ -746,23 +750,27 @@ public:
         return Before::Placed;
     }
 
-    // The record that reference will hold is fetched into the cache while
-    // the one before it is written: records placed into references are
-    // written out of the list's order, where each would otherwise wait for
-    // memory. Only a hint: a record whose key merely hashes alike is fetched
-    // as well.
-    void comingReference(char const *name, std::size_t nameLength, OID_t const &oid, bool enc) override
+    // The record the next reference will hold is fetched into the cache
+    // while the one before it is written, and the table slot of the one
+    // after that: records placed into references are written out of the
+    // list's order, where each would otherwise wait for memory. Only a hint:
+    // a record whose key merely hashes alike is fetched as well.
+    void comingReferences(char const *name, std::size_t nameLength, OID_t const *coming, bool enc) override
     {
         if (enc || state_ != 0 || writing_.empty())
             return;
         int const number = placeholderNumber(std::string_view(name, nameLength));
         if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
             return;
-        std::string_view const written(oid.oid, strnlen(oid.oid, ORV_OID_TEXT_LEN));
+        uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
+        if (coming[1].oid[0] != '\0') {
+            std::string_view const later(coming[1].oid, strnlen(coming[1].oid, ORV_OID_TEXT_LEN));
+            __builtin_prefetch(&slots_[hashOf(later, group_, number) & mask]);
+        }
+        std::string_view const written(coming[0].oid, strnlen(coming[0].oid, ORV_OID_TEXT_LEN));
         if (!teq::attrTextIsPlain(written.data(), written.size()))
             return;
         uint32_t const hash = hashOf(written, group_, number);
-        uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
         uint32_t e = kNone;
         for (uint32_t slot = hash & mask; slots_[slot].entry != kNone; slot = (slot + 1) & mask) {
             if (slots_[slot].hash == hash && entries_[slots_[slot].entry].number == number) {
@@ -807,6 +815,7 @@ public:
 private:
     static constexpr std::size_t kDeepest = 48;
     static constexpr std::size_t kFetchedBytes = 1152;  // a port record, the largest of most listings
+    static constexpr std::size_t kHeadsAhead = 8;
     static constexpr uint32_t kNone = UINT32_MAX;
 
     // A record of the listing. One placed by a key (a placeholder name and

@@ -61,13 +61,14 @@ public:
         (void)enc;
         return Before::Tell;
     }
-    // The writer will soon write a reference of that name to oid into text:
-    // a hint, that the listener may ready what it will need then.
-    virtual void comingReference(char const *name, std::size_t nameLength, OID_t const &oid, bool enc)
+    // The writer will soon write references of that name to the OIDs of
+    // coming (a run ended by an empty OID), the first of them next: a hint,
+    // that the listener may ready what it will need then.
+    virtual void comingReferences(char const *name, std::size_t nameLength, OID_t const *coming, bool enc)
     {
         (void)name;
         (void)nameLength;
-        (void)oid;
+        (void)coming;
         (void)enc;
     }
     // Whether references of that name are to be told at all; asked once for
