@@ -486,13 +486,6 @@ ReferenceListener *referenceListenerFor(std::string const &out, char const *name
     return listener;
 }
 
-void noteReference(std::string const &out, std::size_t begin, char const *name)
-{
-    std::size_t const nameLength = std::strlen(name);
-    if (ReferenceListener *const listener = referenceListenerFor(out, name, nameLength))
-        listener->referenceWritten(*listener->text, begin, name, nameLength);
-}
-
 bool referenceSpan(std::string const &out, std::size_t begin, char const *name, std::size_t nameLength,
                    ReferenceSpan &span)
 {

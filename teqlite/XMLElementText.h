@@ -92,13 +92,10 @@ protected:
 // user around the writers it listens to.
 ReferenceListener *&threadReferenceListener();
 
-// Tells the calling thread's listener of the reference element of that name
-// just written at [begin, end of out) when it listens to out.
-void noteReference(std::string const &out, std::size_t begin, char const *name);
-
 // The listener of the calling thread when it listens to out and to
-// references of that name, else null: for a writer of several references of
-// one name, which then tells it each through referenceWritten.
+// references of that name, else null: a writer of references asks it before
+// each (beforeReference) and tells it of those it writes when it asks to be
+// told (referenceWritten).
 ReferenceListener *referenceListenerFor(std::string const &out, char const *name, std::size_t nameLength);
 
 // The span of the reference element of that name (nameLength bytes) written
