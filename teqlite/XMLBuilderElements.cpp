@@ -708,8 +708,7 @@ public:
 
     bool listensFor(char const *name, std::size_t nameLength) const override
     {
-        int const number = placeholderNumber(std::string_view(name, nameLength));
-        return number >= 0 && (wanted_ & (uint64_t(1) << number)) != 0;
+        return wantedNumber(name, nameLength) >= 0;
     }
 
     // Unencoded, the identifier a reference is written with is the OID
@@ -724,15 +723,10 @@ public:
             return Before::Tell;
         if (state_ != 0)
             return Before::Write;
-        int const number = placeholderNumber(std::string_view(name, nameLength));
-        if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
+        int const number = wantedNumber(name, nameLength);
+        if (number < 0)
             return Before::Write;
-        std::string_view written(oid.oid, strnlen(oid.oid, ORV_OID_TEXT_LEN));
-        if (!teq::attrTextIsPlain(written.data(), written.size())) {
-            escapedOid_.clear();
-            teq::appendAttrField(escapedOid_, written.data(), written.size());
-            written = escapedOid_;
-        }
+        std::string_view const written = asWritten(oid, escapedOid_);
         // A ">" in the identifier (left unescaped in attributes) ends the
         // element where the listing's rules see it end: that one takes the
         // way through the written text.
@@ -759,28 +753,15 @@ public:
     {
         if (enc || state_ != 0 || writing_.empty())
             return;
-        int const number = placeholderNumber(std::string_view(name, nameLength));
-        if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
+        int const number = wantedNumber(name, nameLength);
+        if (number < 0)
             return;
         uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
-        if (coming[1].oid[0] != '\0') {
-            std::string_view const later(coming[1].oid, strnlen(coming[1].oid, ORV_OID_TEXT_LEN));
-            __builtin_prefetch(&slots_[hashOf(later, group_, number) & mask]);
-        }
-        std::string_view const written(coming[0].oid, strnlen(coming[0].oid, ORV_OID_TEXT_LEN));
-        if (!teq::attrTextIsPlain(written.data(), written.size()))
-            return;
-        uint32_t const hash = hashOf(written, group_, number);
-        uint32_t e = kNone;
-        for (uint32_t slot = hash & mask; slots_[slot].entry != kNone; slot = (slot + 1) & mask) {
-            if (slots_[slot].hash == hash && entries_[slots_[slot].entry].number == number) {
-                e = slots_[slot].entry;
-                break;
-            }
-        }
-        uint32_t const owner = writing_.back();
-        while (e != kNone && (e <= owner || entries_[e].placed))
-            e = entries_[e].next;
+        if (coming[1].oid[0] != '\0')
+            __builtin_prefetch(&slots_[hashOf(asWritten(coming[1], escapedOid_), group_, number) & mask]);
+        uint32_t const hash = hashOf(asWritten(coming[0], escapedOid_), group_, number);
+        uint32_t const first = probe(hash, [&](uint32_t e) { return entries_[e].number == number; });
+        uint32_t const e = unplacedFrom(first, writing_.back());
         if (e == kNone)
             return;
         char const *const record = reinterpret_cast<char const *>(entries_[e].record);
@@ -792,8 +773,8 @@ public:
     {
         if (state_ != 0)
             return;
-        int const number = placeholderNumber(std::string_view(name, nameLength));
-        if (number < 0 || (wanted_ & (uint64_t(1) << number)) == 0)
+        int const number = wantedNumber(name, nameLength);
+        if (number < 0)
             return;
         teq::ReferenceSpan span;
         if (!teq::referenceSpan(out, begin, name, nameLength, span))
@@ -814,7 +795,7 @@ public:
 
 private:
     static constexpr std::size_t kDeepest = 48;
-    static constexpr std::size_t kFetchedBytes = 1152;  // a port record, the largest of most listings
+    static constexpr std::size_t kFetchedBytes = sizeof(ObjTypePort);  // the largest record of most listings
     static constexpr std::size_t kHeadsAhead = 8;
     static constexpr uint32_t kNone = UINT32_MAX;
 
@@ -824,7 +805,6 @@ private:
     // follow it through next, in the order of their passes.
     struct Entry {
         ObjTypeGeneric const *record;
-        uint32_t hash;    // of its key, 0 for none (a fabric or an error)
         uint32_t next;    // the next record of its key, or kNone
         int8_t number;    // its placeholder name's, -1 for none
         bool escaped;     // its OID is written otherwise: see escaped_
@@ -840,34 +820,53 @@ private:
         if (step == Step::Group)
             groups_.push_back(static_cast<uint32_t>(entries_.size()));
         uint32_t const e = static_cast<uint32_t>(entries_.size());
-        entries_.push_back({record, 0, kNone, -1, false, false});
+        entries_.push_back({record, kNone, -1, false, false});
         if (step != Step::Place)
             return;
         Entry &entry = entries_.back();
         entry.number = static_cast<int8_t>(placeholderNumber(row->placeholder));
         wanted_ |= uint64_t(1) << entry.number;
         group_ = static_cast<uint32_t>(groups_.size());
-        std::string_view oid(record->oid.oid, strnlen(record->oid.oid, ORV_OID_TEXT_LEN));
-        if (!teq::attrTextIsPlain(oid.data(), oid.size())) {
-            std::string written;
-            teq::appendAttrField(written, oid.data(), oid.size());
+        std::string written;
+        std::string_view oid = asWritten(record->oid, written);
+        if (oid.data() == written.data()) {
             entry.escaped = true;
             oid = escaped_.emplace(e, std::move(written)).first->second;
         }
-        entry.hash = hashOf(oid, group_, entry.number);
-        uint32_t const first = find(oid, entry.number, entry.hash);
+        uint32_t const hash = hashOf(oid, group_, entry.number);
+        uint32_t const first = find(oid, entry.number, hash);
         if (first == kNone) {
             uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
-            uint32_t slot = entry.hash & mask;
+            uint32_t slot = hash & mask;
             while (slots_[slot].entry != kNone)
                 slot = (slot + 1) & mask;
-            slots_[slot] = Slot{entry.hash, e};
+            slots_[slot] = Slot{hash, e};
             return;
         }
         uint32_t last = first;
         while (entries_[last].next != kNone)
             last = entries_[last].next;
         entries_[last].next = e;
+    }
+
+    // The number of a placeholder name some record of the listing is placed
+    // by, or -1.
+    int wantedNumber(char const *name, std::size_t nameLength) const
+    {
+        int const number = placeholderNumber(std::string_view(name, nameLength));
+        return number >= 0 && (wanted_ & (uint64_t(1) << number)) != 0 ? number : -1;
+    }
+
+    // The OID as a reference writes it: the text itself when it is plain,
+    // else its escaped form, written into scratch.
+    static std::string_view asWritten(OID_t const &oid, std::string &scratch)
+    {
+        std::string_view const text(oid.oid, strnlen(oid.oid, ORV_OID_TEXT_LEN));
+        if (teq::attrTextIsPlain(text.data(), text.size()))
+            return text;
+        scratch.clear();
+        teq::appendAttrField(scratch, text.data(), text.size());
+        return scratch;
     }
 
     static uint32_t hashOf(std::string_view oid, uint32_t group, int number)
@@ -884,20 +883,35 @@ private:
         return std::string_view(entry.record->oid.oid, strnlen(entry.record->oid.oid, ORV_OID_TEXT_LEN));
     }
 
-    // The first record of this group with that key, or kNone.
-    uint32_t find(std::string_view oid, int number, uint32_t hash) const
+    // The first entry of a slot with that hash that is the one, or kNone.
+    template <class Same>
+    uint32_t probe(uint32_t hash, Same same) const
     {
         uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
         for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask) {
             uint32_t const e = slots_[slot].entry;
             if (e == kNone)
                 return kNone;
-            if (slots_[slot].hash != hash)
-                continue;
-            Entry const &entry = entries_[e];
-            if (entry.number == number && groupOf(e) == group_ && writtenOid(e) == oid)
+            if (slots_[slot].hash == hash && same(e))
                 return e;
         }
+    }
+
+    // The first record of this group with that key, or kNone.
+    uint32_t find(std::string_view oid, int number, uint32_t hash) const
+    {
+        return probe(hash, [&](uint32_t e) {
+            return entries_[e].number == number && groupOf(e) == group_ && writtenOid(e) == oid;
+        });
+    }
+
+    // From record e of a key on, the first not yet placed after entry owner;
+    // kNone for none.
+    uint32_t unplacedFrom(uint32_t e, uint32_t owner) const
+    {
+        while (e != kNone && (e <= owner || entries_[e].placed))
+            e = entries_[e].next;
+        return e;
     }
 
     uint32_t groupOf(uint32_t e) const
@@ -909,10 +923,7 @@ private:
     // kNone for none.
     uint32_t earliestAfter(std::string_view oid, int number, uint32_t owner) const
     {
-        uint32_t e = find(oid, number, hashOf(oid, group_, number));
-        while (e != kNone && (e <= owner || entries_[e].placed))
-            e = entries_[e].next;
-        return e;
+        return unplacedFrom(find(oid, number, hashOf(oid, group_, number)), owner);
     }
 
     void writeEntry(std::string &out, uint32_t e)

@@ -51,35 +51,22 @@ public:
         Write,  // write it and tell nothing
         Placed  // the listener has written something in its place
     };
-    virtual Before beforeReference(std::string &text, char const *name, std::size_t nameLength, OID_t const &oid,
-                                   bool enc)
+    virtual Before beforeReference(std::string & /*text*/, char const * /*name*/, std::size_t /*nameLength*/,
+                                   OID_t const & /*oid*/, bool /*enc*/)
     {
-        (void)text;
-        (void)name;
-        (void)nameLength;
-        (void)oid;
-        (void)enc;
         return Before::Tell;
     }
     // The writer will soon write references of that name to the OIDs of
     // coming (a run ended by an empty OID), the first of them next: a hint,
     // that the listener may ready what it will need then.
-    virtual void comingReferences(char const *name, std::size_t nameLength, OID_t const *coming, bool enc)
+    virtual void comingReferences(char const * /*name*/, std::size_t /*nameLength*/, OID_t const * /*coming*/,
+                                  bool /*enc*/)
     {
-        (void)name;
-        (void)nameLength;
-        (void)coming;
-        (void)enc;
     }
     // Whether references of that name are to be told at all; asked once for
     // a run of references of one name (a set), so that a listener that wants
     // few names costs the others next to nothing.
-    virtual bool listensFor(char const *name, std::size_t nameLength) const
-    {
-        (void)name;
-        (void)nameLength;
-        return true;
-    }
+    virtual bool listensFor(char const * /*name*/, std::size_t /*nameLength*/) const { return true; }
 
 protected:
     ReferenceListener() = default;
