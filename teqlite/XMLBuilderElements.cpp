@@ -757,8 +757,12 @@ public:
         if (number < 0)
             return;
         uint32_t const mask = static_cast<uint32_t>(slots_.size() - 1);
-        if (coming[1].oid[0] != '\0')
-            __builtin_prefetch(&slots_[hashOf(asWritten(coming[1], escapedOid_), group_, number) & mask]);
+        // The slot after next is only fetched: its OID is taken as it
+        // stands, which is how nearly every OID is written.
+        if (coming[1].oid[0] != '\0') {
+            std::string_view const later(coming[1].oid, strnlen(coming[1].oid, ORV_OID_TEXT_LEN));
+            __builtin_prefetch(&slots_[hashOf(later, group_, number) & mask]);
+        }
         uint32_t const hash = hashOf(asWritten(coming[0], escapedOid_), group_, number);
         uint32_t const first = probe(hash, [&](uint32_t e) { return entries_[e].number == number; });
         uint32_t const e = unplacedFrom(first, writing_.back());
