@@ -638,6 +638,42 @@ typedef struct ObjTypeError {
 #define ORV_OBJTYPE_ISL 64
 #define ORV_OBJTYPE_SWITCH_GIF 144
 
+/* SwitchRole of a switch record: the principal switch of its fabric, another
+ * switch, or a switch that is not online (every switch whose SwitchState is
+ * not ORV_SWITCH_STATE_ONLINE). */
+#define ORV_SWITCH_ROLE_PRINCIPAL 566
+#define ORV_SWITCH_ROLE_OTHER 567
+#define ORV_SWITCH_ROLE_NOT_ONLINE 568
+/* SwitchState of a switch record, from the state the switch reports: its
+ * codes 1 to 4 read 560 to 563 (563 the switch's fourth state; 0, 5 and 6
+ * pass unchanged). Only ORV_SWITCH_STATE_ONLINE means online. A switch of
+ * firmware 2.2 reports no state and always reads ORV_SWITCH_STATE_UNKNOWN;
+ * ORV_SWITCH_STATE_OFFLINE is the state in which the library takes a switch
+ * as unreachable. Writing VSTLATTR_SWITCH_STATE takes the same values. */
+#define ORV_SWITCH_STATE_UNKNOWN 560
+#define ORV_SWITCH_STATE_ONLINE 561
+#define ORV_SWITCH_STATE_OFFLINE 562
+
+/* PortType of port and N-port records. ORV_PORT_TYPE_OTHER is a port of no
+ * type the library recognises; ORV_PORT_TYPE_SWITCH_PORT is what the
+ * switch's port list gives a port before its own record is read (a port's
+ * record may also read 329, the switch's last port-type code). An attached
+ * port of type N_Port or NL_Port is an N-port (object type 26). */
+#define ORV_PORT_TYPE_OTHER 320
+#define ORV_PORT_TYPE_F_PORT 321
+#define ORV_PORT_TYPE_FL_PORT 322
+#define ORV_PORT_TYPE_E_PORT 323
+#define ORV_PORT_TYPE_N_PORT 324
+#define ORV_PORT_TYPE_NL_PORT 325
+#define ORV_PORT_TYPE_B_PORT 326
+#define ORV_PORT_TYPE_SWITCH_PORT 327
+/* PortState of a port record, 0 to 5 as the switch reports it: 2 an enabled
+ * port, 3 a disabled one, 1 a state the library could not read (4 and 5 are
+ * the switch's other states). VSTLATTR_PORT_STATE writes 2 or 3. */
+#define ORV_PORT_STATE_UNKNOWN 1
+#define ORV_PORT_STATE_ENABLED 2
+#define ORV_PORT_STATE_DISABLED 3
+
 /* Lists of 16-character address texts in records; each list ends with an
  * entry whose first character is NUL. */
 typedef char OrvAddrText[16];
@@ -691,14 +727,14 @@ typedef struct ObjTypeSwitch {
     OID_t oid;
     unsigned char WWN[8];
     uint16_t DomainId;
-    uint16_t SwitchRole;        /* 566 principal, 567 other, 568 not online */
+    uint16_t SwitchRole;        /* ORV_SWITCH_ROLE_... */
     char InBandAddr[16];
     char OutBandAddr[16];
     char InBandNetMask[16];
     char OutBandNetMask[16];
     char IPGateway[16];
     int32_t IsManageable;
-    uint16_t SwitchState;       /* 0, 560 to 563, 5, 6 */
+    uint16_t SwitchState;       /* ORV_SWITCH_STATE_...; online: ORV_SWITCH_STATE_ONLINE */
     uint16_t SwitchStatus;
     uint32_t SwitchId;
     int32_t SwitchTime;
@@ -801,12 +837,12 @@ typedef struct ObjTypePort {
     OID_t oid;
     unsigned char WWN[8];
     OID_t Owner;
-    uint16_t PortState;
+    uint16_t PortState;         /* ORV_PORT_STATE_... */
     uint16_t PortStatus;
     uint16_t PortPhysicalState;
     uint32_t PortId;
     uint16_t PortNumber;
-    uint16_t PortType;
+    uint16_t PortType;          /* ORV_PORT_TYPE_... */
     uint16_t PortSpeed;
     uint16_t PortLinkDistance;
     uint16_t TxLinkRouteCost;
@@ -1007,7 +1043,7 @@ typedef struct ObjTypeNPort {
     unsigned char WWN[8];
     OID_t Owner;
     uint32_t PortId;
-    uint16_t PortType;
+    uint16_t PortType;          /* ORV_PORT_TYPE_..., a device's port N_PORT or NL_PORT */
     unsigned char FC4Protocol[32];
     uint8_t ClassOfService;
     String_t PortSymbolicName;
@@ -1025,13 +1061,22 @@ typedef struct ObjTypeNPort {
     OID_t *ELSRLIR;
 } ObjTypeNPort;
 
+/* ZMType of a zone member: the modifier its name carries. ORV_ZMTYPE_NONE and
+ * ORV_ZMTYPE_FAHOST ("H{...}") take an empty ZoneMemberModifier,
+ * ORV_ZMTYPE_LUN ("(n)") and ORV_ZMTYPE_ALPA ("[n]", on a QL zone) a
+ * non-empty one. */
+#define ORV_ZMTYPE_NONE 0
+#define ORV_ZMTYPE_LUN 1
+#define ORV_ZMTYPE_ALPA 2
+#define ORV_ZMTYPE_FAHOST 3
+
 /* A member of a zone or alias (object type 22): its target (an N-port, a
  * node or a domain-and-port reference) and the zone that holds it. */
 typedef struct ObjTypeZoneMember {
     uint16_t objType;
     OID_t oid;
     OID_t ZoneMemberTarget;
-    uint16_t ZMType;
+    uint16_t ZMType;            /* ORV_ZMTYPE_... */
     char *ZoneMemberModifier;
     OID_t Owner;
 } ObjTypeZoneMember;
@@ -1061,15 +1106,26 @@ typedef struct ObjTypeZoneMember {
 #define ORV_OBJTYPE_WWN_REF 0xFFF8
 #define ORV_OBJTYPE_UNKNOWN_WWN 0xFFF9
 
-/* A zone (object type 10). ZoneType: 1 standard, 2 QL, 3 FA, 4 the switch's
- * kind 7. ZoneSubType: 0 for a name without "/", else 5 ("IP"), 255 ("VI") or
- * 8. Owner: the full or the active zone database. */
+/* ZoneType of a zone: standard, QL, FA, or the switch's seventh kind (edited
+ * as a standard zone). */
+#define ORV_ZONE_TYPE_STANDARD 1
+#define ORV_ZONE_TYPE_QL 2
+#define ORV_ZONE_TYPE_FA 3
+#define ORV_ZONE_TYPE_PRO 4
+/* ZoneSubType of a zone: none for a name without "/", else by the text
+ * before it: "IP", "VI", or any other. */
+#define ORV_ZONE_SUBTYPE_NONE 0
+#define ORV_ZONE_SUBTYPE_IP 5
+#define ORV_ZONE_SUBTYPE_OTHER 8
+#define ORV_ZONE_SUBTYPE_VI 255
+
+/* A zone (object type 10). Owner: the full or the active zone database. */
 typedef struct ObjTypeZone {
     uint16_t objType;
     OID_t oid;
     char *ZoneName;
-    uint16_t ZoneType;
-    uint32_t ZoneSubType;
+    uint16_t ZoneType;          /* ORV_ZONE_TYPE_... */
+    uint32_t ZoneSubType;       /* ORV_ZONE_SUBTYPE_... */
     OID_t *Member;
     OID_t Owner;
 } ObjTypeZone;
@@ -1080,7 +1136,7 @@ typedef struct ObjTypeZoneSet {
     uint16_t objType;
     OID_t oid;
     char *ZoneSetName;
-    int16_t ActivateZoneSet;
+    int16_t ActivateZoneSet;    /* 1 in effect (ORV_ZONE_SET_ACTIVATE), 0 not */
     OID_t *Member;
     OID_t Owner;
 } ObjTypeZoneSet;
@@ -1100,6 +1156,21 @@ typedef struct ObjTypeZoneDBChecksum {
     uint32_t ChecksumValue;
 } ObjTypeZoneDBChecksum;
 
+/* The values of the zoning writes (AddAttributes, a pointer to an int16_t):
+ * on the zoning capabilities object TEQATTR_ZONE_TR_ACTIVE takes
+ * ORV_ZONE_TRANSACTION_START or ORV_ZONE_TRANSACTION_ABANDON (roll back),
+ * TEQATTR_ZONE_TR_COMMIT ORV_ZONE_TRANSACTION_COMMIT and TEQATTR_ZONE_TR_VALIDATE
+ * ORV_ZONE_TRANSACTION_VALIDATE; on a zone set TEQATTR_ZONE_CFG_ACTIVATED takes
+ * ORV_ZONE_SET_ACTIVATE or ORV_ZONE_SET_DEACTIVATE; on the active zone
+ * database TEQATTR_DEACTIVATE_AZDB takes 1 (the zone set in effect is
+ * deactivated). Any other value is refused (ORV_ERR_INVALID_PARAMETER). */
+#define ORV_ZONE_TRANSACTION_ABANDON 0
+#define ORV_ZONE_TRANSACTION_START 1
+#define ORV_ZONE_TRANSACTION_COMMIT 1
+#define ORV_ZONE_TRANSACTION_VALIDATE 1
+#define ORV_ZONE_SET_DEACTIVATE 0
+#define ORV_ZONE_SET_ACTIVATE 1
+
 /* The zoning capabilities of a fabric (object type 21, "0015" + the fabric's
  * WWN): limits (-1, or all bits set for the sizes, when unknown), checksums,
  * the session's zoning transaction flags, the names the last validation
@@ -1114,9 +1185,9 @@ typedef struct ObjTypeZoningCapabilities {
     OID_t FullZoneDB;
     ObjTypeZoneDBChecksum ActiveZoneDBChecksum;
     ObjTypeZoneDBChecksum FullZoneDBChecksum;
-    int16_t ZoneTransactionActive;
+    int16_t ZoneTransactionActive;   /* 1 while this session's transaction is open */
     int16_t ZoneTransactionCommit;
-    uint32_t ZoneTransactionDirty;
+    uint32_t ZoneTransactionDirty;   /* 1 once an edit was made in it */
     int16_t ZoneTransactionValidate;
     int16_t ZoneMemberTargetTyping;
     int16_t ZoningRefresh;
@@ -2007,12 +2078,48 @@ int FirmwareDownloadSelf(OID_t *pSwitchList, char *pcFirmwarePath, bool bWait, c
                          char *pcHostPassword, char **ppcCompletionStatus);
 
 /* ---- Events ------------------------------------------------------------------ */
-/* A fabric's switch events reach these calls only once the caller switches its event
- * notification on, an attribute write on the fabric's identifier (AddObjectAttributes with
- * VSTLATTR_FABRIC_ENABLE_EVENT); without it a C program receives no switch events. */
+/* A fabric's switch events (and the proxy's heart failure) reach these calls only once the
+ * caller switches its event notification on, an attribute write on the fabric's identifier
+ * (AddObjectAttributes with VSTLATTR_FABRIC_ENABLE_EVENT); without it a C program receives no
+ * switch events. The events the library makes itself arrive without it: firmware download
+ * progress and failures (ORV_EVENT_DOWNLOAD_PROGRESS, ORV_EVENT_DOWNLOAD_FAILED), port tests
+ * (ORV_EVENT_PORT_TEST_...) and a transaction lost with its connection
+ * (ORV_EVENT_TRANSACTION_ABORTED). */
 
 typedef int32_t EventCode_t;
 typedef int32_t EventSubtype_t;
+
+/* EventMessage_t code. From switches: the fabric changed (also a port test in no
+ * known state); N-ports logged in (each an affected object); a connected area or
+ * device went offline, came online, or another RSCN (fabric, domain, state
+ * unknown); a threshold (thresholdEvent set); the firmware download a switch
+ * ran started, completed or failed; a switch's state change (the switch's text);
+ * a platform changed; zoning (merge, save, enable, disable, commit, transaction
+ * state); an adapter registered, left or changed; high availability (the
+ * control processors); FICON. From the library: the proxy switch's heart
+ * failed or recovered; a firmware download's progress ("completion status: N")
+ * and failure ("Download Failed: N"); a port test running or idle; a
+ * transaction lost with its connection. */
+#define ORV_EVENT_FABRIC_CHANGED 0
+#define ORV_EVENT_PORTS_ONLINE 2
+#define ORV_EVENT_OFFLINE 3
+#define ORV_EVENT_ONLINE 4
+#define ORV_EVENT_RSCN 5
+#define ORV_EVENT_THRESHOLD 6
+#define ORV_EVENT_HEART 7
+#define ORV_EVENT_DOWNLOAD_PROGRESS 8
+#define ORV_EVENT_DOWNLOAD_DONE 9
+#define ORV_EVENT_DOWNLOAD_FAILED 10
+#define ORV_EVENT_STATE_CHANGE 11
+#define ORV_EVENT_PLATFORM_CHANGED 12
+#define ORV_EVENT_PORT_TEST_RUNNING 13
+#define ORV_EVENT_PORT_TEST_IDLE 14
+#define ORV_EVENT_ZONE 15
+#define ORV_EVENT_HBA 16
+#define ORV_EVENT_HA 17
+#define ORV_EVENT_FICON 18
+#define ORV_EVENT_TRANSACTION_ABORTED 19
+#define ORV_EVENT_DOWNLOAD_STARTED 20
 typedef int32_t KTClass_t;
 typedef int32_t KTArea_t;
 
@@ -2021,8 +2128,8 @@ typedef struct ObjTypeThresholdEvent {
     uint16_t objType;
     OID_t oid;
     OID_t switchOID;
-    KTClass_t ktClass;
-    KTArea_t ktArea;
+    KTClass_t ktClass;          /* KT_CLASS_... */
+    KTArea_t ktArea;            /* KT_AREA_... */
     int32_t ktIndex;
     int32_t ktEventType;
     int32_t ktEventValue;
@@ -2039,7 +2146,7 @@ typedef struct EventMessage_t {
     uint32_t eventId;
     String_t date;
     String_t time;
-    EventCode_t code;
+    EventCode_t code;           /* ORV_EVENT_... */
     String_t details;
     OID_t *affectedObjects;
     ObjTypeThresholdEvent *thresholdEvent;
@@ -2082,9 +2189,86 @@ int UnRegisterForEvents(void);
 #define ORV_KT_NO_NUMBER ((int32_t)0x85759F98)
 #define ORV_KT_NO_TEXT "NoNoNoNo"
 
+/* The classes, and the areas each class has (a class takes only its own
+ * areas; the same area number in two classes names two class/area pairs):
+ *   KT_CLASS_FABRIC     KT_AREA_EPORT_DOWN to KT_AREA_GBIC_CHANGE (15 to 22)
+ *   KT_CLASS_ENV        KT_AREA_TEMP, KT_AREA_FAN, KT_AREA_POWER (0 to 2)
+ *   KT_CLASS_PORT, KT_CLASS_E_PORT, KT_CLASS_F_PORT_OP, KT_CLASS_F_PORT_CU
+ *                       KT_AREA_LINK to KT_AREA_STATE (6 to 14)
+ *   KT_CLASS_GBIC       KT_AREA_TEMP, KT_AREA_RX_POWER, KT_AREA_TX_POWER,
+ *                       KT_AREA_CURRENT, KT_AREA_VOLTAGE (0, 3, 4, 5, 23)
+ *   KT_CLASS_SECURITY   KT_AREA_SEC_TELNET_VIOLATION to KT_AREA_SEC_ILLEGAL_CMD (24 to 44)
+ *   KT_CLASS_SAM        KT_AREA_SAM_TOTAL_DOWNTIME to KT_AREA_SAM_FREQ_OF_OCCUR (45 to 48)
+ * The XML interface reads and writes the same names. */
+#define KT_CLASS_DEFAULT (-1)
+#define KT_CLASS_FABRIC 0
+#define KT_CLASS_ENV 1
+#define KT_CLASS_PORT 2
+#define KT_CLASS_E_PORT 3
+#define KT_CLASS_F_PORT_OP 4
+#define KT_CLASS_F_PORT_CU 5
+#define KT_CLASS_GBIC 6
+#define KT_CLASS_SECURITY 7
+#define KT_CLASS_SAM 8
+#define KT_CLASS_MIN KT_CLASS_FABRIC
+#define KT_CLASS_MAX KT_CLASS_SAM
+
+#define KT_AREA_DEFAULT (-1)
+#define KT_AREA_TEMP 0
+#define KT_AREA_FAN 1
+#define KT_AREA_POWER 2
+#define KT_AREA_RX_POWER 3
+#define KT_AREA_TX_POWER 4
+#define KT_AREA_CURRENT 5
+#define KT_AREA_LINK 6
+#define KT_AREA_SYNC 7
+#define KT_AREA_SIGNAL 8
+#define KT_AREA_PROTOCOL_ERR 9
+#define KT_AREA_WORDS 10
+#define KT_AREA_CRC 11
+#define KT_AREA_RX_PERF 12
+#define KT_AREA_TX_PERF 13
+#define KT_AREA_STATE 14
+#define KT_AREA_EPORT_DOWN 15
+#define KT_AREA_RECONFIG 16
+#define KT_AREA_DOMAIN_ID 17
+#define KT_AREA_SEGMENTATION 18
+#define KT_AREA_ZONING_CHANGE 19
+#define KT_AREA_FABRIC_QLOOP 20
+#define KT_AREA_FABRIC_LOGIN 21
+#define KT_AREA_GBIC_CHANGE 22
+#define KT_AREA_VOLTAGE 23
+#define KT_AREA_SEC_TELNET_VIOLATION 24
+#define KT_AREA_SEC_HTTP_VIOLATION 25
+#define KT_AREA_SEC_API_VIOLATION 26
+#define KT_AREA_SEC_RSNMP_VIOLATION 27
+#define KT_AREA_SEC_WSNMP_VIOLATION 28
+#define KT_AREA_SEC_SES_VIOLATION 29
+#define KT_AREA_SEC_MS_VIOLATION 30
+#define KT_AREA_SEC_SERIAL_VIOLATION 31
+#define KT_AREA_SEC_FP_VIOLATION 32
+#define KT_AREA_SEC_SCC_VIOLATION 33
+#define KT_AREA_SEC_DCC_VIOLATION 34
+#define KT_AREA_SEC_LOGIN_VIOLATION 35
+#define KT_AREA_SEC_INVALID_TS 36
+#define KT_AREA_SEC_INVALID_SIGN 37
+#define KT_AREA_SEC_INVALID_CERT 38
+#define KT_AREA_SEC_SLAP_FAIL 39
+#define KT_AREA_SEC_SLAP_BAD_PKT 40
+#define KT_AREA_SEC_TS_OUT_SYNC 41
+#define KT_AREA_SEC_NO_FCS 42
+#define KT_AREA_SEC_INCOMP_DB 43
+#define KT_AREA_SEC_ILLEGAL_CMD 44
+#define KT_AREA_SAM_TOTAL_DOWNTIME 45
+#define KT_AREA_SAM_TOTAL_UPTIME 46
+#define KT_AREA_SAM_DURATION_OF_OCCUR 47
+#define KT_AREA_SAM_FREQ_OF_OCCUR 48
+#define KT_AREA_MIN KT_AREA_TEMP
+#define KT_AREA_MAX KT_AREA_SAM_FREQ_OF_OCCUR
+
 typedef struct KTClassArea_t {
-    KTClass_t ktClass;
-    KTArea_t ktArea;
+    KTClass_t ktClass;          /* KT_CLASS_... */
+    KTArea_t ktArea;            /* KT_AREA_... */
 } KTClassArea_t;
 
 /* Object type 55: a monitoring class and its e-mail alerts. */
@@ -2092,7 +2276,7 @@ typedef struct ObjTypeKTClass {
     uint16_t objType;
     OID_t oid;
     OID_t Switch;
-    KTClass_t KTClass;
+    KTClass_t KTClass;          /* KT_CLASS_... */
     String_t EmailAddress;
     int32_t EmailStatus;
 } ObjTypeKTClass;
@@ -2102,8 +2286,8 @@ typedef struct ObjTypeKTClassArea {
     uint16_t objType;
     OID_t oid;
     OID_t Switch;
-    KTClass_t KTClass;
-    KTArea_t KTArea;
+    KTClass_t KTClass;          /* KT_CLASS_... */
+    KTArea_t KTArea;            /* KT_AREA_... */
     String_t DefaultUnitString;
     int32_t DefaultTimeBase;
     int32_t DefaultLowBoundary;
@@ -2137,8 +2321,8 @@ typedef struct ObjTypeKTThresholdEntry {
     uint16_t objType;
     OID_t oid;
     OID_t Switch;
-    KTClass_t KTClass;
-    KTArea_t KTArea;
+    KTClass_t KTClass;          /* KT_CLASS_... */
+    KTArea_t KTArea;            /* KT_AREA_... */
     int32_t KTIndex;
     int32_t ThreshStatus;
     String_t ThreshName;
