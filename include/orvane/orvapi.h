@@ -1112,8 +1112,9 @@ typedef struct ObjTypeZoneMember {
 #define ORV_ZONE_TYPE_QL 2
 #define ORV_ZONE_TYPE_FA 3
 #define ORV_ZONE_TYPE_PRO 4
-/* ZoneSubType of a zone: none for a name without "/", else by the text
- * before it: "IP", "VI", or any other. */
+/* ZoneSubType of a zone: ORV_ZONE_SUBTYPE_NONE for a name without "/"; a name
+ * with "/" reads ORV_ZONE_SUBTYPE_IP when it holds "IP", else
+ * ORV_ZONE_SUBTYPE_VI when it holds "VI", else ORV_ZONE_SUBTYPE_OTHER. */
 #define ORV_ZONE_SUBTYPE_NONE 0
 #define ORV_ZONE_SUBTYPE_IP 5
 #define ORV_ZONE_SUBTYPE_OTHER 8
