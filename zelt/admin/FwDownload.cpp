@@ -33,8 +33,8 @@ const int ERR_SHUTTING_DOWN = -216;
 const int ERR_IMAGE_REJECTED = -60604;
 const int ERR_SWITCH_FAILED = -60608;
 
-const EventCode_t CODE_PROGRESS = 8;
-const EventCode_t CODE_FAILED = 10;
+const EventCode_t CODE_PROGRESS = ORV_EVENT_DOWNLOAD_PROGRESS;
+const EventCode_t CODE_FAILED = ORV_EVENT_DOWNLOAD_FAILED;
 const int SELF_FIRMWARE_IMAGE = 1;
 // Room for one entry of the completion-status text.
 const size_t STATUS_ENTRY = 104;

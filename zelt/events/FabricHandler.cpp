@@ -426,7 +426,7 @@ void EventManager::FabricHandler::heartFailure(bool failing, bool notify) {
         OID_t none[1];
         std::memset(&record, 0, sizeof record);
         std::memset(none, 0, sizeof none);
-        record.code = 7;
+        record.code = ORV_EVENT_HEART;
         record.subtype = -1;
         EventManager::getTimeInfo(static_cast<long>(std::time(nullptr)), record.date, record.time, false);
         record.fabricOID = fabric();

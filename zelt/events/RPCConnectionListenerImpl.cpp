@@ -168,7 +168,7 @@ void RPCConnectionListenerImpl::abortTransactions(Session* session) {
         EventMessage_t record;
         OID_t none;
         getEventTemplate(session, &record, &none);
-        record.code = 19;
+        record.code = ORV_EVENT_TRANSACTION_ABORTED;
         record.subtype = 192;
         static const char text[] = "API: transaction aborted";
         std::memcpy(record.details.text, text, sizeof text);

@@ -207,9 +207,9 @@ char const* DiagEventManager::statusName(unsigned statusWord) {
 
 int32_t DiagEventManager::codeOf(unsigned stateWord) {
     switch (stateWord & 0x0F) {
-    case 1: return 13;
-    case 2: return 14;
-    default: return 0;
+    case 1: return ORV_EVENT_PORT_TEST_RUNNING;
+    case 2: return ORV_EVENT_PORT_TEST_IDLE;
+    default: return ORV_EVENT_FABRIC_CHANGED;
     }
 }
 

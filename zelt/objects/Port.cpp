@@ -39,10 +39,10 @@ const unsigned short TYPE_PORT_AVAILABILITY = 54;
 const unsigned short TYPE_DIAG_PROFILE = 97;
 const unsigned short TYPE_PORT_LOG = 114;
 
-const unsigned short PORT_TYPE_OTHER = 320;
-const unsigned short PORT_TYPE_NPORT = 324;
-const unsigned short PORT_TYPE_NLPORT = 325;
-const unsigned short PORT_TYPE_UNKNOWN = 327;
+const unsigned short PORT_TYPE_OTHER = ORV_PORT_TYPE_OTHER;
+const unsigned short PORT_TYPE_NPORT = ORV_PORT_TYPE_N_PORT;
+const unsigned short PORT_TYPE_NLPORT = ORV_PORT_TYPE_NL_PORT;
+const unsigned short PORT_TYPE_UNKNOWN = ORV_PORT_TYPE_SWITCH_PORT;
 const unsigned short GBIC_TYPE_DEFAULT = 304;
 const uint32_t FCGS_E_PORT = 0x84;
 const int SUB_LEVEL_NO_LOGS = 30000;

@@ -35,12 +35,12 @@ using namespace objmodel;
 
 namespace {
 
-const unsigned short PORT_TYPE_UNKNOWN = 327;
-const uint16_t ROLE_PRINCIPAL = 566;
-const uint16_t ROLE_OTHER = 567;
-const uint16_t ROLE_NOT_ONLINE = 568;
-const uint16_t STATE_ONLINE = 561;
-const uint16_t STATE_OFFLINE = 562;
+const unsigned short PORT_TYPE_UNKNOWN = ORV_PORT_TYPE_SWITCH_PORT;
+const uint16_t ROLE_PRINCIPAL = ORV_SWITCH_ROLE_PRINCIPAL;
+const uint16_t ROLE_OTHER = ORV_SWITCH_ROLE_OTHER;
+const uint16_t ROLE_NOT_ONLINE = ORV_SWITCH_ROLE_NOT_ONLINE;
+const uint16_t STATE_ONLINE = ORV_SWITCH_STATE_ONLINE;
+const uint16_t STATE_OFFLINE = ORV_SWITCH_STATE_OFFLINE;
 const int SUB_LEVEL_NO_LOGS = 30000;
 
 void link(sdd* parent, char const* set, sdd* child) {

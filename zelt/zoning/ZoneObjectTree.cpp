@@ -80,13 +80,13 @@ unsigned short typeOf(sdd const* object) {
 // The sub-type of a zone from its name; false when it gets none.
 bool zoneSubType(std::string const& name, unsigned short* subType) {
     if (name.find('/') == std::string::npos) {
-        *subType = 0;
+        *subType = ORV_ZONE_SUBTYPE_NONE;
     } else if (name.find("IP") != std::string::npos) {
-        *subType = 5;
+        *subType = ORV_ZONE_SUBTYPE_IP;
     } else if (name.find("VI") != std::string::npos) {
-        *subType = 255;
+        *subType = ORV_ZONE_SUBTYPE_VI;
     } else if (name.find("FCP") != std::string::npos) {
-        *subType = 8;
+        *subType = ORV_ZONE_SUBTYPE_OTHER;
     } else {
         return false;
     }

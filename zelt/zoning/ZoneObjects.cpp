@@ -81,10 +81,10 @@ std::string switchOfWwnText(Session* session, std::string const& name) {
 }
 
 uint32_t zoneSubTypeOf(std::string const& name) {
-    if (name.find('/') == std::string::npos) return 0;
-    if (name.find("IP") != std::string::npos) return 5;
-    if (name.find("VI") != std::string::npos) return 255;
-    return 8;
+    if (name.find('/') == std::string::npos) return ORV_ZONE_SUBTYPE_NONE;
+    if (name.find("IP") != std::string::npos) return ORV_ZONE_SUBTYPE_IP;
+    if (name.find("VI") != std::string::npos) return ORV_ZONE_SUBTYPE_VI;
+    return ORV_ZONE_SUBTYPE_OTHER;
 }
 
 // A record of fixed part T, n + 1 identifier entries taken from the

@@ -120,13 +120,13 @@ bool aliasTargetAccepted(Session* session, std::string const& target) {
 // The subtype of a zone from its name.
 void setZoneSubType(sdd* zone, std::string const& name) {
     if (name.find('/') == std::string::npos)
-        zone->add("ZoneSubType", static_cast<unsigned short>(0));
+        zone->add("ZoneSubType", static_cast<unsigned short>(ORV_ZONE_SUBTYPE_NONE));
     else if (name.find("IP") != std::string::npos)
-        zone->add("ZoneSubType", static_cast<unsigned short>(5));
+        zone->add("ZoneSubType", static_cast<unsigned short>(ORV_ZONE_SUBTYPE_IP));
     else if (name.find("VI") != std::string::npos)
-        zone->add("ZoneSubType", static_cast<unsigned short>(255));
+        zone->add("ZoneSubType", static_cast<unsigned short>(ORV_ZONE_SUBTYPE_VI));
     else if (name.find("FCP") != std::string::npos)
-        zone->add("ZoneSubType", static_cast<unsigned short>(8));
+        zone->add("ZoneSubType", static_cast<unsigned short>(ORV_ZONE_SUBTYPE_OTHER));
 }
 
 }  // namespace

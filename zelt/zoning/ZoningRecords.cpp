@@ -37,10 +37,10 @@ bool isZone(EnumZoningObjectType t) {
 }
 
 uint32_t zoneSubType(std::string const& name) {
-    if (name.find('/') == std::string::npos) return 0;
-    if (name.find("IP") != std::string::npos) return 5;
-    if (name.find("VI") != std::string::npos) return 255;
-    return 8;
+    if (name.find('/') == std::string::npos) return ORV_ZONE_SUBTYPE_NONE;
+    if (name.find("IP") != std::string::npos) return ORV_ZONE_SUBTYPE_IP;
+    if (name.find("VI") != std::string::npos) return ORV_ZONE_SUBTYPE_VI;
+    return ORV_ZONE_SUBTYPE_OTHER;
 }
 
 bool wants(unsigned short type, std::initializer_list<unsigned short> types) {
