@@ -42,3 +42,13 @@ size_t StringUtil::boundedLength(char const *text, size_t maxChars)
         ++n;
     return n;
 }
+
+bool StringUtil::printableAscii(char const *text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char const c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    }
+    return true;
+}

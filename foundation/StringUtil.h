@@ -19,6 +19,10 @@ public:
     // Length of text up to its NUL, reading at most maxChars characters (fixed
     // text fields need not be NUL-terminated).
     static size_t boundedLength(char const *text, size_t maxChars);
+    // True when each of the length bytes is printable ASCII, blank to "~":
+    // the bytes a switch takes in a name, and the bytes the attribute store
+    // keeps of a text as they are.
+    static bool printableAscii(char const *text, size_t length);
 };
 
 #endif

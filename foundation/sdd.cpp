@@ -139,6 +139,15 @@ void sdd::add(std::string_view key, std::string_view value)
     unlockAttrWriter();
 }
 
+void sdd::addExact(std::string_view key, std::string_view value)
+{
+    if (m_inDestruction)
+        return;
+    lockAttrWriter();
+    storeRecord(key, SDD_TYPE_STRING)->text = SddText(value);
+    unlockAttrWriter();
+}
+
 void sdd::add(std::string_view key, char const *value)
 {
     add(std::move(key), std::string(value != nullptr ? value : ""));

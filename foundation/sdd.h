@@ -204,6 +204,9 @@ public:
     void add(std::string_view key, std::string value);        // cleaned text
     void add(std::string_view key, std::string_view value);   // cleaned text
     void add(std::string_view key, char const *value);        // text (null: empty)
+    // A text kept byte for byte, uncleaned: a name by which the switch knows
+    // an object, which every request made from the object must carry as is.
+    void addExact(std::string_view key, std::string_view value);
     void add(std::string_view key, __wwn value);
     void add(std::string_view key, void *value);              // kept, not owned
     void add(std::string_view key, char const *bytes, int count);  // at most 256 bytes

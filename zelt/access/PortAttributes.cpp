@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "foundation/StringUtil.h"
 #include "foundation/sdd.h"
 #include "switchcalls/EnclosureCalls.h"
 #include "switchcalls/ErrTranslation.h"
@@ -103,7 +104,10 @@ Outcome configuration(Pass& pass) {
         break;
     case 0x110129: {
         char const* name = static_cast<char const*>(pass.value);
-        if (name == nullptr || strnlen(name, 33) > 32) return stop(ERR_INVALID_PARAMETER);
+        // A name the switch's field cannot hold, or with a byte its names
+        // do not take, is refused rather than cut or changed.
+        if (name == nullptr || strnlen(name, 33) > 32 || !StringUtil::printableAscii(name, std::strlen(name)))
+            return stop(ERR_INVALID_PARAMETER);
         field = 0x35;
         break;
     }
@@ -126,6 +130,7 @@ Outcome symbolicName(Pass& pass) {
     char const* name = static_cast<char const*>(pass.value);
     if (name == nullptr) return stop(ERR_INVALID_PARAMETER);
     size_t const length = std::strlen(name);
+    if (!StringUtil::printableAscii(name, length)) return stop(ERR_INVALID_PARAMETER);
     uint32_t portId = 0;
     bool known = false;
     unsigned short portType = 0;

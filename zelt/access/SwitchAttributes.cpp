@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ficon/FICONManager.h"
+#include "foundation/StringUtil.h"
 #include "foundation/sdd.h"
 #include "switchcalls/EnclosureCalls.h"
 #include "switchcalls/ErrTranslation.h"
@@ -128,8 +129,11 @@ Outcome clock(Pass& pass) {
 
 Outcome switchName(Pass& pass) {
     char const* name = static_cast<char const*>(pass.value);
-    // A name the switch's field cannot hold is refused rather than cut.
-    if (name == nullptr || strnlen(name, MAX_SWITCH_NAME + 1) > MAX_SWITCH_NAME) return stop(ERR_INVALID_PARAMETER);
+    // A name the switch's field cannot hold, or with a byte its names do not
+    // take, is refused rather than cut or changed.
+    if (name == nullptr || strnlen(name, MAX_SWITCH_NAME + 1) > MAX_SWITCH_NAME ||
+        !StringUtil::printableAscii(name, std::strlen(name)))
+        return stop(ERR_INVALID_PARAMETER);
     if (pass.type != TYPE_SWITCH) return status(ERR_BAD_OBJECT);
     Outcome out{End::Keep, 0};
     if (noWWN(pass, out)) return out;
@@ -183,9 +187,10 @@ Outcome nodeName(Pass& pass) {
     if (name == nullptr) return stop(ERR_INVALID_PARAMETER);
     if (pass.type != TYPE_NODE) return status(ERR_BAD_OBJECT);
     if (name[0] == '\0') return status(ERR_INVALID_NODE);
+    size_t const length = strnlen(name, 256);
+    if (!StringUtil::printableAscii(name, length)) return stop(ERR_INVALID_PARAMETER);
     Outcome out{End::Keep, 0};
     if (noWWN(pass, out)) return out;
-    size_t const length = strnlen(name, 256);
     return status(errTranslation(snsSetSNN(pass.handle, pass.wwn, name, static_cast<int>(length))));
 }
 

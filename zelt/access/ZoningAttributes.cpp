@@ -31,6 +31,7 @@
 #include "zelt/session/SessionMgr.h"
 #include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningAccessCall.h"
+#include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 #include "zoning/ZIRE_ZoningException.h"
@@ -642,19 +643,24 @@ Outcome memberAttribute(Pass& pass) {
         break;
     }
     case 0x70b32:
+        // Checked as the member's creation checks it, for the kind it is
+        // of, and kept without blanks as there.
         modifier = static_cast<char const*>(pass.value);
-        member->add("ZoneMemberModifier", modifier);
+        ZoningUtil::removeSpaceFromString(modifier);
+        if (int bad = zoningedit::checkModifier(oldType, modifier)) return stop(bad);
+        member->addExact("ZoneMemberModifier", modifier);
         break;
     default:
         newType = static_cast<unsigned short>(number(pass.value) & 0xffff);
         if (newType > 3) return stop(ERR_INVALID_PARAMETER);
+        if (int bad = zoningedit::checkModifier(newType, modifier)) return stop(bad);
         member->add("ZMType", newType);
         break;
     }
 
     std::string rebuilt;
     if (!decorate(baseOfName(name, oldType), newType, modifier, rebuilt)) return stop(ERR_INVALID_PARAMETER);
-    member->add("MemberName", rebuilt);
+    member->addExact("MemberName", rebuilt);
     unsigned short type = 0;
     std::string stored;
     member->get("ZMType", &type);

@@ -144,7 +144,7 @@ int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     }
 
     // The zones of the zone set in force, in its member order.
-    azdb->add("ZoneSetName", newName);
+    azdb->addExact("ZoneSetName", newName);
     azdb->clearVec("setMember");
     ZIRE_MemberVector const& members = *zoneSet->getZoningObjectMembers();
     size_t const n = members.size();

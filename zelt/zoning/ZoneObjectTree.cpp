@@ -143,7 +143,7 @@ int makeObject(Kind kind, sdd* parent, std::string const& name, MakeArgs const& 
             return ERR_NO_MEMORY;
         }
         if (object->getVerObj() == nullptr) object->setVerObj(newVersionObject(kind, session));
-        object->add(k.nameAttr, name);
+        object->addExact(k.nameAttr, name);
         object->addSet("setParent", parent);
         unsigned short parentType = typeOf(parent);
         switch (kind) {

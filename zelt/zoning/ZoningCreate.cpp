@@ -273,7 +273,7 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
                 session->decZoneCounter();
                 return ERR_INVALID_ZONE;
             }
-            group->add("ZoneName", name);
+            group->addExact("ZoneName", name);
             group->add("ZoneType", zoneType);
             fullZoneDb->addVec("setZone", group);
         } else {
@@ -284,7 +284,7 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
                 session->decZoneAliasCounter();
                 return ERR_INVALID_ZONEALIAS;
             }
-            group->add("ZoneAliasName", name);
+            group->addExact("ZoneAliasName", name);
             fullZoneDb->addVec("setZoneAlias", group);
         }
         group->addSet("setParent", fullZoneDb);
@@ -419,7 +419,7 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
             session->decZoneSetCounter();
             return ERR_INVALID_ZONESET;
         }
-        zoneSet->add("ZoneSetName", name);
+        zoneSet->addExact("ZoneSetName", name);
         zoneSet->addSet("setParent", fullZoneDb);
         fullZoneDb->addVec("setZoneSet", zoneSet);
         std::string const setOid = textOf(zoneSet, "OID");

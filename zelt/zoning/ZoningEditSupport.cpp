@@ -1,5 +1,6 @@
 #include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/objects/ObjectModelUtil.h"
+#include "foundation/StringUtil.h"
 
 #include <cstring>
 
@@ -29,12 +30,28 @@ std::size_t countMembers(OID_t const* list) {
 
 bool safeSwitchText(char const* text, bool isName) {
     if (text == nullptr) return true;
-    for (char const* p = text; *p != '\0'; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
+    std::size_t const length = std::strlen(text);
+    if (isName && !StringUtil::printableAscii(text, length)) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 32 || c == 127 || c == ';' || c == '|') return false;
         if (isName && c == ':') return false;
     }
     return true;
+}
+
+int checkModifier(unsigned short code, std::string const& modifier) {
+    if (modifier.empty()) return 0;
+    if (!safeSwitchText(modifier.c_str(), false) || modifier.find('\0') != std::string::npos)
+        return ERR_INVALID_PARAMETER;
+    bool const allDecimal = modifier.find_first_not_of("0123456789") == std::string::npos;
+    bool const allHex = modifier.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+    switch (code) {
+    case 1:
+        return allDecimal && modifier.size() <= 5 && std::stoul(modifier) <= 65535 ? 0 : ERR_INVALID_PARAMETER;
+    case 2: return allHex && modifier.size() == 2 ? 0 : ERR_INVALID_PARAMETER;
+    default: return 0;
+    }
 }
 
 bool zoneEditType(sdd const* zone, EnumZoningObjectType* type) {

@@ -78,8 +78,16 @@ std::size_t countMembers(OID_t const* list);
 // False when a caller's text would change the structure of what the switch
 // keeps: ";" and "|" separate the switch's member lists and configuration
 // texts, ":" (in names only) separates an object's name from its members,
-// and control characters end or split its lines.
+// and control characters end or split its lines. A name must also be
+// printable ASCII, the only bytes the switch takes in a name.
 bool safeSwitchText(char const* text, bool isName);
+
+// 0 when a member modifier (its blanks removed) can stand in the member name
+// of the modifier code, else -3: a LUN (code 1) is a decimal number of 0 to
+// 65535, an AL_PA (code 2) two hexadecimal digits, and any modifier is a
+// safe switch text. Whether the code needs a modifier at all is not judged
+// here; the empty modifier passes.
+int checkModifier(unsigned short code, std::string const& modifier);
 
 // The switch-side type of a zone of the API zone type for edits of an
 // existing zone (delete, add or remove members): 1 standard, 2 QL, 3 FA,

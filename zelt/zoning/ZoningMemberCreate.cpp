@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/StringUtil.h"
 #include "foundation/WWNUtil.h"
 #include "switchcalls/NameServerCalls.h"
 #include "switchcalls/TypedBlocks.h"
@@ -79,6 +80,10 @@ int ZoningUtil::CreateFullZoneDBObject_Member(sdd* parent, void* handle, ObjType
         std::string const targetText(in->ZoneMemberTarget.oid, targetLength);
         int targetType = oidTypeOf(targetText.c_str());
         if (!knownTargetType(targetType)) return ERR_INVALID_PARAMETER;
+        // The sixteen digits after the type are the target's WWN or key; a
+        // digit that is not hexadecimal would read as 0 and name another.
+        for (std::size_t i = 4; i < 20; ++i)
+            if (StringUtil::hexDigit(targetText[i]) < 0) return ERR_INVALID_PARAMETER;
         char wwnBytes[8] = {};
         WWNUtil::OIDtoWWN(in->ZoneMemberTarget, &wwnBytes);
         auto const* wwn = reinterpret_cast<unsigned char const*>(wwnBytes);
@@ -90,6 +95,7 @@ int ZoningUtil::CreateFullZoneDBObject_Member(sdd* parent, void* handle, ObjType
         unsigned short const code = in->ZMType;
         if (((code == 1 || code == 2) && modifier.empty()) || ((code == 0 || code == 3) && !modifier.empty()))
             return ERR_INVALID_ZONEMEMBER_MODIFIER;
+        if (int bad = checkModifier(code, modifier)) return bad;
 
         // The target: in the session, or as the name server knows its WWN.
         sdd* target = session->FindObject(targetText.c_str());
@@ -159,7 +165,7 @@ int ZoningUtil::CreateFullZoneDBObject_Member(sdd* parent, void* handle, ObjType
         session->incZoneMemberCounter();
         sdd* member = session->CreateObject(TYPE_ZONEMEMBER, key);
         if (member == nullptr) return ERR_NO_MEMORY;
-        member->add("MemberName", name);
+        member->addExact("MemberName", name);
         parent->addVec("setMember", member);
         member->addSet("setParent", parent);
         member->add("ZoneMemberModifier", modifier);

@@ -377,6 +377,32 @@ TEST_F(AttributeWrites, SwitchNameIsRefusedRatherThanCut) {
     EXPECT_EQ(1u, msCalls(ONE, 0x817).size());
 }
 
+// A name with a byte outside printable ASCII would be sent as it is and
+// read back through the store without that byte: refused, nothing sent.
+TEST_F(AttributeWrites, NamesWithBytesASwitchNameCannotHoldAreRefusedUnsent) {
+    std::string const sw = "0002" + kOne;
+    std::string const node = "0004200000e08b00a001";
+    struct Case {
+        std::string object;
+        uint32_t tag;
+    } const cases[] = {
+        {sw, VSTLATTR_SWITCH_NAME},
+        {kPort0, VSTLATTR_PORT_NAME},
+        {node, VSTLATTR_NODE_SYMBOLIC_NAME},
+        {kNLPort, VSTLATTR_NPORT_SYMBOLIC_NAME},
+    };
+    clearJournals();
+    for (auto const& c : cases)
+        for (char const* name : {"sw\xe9", "\xc3\xa9t\xc3\xa9", "a\x01b", "tab\there", "del\x7f"})
+            EXPECT_EQ(-3, write1(c.object, c.tag, const_cast<char*>(name))) << c.object << " " << name;
+    EXPECT_TRUE(sim.journal(addr(ONE)).empty());
+    // Printable ASCII, blanks and marks included, is sent as it is.
+    EXPECT_EQ(0, write1(sw, VSTLATTR_SWITCH_NAME, const_cast<char*>("Core 1 (A&B)")));
+    auto sets = msCalls(ONE, 0x506);
+    ASSERT_EQ(1u, sets.size());
+    EXPECT_EQ("Core 1 (A&B)", sets[0].get("arg.gswitch.switch_name"));
+}
+
 TEST_F(AttributeWrites, LoginPasswordNeverSendsTheWholeOldNewTextAsThePassword) {
     std::string const sw = "0002" + kOne;
     std::string const trace = "/tmp/attrwrites-password-trace.log";

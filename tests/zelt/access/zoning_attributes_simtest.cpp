@@ -667,6 +667,73 @@ TEST_F(ZoningWrites, MemberNamesFollowTargetModifierAndType) {
     EXPECT_EQ("1,4(9)", objText(dp, "MemberName"));
 }
 
+// A target whose WWN digits are not hexadecimal, and a modifier that is not
+// of its kind (a LUN number, an AL_PA of two hexadecimal digits), are refused
+// with -3 by the member's creation and by the modifier and type writes alike;
+// the member a zone then takes reaches the switch as it was.
+TEST_F(ZoningWrites, TargetsAndModifiersAreCheckedByTheirKindInBothPaths) {
+    ASSERT_NO_FATAL_FAILURE(openLevel(1));
+    ASSERT_NO_FATAL_FAILURE(readZoning());
+    std::string out;
+    struct Made {
+        char const* target;
+        unsigned short type;
+        char const* modifier;
+        int rc;
+        char const* name;
+    } const made[] = {
+        {"fff7fff7zz0000000001", 0, nullptr, -3, nullptr},
+        {"fff71000000000000g01", 0, nullptr, -3, nullptr},
+        {"00041000000000 00001", 0, nullptr, -3, nullptr},
+        {"f0000104000000000000", 1, "5)", -3, nullptr},
+        {"f0000104000000000000", 1, "(5", -3, nullptr},
+        {"f0000104000000000000", 1, "5x", -3, nullptr},
+        {"f0000104000000000000", 1, "65536", -3, nullptr},
+        {"f0000104000000000000", 1, "5\x01", -3, nullptr},
+        {"f0000104000000000000", 2, "zz", -3, nullptr},
+        {"f0000104000000000000", 2, "e", -3, nullptr},
+        {"f0000104000000000000", 2, "e8e", -3, nullptr},
+        {"f0000104000000000000", 1, "65535", 0, "1,4(65535)"},
+        {"f0000104000000000000", 2, "E8", 0, "1,4[E8]"},
+        {"fff71000000000000a01", 0, nullptr, 0, "10:00:00:00:00:00:0a:01"},
+    };
+    for (Made const& m : made) {
+        ASSERT_EQ(m.rc, member(m.target, m.type, m.modifier, &out)) << m.target << " " << m.modifier;
+        if (m.rc == 0) {
+            EXPECT_EQ(m.name, objText(out, "MemberName"));
+        }
+    }
+
+    std::string lun;
+    ASSERT_EQ(0, member("f0000104000000000000", 1, "5", &lun));
+    auto writeText = [&](char const* modifier) {
+        return AddAttributes(std::vector<OID_t>{idOf(lun), OID_t{}}.data(), TAG_MEMBER_MODIFIER,
+                             const_cast<char*>(modifier));
+    };
+    for (char const* bad : {"5);1,2(3", "5\x01" "9", "(5", "5)", "x"}) EXPECT_EQ(-3, writeText(bad)) << bad;
+    EXPECT_EQ(-3, AddAttributes(std::vector<OID_t>{idOf(lun), OID_t{}}.data(), TAG_MEMBER_TYPE,
+                                reinterpret_cast<void*>(static_cast<uintptr_t>(2))))
+        << "5 is no AL_PA";
+    EXPECT_EQ("1,4(5)", objText(lun, "MemberName"));
+    EXPECT_EQ("5", objText(lun, "ZoneMemberModifier"));
+    EXPECT_EQ(0, writeText(" 1 2 "));
+    EXPECT_EQ("1,4(12)", objText(lun, "MemberName"));
+
+    ASSERT_EQ(0, start());
+    sim.clearJournal(addr(0));
+    OID_t zm[2] = {idOf(lun), OID_t{}};
+    ObjTypeZone z{};
+    z.objType = 10;
+    z.ZoneName = const_cast<char*>("zlun");
+    z.ZoneType = 1;
+    z.Member = zm;
+    ASSERT_EQ(0, create(reinterpret_cast<ObjTypeGeneric*>(&z), &out));
+    auto sent = sim.journalOf(addr(0), 10);  // the group creation of this level
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("1,4(12)", sent[0].get("arg.members"));
+    ASSERT_EQ(0, abandon());
+}
+
 TEST_F(ZoningWrites, AMemberReadFromTheSwitchIsNotModifiable) {
     ASSERT_NO_FATAL_FAILURE(openLevel(1));
     ASSERT_NO_FATAL_FAILURE(readZoning());
