@@ -10,11 +10,18 @@ char const* const CAT_SESSION = "Vstl_Session";
 char const* const CAT_CONNECTION = "Vstl_ConnectionMgr";
 char const* const CAT_DISCOVERY = "Vstl_Discovery";
 
-void apiTrace(char const* category, char const* prefix, char const* method, char const* source, int line,
-              char const* detail) noexcept {
+void apiTraceText(char const* category, char const* prefix, char const* method, char const* source, int line,
+                  char const* detail) noexcept {
     // Tracing never fails the call it traces.
     try {
         LogManager::trace(category, prefix, method, detail, source, line);
+    } catch (...) {
+    }
+}
+
+void traceMessageText(char const* category, char const* message) noexcept {
+    try {
+        LogManager::trace(VestrelString(category), VestrelString(message));
     } catch (...) {
     }
 }

@@ -11,12 +11,13 @@
 
 namespace {
 
-// One bit per category of the library that has a logger, and one for any
-// other name; read without a lock by mayTrace.
-std::atomic<uint32_t> g_traced{0};
+// One bit per category the library traces into (its eight and the logs of the
+// HTTP adapter, FDMI, FICON and the topology), and one for any other name, so
+// that a category that is off stays closed whichever others are on.
 constexpr uint32_t OTHER_CATEGORY = 1u << 31;
-char const *const KNOWN_CATEGORIES[] = {Vstl_Discovery, Vstl_Zoning,   Vstl_ConnectionMgr, Vstl_Session,
-                                        Vstl_API_State, Vstl_API_XML, Vstl_Eventing,      Vstl_Ext_API};
+char const *const KNOWN_CATEGORIES[] = {Vstl_Discovery,  Vstl_Zoning,     Vstl_ConnectionMgr, Vstl_Session,
+                                        Vstl_API_State,  Vstl_API_XML,    Vstl_Eventing,      Vstl_Ext_API,
+                                        "ZIRE_HTTP.log", "ZIRE_FDMI.log", "ZIRE_FICON.log",   "ZIRE_Topology.log"};
 
 uint32_t categoryBit(char const *name)
 {
@@ -28,13 +29,8 @@ uint32_t categoryBit(char const *name)
 
 } // namespace
 
-bool LogManager::mayTrace(char const *category)
+bool TraceGate::openFor(uint32_t traced, char const *category)
 {
-    uint32_t traced = g_traced.load(std::memory_order_relaxed);
-    if (traced == 0)
-        return false;
-    if (traced & OTHER_CATEGORY)
-        return true;
     return category != nullptr && (traced & categoryBit(category)) != 0;
 }
 
@@ -43,7 +39,7 @@ void LogManager::updateTracedLocked()
     uint32_t traced = 0;
     for (auto &entry : m_loggers)
         traced |= categoryBit(entry.first.c_str());
-    g_traced.store(traced, std::memory_order_relaxed);
+    TraceGate::s_traced.store(traced, std::memory_order_relaxed);
 }
 
 CVstlWaitMutex &LogManager::m_objStaticMutex()

@@ -14,19 +14,8 @@
 #include "foundation/CVstlWaitMutex.h"
 #include "foundation/Handler.h"
 #include "foundation/Logger.h"
+#include "foundation/TraceGate.h"
 #include "foundation/VestrelString.h"
-
-// The library's tracing categories; `Vstl_All` stands for all eight of them and
-// is expanded by the exported tracing calls, never passed to the manager.
-inline constexpr char const Vstl_Discovery[] = "Vstl_Discovery";
-inline constexpr char const Vstl_Zoning[] = "Vstl_Zoning";
-inline constexpr char const Vstl_ConnectionMgr[] = "Vstl_ConnectionMgr";
-inline constexpr char const Vstl_Session[] = "Vstl_Session";
-inline constexpr char const Vstl_API_State[] = "Vstl_API_State";
-inline constexpr char const Vstl_API_XML[] = "Vstl_API_XML";
-inline constexpr char const Vstl_Eventing[] = "Vstl_Eventing";
-inline constexpr char const Vstl_Ext_API[] = "Vstl_Ext_API";
-inline constexpr char const Vstl_All[] = "Vstl_All";
 
 class LogManager {
 public:
@@ -55,7 +44,7 @@ public:
     // trace calls of categories not traced (all of them, while tracing is off)
     // end here. True may still find no logger (the category may be turned off
     // meanwhile).
-    static bool mayTrace(char const *category);
+    static bool mayTrace(char const *category) { return TraceGate::open(category); }
     // A printf-style message (cut to 511 characters) of the category, written
     // at FINE; never throws, so that tracing never disturbs its caller.
     static void tracef(char const *category, char const *format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,5 +1,6 @@
 #include "foundation/ShutdownLock.h"
 
+#include "foundation/ApiTrace.h"
 #include "foundation/LogManager.h"
 #include "foundation/VestrelString.h"
 
@@ -42,10 +43,10 @@ bool ShutdownLock::startShutDown()
         if (inFlight <= 0)
             return true;
         if (Clock::now() >= limit) {
-            std::string text = "ShutdownLock::startShutDown(): gave up waiting after " +
-                               std::to_string(s_waitSeconds.load()) + " seconds with " +
-                               std::to_string(inFlight) + " calls in flight";
-            LogManager::trace(VestrelString(Vstl_API_State), VestrelString(text));
+            zelt::traceMessage(Vstl_API_State, [&] {
+                return "ShutdownLock::startShutDown(): gave up waiting after " + std::to_string(s_waitSeconds.load()) +
+                       " seconds with " + std::to_string(inFlight) + " calls in flight";
+            });
             return false;
         }
         Clock::duration left = limit - Clock::now();
