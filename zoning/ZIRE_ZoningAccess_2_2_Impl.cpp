@@ -114,7 +114,7 @@ void ZIRE_ZoningAccess_2_2_Impl::memberEdit(ZireOpTrace const& trace, char const
                                             EnumZoningObjectType type, ZIRE_MemberVector const* members,
                                             bool creating, size_t limit, MemberEditSend const& send) {
     if (name == nullptr || members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
-    trace.enter(op, objectDetail(name, type), __LINE__);
+    trace.enter(op, [&] { return objectDetail(name, type); }, __LINE__);
     requireEditType(type, op);
     if (creating) requireNewObjectName(name, op);
     guardMemory(op, [&] {
@@ -136,7 +136,7 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectCreate(char const* name, EnumZoning
 void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectDelete(char const* name, EnumZoningObjectType type) {
     static char const* const kOp = "ZoningObjectDelete";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, objectDetail(name, type), __LINE__);
+    kTrace.enter(kOp, [&] { return objectDetail(name, type); }, __LINE__);
     requireEditType(type, kOp);
     groupEdit(rpcOf(*this, kOp), &Fabric_Connection_Impl_RPC::rgroup_delete_1, groupInfo(type, name, ""), kOp);
     kTrace.leave(kOp, "", __LINE__);
@@ -155,7 +155,7 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectRemoveMembers(char const* name, Enu
                                                            ZIRE_MemberVector const* members) {
     static char const* const kOp = "ZoningObjectRemoveMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, objectDetail(name, type), __LINE__);
+    kTrace.enter(kOp, [&] { return objectDetail(name, type); }, __LINE__);
     if (members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     requireEditType(type, kOp);
     // Every member is checked before the first request is sent.
@@ -170,7 +170,7 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectRemoveMembers(char const* name, Enu
 ZIRE_ZoningObject* ZIRE_ZoningAccess_2_2_Impl::ZoningObjectExists(char const* name) {
     static char const* const kOp = "ZoningObjectExists";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
+    kTrace.enter(kOp, [&] { return std::string("ZoningObjectName=") + name; }, __LINE__);
     // No object has a name longer than the switch takes.
     if (std::strlen(name) > MAX_NAME_LENGTH) {
         kTrace.leave(kOp, "", __LINE__);
@@ -196,39 +196,56 @@ ZIRE_ZoningObject* ZIRE_ZoningAccess_2_2_Impl::ZoningObjectExists(char const* na
 EnumZoningObjectType ZIRE_ZoningAccess_2_2_Impl::ZoningObjectGetType(char const* name, bool active) {
     static char const* const kOp = "ZoningObjectGetType";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, std::string("ZoningObjectName=") + name + " Active=" + boolText(active), __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string("ZoningObjectName=") + name + " Active=" + boolText(active);
+    }, __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     Reply<zobj_type_ret> r(c, (xdrproc_t)xdr_zobj_type_ret);
     char* arg = const_cast<char*>(name);
     requireCall(c->rgroup_type_1(&arg, r.get()), kOp);
     requireStatus(r->status, kOp);
     auto type = static_cast<EnumZoningObjectType>(r->type);
-    kTrace.leave(kOp, "ZoningObjectType=" + typeText(type), __LINE__);
+    kTrace.leave(kOp, [&] { return "ZoningObjectType=" + typeText(type); }, __LINE__);
     return type;
 }
 
+namespace {
+
+// Whether the text starts as "%d,%d" reads two numbers: blanks, a sign and
+// digits, a comma right after them, then blanks, a sign and digits again.
+bool readsDomainPort(char const* p) {
+    auto number = [&p] {
+        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (*p < '0' || *p > '9') return false;
+        while (*p >= '0' && *p <= '9') ++p;
+        return true;
+    };
+    if (!number() || *p++ != ',') return false;
+    return number();
+}
+
+}  // namespace
+
 EnumMemberType ZIRE_ZoningAccess_2_2_Impl::classifyMember(char const* memberName, unsigned char* wwn) {
-    // The modifier: only the first that matches is taken. Every part is cut
-    // within the text.
+    // The modifier: only the first that matches is taken. The part before it
+    // (or inside "H{...}") is read in place: each reader below stops at the
+    // character that ends that part ("(", "[", "}" or the text's end) as it
+    // would at the end of a copy of the part alone.
     EnumMemberType result = EnumMemberType::Undefined;
-    std::string text(memberName);
-    std::string base = text;
-    size_t fa = text.find("H{");
-    if (text.find('(') != std::string::npos && text.find(')') != std::string::npos) {
-        base = text.substr(0, text.find('('));
+    char const* base = memberName;
+    char const* fa = std::strstr(memberName, "H{");
+    if (std::strchr(memberName, '(') != nullptr && std::strchr(memberName, ')') != nullptr) {
         result |= EnumMemberType::Lun;
-    } else if (fa != std::string::npos && text.find('}') != std::string::npos) {
-        size_t close = text.find('}', fa + 2);
-        base = text.substr(fa + 2, close == std::string::npos ? std::string::npos : close - fa - 2);
+    } else if (fa != nullptr && std::strchr(memberName, '}') != nullptr) {
+        base = fa + 2;
         result |= EnumMemberType::Fahost;
-    } else if (text.find('[') != std::string::npos && text.find(']') != std::string::npos) {
-        base = text.substr(0, text.find('['));
+    } else if (std::strchr(memberName, '[') != nullptr && std::strchr(memberName, ']') != nullptr) {
         result |= EnumMemberType::QlAlpa;
     }
 
-    int domain = 0, port = 0;
-    if (std::sscanf(base.c_str(), "%d,%d", &domain, &port) == 2) return result | EnumMemberType::DomainPort;
-    if (ZIRE_ZoningUtil::WWNGetFromName(base.c_str(), wwn) > 0) return result | EnumMemberType::Untyped;
+    if (readsDomainPort(base)) return result | EnumMemberType::DomainPort;
+    if (ZIRE_ZoningUtil::WWNGetFromName(base, wwn) > 0) return result | EnumMemberType::Untyped;
     return result;
 }
 
@@ -241,9 +258,9 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::ZoningMemberObjectGetType(char const*
 EnumMemberType ZIRE_ZoningAccess_2_2_Impl::memberObjectGetType(char const* memberName, bool typing, bool active) {
     static char const* const kOp = "memberObjectGetType";
     if (memberName == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(
-        kOp, std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active),
-        __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active);
+    }, __LINE__);
     EnumMemberType bits = guardMemory(kOp, [&] {
         unsigned char wwn[8];
         EnumMemberType result = classifyMember(memberName, wwn);
@@ -264,7 +281,7 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::memberObjectGetType(char const* membe
         }
         return result | EnumMemberType::Unknown;
     });
-    kTrace.leave(kOp, "MemberType=" + std::to_string(static_cast<uint32_t>(bits)), __LINE__);
+    kTrace.leave(kOp, [&] { return "MemberType=" + std::to_string(static_cast<uint32_t>(bits)); }, __LINE__);
     return bits;
 }
 
@@ -274,7 +291,7 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::memberObjectGetType(char const* membe
 void ZIRE_ZoningAccess_2_2_Impl::ZoneSetActivate(char const* name) {
     static char const* const kOp = "ZoneSetActivate";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
+    kTrace.enter(kOp, [&] { return std::string("ZoningObjectName=") + name; }, __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     int32_t status;
     {
@@ -346,7 +363,7 @@ void ZIRE_ZoningAccess_2_2_Impl::DefinedDbSave() {
 
 ZIRE_NameVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectNames(EnumZoningObjectType type, bool active) {
     static char const* const kOp = "GetZoningObjectNames";
-    kTrace.enter(kOp, "ZoningObjectType=" + typeText(type) + " Active=" + boolText(active), __LINE__);
+    kTrace.enter(kOp, [&] { return "ZoningObjectType=" + typeText(type) + " Active=" + boolText(active); }, __LINE__);
     if (!isOneOf(type, {2, 4, 6, 3, 1, 8})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (type == EnumZoningObjectType::ZoneAlias && active) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
     ZIRE_NameVector* result = guardMemory(kOp, [&]() -> ZIRE_NameVector* {
@@ -392,8 +409,9 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectMembers(char const
                                                                       bool active, bool typing, bool flag) {
     static char const* const kOp = "GetZoningObjectMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, objectDetail(name, type) + " Active=" + boolText(active) + " Typing=" + boolText(typing),
-                 __LINE__);
+    kTrace.enter(kOp, [&] {
+        return objectDetail(name, type) + " Active=" + boolText(active) + " Typing=" + boolText(typing);
+    }, __LINE__);
     if (!isOneOf(type, {1, 2, 4, 6, 3, 7})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && type == EnumZoningObjectType::ZoneAlias) throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
     bool zone = isOneOf(type, {2, 4, 6});
@@ -495,9 +513,9 @@ void ZIRE_ZoningAccess_2_2_Impl::appendActiveNamesOfEveryKind(Fabric_Connection_
 void ZIRE_ZoningAccess_2_2_Impl::enterObjectsByType(EnumZoningObjectType type, bool active, bool typing,
                                                     char const* label, char const* source, int line) const {
     static char const* const kOp = "GetZoningObjects";
-    zireTrace(true, label,
-              " ZoningObjectType=" + typeText(type) + " Active=" + boolText(active) + " Typing=" + boolText(typing),
-              source, line);
+    zireTrace(true, label, [&] {
+        return " ZoningObjectType=" + typeText(type) + " Active=" + boolText(active) + " Typing=" + boolText(typing);
+    }, source, line);
     if (!isOneOf(type, {1, 2, 4, 6, 3, 7, 8})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (type == EnumZoningObjectType::ZoneAlias && active) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
 }
@@ -540,7 +558,9 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(EnumZoningObject
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(bool active, bool typing, bool flag) {
     static char const* const kOp = "GetZoningObjects";
-    kTrace.enter(kOp, std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing);
+    }, __LINE__);
     Objects out(GetZoningObjects(EnumZoningObjectType::All, active, typing));
     guardMemory(kOp, [&] {
         for (ZIRE_ZoningObject*& o : *out) {

@@ -52,7 +52,7 @@ void moveAll(ZIRE_ObjectVector& to, ZIRE_ObjectVector& from) {
 void ZIRE_ZoningAccess_2_3_Impl::ZoneSetActivate(char const* name) {
     static char const* const kOp = "ZoneSetActivate";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, std::string("ZoningObjectName=") + name, __LINE__);
+    kTrace.enter(kOp, [&] { return std::string("ZoningObjectName=") + name; }, __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     char* arg = const_cast<char*>(name);
     statusCall(
@@ -129,7 +129,7 @@ uint32_t ZIRE_ZoningAccess_2_3_Impl::checksumOf(char const* text) {
 
 uint32_t ZIRE_ZoningAccess_2_3_Impl::GetZoneDbChecksum(EnumZoneDbType which) {
     static char const* const kOp = "GetZoneDbChecksum";
-    kTrace.enter(kOp, "ZoneDbType=" + std::to_string(static_cast<int>(which)), __LINE__);
+    kTrace.enter(kOp, [&] { return "ZoneDbType=" + std::to_string(static_cast<int>(which)); }, __LINE__);
     if (which != EnumZoneDbType::DefinedDb && which != EnumZoneDbType::ActiveDb)
         throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (which == EnumZoneDbType::DefinedDb) throw ZIRE_ZoningException(ZIRE_ERR_NOT_SUPPORTED, kOp);
@@ -174,7 +174,9 @@ void ZIRE_ZoningAccess_2_3_Impl::fillChecksums(ZIRE_ZoningCapabilitiesObject& ca
 ZIRE_NameVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectNames(EnumZoningObjectType type, bool active) {
     static char const* const kOp = "GetAllZoningObjectNames";
     static char const* const kLabel = "GetZoningObjectNames";
-    kTrace.enter(kLabel, "ZoningObjectType=" + typeText(type) + " Active=" + boolText(active), __LINE__);
+    kTrace.enter(kLabel, [&] {
+        return "ZoningObjectType=" + typeText(type) + " Active=" + boolText(active);
+    }, __LINE__);
     if (!isOneOf(type, {1, 2, 3, 4, 6, 8})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && type == EnumZoningObjectType::ZoneAlias) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
     ZIRE_NameVector* result = guardMemory(kOp, [&]() -> ZIRE_NameVector* {
@@ -214,10 +216,10 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectMembers(char const
                                                                       bool active, bool typing, bool) {
     static char const* const kOp = "GetZoningObjectMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp,
-                 std::string("ZoningObjectName=") + name + " ZoningObjectType=" + typeText(type) +
-                     " Active=" + boolText(active) + " Typing=" + boolText(typing),
-                 __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string("ZoningObjectName=") + name + " ZoningObjectType=" + typeText(type) +
+               " Active=" + boolText(active) + " Typing=" + boolText(typing);
+    }, __LINE__);
     if (!isOneOf(type, {1, 2, 3, 4, 6, 7})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && (type == EnumZoningObjectType::ZoneAlias || type == EnumZoningObjectType::ZoneSet))
         throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
@@ -292,7 +294,9 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::activeDatabase(bool typing, bool 
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjects(bool active, bool typing, bool) {
     static char const* const kOp = "GetZoningObjects";
-    kTrace.enter(kOp, std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing);
+    }, __LINE__);
     ZIRE_ObjectVector* result = nullptr;
     if (active) {
         result = activeDatabase(typing, true, kOp);
@@ -325,7 +329,7 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjects(bool active, boo
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectsByType(EnumZoningObjectType query, bool typing,
                                                                       bool flag) {
     static char const* const kOp = "GetZoningObjectsByType";
-    kTrace.enter(kOp, "ZoningObjectType=" + typeText(query) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, [&] { return "ZoningObjectType=" + typeText(query) + " Typing=" + boolText(typing); }, __LINE__);
     if (!isOneOf(query, {1, 3, 9, 10, 11})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     ZIRE_ObjectVector* result = query == EnumZoningObjectType::ActiveDb ? activeDatabase(typing, false, kOp)
                                                                         : definedObjectsByType(query, typing, flag, kOp);

@@ -45,7 +45,9 @@ int32_t defaultZoningCall(Fabric_Connection_Impl_RPC* c, ms_cmd_code code, unsig
 EnumZoningObjectType ZIRE_ZoningAccess_2_6_Impl::ZoningObjectGetType(char const* name, bool active) {
     static char const* const kOp = "ZoningObjectGetType";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(kOp, std::string("ZoningObjectName=") + name + " Active=" + boolText(active), __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string("ZoningObjectName=") + name + " Active=" + boolText(active);
+    }, __LINE__);
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     EnumZoningObjectType type;
     {
@@ -55,7 +57,7 @@ EnumZoningObjectType ZIRE_ZoningAccess_2_6_Impl::ZoningObjectGetType(char const*
         requireStatus(r->status, kOp);
         type = static_cast<EnumZoningObjectType>(r->type);
     }
-    kTrace.leave(kOp, "ZoningObjectType=" + typeText(type), __LINE__);
+    kTrace.leave(kOp, [&] { return "ZoningObjectType=" + typeText(type); }, __LINE__);
     return type;
 }
 
@@ -83,14 +85,14 @@ void ZIRE_ZoningAccess_2_6_Impl::SetDefaultZoningBehavior(unsigned char const* s
 EnumMemberType ZIRE_ZoningAccess_2_6_Impl::memberObjectGetType(char const* memberName, bool typing, bool active) {
     static char const* const kOp = "memberObjectGetType";
     if (memberName == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    kTrace.enter(
-        kOp, std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active),
-        __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string("MemberName=") + memberName + " Typing=" + boolText(typing) + " Active=" + boolText(active);
+    }, __LINE__);
     EnumMemberType bits = guardMemory(kOp, [&] {
         unsigned char wwn[8];
         return classifyMember(memberName, wwn);
     });
-    kTrace.leave(kOp, std::to_string(static_cast<uint32_t>(bits)), __LINE__);
+    kTrace.leave(kOp, [&] { return std::to_string(static_cast<uint32_t>(bits)); }, __LINE__);
     return bits;
 }
 
@@ -160,10 +162,10 @@ void ZIRE_ZoningAccess_2_6_Impl::enterMemberRead(ZireOpTrace const& trace, char 
                                                  bool active, bool typing) {
     static char const* const kOp = "GetZoningObjectMembers";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
-    trace.enter(kOp,
-                std::string("ZoningObjectName=") + name + " ZoningObjectType=" + ZIRE_ZoningUtil::enumToString(type) +
-                    " Active=" + boolText(active) + " Typing=" + boolText(typing),
-                __LINE__);
+    trace.enter(kOp, [&] {
+        return std::string("ZoningObjectName=") + name + " ZoningObjectType=" + ZIRE_ZoningUtil::enumToString(type) +
+               " Active=" + boolText(active) + " Typing=" + boolText(typing);
+    }, __LINE__);
     if (!isOneOf(type, {1, 2, 3, 4, 6, 7})) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (active && (type == EnumZoningObjectType::ZoneAlias || type == EnumZoningObjectType::ZoneSet))
         throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
@@ -202,7 +204,9 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_6_Impl::GetZoningObjectMembers(char const
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_6_Impl::GetZoningObjects(bool active, bool typing, bool) {
     static char const* const kOp = "GetZoningObjects";
-    kTrace.enter(kOp, std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing);
+    }, __LINE__);
     ZIRE_ObjectVector* result = nullptr;
     if (active) {
         ActiveZoneDbText parsed = readActiveText(ZIRE_ERR_NO_CURRENT_CFG, kOp);

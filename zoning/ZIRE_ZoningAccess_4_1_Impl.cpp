@@ -179,7 +179,9 @@ ZoneDbText ZIRE_ZoningAccess_4_1_Impl::readZoneDbText(char const* op) {
 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjects(bool active, bool typing, bool flag) {
     static char const* const kOp = "GetZoningObjects";
-    kTrace.enter(kOp, std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing), __LINE__);
+    kTrace.enter(kOp, [&] {
+        return std::string(" Active=") + boolText(active) + " Typing=" + boolText(typing);
+    }, __LINE__);
     ZIRE_ObjectVector* result = GetZoningObjectsByType(
         active ? EnumZoningObjectType::ActiveDb : EnumZoningObjectType::DefinedDb, typing, flag);
     kTrace.leave(kOp, "", __LINE__);

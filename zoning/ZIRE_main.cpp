@@ -6,7 +6,9 @@
 #include "zoning/ZireTrace.h"
 
 ZIRE_ZoningAccess_Ifc* ZIRE_ZoningSessionStart::getZoningAccess(EnumProxyVersion level, _CONX_DESCRIPTOR* descriptor) {
-    zireTrace(true, "getZoningAccess", "ProxyVersion=" + std::to_string(static_cast<int>(level)), __FILE__, __LINE__);
+    zireTrace(true, "getZoningAccess", [&] {
+        return "ProxyVersion=" + std::to_string(static_cast<int>(level));
+    }, __FILE__, __LINE__);
     ZIRE_ZoningAccess_Ifc* access = nullptr;
     switch (level) {
         case EnumProxyVersion::Version_2_2:

@@ -2,11 +2,13 @@
 // into name lists, the switch-status translation and the type texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "zoning/ZIRE_ZoningAccess_2_2_Impl.h"
 #include "zoning/ZIRE_ZoningException.h"
 #include "zoning/ZIRE_ZoningUtil.h"
 
@@ -118,6 +120,70 @@ TEST(ZireUtil, TypeTextsAndConversions) {
     EXPECT_EQ(M::ZoneAlias, ZIRE_ZoningUtil::ConvertZireZOTypeToZireMType(T::ZoneAlias));
     EXPECT_EQ(M::ZoneStd, ZIRE_ZoningUtil::ConvertZireZOTypeToZireMType(T::ZoneStd));
     EXPECT_EQ(M::Undefined, ZIRE_ZoningUtil::ConvertZireZOTypeToZireMType(T::ZoneSet));
+}
+
+// Member classification reads the member's text in place. Against the
+// classification over copies of the text's parts (the modifier's part cut out
+// first, then read by sscanf and the WWN reader), over every text of a few
+// characters from the characters that matter and random longer ones.
+struct Classifier : ZIRE_ZoningAccess_2_2_Impl {
+    using ZIRE_ZoningAccess_2_2_Impl::classifyMember;
+};
+
+uint32_t classifiedOverCopies(char const* memberName, unsigned char* wwn) {
+    uint32_t result = 0;
+    std::string text(memberName);
+    std::string base = text;
+    size_t fa = text.find("H{");
+    if (text.find('(') != std::string::npos && text.find(')') != std::string::npos) {
+        base = text.substr(0, text.find('('));
+        result |= 4;
+    } else if (fa != std::string::npos && text.find('}') != std::string::npos) {
+        size_t close = text.find('}', fa + 2);
+        base = text.substr(fa + 2, close == std::string::npos ? std::string::npos : close - fa - 2);
+        result |= 1;
+    } else if (text.find('[') != std::string::npos && text.find(']') != std::string::npos) {
+        base = text.substr(0, text.find('['));
+        result |= 2;
+    }
+    int domain = 0, port = 0;
+    if (std::sscanf(base.c_str(), "%d,%d", &domain, &port) == 2) return result | 8;
+    if (ZIRE_ZoningUtil::WWNGetFromName(base.c_str(), wwn) > 0) return result | 256;
+    return result;
+}
+
+TEST(ZireUtil, MemberClassificationInPlaceAgreesWithTheReadingOfCopies) {
+    std::string const alphabet = "1a0x:,+- ([)]H{}";
+    std::vector<std::string> texts = {"aa:bb:cc:dd:ee:ff:00:11",     "H{aa:bb:cc:dd:ee:ff:00:11}",
+                                      "aa:bb:cc:dd:ee:ff:00:11(3)",  "aa:bb:cc:dd:ee:ff:00:11[2]",
+                                      "}H{aa:bb:cc:dd:ee:ff:00:11",  "H{1,5(}",
+                                      " 0x1a:+2:-0:3:4:5:6:7[1]",    "1,5)x(",
+                                      "aa:bb:cc:dd:ee:ff:00:11}H{1,2}", "99999999999,1"};
+    std::vector<std::string> level = {""};
+    for (int length = 1; length <= 4; ++length) {
+        std::vector<std::string> next;
+        for (auto const& t : level)
+            for (char c : alphabet) next.push_back(t + c);
+        texts.insert(texts.end(), next.begin(), next.end());
+        level.swap(next);
+    }
+    uint32_t seed = 12345;
+    auto random = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    std::string const wwnish = "0123456789abcdefABCDEF:x ,+-([)]H{}";
+    for (int i = 0; i < 20000; ++i) {
+        std::string t;
+        for (size_t n = random() % 40; n > 0; --n) t += wwnish[random() % wwnish.size()];
+        texts.push_back(t);
+    }
+    for (auto const& t : texts) {
+        unsigned char expectedWwn[8] = {}, wwn[8] = {};
+        uint32_t expected = classifiedOverCopies(t.c_str(), expectedWwn);
+        uint32_t got = static_cast<uint32_t>(Classifier::classifyMember(t.c_str(), wwn));
+        ASSERT_EQ(expected, got) << "'" << t << "'";
+        if (expected & 256) {
+            ASSERT_EQ(0, std::memcmp(expectedWwn, wwn, 8)) << "'" << t << "'";
+        }
+    }
 }
 
 }  // namespace

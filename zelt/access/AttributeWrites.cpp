@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "foundation/APIException.h"
 #include "foundation/ApiTrace.h"
@@ -97,8 +98,9 @@ const int ERR_INVALID_SESSION = -222;
 const unsigned short TYPE_FABRIC = 9;
 const unsigned short TYPE_SWITCH = 2;
 
-void trace(char const* prefix, char const* method, std::string const& detail) {
-    zelt::apiTrace(zelt::CAT_EXT_API, prefix, method, kSource, 0, detail.c_str());
+template <class Detail>
+void trace(char const* prefix, char const* method, Detail&& detail) {
+    zelt::apiTrace(zelt::CAT_EXT_API, prefix, method, kSource, 0, std::forward<Detail>(detail));
 }
 
 using kvr::oidText;
@@ -359,7 +361,7 @@ int Int_AddAttributes(OID_t* list, unsigned long tag, void* value) {
         trace("Method Failed, Invalid NULL argument passed.", "AddAttributes", "");
         return ERR_INVALID_PARAMETER;
     }
-    trace("Entering Method", "AddAttributes", "AttributeTag=" + std::to_string(tag));
+    trace("Entering Method", "AddAttributes", [&] { return "AttributeTag=" + std::to_string(tag); });
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     if (tag == 0xb0225) return ERR_INVALID_ATTR;
     char address[16] = {};
@@ -491,7 +493,7 @@ int AddObjectAttributes(OID_t* pOID, unsigned long ulTag, void* pValue) {
         std::memcpy(list[0].oid, pOID->oid, sizeof list[0].oid - 1);
         list[0].sessionId = pOID->sessionId;
         trace("Entering Method", "AddObjectAttributes",
-              "TargetOid=" + oidText(list[0]) + " AttributeTag=" + std::to_string(ulTag));
+              [&] { return "TargetOid=" + oidText(list[0]) + " AttributeTag=" + std::to_string(ulTag); });
         int rc = Int_AddAttributes(list, ulTag, pValue);
         trace("Exiting Method", "AddObjectAttributes", "");
         return rc;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "foundation/APIException.h"
 #include "foundation/ApiTrace.h"
@@ -40,8 +41,9 @@ const int ERR_NOT_FOUND = -21;
 const int ERR_API_NOT_INITIALIZED = -98;
 const int ERR_INVALID_SESSION = -222;
 
-void trace(char const* prefix, std::string const& detail) {
-    zelt::apiTrace(zelt::CAT_EXT_API, prefix, "CreateFabricObject", kSource, 0, detail.c_str());
+template <class Detail>
+void trace(char const* prefix, Detail&& detail) {
+    zelt::apiTrace(zelt::CAT_EXT_API, prefix, "CreateFabricObject", kSource, 0, std::forward<Detail>(detail));
 }
 
 std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
@@ -142,7 +144,7 @@ extern "C" int CreateFabricObject(OID_t* pFabricOID, ObjTypeGeneric* pObject, OI
     uint32_t saved = pFabricOID->sessionId;
     try {
         trace("Entering Method",
-              "FabricOid=" + textOf(*pFabricOID) + " ObjectType=" + objTypeToString(pObject->objType));
+              [&] { return "FabricOid=" + textOf(*pFabricOID) + " ObjectType=" + objTypeToString(pObject->objType); });
         // The guard keeps a shutdown from taking the session away meanwhile.
         // Before the library starts no session holds a fabric.
         ApiCallGuard guard;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <orvane/orvapi.h>
 
@@ -58,8 +59,9 @@ const unsigned long TAG_SWITCH_GROUP = 0x000b0225UL;
 // Texts of the caller traced no longer than this.
 const size_t MAX_TRACED_NAME = 256;
 
-void trace(char const* prefix, char const* method, std::string const& detail) {
-    zelt::apiTrace(Vstl_Zoning, prefix, method, kSource, 0, detail.c_str());
+template <class Detail>
+void trace(char const* prefix, char const* method, Detail&& detail) {
+    zelt::apiTrace(Vstl_Zoning, prefix, method, kSource, 0, std::forward<Detail>(detail));
 }
 
 std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
@@ -80,7 +82,9 @@ bool levelChecked(unsigned long tag) {
 
 int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
     char const* const method = add ? "AddSetMember" : "RemoveSetMember";
-    trace("Entering Method", method, "TargetOid=" + textOf(*target) + "AttributeTag=" + std::to_string(tag));
+    trace("Entering Method", method, [&] {
+        return "TargetOid=" + textOf(*target) + "AttributeTag=" + std::to_string(tag);
+    });
     OID_t oid = bounded(*target);
     // A zone, zone set or alias (by its identifier's type) is edited under
     // its session's zoning-state lock, taken before the session's lock.
@@ -158,9 +162,10 @@ int setMemberCall(bool add, OID_t* target, unsigned long tag, void* value) {
 }
 
 int nameExists(OID_t* database, char* name, OID_t* out) {
-    std::string shown(name, strnlen(name, MAX_TRACED_NAME));
-    trace("Entering Method", "ZoningObjectNameExists",
-          "FullZoneDBOid=" + textOf(*database) + " ZoningObjectName=" + shown);
+    trace("Entering Method", "ZoningObjectNameExists", [&] {
+        return "FullZoneDBOid=" + textOf(*database) +
+               " ZoningObjectName=" + std::string(name, strnlen(name, MAX_TRACED_NAME));
+    });
     OID_t oid = bounded(*database);
     ZoningHold zoningState;
     SessionLock held;

@@ -54,7 +54,7 @@ bool flagZoneSet(Session* session, sdd* fzdb, std::string const& name, unsigned 
 int ActiveZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const text(oid.oid, strnlen(oid.oid, sizeof oid.oid - 1));
-    zoningObjectTrace(true, kOp, "ActiveZoneDBOid=" + text, __LINE__);
+    zoningObjectTrace(true, kOp, [&] { return "ActiveZoneDBOid=" + text; }, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
     // Under the session's zoning-state lock (taken again when the caller holds it).

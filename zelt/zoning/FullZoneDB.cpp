@@ -118,7 +118,7 @@ void dropVanished(ZoningUtil& zoning, Session* session, std::string const& name,
 int FullZoneDB::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const text = textOf(oid);
-    zoningObjectTrace(true, kOp, "FullZoneDBOid=" + text, __LINE__);
+    zoningObjectTrace(true, kOp, [&] { return "FullZoneDBOid=" + text; }, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
     // Under the session's zoning-state lock (taken again when the caller holds it).

@@ -18,7 +18,7 @@ char const* const kOp = "BuildObject(UndefinedZoningObject)";
 int UndefinedZoningObj::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const text(oid.oid, strnlen(oid.oid, sizeof oid.oid - 1));
-    zoningObjectTrace(true, kOp, "UndefinedZoningObjectOid=" + text, __LINE__);
+    zoningObjectTrace(true, kOp, [&] { return "UndefinedZoningObjectOid=" + text; }, __LINE__);
     sdd* object = FindObject(text.c_str());
     if (object == nullptr) return ORV_ERR_INVALID_UNDEFINED_ZONINGOBJ;
     std::string name;

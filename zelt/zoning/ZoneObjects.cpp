@@ -177,7 +177,7 @@ int Zone::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     static char const* const kOp = "BuildObject(Zone)";
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const text = textOf(oid);
-    zoningObjectTrace(true, kOp, "ZoneOid=" + text, __LINE__);
+    zoningObjectTrace(true, kOp, [&] { return "ZoneOid=" + text; }, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
     // Under the session's zoning-state lock (taken again when the caller holds it).
@@ -348,7 +348,7 @@ int ZoneSet::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     static char const* const kOp = "BuildObject(ZoneSet)";
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const text = textOf(oid);
-    zoningObjectTrace(true, kOp, "ZoneSetOid=" + text, __LINE__);
+    zoningObjectTrace(true, kOp, [&] { return "ZoneSetOid=" + text; }, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
     // Under the session's zoning-state lock (taken again when the caller holds it).
@@ -493,7 +493,7 @@ int ZoneAlias::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     static char const* const kOp = "BuildObject(ZoneAlias)";
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const text = textOf(oid);
-    zoningObjectTrace(true, kOp, "ZoneAliasOid=" + text, __LINE__);
+    zoningObjectTrace(true, kOp, [&] { return "ZoneAliasOid=" + text; }, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
     // Under the session's zoning-state lock (taken again when the caller holds it).
@@ -572,7 +572,7 @@ int ZoneMember::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     static char const* const kOp = "BuildObject(ZoneMember)";
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string text = textOf(oid);
-    zoningObjectTrace(true, kOp, "ZoneMemberOid=" + text, __LINE__);
+    zoningObjectTrace(true, kOp, [&] { return "ZoneMemberOid=" + text; }, __LINE__);
     Session* session = GetSession();
     if (session == nullptr) return ORV_ERR_INVALID_SESSION;
     // Under the session's zoning-state lock (taken again when the caller holds it).

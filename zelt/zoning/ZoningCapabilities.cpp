@@ -184,7 +184,7 @@ int ZCaps_2_2::buildRecord(OID_t oid, ObjTypeGeneric** out, ZCapsClass kind) {
                          : kind == ZCapsClass::v2_3 ? "BuildObject(ZoningCapabilities) Version 2.3"
                                                     : "BuildObject(ZoningCapabilities) Version 2.0";
     std::string text(oid.oid, strnlen(oid.oid, sizeof oid.oid));
-    zireTrace(true, method, "ZoneCapOid=" + text, kSource, __LINE__);
+    zireTrace(true, method, [&] { return "ZoneCapOid=" + text; }, kSource, __LINE__);
     if (out == nullptr) return -3;
     Session* session = GetSession();
     // Under the session's zoning-state lock (taken again when the caller holds it).

@@ -144,15 +144,17 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
             givenName = in->ZoneName;
             members = in->Member;
             zoneType = in->ZoneType;
-            traceEnter(kind.method,
-                       std::string("InputObject:Name=") + (givenName ? givenName : "") + " Type=" +
-                           std::to_string(zoneType),
-                       __LINE__);
+            traceEnter(kind.method, [&] {
+                return std::string("InputObject:Name=") + (givenName ? givenName : "") +
+                       " Type=" + std::to_string(zoneType);
+            }, __LINE__);
         } else {
             auto const* in = reinterpret_cast<ObjTypeZoneAlias const*>(record);
             givenName = in->ZoneAliasName;
             members = in->Member;
-            traceEnter(kind.method, std::string("InputObject:Name=") + (givenName ? givenName : ""), __LINE__);
+            traceEnter(kind.method, [&] {
+                return std::string("InputObject:Name=") + (givenName ? givenName : "");
+            }, __LINE__);
         }
         Session* session = util.getSession();
         if (session == nullptr || fullZoneDb == nullptr || parentOid == nullptr || newOid == nullptr)
@@ -336,7 +338,9 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
                 group->setVerObj(new ZoneAlias(session));
         }
         writeOid(newOid, groupOid);
-        traceExit(kind.method, (kind.zone ? "CreatedZoneOid=" : "CreatedZoneAliasOid=") + groupOid, __LINE__);
+        traceExit(kind.method, [&] {
+            return (kind.zone ? "CreatedZoneOid=" : "CreatedZoneAliasOid=") + groupOid;
+        }, __LINE__);
         return 0;
     });
 }
@@ -357,7 +361,9 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
         static char const* const kMethod = "Creating ZoneSet";
         if (record == nullptr) return ERR_INVALID_PARAMETER;
         auto const* in = reinterpret_cast<ObjTypeZoneSet const*>(record);
-        traceEnter(kMethod, std::string("InputObject:Name=") + (in->ZoneSetName ? in->ZoneSetName : ""), __LINE__);
+        traceEnter(kMethod, [&] {
+            return std::string("InputObject:Name=") + (in->ZoneSetName ? in->ZoneSetName : "");
+        }, __LINE__);
         Session* session = getSession();
         if (session == nullptr || fullZoneDb == nullptr || parentOid == nullptr || newOid == nullptr)
             return ERR_INVALID_PARAMETER;
@@ -464,7 +470,7 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
             caps->add("ZoneTransactionDirty", static_cast<unsigned short>(1));
         }
         writeOid(newOid, setOid);
-        traceExit(kMethod, "CreatedZoneSetOid=" + setOid, __LINE__);
+        traceExit(kMethod, [&] { return "CreatedZoneSetOid=" + setOid; }, __LINE__);
         return 0;
     });
 }

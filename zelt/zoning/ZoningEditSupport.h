@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include <orvane/orvapi.h>
 
@@ -62,8 +63,14 @@ constexpr unsigned short TYPE_UNKNOWNWWN = 0xFFF9;
 constexpr unsigned short TYPE_UNDEFINED = 0xFFFB;
 
 // The engine's entry and exit records.
-inline void traceEnter(char const* method, std::string const& text, int line) { zoningTrace(true, method, text, line); }
-inline void traceExit(char const* method, std::string const& text, int line) { zoningTrace(false, method, text, line); }
+template <class Text>
+void traceEnter(char const* method, Text&& text, int line) {
+    zoningTrace(true, method, std::forward<Text>(text), line);
+}
+template <class Text>
+void traceExit(char const* method, Text&& text, int line) {
+    zoningTrace(false, method, std::forward<Text>(text), line);
+}
 
 // The text attribute, or the empty text.
 std::string textOf(sdd const* object, char const* key);

@@ -70,7 +70,7 @@ int ZoningUtil::CreateFullZoneDBObject_Member(sdd* parent, void* handle, ObjType
         static char const* const kMethod = "Creating ZoneMember";
         if (record == nullptr) return ERR_INVALID_PARAMETER;
         auto const* in = reinterpret_cast<ObjTypeZoneMember const*>(record);
-        traceEnter(kMethod, "InputObject: Type=" + zmTypeToString(in->ZMType), __LINE__);
+        traceEnter(kMethod, [&] { return "InputObject: Type=" + zmTypeToString(in->ZMType); }, __LINE__);
         Session* session = getSession();
         if (parent == nullptr || out == nullptr || session == nullptr) return ERR_INVALID_PARAMETER;
 
@@ -175,7 +175,7 @@ int ZoningUtil::CreateFullZoneDBObject_Member(sdd* parent, void* handle, ObjType
 
         std::string memberOid = textOf(member, "OID");
         writeOid(out, memberOid);
-        traceExit(kMethod, "CreatedZoneMemberOid=" + memberOid, __LINE__);
+        traceExit(kMethod, [&] { return "CreatedZoneMemberOid=" + memberOid; }, __LINE__);
         return 0;
     });
 }

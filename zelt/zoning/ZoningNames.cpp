@@ -99,7 +99,7 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
     ZoningHold zoningState;
     if (zoningState.take(session_) != 0) return 0;
     std::string const dbText(database->oid, strnlen(database->oid, sizeof database->oid - 1));
-    zoningTrace(true, kNameOp, std::string("Name=") + name, __LINE__);
+    zoningTrace(true, kNameOp, [&] { return std::string("Name=") + name; }, __LINE__);
     sdd* db = session_->FindObject(dbText.c_str());
     if (db == nullptr) return 0;
     void* handle = nullptr;
@@ -171,7 +171,7 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
 int ZoningUtil::GetTargetOid(sdd* owner, char* memberOid, EnumMemberType type, OID_t* out) {
     if (memberOid == nullptr || out == nullptr || session_ == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const member(memberOid);
-    zoningTrace(true, kTargetOp, "Member=" + member, __LINE__);
+    zoningTrace(true, kTargetOp, [&] { return "Member=" + member; }, __LINE__);
     void* handle = nullptr;
     int const rc = GetCnxHdl(owner, &handle);
     if (rc != 0) return rc;
@@ -227,7 +227,9 @@ int ZoningUtil::GetTargetOid(sdd* owner, char* memberOid, EnumMemberType type, O
     database.sessionId = sessionId;
     std::string targetName = target;
     if (zoningObjectNameExists(&database, &targetName[0], out) == 1) {
-        zoningTrace(false, kTargetOp, std::string(out->oid, strnlen(out->oid, sizeof out->oid - 1)), __LINE__);
+        zoningTrace(false, kTargetOp, [&] {
+            return std::string(out->oid, strnlen(out->oid, sizeof out->oid - 1));
+        }, __LINE__);
         return 0;
     }
     zoningTrace(false, kTargetOp, "", __LINE__);

@@ -33,9 +33,9 @@ void copyText(OID_t& to, std::string const& text, uint32_t sessionId) {
 int ZoningUtil::CreateFullZoneDBObject_DomainPortRef(ObjTypeGeneric* request, OID_t* newOid) {
     if (request == nullptr || newOid == nullptr) return ORV_ERR_INVALID_PARAMETER;
     auto const* ref = reinterpret_cast<ObjTypeDomainPortRefObject const*>(request);
-    std::string const input =
-        "InputObject: DomainId=" + std::to_string(ref->DomainId) + " PortId=" + std::to_string(ref->PortId);
-    zoningTrace(true, kDomainPortOp, input, __LINE__);
+    zoningTrace(true, kDomainPortOp, [&] {
+        return "InputObject: DomainId=" + std::to_string(ref->DomainId) + " PortId=" + std::to_string(ref->PortId);
+    }, __LINE__);
     if (ref->DomainId < 0 || ref->DomainId > 239 || ref->PortId < 0 || ref->PortId > 255) return ORV_ERR_INVALID_PARAMETER;
     char text[32];
     std::snprintf(text, sizeof text, "%04x%02x%02x%02x%02x%02x%02x%02x%02x", 0xF000u, static_cast<unsigned>(ref->DomainId),
@@ -43,7 +43,7 @@ int ZoningUtil::CreateFullZoneDBObject_DomainPortRef(ObjTypeGeneric* request, OI
     // Only the text and its terminator are written: the rest of the field and
     // the session id stay as the caller had them.
     std::memcpy(newOid->oid, text, 21);
-    zoningTrace(false, kDomainPortOp, std::string("CreatedDomainPortRefOid=") + text, __LINE__);
+    zoningTrace(false, kDomainPortOp, [&] { return std::string("CreatedDomainPortRefOid=") + text; }, __LINE__);
     return 0;
 }
 
@@ -59,14 +59,14 @@ int ZoningUtil::CreateFullZoneDBObject_WWN(ObjTypeGeneric* request, OID_t* newOi
                   w[2], w[3], w[4], w[5], w[6], w[7]);
     std::memset(newOid, 0, sizeof *newOid);
     std::memcpy(newOid->oid, text, 20);
-    zoningTrace(false, kWwnOp, std::string("CreatedObjectWWNOid=") + text, __LINE__);
+    zoningTrace(false, kWwnOp, [&] { return std::string("CreatedObjectWWNOid=") + text; }, __LINE__);
     return 0;
 }
 
 int ZoningUtil::BuildSuperficialObject(OID_t oid, ObjTypeGeneric** out) {
     if (out == nullptr) return ORV_ERR_INVALID_PARAMETER;
     std::string const text = textOf(oid);
-    zoningTrace(true, "BuildSuperficialObject", "TargetOid=" + text, __LINE__);
+    zoningTrace(true, "BuildSuperficialObject", [&] { return "TargetOid=" + text; }, __LINE__);
     int const read = oidTypeOf(text.c_str());
     unsigned short const type = read < 0 ? 0 : static_cast<unsigned short>(read);
     // The record carries the id of the session this helper works for (the

@@ -1,25 +1,27 @@
 // Entry and exit records of the zoning engine and the zoning objects, in the
 // category Vstl_Zoning: "Entering Method" / "Exiting Method", the method
-// text, an extra text and the source position. Tracing never fails its
-// caller.
+// text, an extra text and the source position. The extra text is one held
+// already or a callable forming it (zelt::withTraceDetail): nothing is formed
+// while the category is off. Tracing never fails its caller.
 #ifndef ZELT_ZONING_ZONINGTRACE_H
 #define ZELT_ZONING_ZONINGTRACE_H
 
-#include <string>
+#include <utility>
 
 #include "foundation/ApiTrace.h"
-#include "foundation/LogManager.h"
 
 // The engine's records (source "orvaneacc/zelt/ZoningUtil").
-inline void zoningTrace(bool entering, char const* method, std::string const& extra, int line) noexcept {
-    zelt::apiTrace(Vstl_Zoning, entering ? "Entering Method" : "Exiting Method", method, "orvaneacc/zelt/ZoningUtil", line,
-                   extra.c_str());
+template <class Extra>
+void zoningTrace(bool entering, char const* method, Extra&& extra, int line) noexcept {
+    zelt::apiTrace(Vstl_Zoning, entering ? "Entering Method" : "Exiting Method", method, "orvaneacc/zelt/ZoningUtil",
+                   line, std::forward<Extra>(extra));
 }
 
 // The zoning objects' records (source "orvaneacc/zelt/ZoningFunctions").
-inline void zoningObjectTrace(bool entering, char const* method, std::string const& extra, int line) noexcept {
+template <class Extra>
+void zoningObjectTrace(bool entering, char const* method, Extra&& extra, int line) noexcept {
     zelt::apiTrace(Vstl_Zoning, entering ? "Entering Method" : "Exiting Method", method,
-                   "orvaneacc/zelt/ZoningFunctions", line, extra.c_str());
+                   "orvaneacc/zelt/ZoningFunctions", line, std::forward<Extra>(extra));
 }
 
 #endif
