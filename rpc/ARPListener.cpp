@@ -14,6 +14,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "foundation/ApiTrace.h"
 #include "foundation/CVstlSingleLock.h"
 #include "rpc/ARPLog.h"
 #include "rpc/ARPPeerList.h"
@@ -389,11 +390,13 @@ int ARPListener::waitForArrResponses()
         socklen_t len = sizeof peer;
         if (::getpeername(s, reinterpret_cast<struct sockaddr *>(&peer), &len) != 0 ||
             peer.sin_family != AF_INET || !ARPPeerList::isAllowed(peer.sin_addr.s_addr)) {
-            char text[INET_ADDRSTRLEN] = "?";
-            inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
             ::close(s);
             ++m_refusedPeers;
-            arpLog("ARP: connection from %s dropped: not a switch the library is connected to", text);
+            zelt::whenTraced(Vstl_ConnectionMgr, [&] {
+                char text[INET_ADDRSTRLEN] = "?";
+                inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+                arpLog("ARP: connection from %s dropped: not a switch the library is connected to", text);
+            });
             continue;
         }
         CVstlSingleLock guard(&m_queueLock.mutex(), true);

@@ -26,7 +26,7 @@ std::string SecureLoginFallback::reason(std::string const& address, ConnectionEx
            failure.getMessage() + "); trying the plain login";
 }
 
-void SecureLoginFallback::traceFallback(char const* category, char const* method, std::string const& address,
+void SecureLoginFallback::traceFallback(char const* category, char const* method, char const* address,
                                         ConnectionException const& failure) {
     if (!LogManager::mayTrace(category)) return;  // no reason text while the category is not traced
     LogManager::trace(category, "", method, reason(address, failure).c_str(), __FILE__, __LINE__);

@@ -37,7 +37,7 @@ public:
     static std::string reason(std::string const& address, ConnectionException const& failure);
 
     // Traces a fallback under the category with the method name.
-    static void traceFallback(char const* category, char const* method, std::string const& address,
+    static void traceFallback(char const* category, char const* method, char const* address,
                               ConnectionException const& failure);
 
     // Logs the connection in: the secure login, then, when the rule allows it

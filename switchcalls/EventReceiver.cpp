@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/ApiTrace.h"
 #include "foundation/LogManager.h"
 #include "rpc/ARPPeerList.h"
 
@@ -383,16 +384,24 @@ int EventServer::open() {
 void EventServer::admit(int fd) {
     sockaddr_in peer = {};
     socklen_t len = sizeof peer;
-    char text[INET_ADDRSTRLEN] = "?";
     bool known = ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) == 0 && peer.sin_family == AF_INET;
-    if (known)
-        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    // A trace line with the peer's address, formed only while it is traced.
+    auto trace = [&](auto write) {
+        zelt::whenTraced(Vstl_Eventing, [&] {
+            char text[INET_ADDRSTRLEN] = "?";
+            if (known)
+                inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+            write(static_cast<char const*>(text));
+        });
+    };
     if (!known || !ARPPeerList::isAllowed(peer.sin_addr.s_addr)) {
         ::close(fd);
         g_counts.strangers.fetch_add(1);
-        LogManager::tracef(Vstl_Eventing,
-                           "Event receiver: connection from %s dropped: not a switch the library is connected to",
-                           text);
+        trace([](char const* text) {
+            LogManager::tracef(Vstl_Eventing,
+                               "Event receiver: connection from %s dropped: not a switch the library is connected to",
+                               text);
+        });
         return;
     }
     // A switch at its number of places gives up the one silent longest.
@@ -407,9 +416,11 @@ void EventServer::admit(int fd) {
     if (cap > 0 && quietest != nullptr && own >= cap) {
         closeClient(*quietest);
         g_counts.replaced.fetch_add(1);
-        LogManager::tracef(Vstl_Eventing,
-                           "Event receiver: the quietest connection of %s closed: the switch holds its %d places",
-                           text, own);
+        trace([own](char const* text) {
+            LogManager::tracef(Vstl_Eventing,
+                               "Event receiver: the quietest connection of %s closed: the switch holds its %d places",
+                               text, own);
+        });
     }
     for (Client& c : clients_) {
         if (c.fd < 0) {
@@ -425,8 +436,10 @@ void EventServer::admit(int fd) {
     }
     ::close(fd);
     g_counts.full.fetch_add(1);
-    LogManager::tracef(Vstl_Eventing, "Event receiver: connection from %s refused: all %d places are taken", text,
-                       EVENT_SERVER_SLOTS);
+    trace([](char const* text) {
+        LogManager::tracef(Vstl_Eventing, "Event receiver: connection from %s refused: all %d places are taken", text,
+                           EVENT_SERVER_SLOTS);
+    });
 }
 
 void EventServer::acceptAll() {

@@ -40,7 +40,7 @@ void HTTPConnection::initialize(ConnectionDescriptor const &descriptor)
     HTTP_TRACE_ENTER("initialize");
     m_descriptor.reset(new ConnectionDescriptor(descriptor));
     std::string address = m_descriptor->getProxyEntry().addressText();
-    HTTPTrace::message("Remote IP = " + address);
+    HTTPTrace::message([&] { return "Remote IP = " + address; });
     if (!address.empty())
         setRemoteHost(address);
     int32_t rc = getProxyInfo();

@@ -56,8 +56,7 @@ template <class Response>
 int analyse(Response &response, std::string &text)
 {
     HTTP_TRACE_ENTER("analyseResponse");
-    if (HTTPTrace::enabled())
-        HTTPTrace::message("response is : " + text);
+    HTTPTrace::message([&] { return "response is : " + text; });
     std::size_t pos = 0;
     std::string statusLine = HTTPMessageBody::readLine(text, pos);
     response.getMessageHeader().getStatusLine().setStatusLine(statusLine);

@@ -4,7 +4,9 @@
 #ifndef ADAPTERS_HTTP_HTTPTRACE_H
 #define ADAPTERS_HTTP_HTTPTRACE_H
 
-#include <string>
+#include <utility>
+
+#include "foundation/ApiTrace.h"
 
 #define HTTP_LOG_CATEGORY "ZIRE_HTTP.log"
 
@@ -12,10 +14,13 @@ class HTTPTrace {
 public:
     // prefix is "Entering " or "Exiting ", method the operation's name.
     static void trace(char const *prefix, char const *method, char const *file, int line);
-    // A free message.
-    static void message(std::string const &text);
-    // Whether the category is traced; lets callers skip building long messages.
-    static bool enabled();
+    // A free message: a text held already or a callable forming it, formed
+    // only while the category is traced.
+    template <class Text>
+    static void message(Text &&text)
+    {
+        zelt::traceMessage(HTTP_LOG_CATEGORY, std::forward<Text>(text));
+    }
 };
 
 #define HTTP_TRACE_ENTER(method) HTTPTrace::trace("Entering ", method, __FILE__, __LINE__)

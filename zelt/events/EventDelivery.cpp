@@ -7,6 +7,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "foundation/ApiTrace.h"
 #include "foundation/CVstlSocket.h"
 #include "foundation/LogManager.h"
 #include "zelt/events/EventManager.h"
@@ -350,7 +351,9 @@ void EventManager::LeaseTimeHandler::enqueue(std::shared_ptr<EventMessage_t cons
         if (backlog_.push(std::move(entry), &dropped)) drops = backlog_.drops();
     }
     work_.notify_one();
-    if (drops != 0) traceEventDrop("Event client " + host_ + ":" + std::to_string(port_), drops);
+    if (drops != 0)
+        zelt::whenTraced(Vstl_Eventing,
+                         [&] { traceEventDrop("Event client " + host_ + ":" + std::to_string(port_), drops); });
 }
 
 uint64_t EventManager::LeaseTimeHandler::drops() {

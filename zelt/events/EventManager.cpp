@@ -525,8 +525,10 @@ bool EventManager::fabricMergerHandled(FabricHandler* keeper, OID_t const& fabri
         }
     }
     if (!merged) return true;
-    LogManager::tracef(Vstl_Eventing, "Fabric %s merged into %s", textOf(merged->fabric()).c_str(),
-                       textOf(fabric).c_str());
+    zelt::whenTraced(Vstl_Eventing, [&] {
+        LogManager::tracef(Vstl_Eventing, "Fabric %s merged into %s", textOf(merged->fabric()).c_str(),
+                           textOf(fabric).c_str());
+    });
     merged.reset();  // destroyed outside the set's lock: it waits for its heartbeat thread
     return false;
 }

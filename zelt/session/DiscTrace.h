@@ -4,7 +4,11 @@
 
 #include "foundation/LogManager.h"
 
-#define ORV_DISC_TRACE(category, prefix, method) \
-    LogManager::trace(category, prefix, method, "", __FILE__, __LINE__)
+// The method's text is formed only while the category is traced.
+#define ORV_DISC_TRACE(category, prefix, method)                                 \
+    do {                                                                         \
+        if (LogManager::mayTrace(category))                                      \
+            LogManager::trace(category, prefix, method, "", __FILE__, __LINE__); \
+    } while (0)
 
 #endif

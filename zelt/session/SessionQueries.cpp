@@ -597,9 +597,11 @@ private:
 }  // namespace
 
 int Session::GetObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& records, bool lock) {
-    char detail[32];
-    std::snprintf(detail, sizeof detail, "type = 0x%x", static_cast<unsigned>(type));
-    zelt::apiTrace(zelt::CAT_SESSION, "Entering ", "Session::GetObjectsByType", "zelt/session", __LINE__, detail);
+    zelt::apiTrace(zelt::CAT_SESSION, "Entering ", "Session::GetObjectsByType", "zelt/session", __LINE__, [&] {
+        char detail[32];
+        std::snprintf(detail, sizeof detail, "type = 0x%x", static_cast<unsigned>(type));
+        return std::string(detail);
+    });
     if (!servedType(type)) return ERR_INVALID_PARAMETER;
     if (type == TYPE_ANY) return GetAllObjects(records);
     callwindow::Allow unlockedCalls;

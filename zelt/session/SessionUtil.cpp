@@ -3,11 +3,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include <set>
 
 #include "connection/ClientSession.h"
 #include "connection/InstanceHolder.h"
+#include "foundation/ApiTrace.h"
 #include "foundation/FirmwareVersion.h"
 #include "foundation/LogManager.h"
 #include "foundation/ProtocolDescriptor.h"
@@ -171,8 +173,9 @@ ProxyConnectionInfo* SessionUtil::getOptimalNonsecureProxyConnection(std::vector
 
 namespace {
 
-void traceSession(char const* method, std::string const& text) {
-    LogManager::trace(Vstl_Session, "", method, text.c_str(), __FILE__, __LINE__);
+template <class Text>
+void traceSession(char const* method, Text&& text) {
+    zelt::apiTrace(Vstl_Session, "", method, __FILE__, __LINE__, std::forward<Text>(text));
 }
 
 // Destroys a chosen connection unless it was handed on.
@@ -204,14 +207,14 @@ bool SessionUtil::mayFallBack(ConnectionException const& failure, std::string co
     bool secureFabric = fabric != nullptr && isKnownSecureFabric(*fabric);
     int mode = secureFabric ? ConnectionDescriptor::INT_SECURE_SAN_MODE : ConnectionDescriptor::INT_UNKNOWN_MODE;
     if (SecureLoginFallback::mayFallBack(mode, failure)) {
-        SecureLoginFallback::traceFallback(Vstl_Session, "SessionUtil::openFabricSession", address, failure);
+        SecureLoginFallback::traceFallback(Vstl_Session, "SessionUtil::openFabricSession", address.c_str(), failure);
         return true;
     }
     if (secureFabric && SecureLoginFallback::isDowngradeCode(failure.getCode()))
-        traceSession("SessionUtil::openFabricSession",
-                     "secure login to " + address + " failed (" + std::to_string(failure.getCode()) + ": " +
-                         failure.getMessage() + "); fabric " + fabric->toString() +
-                         " is in secure mode: no plain login");
+        traceSession("SessionUtil::openFabricSession", [&] {
+            return "secure login to " + address + " failed (" + std::to_string(failure.getCode()) + ": " +
+                   failure.getMessage() + "); fabric " + fabric->toString() + " is in secure mode: no plain login";
+        });
     return false;
 }
 
@@ -255,8 +258,8 @@ ClientSession* SessionUtil::openFabricSession(FabricIdentity& identity, bool sec
             removeProxyEntry(entries, entry);
             if (entries.size() == before) throw;
             traceSession("SessionUtil::openFabricSession",
-                         std::string("access level refused by ") + entry.getProxyAddress().c_str() +
-                             ", choosing among the other proxy switches");
+                         [&] { return std::string("access level refused by ") + entry.getProxyAddress().c_str() +
+                             ", choosing among the other proxy switches"; });
             continue;
         }
         // Reconnections log in the way this login went.

@@ -112,6 +112,7 @@ int Int_OrvAPI_StopTracing(OrvAPI_TraceID* id) {
 
 int Int_OrvAPI_Trace(OrvAPI_TraceID* id, char* message) {
     if (id == nullptr || id->pcTraceID == nullptr || message == nullptr) return ERR_INVALID_PARAMETER;
+    if (!LogManager::mayTrace(id->pcTraceID)) return ERR_TRACE_NOT_ENABLED;
     switch (LogManager::trace(VestrelString(id->pcTraceID), VestrelString(message))) {
     case LogManager::INT_NO_LOGGER: return ERR_TRACE_NOT_ENABLED;
     case LogManager::INT_LOG_ERROR: return ERR_TRACE_FAILURE;
@@ -161,7 +162,9 @@ int Int_OrvAPI_ListProxyEntries(OrvAPI_ProxyEntryList** out) {
 extern "C" {
 
 int OrvAPI_InitializeOrvaneAPI(OrvAPI_ConfigEntry* entries) {
-    return zelt::exportedCall("OrvAPI_InitializeOrvaneAPI", kSource, [&] { return Int_OrvAPI_InitializeOrvaneAPI(entries); });
+    return zelt::exportedCall("OrvAPI_InitializeOrvaneAPI", kSource, [&] {
+        return Int_OrvAPI_InitializeOrvaneAPI(entries);
+    });
 }
 
 int OrvAPI_ShutdownOrvaneAPI(void) {
