@@ -23,18 +23,37 @@ static const char *wwnText(const unsigned char *wwn, char *text, size_t size) {
     return text;
 }
 
-/* The port-type codes of port and N-port records. */
+/* The port types of port and N-port records. */
 static const char *portTypeName(unsigned type) {
     switch (type) {
-    case 320: return "port";
-    case 321: return "F_Port";
-    case 322: return "FL_Port";
-    case 323: return "E_Port";
-    case 324: return "N_Port";
-    case 325: return "NL_Port";
-    case 326: return "B_Port";
-    case 327: return "switch port";
+    case ORV_PORT_TYPE_OTHER: return "port";
+    case ORV_PORT_TYPE_F_PORT: return "F_Port";
+    case ORV_PORT_TYPE_FL_PORT: return "FL_Port";
+    case ORV_PORT_TYPE_E_PORT: return "E_Port";
+    case ORV_PORT_TYPE_N_PORT: return "N_Port";
+    case ORV_PORT_TYPE_NL_PORT: return "NL_Port";
+    case ORV_PORT_TYPE_B_PORT: return "B_Port";
+    case ORV_PORT_TYPE_SWITCH_PORT: return "switch port";
     default: return "other";
+    }
+}
+
+/* A switch's role; a switch that is not online (SwitchState other than
+ * ORV_SWITCH_STATE_ONLINE) has the role ORV_SWITCH_ROLE_NOT_ONLINE. */
+static const char *roleName(unsigned role) {
+    switch (role) {
+    case ORV_SWITCH_ROLE_PRINCIPAL: return "principal";
+    case ORV_SWITCH_ROLE_OTHER: return "online";
+    case ORV_SWITCH_ROLE_NOT_ONLINE: return "not online";
+    default: return "role unknown";
+    }
+}
+
+static const char *portStateName(unsigned state) {
+    switch (state) {
+    case ORV_PORT_STATE_ENABLED: return "enabled";
+    case ORV_PORT_STATE_DISABLED: return "disabled";
+    default: return "state unknown";
     }
 }
 
@@ -44,14 +63,15 @@ static void printRecord(const ObjTypeGeneric *record) {
     switch (record->objType) {
     case ORV_OBJTYPE_SWITCH: {
         const ObjTypeSwitch *s = (const ObjTypeSwitch *)record;
-        printf("  switch %-12s %s domain %u firmware %s\n", s->SwitchName.text, wwnText(s->WWN, wwn, sizeof wwn),
-               (unsigned)s->DomainId, s->FirmwareVersion.text);
+        printf("  switch %-12s %s domain %u firmware %s, %s (%u, state %u)\n", s->SwitchName.text,
+               wwnText(s->WWN, wwn, sizeof wwn), (unsigned)s->DomainId, s->FirmwareVersion.text,
+               roleName(s->SwitchRole), (unsigned)s->SwitchRole, (unsigned)s->SwitchState);
         break;
     }
     case ORV_OBJTYPE_PORT: {
         const ObjTypePort *p = (const ObjTypePort *)record;
-        printf("  port %2u of %s: %s (%u), state %u", (unsigned)p->PortNumber, p->Owner.oid,
-               portTypeName(p->PortType), (unsigned)p->PortType, (unsigned)p->PortState);
+        printf("  port %2u of %s: %s (%u), %s", (unsigned)p->PortNumber, p->Owner.oid,
+               portTypeName(p->PortType), (unsigned)p->PortType, portStateName(p->PortState));
         for (attached = p->AttchPort; attached != NULL && attached->oid[0] != '\0'; ++attached)
             printf(", attached %s", attached->oid);
         printf("\n");

@@ -134,7 +134,10 @@ case "$step" in
     # N-ports, nodes and devices.
     [ "$(grep -c '^  switch ' <<<"$out")" = 3 ] || fail "not three switches"
     grep -q '^  port  0 of [0-9a-f]*: E_Port (323)' <<<"$out" || fail "no E_Port"
-    grep -q '^  port  1 of [0-9a-f]*: F_Port (321), state 1, attached 001a210000e08b0a0101$' <<<"$out" ||
+    grep -q '^  switch red one .*, principal (566, state 561)$' <<<"$out" || fail "red one is not the online principal"
+    grep -q '^  switch red two .*, online (567, state 561)$' <<<"$out" || fail "red two is not online"
+    grep -q '^  switch red three .*, not online (568, state 562)$' <<<"$out" || fail "red three is not the offline one"
+    grep -q '^  port  1 of [0-9a-f]*: F_Port (321), enabled, attached 001a210000e08b0a0101$' <<<"$out" ||
       fail "red one's F_Port with its host"
     grep -q '^  port  3 of [0-9a-f]*: port (320)' <<<"$out" || fail "red one's port without a type"
     grep -q '^  N-port 50:06:0e:80:0a:01:02:00 ' <<<"$out" || fail "the storage N-port"

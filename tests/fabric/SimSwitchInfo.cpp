@@ -7,17 +7,21 @@
 // Each switch keeps one information record, made from its scenario lines on
 // first use and changed by the setters field by field as their selector says;
 // each port likewise. Scenario words read:
-//   switch:  role=, vendor=, model=, outband=, modules=, aux-sets=<n1>,<n2>
-//            (entries of the two opaque lists of the second form),
-//            syslog=<a;b>, sntp=<text>, dns=<a;b>, state=<n> (the switch
-//            state code, default 1), inband-mask=, outband-mask=, gateway=,
+//   switch:  role=<n> (the principal flag: default 1 for the first switch
+//            of its fabric, 0 for the others), vendor=, model=, outband=,
+//            modules=, aux-sets=<n1>,<n2> (entries of the two opaque lists of
+//            the second form), syslog=<a;b>, sntp=<text>, dns=<a;b>,
+//            state=<n> (the switch state code: default 2, online; 3 offline),
+//            inband-mask=, outband-mask=, gateway=,
 //            serial=<text> ("\\n": one line feed), ql-partner=<wwn>,
 //            first-module=<n> (the word after the module count), modules=
 //            (read again for every answer), device-length=<n> (the fifth byte of
 //            the 0x60a answer, default 20),
 //            group=<name>:<type>:<wwn>,<wwn>... (a switch group of the
 //            fabric's; the groups are the fabric's, whichever switch is asked)
-//   port:    state=online|offline, type=F|FL|E|..., speed=, name=, and the
+//   port:    state=online|offline (the state code 2 or 3, as a switch
+//            reports an enabled and a disabled port), type=F|FL|E|...,
+//            speed=, name=, and the
 //            record words of SimPortWords.h
 // A port or switch that is not in the fabric is answered with status -21.
 #include <algorithm>
@@ -62,14 +66,15 @@ void initSwitch(CallCtx&, Switch& sw, SwitchImage& img) {
     ms_gswitch_msg2& m = img.rec.sw;
     std::memcpy(m.wwn, sw.wwn.b, 8);
     m.domain_id = static_cast<u_int>(sw.domain);
-    m.role = static_cast<u_int>(propNumber(sw.prop("role"), 1));
+    bool first = sw.fabric != nullptr && !sw.fabric->switches.empty() && sw.fabric->switches.front().get() == &sw;
+    m.role = static_cast<u_int>(propNumber(sw.prop("role"), first ? 1 : 0));
     putText(m.inband_addr, sizeof m.inband_addr, sw.address);
     putText(m.outband_addr, sizeof m.outband_addr, sw.prop("outband"));
     putText(m.inband_netmask, sizeof m.inband_netmask, sw.prop("inband-mask"));
     putText(m.outband_netmask, sizeof m.outband_netmask, sw.prop("outband-mask"));
     putText(m.ip_gateway, sizeof m.ip_gateway, sw.prop("gateway"));
     m.manageable = 1;
-    m.state = static_cast<u_int>(propNumber(sw.prop("state"), 1));
+    m.state = static_cast<u_int>(propNumber(sw.prop("state"), 2));
     m.status = 1;
     m.switch_id = static_cast<u_int>(sw.domain);
     putText(m.vendor_name, sizeof m.vendor_name, sw.prop("vendor", "Orvane"));
@@ -285,7 +290,7 @@ ms_gport_ng_msg& portImage(CallCtx& ctx, Switch& sw, const Port& p) {
     std::memset(&m, 0, sizeof m);
     std::memcpy(m.wwn, p.wwn.b, 8);
     m.port_number = static_cast<u_int>(p.index);
-    m.state = propText(p.props, "state") == "offline" ? 2 : 1;
+    m.state = propText(p.props, "state") == "offline" ? 3 : 2;
     m.status = 1;
     m.phys_state = 1;
     m.port_type = portTypeIndex(p);

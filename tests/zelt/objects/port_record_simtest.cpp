@@ -43,10 +43,10 @@ const char* kScenario =
     "switch .2 10:00:00:05:1e:28:00:02 api-version=0x00000041\n"
     "firmware v2.3.0\n"
     // An unknown-WWN neighbour and an E_Port neighbour the fabric does not know.
-    "port 0 20:00:00:05:1e:28:02:00 state=offline status=3"
+    "port 0 20:00:00:05:1e:28:02:00 state=online status=3"
     " attached=6e6b6e75006e776f/0x81,30:00:00:00:00:00:00:99/0x84\n"
     // An E_Port neighbour the fabric knows, and an N_Port.
-    "port 1 20:01:00:05:1e:28:02:00 state=offline status=3"
+    "port 1 20:01:00:05:1e:28:02:00 state=online status=3"
     " attached=20:00:00:05:1e:28:01:00/0x84,21:00:00:e0:8b:28:00:01/0x0201\n"
     "switch .3 10:00:00:05:1e:28:00:03 api-version=0x00000041\n"
     "firmware v2.2.0\n"
@@ -131,7 +131,7 @@ TEST_F(PortRecordSim, OldestLevelRefusesTheHierarchysTypeAndReadsTheDiscoveryQue
     EXPECT_EQ(port, text(r->oid));
     EXPECT_EQ(sid(), r->oid.sessionId);
     EXPECT_EQ(321, r->PortType);
-    EXPECT_EQ(2, r->PortState);  // online
+    EXPECT_EQ(ORV_PORT_STATE_ENABLED, r->PortState);  // online
     EXPECT_EQ(1, r->PortStatus);
     EXPECT_EQ(304, r->GBICType);
     EXPECT_EQ(nullptr, r->GBICSerialNum);
@@ -159,7 +159,7 @@ TEST_F(PortRecordSim, NeighboursAreListedAndAFailingEPortMarksThePortSegmented) 
     std::string ePort = portOf("3000000000000099");
     EXPECT_EQ(std::vector<std::string>({ePort, "FFF9Unknown"}), attached(r));
     EXPECT_EQ(sid(), r->AttchPort[0].sessionId);
-    EXPECT_EQ(2, r->PortState);
+    EXPECT_EQ(ORV_PORT_STATE_ENABLED, r->PortState);
     EXPECT_EQ(8, r->PortStatus);  // status 3, state 2, segmented
     EXPECT_EQ(0, r->VersionMark);
     EXPECT_EQ(304, r->GBICType);
