@@ -1900,9 +1900,9 @@ int OrvAPI_SyncSession(OID_t *pSessionOID, OrvAPI_FabricSignature **ppSignature)
 /* The record of one object: 0; ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER,
  * ORV_ERR_NOT_FOUND (no such session or object, or nothing in the library builds records of its
  * type yet), ORV_ERR_NO_MEMORY, ORV_ERR_ACCESS_ERROR, or the code of the failed build.
- * Domain-and-port and WWN references (0xF000, 0xFFF7-0xFFF9) and threshold-monitoring records
- * (36, 37, 55, 70) come from the zoning engine and the threshold manager, which build none yet
- * (ORV_ERR_NOT_SUPPORTED). */
+ * Domain-and-port and WWN references (0xF000, 0xFFF7-0xFFF9) are built from the identifier
+ * alone; threshold-monitoring records (36 class/area, 37 threshold entry, 55 class, 70 unit
+ * alerts) are read from their switch. */
 int GetSingleObject(OID_t *pOID, ObjTypeGeneric **ppObject);
 /* One record per identifier of a list ended by an empty one, an error record in the place of
  * each that failed: 0 or ORV_ERR_CHECK_OBJECTS; ORV_ERR_API_NOT_INITIALIZED,
