@@ -110,3 +110,10 @@ TEST(GetVersion, ExportedWithCLinkageFromTheSharedLibrary)
 }
 
 }  // namespace
+
+TEST(GetVersion, NamesTheAccountThatBuiltIt)
+{
+    // A build without $USER and $LOGNAME (a container, a service) takes the
+    // name of the account it runs as: the placeholder never shows.
+    EXPECT_NE(0, std::strncmp(getVersion(), ORV_UNKNOWN_BUILD_USER " ", sizeof ORV_UNKNOWN_BUILD_USER)) << getVersion();
+}

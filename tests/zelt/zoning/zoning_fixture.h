@@ -62,8 +62,8 @@ inline int capsWrite(Session* s, unsigned long tag, short value) {
 inline int openTransaction(Session* s) { return capsWrite(s, 0xa0b23, 1); }
 // Abandons it (rolls back): 0, -40 without one, or the switch's code.
 inline int abandonTransaction(Session* s) { return capsWrite(s, 0xa0b23, 0); }
-// Commits it: 0, -40 without one, or the switch's code (the transaction
-// then stays open).
+// Commits it: 0 (the transaction then ends), -40 without one, or a failure
+// code.
 inline int commitTransaction(Session* s) { return capsWrite(s, 0xa0b24, 1); }
 
 // A zoning level scenario with a session on its proxy.
