@@ -7,8 +7,9 @@
 // MsgType selects the command, and the answer is the envelope (TEQResponse,
 // Date, EchoMsgType) around the command's payload and fault block.
 //
-// The exported plain entries processCommand(char*, char**) and
-// initializeCommand are declared in <orvane/orvapi.h>.
+// The exported entries, processCommand(char*, char**), initializeCommand and
+// the two processCommand overloads on standard strings, are declared in
+// <orvane/orvapi.h>.
 #ifndef TEQLITE_TEQCOMMANDENTRY_H
 #define TEQLITE_TEQCOMMANDENTRY_H
 
@@ -18,18 +19,6 @@
 #include <orvane/orvapi.h>
 
 #include "foundation/AtomicSetting.h"
-
-// The dispatcher: appends the whole answer to response (never clears it).
-// True when the request reached the command table, whatever the command
-// reported; false for a request without an XML declaration, with a document
-// error, or when the answer could not be built (it then holds a fault answer
-// with -2 when one could be written). Never throws.
-bool processCommand(std::string const &request, std::string &response);
-// The same for a request in a standard string, the answer in a block of the
-// library's memory manager (released with orvFreeObject); *response is null
-// when no block could be had (the result is then false). False for a null
-// response address.
-bool processCommand(std::string const &request, char **response);
 
 // "<?xml version='1.0' encoding='utf-8'?>\n<TEQResponse>\n<Date>time</Date>\n
 // <EchoMsgType>echo</EchoMsgType>\n".

@@ -2023,6 +2023,16 @@ int ZoningObjectNameExists(OID_t *pFullZoneDBOID, char *pcName, OID_t *pFoundOID
  * -60600 (the file could not be read). */
 int HBAFirmwareDownload(OID_t *pHBAOID, void *pImage, int iSize, char *pcFileName, unsigned int uiFlags);
 
+/* ---- Performance monitors ------------------------------------------------------ */
+
+/* Calls the library's Windows form has always offered, kept so that its callers build here too:
+ * both ignore their argument, change nothing and answer 0, at any time. The performance-monitor
+ * objects of a fabric (capabilities 128, matrices 129 and their children) come and go with the
+ * session, and a matrix's operations (VSTLATTR_KVR_MATRIX_FABRICOPCODE) delete and reset the
+ * monitors on the switches. */
+int DeleteFabricKVRObjects(OID_t *pFabricOID);
+int ResetFabricKVRObjects(OID_t *pFabricOID);
+
 /* ---- Configuration transfer ----------------------------------------------------- */
 
 /* The switch's configuration text (NUL bytes as blanks) into *ppcConfig,
@@ -2174,6 +2184,84 @@ int RegisterForEventsCallback(void (*pCallback)(EventMessage_t *));
 
 /* Removes every callback and socket client. 0; ORV_ERR_API_NOT_INITIALIZED. */
 int UnRegisterForEvents(void);
+
+/* A raw switch event as the library's event receiver decodes it: the common
+ * head, then one area per family of event types (eventType 0 to 31 threshold
+ * monitoring, 32 to 63 state change, 64 to 95 RSCN, 96 to 127 extended RSCN,
+ * 128 to 159 library events with 129 the heartbeat, 161 fabric change, 162
+ * zone, 194 HA, 195 HBA, 196 FICON registration, 197 FICON RLIR, 199
+ * diagnostics); an event fills the head and its own family's area. WWNs are 8
+ * bytes; reporterWwn names the reporting fabric and switch. For the extended
+ * RSCN family wwnList points to wwnCount WWNs. */
+typedef struct API_eventInfoType {
+    int32_t eventType;
+    uint32_t eventTime; /* seconds since 1970 */
+    unsigned char reporterWwn[8];
+    /* threshold monitoring */
+    uint32_t ktClass;
+    uint32_t ktArea;
+    uint32_t ktIndex;
+    uint32_t ktWord4;
+    uint32_t ktWord5;
+    unsigned char ktSwitchWwn[8];
+    uint32_t ktState;
+    int32_t ktValue;
+    int32_t ktValue2;
+    int32_t ktValue3;
+    /* RSCN */
+    unsigned char rscnSwitchWwn[8];
+    uint32_t rscnPort;
+    uint32_t rscnWord2;
+    /* extended RSCN */
+    uint32_t wwnCount;
+    unsigned char (*wwnList)[8];
+    /* library events */
+    unsigned char apiSwitchWwn[8];
+    int32_t apiStatus;
+    /* state change: the switch's own text */
+    unsigned char scSwitchWwn[8];
+    char scText[1024];
+    /* HA */
+    int32_t haKind;
+    unsigned char haSwitchWwn[8];
+    uint32_t haZero;
+    int32_t haCpId;
+    /* zone */
+    int32_t zoneKind;
+    unsigned char zoneSwitchWwn[8];
+    int32_t zoneSubkind;
+    unsigned char reserved[256];
+    /* HBA */
+    uint32_t fdmiKind;
+    unsigned char fdmiSwitchWwn[8];
+    unsigned char fdmiHbaWwn[8];
+    unsigned char fdmiPortWwn[8];
+    unsigned char fdmiReserved[8];
+    /* FICON registration */
+    uint32_t elsKind;
+    unsigned char elsSwitchWwn[8];
+    unsigned char elsPortWwn[8];
+    unsigned char elsNportWwn[8];
+    unsigned char elsReserved[4];
+    /* FICON RLIR */
+    uint32_t rlirKind;
+    unsigned char rlirSwitchWwn[8];
+    unsigned char rlirPortWwn[8];
+    unsigned char rlirNportWwn[8];
+    unsigned char rlirAttachedPortWwn[8];
+    unsigned char rlirReserved[4];
+    /* diagnostics */
+    char diagPayload[1024];
+} API_eventInfoType;
+
+/* Hands a raw event to the library as if the reporting switch had sent it
+ * (for tests of a caller's event handling): it reaches the library's own
+ * listeners and, when the fabric's notification is on and eventing runs,
+ * becomes an event record for the registered clients and the queue. The
+ * record stays the caller's and is not changed (an extended RSCN's list is
+ * copied; one of more than 65536 WWNs makes no record). Does nothing for
+ * null, before the library is initialised and once its shutdown has begun. */
+void debugTriggerEvent(API_eventInfoType *pEvent);
 
 /* ---- Threshold monitoring ------------------------------------------------- */
 
@@ -2375,6 +2463,15 @@ int GetObjectTemplate(OID_t *pOID, ObjTypeGeneric **ppTemplate);
  * switch's refusals. */
 int ModifyObject(ObjTypeGeneric *pObject);
 
+/* Writes the set fields of a threshold entry (ThreshStatus, ThreshBehaviorType and
+ * ThreshBehaviorInterval; the others are not written) to the switch pSwitchOID names, at the
+ * entry's own KTClass, KTArea and KTIndex, as ModifyObject writes a threshold-entry record: the
+ * session is the one that holds the switch identifier (its session id), not the record's. A
+ * template of GetObjectTemplate is a good start. 0; -3 (null record, class, area or index
+ * unset), -6 (not a switch), -21 (no session holds the identifier, null included), -98, -102
+ * (class and area without a code), -2, the switch's refusals. */
+int KtSetThreshold(OID_t *pSwitchOID, ObjTypeKTThresholdEntry *pEntry);
+
 /* ---- Static routes ---------------------------------------------------------- */
 
 /* The ports of a switch through which another switch can be reached, as
@@ -2433,6 +2530,30 @@ bool processCommand(char *pcRequest, char **ppcResponse);
 
 #ifdef __cplusplus
 }
+
+/* ---- XML command interface for C++ callers ----------------------------------- */
+/* Exported under their C++ names; a C program has processCommand(char *, char **) above. */
+
+#include <string>
+
+#if defined(__GNUC__) && __GNUC__ >= 4
+#pragma GCC visibility push(default)
 #endif
+
+/* Runs one XML request and appends the whole TEQResponse document to response (which it does
+ * not clear first; "" after the command Exit). True when the request reached a command, whatever
+ * the command answered; false for a request without an XML declaration or with a document error
+ * (the answer then carries fault ORV_ERR_XML_SYNTAX) and when no answer could be built (it then
+ * holds a fault answer with ORV_ERR_NO_MEMORY where one could be written). Never throws. */
+bool processCommand(std::string const &request, std::string &response);
+/* The same, the answer in a block released with orvFreeObject as processCommand(char *, char **)
+ * hands it out; false for a null ppcResponse, and *ppcResponse is null only when no memory could
+ * be had. */
+bool processCommand(std::string const &request, char **ppcResponse);
+
+#if defined(__GNUC__) && __GNUC__ >= 4
+#pragma GCC visibility pop
+#endif
+#endif /* __cplusplus */
 
 #endif /* ORVANE_ORVAPI_H */
