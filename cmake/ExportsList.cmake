@@ -1,4 +1,5 @@
-# Reads the section [exported] of tests/api/exports.list, the one list of the
+# Reads the sections [exported] (C names) and [exported-c++] (C++ names as
+# the linker sees them) of tests/api/exports.list, the one list of the
 # functions libtenixapi exports, and writes from it:
 #   the linker's version script (MODE map):   every listed name global, all else local;
 #   a C file (MODE interposers):               for the interposition test, a definition
@@ -13,6 +14,7 @@ cmake_policy(VERSION 3.25)
 file(STRINGS "${LIST}" lines)
 set(section "")
 set(names)
+set(cxxNames)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "#.*" "" line "${line}")
   string(STRIP "${line}" line)
@@ -26,6 +28,11 @@ foreach(line IN LISTS lines)
       message(FATAL_ERROR "${LIST}: \"${line}\" is not a C function name")
     endif()
     list(APPEND names "${line}")
+  elseif(section STREQUAL "[exported-c++]")
+    if(NOT line MATCHES "^_Z[A-Za-z0-9_]+$")
+      message(FATAL_ERROR "${LIST}: \"${line}\" is not a C++ function name as the linker sees it")
+    endif()
+    list(APPEND cxxNames "${line}")
   endif()
 endforeach()
 if(NOT names)
@@ -44,7 +51,7 @@ endfunction()
 
 if(MODE STREQUAL "map")
   set(text "/* Generated from ${LIST}: edit that list, not this file. */\n{\n  global:\n")
-  foreach(name IN LISTS names)
+  foreach(name IN LISTS names cxxNames)
     string(APPEND text "    ${name};\n")
   endforeach()
   string(APPEND text "  local:\n    *;\n};\n")

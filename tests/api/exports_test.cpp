@@ -1,9 +1,12 @@
 // The shared library as a caller's linker and loader see it: its soname, and
 // exactly the functions of tests/api/exports.list in its dynamic symbol table
 // under their plain (C) names, each declared in the public header, and every
-// function of the header in the list; the Java bridge exports its natives only.
+// function of the header in the list, besides the few of its C++ part under
+// their C++ names; the Java bridge exports its natives only.
+#include <cxxabi.h>
 #include <elf.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +228,28 @@ TEST_F(Exports, EveryListedFunctionIsExportedWithCLinkageAndDeclaredInTheHeader)
     }
 }
 
+TEST_F(Exports, TheCxxFunctionsAreExportedUnderTheirCxxNamesAndDeclaredInTheHeadersCxxPart)
+{
+    std::vector<std::string> const names = listed("[exported-c++]");
+    ASSERT_EQ(names.size(), 2u) << "the two processCommand overloads on standard strings";
+    std::string const header = readFile(ORV_PUBLIC_HEADERS "/orvapi.h");
+    std::smatch open;
+    ASSERT_TRUE(std::regex_search(header, open, std::regex(R"(#ifdef __cplusplus\s*\}\s*)")))
+        << "orvapi.h has no C++ part after its C declarations";
+    std::string const cxxPart = open.suffix();
+    for (std::string const &name : names) {
+        EXPECT_TRUE(table->exportsFunction(name)) << name << " is not exported by " << ORV_TENIXAPI_FILE;
+        int status = -1;
+        char *plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+        ASSERT_EQ(status, 0) << name << " is no C++ name";
+        std::string const signature = plain;
+        std::free(plain);
+        std::string const function = signature.substr(0, signature.find('('));
+        EXPECT_TRUE(std::regex_search(cxxPart, std::regex("\\b" + function + "\\s*\\(")))
+            << signature << " is not declared in the C++ part of orvapi.h";
+    }
+}
+
 TEST_F(Exports, NoPendingFunctionIsExportedYet)
 {
     for (std::string const &name : listed("[pending]"))
@@ -246,8 +271,9 @@ TEST_F(Exports, NothingButTheListedFunctionsIsExported)
     // Internal functions (Base64Encode, threadProc, the XDR routines, every
     // C++ name) stay local, so a caller's own function of such a name
     // replaces nothing inside the library (installed_interpose shows it).
-    std::vector<std::string> const names = listed("[exported]");
-    std::set<std::string> const allowed(names.begin(), names.end());
+    std::vector<std::string> const names = listed("[exported]"), cxx = listed("[exported-c++]");
+    std::set<std::string> allowed(names.begin(), names.end());
+    allowed.insert(cxx.begin(), cxx.end());
     std::vector<std::string> extra;
     for (auto const &[name, sym] : table->symbols)
         if (table->exportsSymbol(name) && !allowed.count(name))

@@ -10,12 +10,14 @@
 #   installed_package.sh interpose <prefix> <work> <control socket> <scenario folder> <interposers.c>
 #   installed_package.sh inventory <prefix> <work> <control socket> <demo scenario> <fabricsim>
 #
-# CC names the C compiler (default cc). Only the prefix's pkg-config file or
-# CMake package tells the builds where the header and the library are.
+# CC names the C compiler (default cc), CXX the C++ one (default c++). Only
+# the prefix's pkg-config file or CMake package tells the builds where the
+# header and the library are.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 cc=${CC:-cc}
+cxx=${CXX:-c++}
 step=${1:?step}
 shift
 
@@ -67,8 +69,10 @@ case "$step" in
     for name in "$@"; do
       [ -n "$(find "$prefix" -name "$name" -print -quit)" ] || fail "$name not installed"
     done
-    # The installed library exports the functions of exports.list, nothing else.
-    listed=$(sed -n '/^\[exported\]/,/^\[/p' "$here/exports.list" | sed 's/#.*//; /^\[/d; /^[[:space:]]*$/d' | tr -d ' \t' | sort)
+    # The installed library exports the functions of exports.list (its C and
+    # its C++ names), nothing else.
+    listed=$(awk '/^\[/ { keep = ($1 == "[exported]" || $1 == "[exported-c++]"); next } keep' "$here/exports.list" |
+      sed 's/#.*//; /^[[:space:]]*$/d' | tr -d ' \t' | sort)
     exported=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
     [ "$listed" = "$exported" ] ||
       fail "the exports of $lib differ from exports.list: $(diff <(echo "$listed") <(echo "$exported") | grep '^[<>]' | head -20 | tr '\n' ' ')"
@@ -87,6 +91,11 @@ case "$step" in
     "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -D_POSIX_C_SOURCE=200809L -o "$work/api_walk" \
       "$here/api_walk.c" "$here/sim_control.c" $(pkg-config --cflags --libs tenixapi)
     "$work/api_walk" "$control" "$scenarios" "$release" "$work"
+    # The C++ part of the header, against the library's C++ names.
+    # shellcheck disable=SC2046
+    "$cxx" -std=c++17 -Wall -Wextra -Werror -o "$work/api_walk_cxx" "$here/api_walk_cxx.cpp" \
+      $(pkg-config --cflags --libs tenixapi)
+    "$work/api_walk_cxx"
     ;;
 
   pkgconfig)
