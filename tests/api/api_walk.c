@@ -113,6 +113,12 @@ static void phaseStart(Walk *w) {
     CHECK_RC(-98, OrvAPI_ListProxyEntries(&list));
     CHECK_RC(-98, appendProxy(w->red1, USER, PASSWORD));
     CHECK_RC(-98, OrvAPI_ShutdownOrvaneAPI());
+    CHECK_RC(-98, KtSetThreshold(NULL, NULL));
+    /* An event handed in before the start goes nowhere; the performance
+     * monitors' fabric calls answer 0 at any time. */
+    debugTriggerEvent(NULL);
+    CHECK_RC(0, DeleteFabricKVRObjects(NULL));
+    CHECK_RC(0, ResetFabricKVRObjects(NULL));
     CHECK_RC(0, OrvAPI_StartTracing(&w->traceAll, w->traceFile));
 
     CHECK_RC(0, OrvAPI_InitializeOrvaneAPI(NULL));
@@ -339,6 +345,20 @@ static void phaseSessions(Walk *w) {
         CHECK_RC(0, ZoningObjectNameExists(&red, NULL, &made));
     }
 
+    /* A threshold entry's write names its switch; one no session holds, or
+     * no entry, is refused before any request. */
+    {
+        ObjTypeKTThresholdEntry entry;
+        OID_t nowhere;
+        memset(&entry, 0, sizeof entry);
+        memset(&nowhere, 0, sizeof nowhere);
+        strcpy(nowhere.oid, "00021000000099999999");
+        entry.objType = 37;
+        CHECK_RC(ORV_ERR_INVALID_PARAMETER, KtSetThreshold(&red, NULL));
+        CHECK_RC(ORV_ERR_NOT_FOUND, KtSetThreshold(NULL, &entry));
+        CHECK_RC(ORV_ERR_NOT_FOUND, KtSetThreshold(&nowhere, &entry));
+    }
+
     CHECK_RC(0, OrvAPI_CloseSession(&red));
     CHECK_RC(-222, OrvAPI_CloseSession(&red));
     CHECK_RC(0, CloseFabricSession(&blue));
@@ -366,6 +386,10 @@ static void phaseEvents(Walk *w) {
     char command[512], answer[256], *at;
     OID_t session, fabric, missing;
     struct timespec pause = {0, 50 * 1000 * 1000};
+    /* The blue fabric's WWN and blue two's, as the line above carries them. */
+    const unsigned char blueWwn[8] = {0x20, 0x00, 0x00, 0x05, 0x1e, 0x00, 0x0b, 0x00};
+    const unsigned char blueTwo[8] = {0x10, 0x00, 0x00, 0x05, 0x1e, 0x00, 0x0b, 0x02};
+    API_eventInfoType injected;
     int waited;
 
     CHECK_RC(0, OrvAPI_EstablishFabricSessionEx(w->blue1, USER, PASSWORD, &session, &fabric));
@@ -387,6 +411,17 @@ static void phaseEvents(Walk *w) {
     for (waited = 0; rscnSeen == 0 && waited < 200; ++waited)
         nanosleep(&pause, NULL);
     CHECK(rscnSeen == 1);
+
+    /* The same event handed in by the program, as if the switch had sent it. */
+    memset(&injected, 0, sizeof injected);
+    injected.eventType = 65;
+    injected.eventTime = 1000;
+    memcpy(injected.reporterWwn, blueWwn, sizeof blueWwn);
+    memcpy(injected.rscnSwitchWwn, blueTwo, sizeof blueTwo);
+    debugTriggerEvent(&injected);
+    for (waited = 0; rscnSeen == 1 && waited < 200; ++waited)
+        nanosleep(&pause, NULL);
+    CHECK(rscnSeen == 2);
 
     CHECK_RC(0, AddObjectAttributes(&fabric, VSTLATTR_FABRIC_ENABLE_EVENT, (void *)(uintptr_t)0));
     CHECK_RC(0, UnRegisterForEvents());

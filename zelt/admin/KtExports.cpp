@@ -1,5 +1,5 @@
 // The exported threshold-monitoring calls: identifier encoding and decoding,
-// the write template and the record write.
+// the write template, the record write and the threshold-entry write.
 #include <cstring>
 #include <utility>
 
@@ -148,6 +148,19 @@ int ModifyObject(ObjTypeGeneric* pObject) {
             return kt.setThreshold(session, r->Switch, *r);
         }
         return ERR_BAD_OBJECT;
+    });
+}
+
+int KtSetThreshold(OID_t* pSwitchOID, ObjTypeKTThresholdEntry* pEntry) {
+    return ktCall("KtSetThreshold", [&](KtManager& kt) {
+        if (pEntry == nullptr) return ERR_INVALID_PARAMETER;
+        SessionMgr* mgr = SessionMgr::PeekSessionMgr();
+        if (pSwitchOID == nullptr || mgr == nullptr) return ERR_NOT_FOUND;
+        SessionLock lock;
+        OID_t sw = *pSwitchOID;
+        Session* session = mgr->FindSession(&sw, &lock);
+        if (session == nullptr) return ERR_NOT_FOUND;
+        return kt.setThreshold(session, sw, *pEntry);
     });
 }
 

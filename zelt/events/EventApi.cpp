@@ -1,5 +1,10 @@
 // The exported event calls: GetEvents, RegisterForEvents,
-// RegisterForEventsCallback and UnRegisterForEvents.
+// RegisterForEventsCallback, UnRegisterForEvents and debugTriggerEvent.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 #include <orvane/orvapi.h>
 
 #include "foundation/ShutdownLock.h"
@@ -12,6 +17,9 @@ namespace {
 const char* const kSource = "zelt/events/EventApi.cpp";
 const int ERR_NO_EVENTSERVER = -44;
 const int ERR_API_NOT_INITIALIZED = -98;
+// The most WWNs of an extended RSCN handed in that are copied; a longer list
+// is not (the event then makes no record).
+const uint32_t EXT_RSCN_COPY_MAX = 65536;
 
 // The boundary of each call: the initialisation check and the shutdown
 // guard inside the traced, exception-proof shape of the exported calls.
@@ -24,6 +32,23 @@ int eventCall(char const* name, F&& body) {
         return m == nullptr ? ERR_NO_EVENTSERVER : body(*m);
     });
 }
+
+// The copy of a caller's raw event the central handler works on: it frees
+// an extended RSCN's list when it is done, so the list is a copy too.
+struct InjectedEvent {
+    API_eventInfoType event;
+    explicit InjectedEvent(API_eventInfoType const& from) : event(from) {
+        event.wwnList = nullptr;
+        if (event.eventType < 96 || event.eventType > 127 || from.wwnList == nullptr) return;
+        if (event.wwnCount == 0 || event.wwnCount > EXT_RSCN_COPY_MAX) return;
+        size_t bytes = size_t(event.wwnCount) * sizeof from.wwnList[0];
+        event.wwnList = static_cast<unsigned char(*)[8]>(std::malloc(bytes));
+        if (event.wwnList != nullptr) std::memcpy(event.wwnList, from.wwnList, bytes);
+    }
+    ~InjectedEvent() { std::free(event.wwnList); }  // null once the handler has freed it
+    InjectedEvent(InjectedEvent const&) = delete;
+    InjectedEvent& operator=(InjectedEvent const&) = delete;
+};
 
 }  // namespace
 
@@ -49,6 +74,22 @@ int UnRegisterForEvents(void) {
     int rc = eventCall("UnRegisterForEvents", [&](EventManager& m) { return m.unregisterCallback(&delivery); });
     delivery.wait();
     return rc;
+}
+
+void debugTriggerEvent(API_eventInfoType* event) {
+    try {
+        if (event == nullptr) return;
+        // Counted in as a call in flight, so the manager cannot go while the
+        // event is handled; refused before the start and once a shutdown has
+        // begun.
+        ApiCallGuard guard;
+        if (!guard.admitted()) return;
+        EventManager* m = EventManager::instance();
+        if (m == nullptr) return;
+        InjectedEvent copy(*event);
+        m->eventCallback(&copy.event);
+    } catch (...) {
+    }
 }
 
 }  // extern "C"

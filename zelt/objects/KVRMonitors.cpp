@@ -210,3 +210,12 @@ int KVROpResults::BuildObject(OID_t oid, ObjTypeGeneric** out) {
     *out = reinterpret_cast<ObjTypeGeneric*>(block.release());
     return 0;
 }
+
+extern "C" {
+
+// Nothing of the performance-monitor objects is kept outside the sessions,
+// so there is nothing for these two to delete or reset.
+int DeleteFabricKVRObjects(OID_t*) { return 0; }
+int ResetFabricKVRObjects(OID_t*) { return 0; }
+
+}  // extern "C"

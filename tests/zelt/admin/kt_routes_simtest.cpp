@@ -226,6 +226,54 @@ TEST_F(KtRoutes, TemplatesWriteOnlyWhatChanged) {
     EXPECT_EQ(-3, ModifyObject(nullptr));
 }
 
+TEST_F(KtRoutes, KtSetThresholdWritesTheEntryOnTheSwitchItNames) {
+    OID_t entry, p = proxy();
+    ASSERT_EQ(0, EncodeKTThresholdEntryOID(&p, 2, 6, 2, &entry));  // code 7, index 2
+    ObjTypeGeneric* g = nullptr;
+    ASSERT_EQ(0, GetObjectTemplate(&entry, &g));
+    records.push_back(g);
+    auto* t = reinterpret_cast<ObjTypeKTThresholdEntry*>(g);
+    EXPECT_EQ(0, KtSetThreshold(&p, t));
+    EXPECT_TRUE(codes().empty()) << "an unchanged template sends nothing";
+
+    // The switch comes from the call, not from the record.
+    t->ThreshStatus = 0;
+    t->ThreshBehaviorType = 1;
+    t->ThreshBehaviorInterval = 30;
+    t->oid = oidOf("");
+    t->Switch = oidOf("");
+    ASSERT_EQ(0, KtSetThreshold(&p, t));
+    auto sent = ms();
+    ASSERT_EQ(3u, sent.size());
+    long long const order[] = {0x714, 0x716, 0x715};  // status, behaviour type, behaviour interval
+    long long const values[] = {0, 1, 30};
+    int const slots[] = {0, 2, 1};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(order[i], sent[i].num("arg.code"));
+        EXPECT_EQ(7, sent[i].num("arg.kt.values[0]"));
+        EXPECT_EQ(2, sent[i].num("arg.kt.values[1]"));
+        EXPECT_EQ(values[i], sent[i].num("arg.kt.values2[" + std::to_string(slots[i]) + "]"));
+    }
+    auto* back = fetch<ObjTypeKTThresholdEntry>(entry);
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(0, back->ThreshStatus);
+    EXPECT_EQ(1, back->ThreshBehaviorType);
+    EXPECT_EQ(30, back->ThreshBehaviorInterval);
+    EXPECT_TRUE(ms(SECOND).empty());
+
+    // Refusals before any request: no record, no switch or one no session
+    // holds, an entry without its index.
+    sim.clearJournal(addr(PROXY));
+    OID_t elsewhere = oidOf("00021000000099999999", sid()), unknownSession = oidOf(text(p), sid() + 100);
+    EXPECT_EQ(-3, KtSetThreshold(&p, nullptr));
+    EXPECT_EQ(-21, KtSetThreshold(nullptr, t));
+    EXPECT_EQ(-21, KtSetThreshold(&unknownSession, t));
+    EXPECT_EQ(-21, KtSetThreshold(&elsewhere, t)) << "no such switch in the session";
+    t->KTIndex = ORV_KT_NO_NUMBER;
+    EXPECT_EQ(-3, KtSetThreshold(&p, t));
+    EXPECT_TRUE(codes().empty());
+}
+
 TEST_F(KtRoutes, MonitoringAttributes) {
     KtManager* kt = KtManager::instance();
     ASSERT_NE(nullptr, kt);

@@ -32,10 +32,12 @@
 #include "support/sim_session_test.h"
 #include "support/test_wait.h"
 #include "connection/Reconnection_Mgr.h"
+#include "foundation/ShutdownLock.h"
 #include "switchcalls/EventReceiver.h"
 #include "zelt/events/EventManager.h"
 #include "zelt/events/EventSettings.h"
 #include "zelt/events/RPCConnectionListenerImpl.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace {
 
@@ -587,6 +589,80 @@ TEST_F(EventsE2E, ShutdownLeavesNoThreadAndCallsNeedTheLibrary) {
     EXPECT_EQ(-98, RegisterForEvents("127.0.0.1", 1));
     EXPECT_EQ(-98, RegisterForEventsCallback(&onRecord));
     EXPECT_EQ(-98, UnRegisterForEvents());
+}
+
+// The 8 bytes of a WWN written with colons.
+void wwnBytes(std::string const& text, unsigned char* out) {
+    for (size_t i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(std::stoul(text.substr(i * 3, 2), nullptr, 16));
+}
+
+TEST_F(EventsE2E, AnInjectedEventIsHandledAsTheSwitchsOwnOnlyWhileTheLibraryRuns) {
+    API_eventInfoType rscn;
+    std::memset(&rscn, 0, sizeof rscn);
+    rscn.eventType = 65;
+    rscn.eventTime = 1000;
+    wwnBytes(kFabric, rscn.reporterWwn);
+    wwnBytes(kSw2, rscn.rscnSwitchWwn);
+    // Before the start there is nothing it could reach.
+    if (InitializationMgr::isInitialized()) OrvAPI_ShutdownOrvaneAPI();
+    debugTriggerEvent(&rscn);
+    debugTriggerEvent(nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    API_eventInfoType const before = rscn;
+    debugTriggerEvent(&rscn);
+    EXPECT_EQ(0, std::memcmp(&before, &rscn, sizeof rscn)) << "the caller's record is not changed";
+    // The record is queued before the call returns; the callback and the
+    // raw listener hear of it on the delivery threads.
+    std::vector<std::vector<std::string>> objects;
+    std::vector<EventMessage_t> queued = takeAll(&objects);
+    ASSERT_EQ(1u, queued.size());
+    EXPECT_EQ(5, queued[0].code);
+    EXPECT_STREQ("RSCN: fabric", queued[0].details.text);
+    EXPECT_EQ(oidOf(9, kFabric), queued[0].fabricOID.oid);
+    EXPECT_EQ(std::vector<std::string>{oidOf(2, kSw2)}, objects[0]);
+    ASSERT_TRUE(orvtest::eventually([] { return records().size() == 1 && g_raw.load() == 1; }));
+    EXPECT_EQ(queued[0].eventId, records()[0].eventId);
+
+    // An extended RSCN's list stays the caller's (here on the stack).
+    unsigned char ports[2][8];
+    wwnBytes("20:00:00:00:c9:00:00:01", ports[0]);
+    wwnBytes("20:00:00:00:c9:00:00:02", ports[1]);
+    API_eventInfoType ext;
+    std::memset(&ext, 0, sizeof ext);
+    ext.eventType = 97;
+    std::memcpy(ext.reporterWwn, rscn.reporterWwn, 8);
+    ext.wwnCount = 2;
+    ext.wwnList = ports;
+    debugTriggerEvent(&ext);
+    EXPECT_EQ(ports, ext.wwnList);
+    EXPECT_EQ(2u, ext.wwnCount);
+    objects.clear();
+    queued = takeAll(&objects);
+    ASSERT_EQ(1u, queued.size());
+    EXPECT_EQ(2, queued[0].code);
+    EXPECT_EQ((std::vector<std::string>{oidOf(26, "20:00:00:00:c9:00:00:01"), oidOf(26, "20:00:00:00:c9:00:00:02")}),
+              objects[0]);
+
+    // Once a shutdown waits for the calls in flight (this thread holds one),
+    // an event handed in from elsewhere is dropped.
+    ASSERT_TRUE(orvtest::eventually([] { return records().size() == 2; }));
+    std::thread stopping;
+    {
+        ShutdownLock inFlight;
+        stopping = std::thread([] { OrvAPI_ShutdownOrvaneAPI(); });
+        ASSERT_TRUE(orvtest::eventually([] { return InitializationMgr::isShuttingDown(); }));
+        std::thread([&] { debugTriggerEvent(&rscn); }).join();
+        EXPECT_TRUE(takeAll().empty());
+    }
+    stopping.join();
+    EXPECT_FALSE(InitializationMgr::isInitialized());
+    EXPECT_EQ(2u, records().size());
+    EXPECT_EQ(1, g_raw.load());
+    debugTriggerEvent(&rscn);
 }
 
 TEST_F(EventsE2E, AFailedSendIsRetriedOnceOnANewConnectionThenTheClientIsDropped) {

@@ -139,4 +139,20 @@ TEST_F(KvrPairSources, OnlyPortsThatShareAnActiveZoneArePaired) {
     EXPECT_STREQ("0111001100010000", m->matrixMap);
 }
 
+TEST_F(KvrPairSources, DeletingAndResettingTheFabricsObjectsChangesNothing) {
+    auto* m = matrixWithSource(4);
+    ASSERT_NE(nullptr, m);
+    sim.clearJournal(addr(0));
+    OID_t fabric = oidOf(kFabric, sid());
+    EXPECT_EQ(0, DeleteFabricKVRObjects(&fabric));
+    EXPECT_EQ(0, ResetFabricKVRObjects(&fabric));
+    EXPECT_EQ(0, DeleteFabricKVRObjects(nullptr));
+    EXPECT_EQ(0, ResetFabricKVRObjects(nullptr));
+    EXPECT_TRUE(sim.journal(addr(0)).empty()) << "the switch is not asked";
+    auto* after = fetch<ObjTypeKVRMatrix>(matrix);
+    ASSERT_NE(nullptr, after);
+    EXPECT_EQ(4u, after->matrixOpCode);
+    EXPECT_STREQ(m->matrixMap, after->matrixMap);
+}
+
 }  // namespace
