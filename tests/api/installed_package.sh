@@ -9,6 +9,7 @@
 #   installed_package.sh cmake     <prefix> <work> <control socket> <scenario folder> <fabricsim>
 #   installed_package.sh interpose <prefix> <work> <control socket> <scenario folder> <interposers.c>
 #   installed_package.sh inventory <prefix> <work> <control socket> <demo scenario> <fabricsim>
+#   installed_package.sh examples  <prefix> <work> <control socket> <demo scenario> <fabricsim>
 #
 # CC names the C compiler (default cc), CXX the C++ one (default c++). Only
 # the prefix's pkg-config file or CMake package tells the builds where the
@@ -154,8 +155,31 @@ case "$step" in
     [ "$(grep -c '^  device ' <<<"$out")" = 3 ] || fail "not three devices"
     ;;
 
+  examples)
+    prefix=$1 work=$2 control=$3 scenario=$4 fabricsim=$5
+    use_prefix "$prefix"
+    rm -rf "$work" && mkdir -p "$work"
+    for example in zoning thresholds; do
+      # shellcheck disable=SC2046
+      "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -o "$work/$example" "$top/examples/$example.c" \
+        $(pkg-config --cflags --libs tenixapi)
+    done
+    answer=$("$fabricsim" ctl --control "$control" loadfile "$scenario" keep) || fail "loading $scenario: $answer"
+    block=$(awk '{print $2}' <<<"$answer")
+    red=$(awk '{print $3}' <<<"$answer")
+    trap '"$fabricsim" ctl --control "$control" unload '"$block"' >/dev/null' EXIT
+    out=$("$work/zoning" admin password "$red") || fail "zoning: $out"
+    echo "$out"
+    grep -q '^in effect: demo_cfg$' <<<"$out" || fail "the zone set is not in effect"
+    grep -q '^  zone demo_zone (type 1): 0014[0-9a-f]* 0016[0-9a-f]*$' <<<"$out" || fail "the zone lacks its alias and member"
+    grep -q '^GetSingleObject deleted zone  *-21$' <<<"$out" || fail "the deleted zone is still there"
+    out=$("$work/thresholds" admin password "$red" 7 70) || fail "thresholds: $out"
+    echo "$out"
+    grep -q '^  class 2 area 11: custom 7\.\.70 ' <<<"$out" || fail "the boundaries did not change"
+    ;;
+
   *)
-    sed -n '2,15p' "$0"
+    sed -n '2,16p' "$0"
     exit 2
     ;;
 esac
