@@ -11,6 +11,13 @@
 //   zone-event <target> <kind> <action>    the switch sends a zone event of
 //                                          that kind and action; answers
 //                                          "ok sent=<receivers>"
+//   zone-report-release <address>          the switch sends the reports of
+//                                          rollbacks it holds back (switch
+//                                          word "set zone-report hold": the
+//                                          report of a rollback, 25, is kept
+//                                          instead of sent after the reply);
+//                                          answers "ok released=<reports>
+//                                          sent=<receivers reached>"
 //
 // <target> is a switch address or a block number; of a block, the first
 // switch of each fabric sends. The line is
@@ -120,10 +127,39 @@ ControlReply zoneEventCommand(Sim& sim, const std::vector<std::string>& w, int,
     return {"ok sent=" + std::to_string(sent)};
 }
 
+// The reports of rollbacks a switch holds back.
+struct HeldReports {
+    int count = 0;
+};
+
+ControlReply zoneReportReleaseCommand(Sim& sim, const std::vector<std::string>& w, int,
+                                      const std::function<bool(std::string&)>&) {
+    if (w.size() != 2) return {"err usage: zone-report-release <address>"};
+    int held = 0;
+    {
+        std::lock_guard<std::mutex> g(sim.mu);
+        auto st = sim.findLocked(w[1]);
+        if (!st) return {"err no switch at " + w[1]};
+        HeldReports& reports = perSwitch<HeldReports>(st);
+        held = reports.count;
+        reports.count = 0;
+    }
+    int sent = 0;
+    for (int i = 0; i < held; ++i) sent += sendZoneEvent(sim, w[1], kZoneEventTransaction, kZoneEventAborted);
+    return {"ok released=" + std::to_string(held) + " sent=" + std::to_string(sent)};
+}
+
 CommandRegistration zoneAbortCmd("zone-abort", &zoneAbortCommand);
 CommandRegistration zoneEventCmd("zone-event", &zoneEventCommand);
+CommandRegistration zoneReportReleaseCmd("zone-report-release", &zoneReportReleaseCommand);
 
 }  // namespace
+
+bool holdRollbackReport(const std::shared_ptr<SwitchState>& st) {
+    if (st->sw->prop("zone-report") != "hold") return false;
+    ++perSwitch<HeldReports>(st).count;
+    return true;
+}
 
 bool abortZoneTransaction(Fabric& fabric) {
     bool wasOpen = fabric.zoneTx.open;

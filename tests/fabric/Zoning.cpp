@@ -322,7 +322,9 @@ void transactionCall(CallCtx& ctx, uint32_t proc, const void* arg, rapi_res* r) 
             if (!own) break;
             f.zoneTx = ZoneTransaction();
             ctx.notes += " zonetx=dropped";
-            {
+            if (holdRollbackReport(ctx.st)) {
+                ctx.notes += " zonereport=held";
+            } else {
                 Sim* sim = &ctx.sim;
                 std::string from = ctx.sw().address;
                 ctx.afterReply.push_back(
