@@ -181,20 +181,25 @@ int Int_GetObjects(OID_t* list, ObjTypeGeneric*** out) {
 
 // The zoning records of one type of one session: its zoning-state lock, then
 // its session lock, held while it gathers; the switch calls give the
-// session's lock up. A session closed meanwhile hands out nothing.
-void gatherZoning(unsigned long id, unsigned short type, std::vector<ObjTypeGeneric*>& records) {
+// session's lock up. A session closed meanwhile hands out nothing. 0, or
+// the engine's code when it could not read the database (a database with
+// nothing of the type is no failure): that session's records are dropped,
+// so that a failure never reads as a shorter list.
+int gatherZoning(unsigned long id, unsigned short type, std::vector<ObjTypeGeneric*>& records) {
     ZoningHold zoningState;
     SessionLock held;
     Session* session = findSessionForZoning(id, zoningState, held);
-    if (session == nullptr) return;
+    if (session == nullptr) return 0;
     size_t const before = records.size();
     callwindow::Allow unlockedCalls;
     ZoningUtil zoning(session);
-    zoning.getZoningObjectsByType(type, records);
-    if (session->IsClosed()) {
+    int rc = zoning.getZoningObjectsByType(type, records);
+    if (rc == ERR_NOT_FOUND) rc = 0;
+    if (rc != 0 || session->IsClosed()) {
         for (size_t i = before; i < records.size(); ++i) orvFreeObject(records[i]);
         records.resize(before);
     }
+    return session->IsClosed() ? 0 : rc;
 }
 
 // Lets one session gather its records, its lock held (the gathering takes
@@ -295,7 +300,12 @@ int GetObjectsByType_Internal(OID_t* parent, unsigned short type, ObjTypeGeneric
     try {
         for (uint32_t id : ids) {
             if (zoningType(type)) {
-                gatherZoning(id, type, records);
+                int const rc = gatherZoning(id, type, records);
+                if (rc != 0) {
+                    freeAll(records);
+                    *out = nullptr;
+                    return rc;
+                }
             } else if (lock) {
                 gatherLocked(id, records, gather);
             } else {

@@ -47,8 +47,20 @@ void freeRecords(ZIRE_ObjectVector* records) {
     delete records;
 }
 
+// A record of the kind a reader asks for: every record for the whole
+// database, every zone of the three kinds a listing reads for the zones.
 bool typeMatches(ZIRE_ZoningObject const* r, EnumZoningObjectType type) {
-    return type == EnumZoningObjectType::DefinedDb || r->getZoningObjectType() == type;
+    EnumZoningObjectType const own = r->getZoningObjectType();
+    switch (type) {
+    case EnumZoningObjectType::DefinedDb:
+    case EnumZoningObjectType::All:
+        return true;
+    case EnumZoningObjectType::AllZones:
+        return own == EnumZoningObjectType::ZoneStd || own == EnumZoningObjectType::ZoneQl ||
+               own == EnumZoningObjectType::ZoneFa;
+    default:
+        return own == type;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/AttributeUtil.h"
 #include "foundation/sdd.h"
@@ -372,6 +373,10 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         }
         sdd* container = session_->FindObject(z.c_str());
         Entries entries(array, n, sid);
+        // The container's members in the tree become those just read, as
+        // its own record's build leaves them, so that an edit of its
+        // members right after a listing finds them.
+        std::vector<std::string> found;
         for (size_t i = 0; i < n; ++i) {
             ZIRE_ZoningMemberObject const* m = (*list)[i];
             if (m == nullptr || m->getZoningMemberName() == nullptr) continue;
@@ -412,6 +417,11 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             }
             if (rc != 0) return rc;
             entries.put(e);
+            if (!e.empty()) found.push_back(e);
+        }
+        if (container != nullptr) {
+            container->clearVec("setMember");
+            for (std::string const& e : found) container->addVec("setMember", e);
         }
         if (record) pending.handTo(out);
     }

@@ -172,9 +172,11 @@ TEST_F(ZoningListsLevel22, NothingIsListedByType) {
         std::vector<ObjTypeGeneric*> out;
         EXPECT_EQ(-3, zoning.getZoningObjectsByType(21, out));
     }
+    // The exported listing answers the level's refusal, not "nothing found".
     OID_t fabric = fabricId();
     ObjTypeGeneric** records = nullptr;
-    EXPECT_EQ(-21, GetObjectsByType(&fabric, 10, &records));
+    EXPECT_EQ(-36, GetObjectsByType(&fabric, 10, &records));
+    EXPECT_EQ(nullptr, records);
 }
 
 }  // namespace

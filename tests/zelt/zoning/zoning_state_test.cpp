@@ -240,7 +240,6 @@ TEST_F(ZoningState, CacheEditsOfTheTransaction) {
     ZIRE_ZoningObject* appended = record("z1", T::ZoneStd, &add);
     EXPECT_EQ(0, z().updateCachedContentsForFabric(kFabric, "APPEND", appended));
     EXPECT_EQ(1024u, static_cast<uint32_t>(appended->getZoningObjectMembers()->at(1)->getZoningMemberType()));
-    delete appended;
     edit("APPEND", record("q", T::ZoneQl, &add));  // no member vector cached: nothing
     edit("APPEND", record("q", T::ZoneQl));
     std::vector<Mem> gone = {{"z9", 0}, {"none", 0}};
@@ -249,18 +248,23 @@ TEST_F(ZoningState, CacheEditsOfTheTransaction) {
     EXPECT_EQ((std::vector<std::string>{"z1 a1:0 x:0 q:1024 n:8", "cfg z1:0 s2:0", "q -"}), cached());
     EXPECT_EQ(-3, z().updateCachedContentsForFabric(kFabric, "ADD", nullptr));
     EXPECT_EQ(-3, z().updateCachedContentsForFabric("", "ADD", appended));
+    delete appended;
     // Presence: every record of the type has members (types 9 every record).
     EXPECT_EQ(1, z().checkCachedContentsForFabric(kFabric, T::ZoneSet));
     EXPECT_EQ(0, z().checkCachedContentsForFabric(kFabric, T::ZoneQl));
     EXPECT_EQ(0, z().checkCachedContentsForFabric(kFabric, T::DefinedDb));
     EXPECT_EQ(1, z().checkCachedContentsForFabric(kFabric, T::ZoneAlias));
     EXPECT_EQ(0, z().checkCachedContentsForFabric("", T::ZoneSet));
-    // Replace one type; 11 names no cached type, 9 every record.
+    // The zones of every kind (11) are the zones a listing reads: a QL zone
+    // without members makes the cache incomplete for them.
+    EXPECT_EQ(0, z().checkCachedContentsForFabric(kFabric, T::AllZones));
+    // Replace one type; 11 every zone, 9 every record.
     ZIRE_ObjectVector fresh{record("q", T::ZoneQl, &sm)};
     EXPECT_EQ(0, z().updateCachedContentsForFabric(kFabric, T::ZoneQl, &fresh));
+    EXPECT_EQ((std::vector<std::string>{"z1 a1:0 x:0 q:1024 n:8", "cfg z1:0 s2:0", "q z1:0 s2:0"}), cached());
+    EXPECT_EQ(1, z().checkCachedContentsForFabric(kFabric, T::AllZones));
     EXPECT_EQ(0, z().updateCachedContentsForFabric(kFabric, T::AllZones, &fresh));
-    EXPECT_EQ((std::vector<std::string>{"z1 a1:0 x:0 q:1024 n:8", "cfg z1:0 s2:0", "q z1:0 s2:0", "q z1:0 s2:0"}),
-              cached());
+    EXPECT_EQ((std::vector<std::string>{"cfg z1:0 s2:0", "q z1:0 s2:0"}), cached());
     EXPECT_EQ(0, z().updateCachedContentsForFabric(kFabric, T::DefinedDb, &fresh));
     EXPECT_EQ((std::vector<std::string>{"q z1:0 s2:0"}), cached());
     delete fresh[0];
