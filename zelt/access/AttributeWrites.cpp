@@ -408,37 +408,7 @@ int guarded(Body body) {
 
 int findObjectThroughOwner(Session* session, OID_t const& oid) {
     if (session == nullptr) return ERR_NOT_FOUND;
-    std::string const text = oidText(oid);
-    int const type = oidTypeOf(text.c_str());
-    switch (type) {
-    case 35: case 38: case 50: case 51: case 52: case 53: case 69: {
-        if (text.size() < 20) return ERR_NOT_FOUND;
-        std::string const switchText = "0002" + text.substr(4, 16);
-        ObjTypeGeneric* record = nullptr;
-        if (buildRecord(session, switchText, oid.sessionId, &record) != 0) return ERR_NOT_FOUND;
-        int rc = 0;
-        if (type == 51 || type == 52 || type == 53) {
-            ObjTypeSwitch const* sw = reinterpret_cast<ObjTypeSwitch const*>(record);
-            std::string const enclosure = oidText(sw->EnclosureObject);
-            sdd* object = enclosure.empty() ? nullptr : session->FindObject(enclosure.c_str());
-            if (object == nullptr || object->getVerObj() == nullptr)
-                rc = ERR_NOT_FOUND;
-            else
-                buildRecord(session, enclosure, oid.sessionId);
-        }
-        orvFreeObject(record);
-        return rc;
-    }
-    case 97: {
-        std::string const port = text.substr(4);
-        sdd* object = session->FindObject(port.c_str());
-        if (object == nullptr || object->getVerObj() == nullptr) return ERR_NOT_FOUND;
-        buildRecord(session, port, oid.sessionId);
-        return 0;
-    }
-    default:
-        return ERR_NOT_FOUND;
-    }
+    return session->BuildOwnerOf(oidText(oid)) == 0 ? 0 : ERR_NOT_FOUND;
 }
 
 bool is31FirmwarePort(Session* session, OID_t oid) {

@@ -24,9 +24,8 @@ class Session;
 class sdd;
 struct _CONX_DESCRIPTOR;
 
-// 0 when the object's owner (its switch, the switch's enclosure, or a
-// diagnostics profile's port) was found and its record rebuilt, which
-// enters the object into the session; -21 otherwise.
+// 0 when the object's owner (its switch, the fabric's enclosures or its
+// ports) was built, which enters the object into the session; -21 otherwise.
 int findObjectThroughOwner(Session* session, OID_t const& oid);
 // True when the switch holding the port (port, its module, the module's
 // switch) reports a firmware text containing "v3.1".

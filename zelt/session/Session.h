@@ -286,8 +286,14 @@ public:
     // their switch first. A build that throws a library exception counts as
     // failed with the exception's code.
     int GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out);
+    // Makes the object of the identifier text when another object's record
+    // makes it and the session has not built that owner yet (its switch,
+    // the fabric's enclosures or its ports), the session's lock held: 0 when
+    // the session holds the object afterwards, else -21.
+    int BuildOwnerOf(std::string const& text);
     // Builds the owners whose records make an object of this type (the
-    // enclosures for 51-53, the ports for 97), dropping their records.
+    // enclosures for their children, the ports for theirs), dropping their
+    // records.
     void buildOwnersOf(unsigned short type);
     // Appends one record per entry of the set (ended by an empty text), an
     // error record in the place of each that failed: 0, -221 (an entry

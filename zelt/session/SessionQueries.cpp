@@ -62,19 +62,31 @@ bool emptyOid(OID_t const* oid) { return oid == nullptr || oid->oid[0] == '\0'; 
 
 bool isError(ObjTypeGeneric const* record) { return record != nullptr && record->objType == ORV_OBJTYPE_ERROR; }
 
-// Types whose objects come into the store with their switch's record build.
+// Types whose objects come into the store with their switch's record build
+// (the switch group, enclosure, security statistics, SNMP configuration,
+// support and error logs, status readings, picture, the matrix of the
+// fabric's monitors); their identifiers carry the switch's WWN after the
+// type, the picture's the switch's identifier.
 bool madeBySwitchBuild(unsigned type) {
     switch (type) {
-    case 35: case 38: case 50: case 129: return true;
+    case 35: case 38: case 50: case 69: case 112: case 113: case 116: case 117: case 118: case 119: case 120:
+    case 129: case 144:
+        return true;
     default: return false;
     }
 }
 
-// Objects that another object's record makes: control processors, WWN cards
-// and blades (51-53) by their enclosure's, a port's diagnostics profile (97)
-// by the port's. CP and WWN-card identifiers carry the chassis WWN, which
-// names no switch, so every enclosure of the fabric is built.
-bool madeByOwnerBuild(unsigned type) { return type == 51 || type == 52 || type == 53 || type == 97; }
+// Objects that another object's record makes: control processors, WWN cards,
+// blades and the FRU log (51-53, 115) by their enclosure's; a port's
+// statistics, errors, availability, log and diagnostics profile (18, 19, 54,
+// 114, 97) by the port's. CP and WWN-card identifiers carry the chassis WWN,
+// which names no switch, so every enclosure of the fabric is built; ports
+// are built through the fabric's walk, which links each to its module.
+bool madeByEnclosureBuild(unsigned type) { return type == 51 || type == 52 || type == 53 || type == 115; }
+bool madeByPortBuild(unsigned type) {
+    return type == 18 || type == 19 || type == 54 || type == 114 || type == 97;
+}
+bool madeByOwnerBuild(unsigned type) { return madeByEnclosureBuild(type) || madeByPortBuild(type); }
 
 bool thresholdType(unsigned type) { return type == 36 || type == 37 || type == 55 || type == 70; }
 
@@ -254,19 +266,46 @@ int buildFabricRecord(Session* session, Answer& answer, ObjTypeGeneric** out) {
 // ---- one record ------------------------------------------------------------------
 
 // Builds, and drops at once, the records whose builds make the object of
-// this type: the fabric's enclosures for 51-53, its ports for 97 (a port's
-// record makes its profile, and the profile needs the port linked to its
-// module with its index, which the walk through the port modules gives).
-// Failures leave the object missing.
+// this type: the fabric's enclosures for their children, its ports for a
+// port's children (a port's record makes them, and the profile needs the
+// port linked to its module with its index, which the walk through the port
+// modules gives). Failures leave the object missing.
 void Session::buildOwnersOf(unsigned short type) {
     std::vector<ObjTypeGeneric*> dropped;
     try {
-        GetObjectsByType(type == 97 ? ORV_OBJTYPE_PORT : 38, dropped);
+        GetObjectsByType(madeByPortBuild(type) ? ORV_OBJTYPE_PORT : 38, dropped);
     } catch (...) {
         for (ObjTypeGeneric* r : dropped) orvFreeObject(r);
         throw;
     }
     for (ObjTypeGeneric* r : dropped) orvFreeObject(r);
+}
+
+int Session::BuildOwnerOf(std::string const& text) {
+    int const read = oidTypeOf(text.c_str());
+    unsigned const type = read >= 0 ? static_cast<unsigned>(read) : 0;
+    std::lock_guard<CVstlMutex> hold(GetSessionMutex());
+    if (read >= 0 && madeBySwitchBuild(type)) {
+        // The switch is named by the 16 characters after the type: an
+        // identifier too short to hold them names no switch.
+        if (text.size() < (type == 144 ? 24u : 20u)) return ERR_NOT_FOUND;
+        std::string switchText = type == 144 ? text.substr(4, 20) : "0002" + text.substr(4, 16);
+        sdd* sw = FindObject(switchText);
+        SanElement* element = sw == nullptr ? nullptr : sw->getVerObj();
+        if (element == nullptr) return ERR_NOT_FOUND;
+        OneSet switchId(nullptr);
+        std::memcpy(switchId.set[0].oid, switchText.data(), switchText.size());
+        switchId.set[0].sessionId = static_cast<uint32_t>(GetSessionID());
+        element->SetSession(this);
+        ObjTypeGeneric* record = nullptr;
+        element->BuildObject(switchId.set[0], &record);
+        if (record != nullptr) orvFreeObject(record);
+    } else if (read >= 0 && madeByOwnerBuild(type)) {
+        buildOwnersOf(static_cast<unsigned short>(type));
+    } else {
+        return ERR_NOT_FOUND;
+    }
+    return FindObject(text.c_str()) != nullptr ? 0 : ERR_NOT_FOUND;
 }
 
 int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
@@ -289,24 +328,8 @@ int Session::GetSingleObjectInSession(OID_t oid, ObjTypeGeneric** out) {
         }
         std::lock_guard<CVstlMutex> hold(GetSessionMutex());
         sdd* object = FindObject(text);
-        if (object == nullptr && typed && madeBySwitchBuild(type)) {
-            // The switch is named by the 16 characters after the type: an
-            // identifier too short to hold them names no switch.
-            if (text.size() < 20) return ERR_NOT_FOUND;
-            std::string switchText = "0002" + text.substr(4, 16);
-            sdd* sw = FindObject(switchText);
-            SanElement* element = sw == nullptr ? nullptr : sw->getVerObj();
-            if (element == nullptr) return ERR_NOT_FOUND;
-            OneSet switchId(nullptr);
-            std::memcpy(switchId.set[0].oid, switchText.data(), switchText.size());
-            switchId.set[0].sessionId = static_cast<uint32_t>(GetSessionID());
-            element->SetSession(this);
-            ObjTypeGeneric* record = nullptr;
-            element->BuildObject(switchId.set[0], &record);
-            if (record != nullptr) orvFreeObject(record);
-            object = FindObject(text);
-        } else if (object == nullptr && typed && madeByOwnerBuild(type)) {
-            buildOwnersOf(static_cast<unsigned short>(type));
+        if (object == nullptr && typed && (madeBySwitchBuild(type) || madeByOwnerBuild(type))) {
+            if (BuildOwnerOf(text) != 0) return ERR_NOT_FOUND;
             object = FindObject(text);
         } else if (object == nullptr && typed && zoningReferenceType(type)) {
             ZoningUtil zoning(this);

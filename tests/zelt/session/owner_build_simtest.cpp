@@ -1,8 +1,8 @@
 // Objects that another object's record makes, asked first of all in a fresh
 // session through the exported call: the chassis parts (control processors
-// and WWN cards, whose identifiers carry the chassis WWN, and blades) are
-// built through the fabric's enclosures, a port's diagnostics profile
-// through its port.
+// and WWN cards, whose identifiers carry the chassis WWN, blades) and the FRU
+// log are built through the fabric's enclosures, a port's children through
+// its port, a switch's children through the switch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(OwnerBuildSim, ChassisPartsAndPortProfilesAreBuiltThroughTheirOwnersInAFreshSession) {
+TEST_F(OwnerBuildSim, ObjectsAreBuiltThroughTheirOwnersInAFreshSession) {
     struct Case {
         std::string id;
         uint16_t type;
@@ -54,11 +54,26 @@ TEST_F(OwnerBuildSim, ChassisPartsAndPortProfilesAreBuiltThroughTheirOwnersInAFr
         {"0034" + kChassis + "00000000", 52},             // WWN card
         {"0035100000051e004e01" "00000001", 53},          // blade in slot 1 of the first switch
         {"00610001200100051e4e0100", 97},                 // profile of port 1 of the first switch
+        // The switch's children.
+        {"0026100000051e004e01", 38},                     // enclosure
+        {"0032100000051e004e01", 50},                     // security statistics
+        {"0045100000051e004e01", 69},                     // SNMP configuration
+        {"0070100000051e004e01", 112},                    // support log
+        {"0071100000051e004e01", 113},                    // error log
+        {"0075100000051e004e01", 117},                    // memory usage
+        {"00900002100000051e004e01", 144},                // picture
+        // The enclosure's FRU log.
+        {"00730026100000051e004e01", 115},
+        // A port's statistics, errors, availability and log.
+        {"0012200100051e4e0100", 18},
+        {"0013200100051e4e0100", 19},
+        {"0036200100051e4e0100", 54},
+        {"0072200100051e4e0100", 114},
     };
     for (Case const& c : cases) {
         OID_t session{}, fabric{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &session, &fabric);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         OID_t oid = orvtest::oidOf(c.id, session.sessionId);
         ObjTypeGeneric* record = nullptr;
         EXPECT_EQ(0, GetSingleObject(&oid, &record)) << c.id;
