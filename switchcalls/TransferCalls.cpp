@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "foundation/AtomicSetting.h"
+#include "switchcalls/ErrTranslation.h"
 #include "switchcalls/MsCall.h"
 #include "switchcalls/SwitchCallUtil.h"
 #include "switchcalls/clilib.h"
@@ -127,6 +128,8 @@ void TransferSettings::resetDefaults() {
     g_verifyPolls.reset();
     g_verifyWaitMs.reset();
 }
+
+int transferErrTranslation(int rc, int refused) { return rc > 0 ? refused : errTranslation(rc); }
 
 extern "C" int getDownloadProgressCounter(void) { return g_progress.load(); }
 

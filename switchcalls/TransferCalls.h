@@ -21,6 +21,12 @@
 
 #include "switchcalls/ConxUtil.h"
 
+// The library's code of a transfer that failed with rc: the switch's own
+// result code of a refused start, chunk or end (a number above 0, which a
+// caller would take for no failure) becomes refused (-42 for an upload, -43
+// for a download); every other code is translated as any switch status is.
+int transferErrTranslation(int rc, int refused);
+
 extern "C" {
 
 int downloadData(_CONX_DESCRIPTOR* conx, unsigned char const* wwn, int kind, int length, unsigned char const* data);

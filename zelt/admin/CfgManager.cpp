@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "connection/InstanceHolder.h"
-#include "switchcalls/ErrTranslation.h"
+#include "foundation/ApiTrace.h"
 #include "switchcalls/TransferCalls.h"
 #include "zelt/admin/KtManager.h"
 #include "zelt/session/ExportedCall.h"
@@ -26,6 +26,8 @@ const int ERR_NO_MEMORY = -2;
 const int ERR_INVALID_PARAMETER = -3;
 const int ERR_NOT_FOUND = -21;
 const int ERR_NOT_SUPPORTED = -36;
+const int ERR_UPLOAD = -42;
+const int ERR_DOWNLOAD = -43;
 const int ERR_CFG_NON_DOWNLOADABLE = -50;
 const int ERR_API_NOT_INITIALIZED = -98;
 const int SUCCESS_REBOOTING = 100;
@@ -79,6 +81,17 @@ char* handOut(char const* text, size_t length) {
 }
 
 _CONX_DESCRIPTOR* conxOf(void* conx) { return static_cast<_CONX_DESCRIPTOR*>(conx); }
+
+// The code of a failed transfer; a switch's own refusal code is kept in
+// the trace.
+int transferFailed(int rc, bool download) {
+    if (rc > 0) {
+        std::string const detail = "switch code " + std::to_string(rc);
+        zelt::apiTrace(zelt::CAT_EXT_API, download ? "Download refused: " : "Upload refused: ", "CfgManager",
+                       kSource, 0, detail.c_str());
+    }
+    return transferErrTranslation(rc, download ? ERR_DOWNLOAD : ERR_UPLOAD);
+}
 
 }  // namespace
 
@@ -139,7 +152,7 @@ int CfgManager::cfgUpload(Session* session, OID_t oid, char** out) {
     if (buffer.get() == nullptr) return ERR_NO_MEMORY;
     int length = 0;
     rc = uploadData(conxOf(conx), wwn->bytes, UPLOAD_CONFIGURATION, CONFIG_BUFFER_SIZE, &length, buffer.get());
-    if (rc != 0) return errTranslation(rc);
+    if (rc != 0) return transferFailed(rc, false);
     char* text = handOut(buffer.get(), static_cast<size_t>(length));
     if (text == nullptr) return ERR_NO_MEMORY;
     *out = text;
@@ -170,7 +183,7 @@ int CfgManager::cfgDownload(Session* session, OID_t oid, bool allowReboot, char*
     if (copy.size() >= static_cast<size_t>(INT32_MAX)) return ERR_INVALID_PARAMETER;
     rc = downloadData(conxOf(conx), wwn->bytes, mode, static_cast<int>(copy.size()),
                       reinterpret_cast<unsigned char const*>(copy.data()));
-    if (rc != 0) return errTranslation(rc);
+    if (rc != 0) return transferFailed(rc, true);
     return mode == DOWNLOAD_REBOOT ? SUCCESS_REBOOTING : 0;
 }
 
@@ -179,7 +192,7 @@ int CfgManager::stripUnchangedParameters(void* conx, __wwn* wwn, std::string& te
     if (buffer.get() == nullptr) return ERR_NO_MEMORY;
     int length = 0;
     int rc = uploadData(conxOf(conx), wwn->bytes, UPLOAD_CONFIGURATION, CONFIG_BUFFER_SIZE, &length, buffer.get());
-    if (rc != 0) return errTranslation(rc);
+    if (rc != 0) return transferFailed(rc, false);
     char const* current = buffer.get();
     // Only a whole line of the current configuration counts as unchanged: a
     // line that merely occurs inside a longer one ("a:1" in "xa:1") is sent.
@@ -216,7 +229,7 @@ int CfgManager::stripUnchangedParameters(void* conx, __wwn* wwn, std::string& te
 int CfgManager::uploadKeyLists(void* conx, __wwn* wwn, char* buffer) {
     int length = 0;
     int rc = uploadData(conxOf(conx), wwn->bytes, UPLOAD_KEY_LISTS, KEY_LIST_BUFFER_SIZE, &length, buffer);
-    if (rc != 0) return errTranslation(rc);
+    if (rc != 0) return transferFailed(rc, false);
     buffer[length] = '\0';
     return 0;
 }
@@ -313,7 +326,9 @@ int withLockedSession(char const* name, OID_t* oid, F&& body) {
         if (!guard.admitted()) return guard.refusal();
         SessionMgr* sessions = SessionMgr::PeekSessionMgr();
         CfgManager* manager = CfgManager::instance();
-        if (sessions == nullptr || manager == nullptr) return ERR_API_NOT_INITIALIZED;
+        if (manager == nullptr) return ERR_API_NOT_INITIALIZED;
+        // No session opened yet: no session holds the identifier.
+        if (sessions == nullptr) return ERR_NOT_FOUND;
         SessionLock lock;
         Session* session = oid == nullptr ? nullptr : sessions->FindSession(oid, &lock);
         if (session == nullptr) return ERR_NOT_FOUND;

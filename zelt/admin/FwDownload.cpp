@@ -77,7 +77,14 @@ void postEvent(std::string const& fabric, EventCode_t code, std::string const& d
     postLibraryEvent(fabric, affected, code, -1, details);
 }
 
-std::string failed(int code) { return "Download Failed: " + std::to_string(code); }
+// The details of a failure event: the library's code, and for a switch's
+// own refusal (a number above 0) that code as well, which is traced too.
+std::string failed(int code) {
+    if (code <= 0) return "Download Failed: " + std::to_string(code);
+    std::string const own = "switch code " + std::to_string(code);
+    zelt::apiTrace(zelt::CAT_EXT_API, "Download refused: ", "FwDownload", kSource, 0, own.c_str());
+    return "Download Failed: " + std::to_string(transferErrTranslation(code, ERR_DOWNLOAD)) + " (" + own + ")";
+}
 std::string progress(int percent) { return "completion status: " + std::to_string(percent); }
 
 // True once the library's shutdown has begun: a direct worker starts no

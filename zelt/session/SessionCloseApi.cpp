@@ -55,6 +55,10 @@ int Int_OrvAPI_CloseSession(OID_t* oid) {
     SessionRef ref = mgr->AcquireSession(oid);
     if (!ref) return ERR_INVALID_SESSION;
     Session* session = ref.get();
+    // A firmware download holds the session's lock for the whole transfer:
+    // its mark is read first, so that the close refuses at once instead of
+    // waiting for the transfer and closing after it.
+    if (session->IsDownloadInProgress()) return ERR_DOWNLOAD;
     std::string given = afterType(std::string(oid->oid, strnlen(oid->oid, sizeof oid->oid)));
     std::string fabricText;
     {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/xml_check.h"
 #include "transfer_support.h"
 #include "zelt/admin/CfgManager.h"
 
@@ -117,6 +118,18 @@ TEST_F(CfgTransfer, IdentifiersThatNameNoSwitchOfTheSession) {
     EXPECT_EQ(-98, ConfigurationUpload(&o, &out));
     EXPECT_EQ(-98, ConfigurationPrefix(&o, 1, &out));
     EXPECT_EQ(nullptr, out);
+    // Started again, with no session opened yet: no session holds the
+    // switch, as after the last session closed.
+    ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    EXPECT_EQ(-21, ConfigurationUpload(&o, &out));
+    EXPECT_EQ(-21, ConfigurationPrefix(&o, 1, &out));
+    std::string config = "alpha:3\n";
+    EXPECT_EQ(-21, ConfigurationDownload(&o, false, &config[0]));
+    EXPECT_EQ(nullptr, out);
+    orvtest::XmlAnswer const xml = orvtest::runXml(orvtest::xmlRequest(
+        "ConfigurationUpload", "<ObjectReference SessionID='" + std::to_string(session) + "'>" + kOne +
+                                   "</ObjectReference>"));
+    EXPECT_NE(std::string::npos, xml.text.find(orvtest::xmlFault("ERR_NOT_FOUND", -21))) << xml.text;
 }
 
 TEST_F(CfgTransfer, KeyListsOfEachKind) {
@@ -168,6 +181,22 @@ TEST_F(CfgTransfer, KeysDecideTheModeOrRefuseTheText) {
     EXPECT_EQ(std::vector<long long>({2, 2}), modes());
     // A value with blanks gives further keys: "words" is no online key.
     EXPECT_EQ(101, download("snmp.contact:two words\n", false));
+}
+
+// A download the switch refuses chunk by chunk answers the download
+// failure, never the switch's own positive code (which reads as no failure);
+// the XML command answers it as a fault.
+TEST_F(CfgTransfer, ARefusedDownloadAnswersTheDownloadFailure) {
+    modify(0, "set refuse-chunks 100");
+    EXPECT_EQ(-43, download("alpha:3\n", false));
+    EXPECT_EQ(7u, requests(0, 0x729).size()) << "six chunks sent again, the seventh refusal ends it";
+    EXPECT_EQ(1u, requests(0, 0x72a).size()) << "the transfer is aborted";
+    std::string const answer = orvtest::runXml(orvtest::xmlRequest(
+        "ConfigurationDownload", "<ObjectReference SessionID='" + std::to_string(session) + "'>" + kOne +
+                                     "</ObjectReference><ConfigData><![CDATA[alpha:3\n]]></ConfigData>")).text;
+    EXPECT_NE(std::string::npos, answer.find(orvtest::xmlFault("ERR_DOWNLOAD", -43))) << answer;
+    EXPECT_EQ("[Configuration]\nswitch.name:one\nxalpha:1\nalpha:2\nsnmp.contact:me\n", upload(kOne).second)
+        << "nothing applied";
 }
 
 TEST_F(CfgTransfer, UploadsOfDifferentSessionsDoNotShareTheirText) {

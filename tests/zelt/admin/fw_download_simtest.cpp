@@ -16,6 +16,7 @@
 
 #include "foundation/sdd.h"
 #include "support/temp_files.h"
+#include "support/xml_check.h"
 #include "support/test_wait.h"
 #include "switchcalls/SwitchCallUtil.h"
 #include "switchcalls/TransferCalls.h"
@@ -296,6 +297,40 @@ TEST_F(FwDownloadSim, WorkersReportEntriesTheyCannotHandle) {
     ASSERT_TRUE(eventually([this] { return events(10).size() == 3; }));
     EXPECT_EQ("Download Failed: -60600", events(10)[2].details);
     EXPECT_EQ(kFabric, events(10)[2].fabric);
+}
+
+// A switch that refuses the image's chunks: the worker's failure event
+// gives the download failure with the switch's own code beside it, never
+// the switch's positive code alone.
+TEST_F(FwDownloadSim, ARefusedTransferIsReportedAsTheDownloadFailure) {
+    modify(0, "set refuse-chunks 100");
+    EXPECT_EQ(0, direct(list({kOne}), false, image).first);
+    auto failed = arrived(10, 1);
+    ASSERT_EQ(1u, failed.size());
+    EXPECT_EQ("Download Failed: -43 (switch code 6)", failed[0].details);
+    EXPECT_EQ(kOne, failed[0].affected);
+    EXPECT_EQ(1u, requests(0, 0x72a).size()) << "the transfer is aborted";
+    EXPECT_EQ("none", completed(0));
+}
+
+// A session whose switch a worker is transferring to refuses to close, at
+// once and without waiting for the transfer, through the exported call and
+// the XML command; once the transfer is over it closes.
+TEST_F(FwDownloadSim, ASessionDoesNotCloseWhileItsDownloadRuns) {
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 100"));
+    EXPECT_EQ(0, direct(list({kOne}), false, image).first);
+    ASSERT_TRUE(eventually([this] { return !requests(0, 0x729).empty(); }));
+    OID_t fabric = oid(kFabric, session);
+    EXPECT_EQ(-43, CloseFabricSession(&fabric));
+    std::string const answer = orvtest::runXml(orvtest::xmlRequest(
+        "CloseFabricSession", "<ObjectReference SessionID='" + std::to_string(session) + "'>" + kFabric +
+                                  "</ObjectReference>")).text;
+    EXPECT_NE(std::string::npos, answer.find(orvtest::xmlFault("ERR_DOWNLOAD", -43))) << answer;
+    EXPECT_NE(nullptr, SessionMgr::GetSessionMgr()->AcquireSession(session).get()) << "the session stays open";
+    EXPECT_TRUE(FwDownload::liveWorkers() > 0) << "refused while the transfer still runs";
+    ASSERT_TRUE(eventually([] { return FwDownload::liveWorkers() == 0; }, 60000));
+    EXPECT_EQ("1 " + std::to_string(32832 + 200000), completed(0));
+    EXPECT_EQ(0, CloseFabricSession(&fabric));
 }
 
 TEST_F(FwDownloadSim, ShutdownWaitsForTheWorker) {
