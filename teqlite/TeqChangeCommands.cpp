@@ -16,6 +16,7 @@
 #include "teqlite/TeqCreateCommand.h"
 #include "teqlite/TeqDomReader.h"
 #include "teqlite/TeqHandlers.h"
+#include "zelt/access/ZoningObjectCalls.h"
 
 using namespace xercesc;
 
@@ -188,9 +189,10 @@ bool TEQZoningObjectNameExists(DOMElement *root, std::string &out)
     std::memset(&database, 0, sizeof database);
     if (DOMElement *reference = teq::fetchNodeByName(root, "ObjectReference"))
         database = teq::textIdentifierOf(reference);
-    // A request that names nothing and an export that fails answer their
-    // fault before the "No", so that a plain "No" always means the name is
-    // free.
+    // A request that names nothing or no session's full zone database, and
+    // a check that fails, answer their fault before the "No", so that a
+    // plain "No" always means the name is free (the exported call answers 0
+    // for all of them).
     DOMElement *const specs = teq::fetchNodeByName(root, "ObjectSpecs");
     std::string name = specs != nullptr ? teq::fetchAttrValue(specs, "ObjName") : std::string();
     if (name.empty()) {
@@ -201,7 +203,7 @@ bool TEQZoningObjectNameExists(DOMElement *root, std::string &out)
     std::memset(&found, 0, sizeof found);
     int rc = 0;
     try {
-        rc = ZoningObjectNameExists(&database, &name[0], &found);
+        rc = ZoningObjectNameLookup(&database, &name[0], &found);
     } catch (std::bad_alloc const &) {
         rc = ERR_NO_MEMORY;
     }

@@ -133,7 +133,13 @@ int32_t TEQGetObjectsByType(DOMElement *root, std::string &out, bool enc)
     }
     uint16_t const type = objectTypeOf(teq::localText(teq::extractText(root, "ObjectType")));
     ObjTypeGeneric **raw = nullptr;
-    int32_t const rc = GetObjectsByType(&reference, type, &raw);
+    // The objects of one session are asked for: without the reference that
+    // names its fabric the request is refused, never answered with the
+    // objects of every open session. The session records (68) are the
+    // sessions themselves and need none.
+    int32_t const rc = reference.oid[0] == '\0' && type != ORV_OBJTYPE_SESSION
+                           ? ERR_INVALID_PARAMETER
+                           : GetObjectsByType(&reference, type, &raw);
     OwnedList list(raw);
     if (rc == 0 && raw != nullptr)
         return TEQGetObjectsByTypeResponse(out, raw, type, enc);

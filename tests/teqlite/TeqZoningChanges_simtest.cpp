@@ -120,6 +120,35 @@ TEST_F(XmlZoningChanges, ZonesAreMadeChangedAndDeletedInsideATransaction)
     EXPECT_EQ(0, zoningfix::abandonTransaction(s.get()));
 }
 
+// A name check that cannot be put (no reference, a reference to no
+// session's full zone database, or one that names another object) answers
+// its fault before the "No", so that a plain "No" means the name is free;
+// the exported call keeps answering 0 for them.
+TEST_F(XmlZoningChanges, ANameCheckWithoutAFullZoneDatabaseIsAFault)
+{
+    ASSERT_NO_FATAL_FAILURE(openLevel(5));
+    std::string const no = "<ObjectExists>No</ObjectExists>";
+    std::string const specs = "<ObjectSpecs ObjName='z1'/>";
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", no), nameCheck("nothing"));
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", xmlFault("ERR_INVALID_PARAMETER", -3) + no),
+              checkedAnswer("ZoningObjectNameExists", specs));
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", xmlFault("ERR_INVALID_PARAMETER", -3) + no),
+              checkedAnswer("ZoningObjectNameExists", reference("") + specs));
+    std::string const stranger = "0018" + std::string(16, 'f');
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", xmlFault("ERR_NOT_FOUND", -21) + no),
+              checkedAnswer("ZoningObjectNameExists", reference(stranger) + specs));
+    EXPECT_EQ(xmlAnswer("ZoningObjectNameExists", xmlFault("ERR_INVALID_PARAMETER", -3) + no),
+              checkedAnswer("ZoningObjectNameExists", reference(fabricText()) + specs));
+    OID_t db = zoningOid("0018");
+    OID_t found{};
+    char name[] = "z1";
+    EXPECT_EQ(1, ZoningObjectNameExists(&db, name, &found));
+    OID_t fabric = fabricId();
+    EXPECT_EQ(0, ZoningObjectNameExists(&fabric, name, &found));
+    OID_t none{};
+    EXPECT_EQ(0, ZoningObjectNameExists(&none, name, &found));
+}
+
 // Definition records as the request states them: references made from
 // their fields, a zone's members from its last Set only.
 TEST_F(XmlZoningChanges, DefinitionsCarryTheRequestsFields)

@@ -36,7 +36,10 @@ class XmlZoningElements : public zoningfix::ZoningSession {
 protected:
     std::string byType(int type, bool encoded = false)
     {
-        return checkedAnswer("GetObjectsByType", "<ObjectType>" + std::to_string(type) + "</ObjectType>" +
+        return checkedAnswer("GetObjectsByType", "<ObjectReference SessionID='" +
+                                                     std::to_string(fabricId().sessionId) + "'>" + fabricText() +
+                                                     "</ObjectReference><ObjectType>" + std::to_string(type) +
+                                                     "</ObjectType>" +
                                                      (encoded ? "<AttributeEncoding>teqattr</AttributeEncoding>" : ""));
     }
     std::string one(OID_t const &oid, bool encoded = false)

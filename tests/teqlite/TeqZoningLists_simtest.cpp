@@ -38,4 +38,28 @@ TEST_F(TeqZoningLists, DatabaseRecordsAsElements) {
     EXPECT_NE(std::string::npos, records.find("<UndefinedZoningObject ")) << records;
 }
 
+// A listing the switch could not give answers its fault, with the request
+// echoed, never an empty list; a listing without the reference to a
+// session's fabric is refused, never answered with every session's objects.
+TEST_F(TeqZoningLists, AFailedReadAndAMissingReferenceAreFaults) {
+    ASSERT_NO_FATAL_FAILURE(openScenario("zoning_lists_41.scn"));
+    ASSERT_TRUE(sim.modify(addr(0), "set zonedb-end none"));
+    std::string const failed =
+        checkedAnswer("GetObjectsByType", reference(fabricText()) + "<ObjectType>10</ObjectType>");
+    EXPECT_NE(std::string::npos, failed.find("<OriginalRequest>\nGetObjectsByType:OID=\"" + fabricText() + "\""))
+        << failed;
+    EXPECT_NE(std::string::npos, failed.find(orvtest::xmlFault("ERR_ACCESS_ERROR", -56))) << failed;
+    EXPECT_EQ(std::string::npos, failed.find("<Objects>")) << failed;
+    ASSERT_TRUE(sim.modify(addr(0), "set zonedb-end 5"));
+
+    std::string const unnamed = checkedAnswer("GetObjectsByType", "<ObjectType>10</ObjectType>");
+    EXPECT_NE(std::string::npos, unnamed.find("<OriginalRequest>\nGetObjectsByType:OID=\"\" SessionID=\"0\""))
+        << unnamed;
+    EXPECT_NE(std::string::npos, unnamed.find(orvtest::xmlFault("ERR_INVALID_PARAMETER", -3))) << unnamed;
+    EXPECT_EQ(std::string::npos, unnamed.find("<Zone ")) << unnamed;
+    // The session records need no reference.
+    EXPECT_NE(std::string::npos,
+              checkedAnswer("GetObjectsByType", "<ObjectType>68</ObjectType>").find("<Objects>"));
+}
+
 }  // namespace

@@ -22,6 +22,7 @@
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 #include "zelt/access/GuardedCall.h"
+#include "zelt/access/ZoningObjectCalls.h"
 #include "zelt/objects/KVRMatrix.h"
 #include "zelt/objects/Platform.h"
 #include "zelt/objects/SecureManager.h"
@@ -48,6 +49,8 @@ const int ERR_NOT_FOUND = -21;
 const int ERR_INVALID_ATTR = -34;
 const int ERR_API_NOT_INITIALIZED = -98;
 const int ERR_INVALID_SESSION = -222;
+
+const unsigned short TYPE_FULL_ZONE_DB = 24;
 
 const unsigned long TAG_ZONE_MEMBERS = 0x800b0a06UL;
 const unsigned long TAG_ALIAS_MEMBERS = 0x800b0a08UL;
@@ -161,16 +164,23 @@ int setMemberCall(bool add, OID_t* target, unsigned long tag, void* value) {
     return guarded([&] { return changeSetMember(add, target, tag, value); });
 }
 
+// 1 the name exists, 0 it does not; -3 a reference that names no full zone
+// database (an empty one included), -21 one that no session holds.
 int nameExists(OID_t* database, char* name, OID_t* out) {
     trace("Entering Method", "ZoningObjectNameExists", [&] {
         return "FullZoneDBOid=" + textOf(*database) +
                " ZoningObjectName=" + std::string(name, strnlen(name, MAX_TRACED_NAME));
     });
     OID_t oid = bounded(*database);
+    if (oid.oid[0] == '\0') return ERR_INVALID_PARAMETER;
     ZoningHold zoningState;
     SessionLock held;
     Session* session = findSessionForZoning(&oid, zoningState, held);
-    if (session == nullptr) return 0;
+    if (session == nullptr) return ERR_NOT_FOUND;
+    sdd* db = session->FindObject(oid.oid);
+    unsigned short type = 0;
+    if (db == nullptr) return ERR_NOT_FOUND;
+    if (!db->get("ObjType", &type) || type != TYPE_FULL_ZONE_DB) return ERR_INVALID_PARAMETER;
     oid.sessionId = static_cast<uint32_t>(session->GetSessionID());
     // The switch's answer is waited for with the session's lock given up.
     callwindow::Allow unlockedCalls;
@@ -198,15 +208,22 @@ int RemoveSetMember(OID_t* pTargetOID, unsigned long ulTag, void* pValue) {
 }
 
 int ZoningObjectNameExists(OID_t* pFullZoneDBOID, char* pcName, OID_t* pFoundOID) {
+    int const rc = ZoningObjectNameLookup(pFullZoneDBOID, pcName, pFoundOID);
+    return rc == ERR_API_NOT_INITIALIZED || rc == 1 ? rc : 0;
+}
+
+}  // extern "C"
+
+int ZoningObjectNameLookup(OID_t* database, char* name, OID_t* found) {
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     ApiCallGuard guard;
-    if (!guard.admitted()) return guard.refusal() == ERR_API_NOT_INITIALIZED ? ERR_API_NOT_INITIALIZED : 0;
-    if (pFullZoneDBOID == nullptr || pcName == nullptr || pFoundOID == nullptr) return 0;
+    if (!guard.admitted()) return guard.refusal();
+    if (database == nullptr || name == nullptr || found == nullptr) return ERR_INVALID_PARAMETER;
     try {
-        return nameExists(pFullZoneDBOID, pcName, pFoundOID);
+        return nameExists(database, name, found);
+    } catch (std::bad_alloc const&) {
+        return ERR_NO_MEMORY;
     } catch (...) {
         return 0;
     }
 }
-
-}  // extern "C"
