@@ -45,6 +45,7 @@ const int ERR_NO_MEMORY = -2;
 const int ERR_INVALID_PARAMETER = -3;
 const int ERR_INVALID_FABRIC = -5;
 const int ERR_BAD_OBJECT = -17;
+const int ERR_NOT_FOUND = -21;
 const int ERR_INVALID_ZONESET = -27;
 const int ERR_INVALID_ZONEDB = -28;
 const int ERR_INVALID_ZONECAPS = -29;
@@ -616,8 +617,10 @@ Outcome memberAttribute(Pass& pass) {
     if (pass.type != TYPE_ZONEMEMBER) return status(ERR_BAD_OBJECT);
     if (pass.tag != 0x40b33 && pass.value == nullptr) return stop(ERR_INVALID_PARAMETER);
     Locked l(pass);
+    // A member deleted since the frame found it is gone, as for a call made
+    // after the deletion.
     sdd* member = l.object();
-    if (member == nullptr) return stop(ERR_BAD_OBJECT);
+    if (member == nullptr) return stop(ERR_NOT_FOUND);
     unsigned short oldType = 0;
     std::string modifier;
     std::string name;
@@ -638,7 +641,7 @@ Outcome memberAttribute(Pass& pass) {
         int rc = nameForTarget(l, pass, parent, target, oldType, modifier, name);
         if (rc != 0) return stop(rc);
         member = l.object();
-        if (member == nullptr) return stop(ERR_BAD_OBJECT);
+        if (member == nullptr) return stop(ERR_NOT_FOUND);  // deleted while the engine worked
         member->add("ZoneMemberTarget", target);
         break;
     }
