@@ -848,14 +848,20 @@ std::condition_variable g_gateChanged;
 bool g_gateOpen = true;
 std::atomic<int> g_entered{0}, g_left{0};
 std::atomic<unsigned> g_lastId{0};
+std::vector<unsigned> g_heardIds;  // under g_gateLock
 void gated(EventMessage_t* r) {
     ++g_entered;
     {
         std::unique_lock<std::mutex> hold(g_gateLock);
         g_gateChanged.wait(hold, [] { return g_gateOpen; });
+        g_heardIds.push_back(r->eventId);
     }
     if (r->code == 5) g_lastId = r->eventId;
     ++g_left;
+}
+std::vector<unsigned> heardIds() {
+    std::lock_guard<std::mutex> hold(g_gateLock);
+    return g_heardIds;
 }
 void setGate(bool open) {
     {
@@ -926,7 +932,9 @@ TEST_F(EventsE2E, UnregisteringWaitsForTheDeliveryInProgressThenNothingMoreArriv
 }
 
 // A callback that cannot keep up: its backlog keeps the newest events up to
-// the limit, the oldest are dropped and counted, memory stays bounded.
+// the limit, the oldest are dropped and counted, memory stays bounded. The
+// callback sees the loss as a gap in the event numbers, and GetEvents of
+// the gap's range hands out those of them the queue still holds.
 TEST_F(EventsE2E, ASlowCallbackLosesItsOldestEventsNotTheProcessMemory) {
     EventSettings::pendingEventLimit.set(50);
     ASSERT_NO_FATAL_FAILURE(begin());
@@ -935,6 +943,10 @@ TEST_F(EventsE2E, ASlowCallbackLosesItsOldestEventsNotTheProcessMemory) {
     g_entered = 0;
     g_left = 0;
     g_lastId = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_gateLock);
+        g_heardIds.clear();
+    }
     setGate(false);
     ASSERT_EQ(0, RegisterForEventsCallback(&gated));
     std::string sw2 = orvtest::wwnNumbers(kSw2);
@@ -944,6 +956,7 @@ TEST_F(EventsE2E, ASlowCallbackLosesItsOldestEventsNotTheProcessMemory) {
     EXPECT_EQ("ok sent=500 closed=0", send(line(65, "5:0:" + sw2), "repeat 500"));
     ASSERT_TRUE(orvtest::eventually([&] { return eventReceiverCounts().delivered >= delivered + 501; }, 20000));
     EXPECT_TRUE(orvtest::eventually([&] { return events()->callbackDrops() >= 450; }));
+    uint64_t const drops = events()->callbackDrops();
     std::vector<EventMessage_t> queued = takeAll();
     ASSERT_FALSE(queued.empty());
     unsigned newest = queued.back().eventId;
@@ -952,6 +965,30 @@ TEST_F(EventsE2E, ASlowCallbackLosesItsOldestEventsNotTheProcessMemory) {
     EXPECT_LE(g_left.load(), 1 + 50 + 2) << "the callback heard every event: nothing was dropped";
     EXPECT_EQ(0, UnRegisterForEvents());
     EventSettings::pendingEventLimit.reset();
+
+    // The numbers the callback heard rise; the one gap among them holds
+    // exactly the events dropped for it.
+    std::vector<unsigned> const heard = heardIds();
+    ASSERT_GE(heard.size(), 2u);
+    uint64_t missing = 0;
+    unsigned gapFirst = 0, gapLast = 0;
+    for (size_t i = 1; i < heard.size(); ++i) {
+        ASSERT_LT(heard[i - 1], heard[i]) << i;
+        if (heard[i] == heard[i - 1] + 1) continue;
+        EXPECT_EQ(0u, missing) << "a second gap at " << heard[i];
+        missing += heard[i] - heard[i - 1] - 1;
+        gapFirst = heard[i - 1] + 1;
+        gapLast = heard[i] - 1;
+    }
+    EXPECT_EQ(drops, missing);
+    // The queue of the last 100 still holds the newest of the missing ones:
+    // GetEvents of the gap's range would have handed them out, in order.
+    std::vector<unsigned> inGap;
+    for (EventMessage_t const& e : queued)
+        if (e.eventId >= gapFirst && e.eventId <= gapLast) inGap.push_back(e.eventId);
+    ASSERT_FALSE(inGap.empty());
+    EXPECT_EQ(gapLast, inGap.back());
+    EXPECT_EQ(inGap.size(), size_t(inGap.back() - inGap.front() + 1));
 }
 
 // A socket client that reads nothing fills its connection: it loses its
