@@ -541,13 +541,13 @@ TEST_F(FabricSimTest, DownSwitchTakesNoConnections) {
     ASSERT_NE(nullptr, c);
     ASSERT_TRUE(sim.setDown(fab.address(0), true));
     enum clnt_stat s = switchName(c);
-    EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    EXPECT_EQ(RPC_CANTRECV, s) << clnt_sperrno(s);
     std::string err;
     CLIENT* again = fsim::rpcClient(fab.address(0), 5, &err);
     if (again) {
         clients.push_back(again);
         s = fsim::rpcLogin(again, "admin", "password").rpc;
-        EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+        EXPECT_EQ(RPC_CANTRECV, s) << clnt_sperrno(s);
     }
     EXPECT_TRUE(hasLine(sim.show(fab.address(0)), "down"));
     ASSERT_TRUE(sim.setDown(fab.address(0), false));
@@ -613,7 +613,7 @@ TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {
     ASSERT_TRUE(sim.dropAfter(fab.address(0), 2, 3));  // the login was call 1
     EXPECT_EQ(RPC_SUCCESS, switchName(c));             // call 2
     enum clnt_stat s = switchName(c);                  // call 3: dropped
-    EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    EXPECT_EQ(RPC_CANTRECV, s) << clnt_sperrno(s);
     auto calls = sim.journalOf(fab.address(0), 3);
     ASSERT_EQ(2u, calls.size());
     EXPECT_EQ("dropped", calls[1].get("reply"));

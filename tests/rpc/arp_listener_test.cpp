@@ -180,7 +180,11 @@ TEST_F(ARPReceiver, CutShortAndOversizePacketsAreDroppedUnread)
     arptest::Header big;
     big.tranxid = 91;
     big.flag = 1;
-    ASSERT_TRUE(send(arptest::packet(big, Bytes(32721, 'b'))) || true);   // refused before it is read
+    // The header alone announces a body over the limit: the packet is
+    // refused before any of its body is read (a whole packet's send would
+    // race the receiver's close).
+    Bytes const oversize = arptest::packet(big, Bytes(32721, 'b'));
+    ASSERT_TRUE(send(Bytes(oversize.begin(), oversize.begin() + 48)));
     Bytes fits(32720, 'f');
     arptest::Header edge;
     edge.tranxid = 92;

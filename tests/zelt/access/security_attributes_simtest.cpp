@@ -189,7 +189,7 @@ TEST_F(SecurityWrites, PolicyMembersInsideTheTransactionOnly) {
     // Below level 22600 the tag is refused before anything is asked.
     OID_t s{}, f{};
     int rc = OrvAPI_EstablishFabricSessionEx(addr(OLD).c_str(), "admin", "password", &s, &f);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     sim.clearJournal(addr(OLD));
     OID_t oldSwitch = orvtest::oidOf("0002100000051e00d001", s.sessionId);
     EXPECT_EQ(-34, AddSetMember(&oldSwitch, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data()));
@@ -306,7 +306,7 @@ TEST_F(SecurityWrites, CounterAndVersionResets) {
 TEST_F(SecurityWrites, LevelCheckBelow22600) {
     OID_t s{}, f{};
     int rc = OrvAPI_EstablishFabricSessionEx(addr(OLD).c_str(), "admin", "password", &s, &f);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     SessionRef old = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
     ASSERT_TRUE(old);
     // The fabric of 2.3 firmware has no security objects; one is made here
@@ -341,7 +341,7 @@ TEST_F(SecurityWrites, LevelCheckBelow22600) {
 TEST_F(SecurityWrites, TwoSessionsStartingAtOnceOneWins) {
     OID_t s{}, f{};
     int rc = OrvAPI_EstablishFabricSessionEx(addr(TWO).c_str(), "admin", "password", &s, &f);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     uint32_t const ids[2] = {sid(), s.sessionId};
     sim.clearJournal(addr(ONE));
     sim.clearJournal(addr(TWO));

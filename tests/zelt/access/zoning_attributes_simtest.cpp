@@ -18,6 +18,7 @@
 
 #include "foundation/sdd.h"
 #include "support/test_wait.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zelt/zoning/zoning_fixture.h"
 
@@ -253,30 +254,23 @@ TEST_P(ZoningTransactions, StartEditsCommitAndStartEditsAbandon) {
     EXPECT_EQ(0, held()->getZoneTransactionAbortCount());
 
     // Start, edits, abandon: the switch rolls back, the session's zoning
-    // objects and maps are those before the start.
+    // objects and maps are those before the start. The switch holds its
+    // report of the rollback back until the test lets it go.
     ZoningSnapshot const before = snapshot();
     std::string const z1 = oidOfName("z1");
-    bool reporting = false;
+    // A receiver is registered for the session at level 5; the level 1
+    // session registers none, and no report reaches it.
+    bool const reporting = GetParam() == 5;
+    EXPECT_EQ(reporting, held()->eventTurnedOn());
+    ASSERT_TRUE(sim.modify(addr(0), "set zone-report hold"));
     ASSERT_EQ(0, start());
     std::string zone2, alias2;
     ASSERT_NO_FATAL_FAILURE(createZoneAndAlias(&zone2, &alias2));
     ASSERT_EQ(0, remove(z1));
     EXPECT_FALSE(before == snapshot());
-    {
-        SessionRef s = held();
-        EXPECT_EQ(0, abandon());
-        // Counted when a report follows (a receiver is registered for the
-        // session: at level 5; the level 1 session registers none) until the
-        // switch's report of the rollback comes in, which may already have
-        // happened: the abandon gives the session's lock up while the switch
-        // answers, and the report may be consumed meanwhile.
-        reporting = s->eventTurnedOn();
-        int count = s->getZoneTransactionAbortCount();
-        if (reporting)
-            EXPECT_TRUE(count == 1 || count == 0) << count;
-        else
-            EXPECT_EQ(0, count);
-    }
+    EXPECT_EQ(0, abandon());
+    // Counted while the report the switch owes is on its way.
+    EXPECT_EQ(reporting ? 1 : 0, held()->getZoneTransactionAbortCount());
     EXPECT_EQ(1u, calls(25));
     expectClosed();
     EXPECT_TRUE(before == snapshot()) << before.dump() << "\n" << snapshot().dump();
@@ -284,27 +278,22 @@ TEST_P(ZoningTransactions, StartEditsCommitAndStartEditsAbandon) {
     EXPECT_EQ(z1, oidOfName("z1"));
     // The switch's report of the rollback is the session's own: consumed,
     // nothing reverted.
-    bool reported = orvtest::eventually([&] { return held()->getZoneTransactionAbortCount() == 0; });
-    if (reporting && !reported) {
-        // The simulator sent the report (25 answered) but it never reached
-        // the session: zone event delivery under a loaded machine, not the
-        // writes under test.
-        GTEST_SKIP() << "the switch's report of the rollback did not arrive";
-    }
+    std::string const released = sim.command("zone-report-release " + addr(0));
+    EXPECT_EQ(reporting ? "ok released=1 sent=1" : "ok released=1 sent=0", released);
+    ASSERT_TRUE(sim.modify(addr(0), "set zone-report send"));
+    EXPECT_TRUE(orvtest::eventually([&] { return held()->getZoneTransactionAbortCount() == 0; }))
+        << "the switch's report of the rollback did not reach the session";
     EXPECT_TRUE(before == snapshot());
-    if (GetParam() == 5) {
-        EXPECT_TRUE(reporting);
-    }
-    if (!reporting) return;
+    if (!reporting) return;  // without a receiver no abort of another party reaches the session
 
     // Another party's abort reverts the edits and frees the lock.
     ASSERT_EQ(0, start());
     std::string zone3, alias3;
     ASSERT_NO_FATAL_FAILURE(createZoneAndAlias(&zone3, &alias3));
     std::string const aborted = sim.command("zone-abort " + addr(0));
-    ASSERT_EQ(0u, aborted.find("ok aborted=1")) << aborted;
-    if (!orvtest::eventually([&] { return capsFlag("ZoneTransactionActive") == 0; }))
-        GTEST_SKIP() << "the switch's report of the abort did not arrive: " << aborted;
+    ASSERT_EQ(0u, aborted.find("ok aborted=1 sent=1")) << aborted;
+    ASSERT_TRUE(orvtest::eventually([&] { return capsFlag("ZoneTransactionActive") == 0; }))
+        << "the switch's report of the abort did not reach the session";
     EXPECT_TRUE(orvtest::eventually([&] { return !locked(); }));
     EXPECT_TRUE(before == snapshot());
     EXPECT_EQ(0, held()->getZoneTransactionAbortCount());
@@ -396,21 +385,17 @@ TEST_F(ZoningWrites, AStartThatCannotReadTheDatabasesIsUndone) {
     ASSERT_NO_FATAL_FAILURE(openLevel(5));
     ASSERT_EQ(0u, sim.command("modify " + addr(0) + " set primary-fcs 0").find("ok"));
     sim.clearJournal(addr(0));
-    {
-        // The switch's report of that rollback is counted as the session's
-        // own until it comes in, which may already have happened: the start
-        // gives the session's lock up while the switch answers.
-        SessionRef s = held();
-        EXPECT_EQ(-59, start());
-        int count = s->getZoneTransactionAbortCount();
-        if (s->eventTurnedOn())
-            EXPECT_TRUE(count == 1 || count == 0) << count;
-        else
-            EXPECT_EQ(0, count);
-    }
+    // The switch's report of that rollback is counted as the session's own
+    // until it comes in; the switch holds it back until the test lets it go.
+    ASSERT_TRUE(sim.modify(addr(0), "set zone-report hold"));
+    EXPECT_TRUE(held()->eventTurnedOn());
+    EXPECT_EQ(-59, start());
+    EXPECT_EQ(1, held()->getZoneTransactionAbortCount());
     EXPECT_EQ(1u, calls(23));
     EXPECT_EQ(1u, calls(25));
     expectClosed();
+    EXPECT_EQ("ok released=1 sent=1", sim.command("zone-report-release " + addr(0)));
+    ASSERT_TRUE(sim.modify(addr(0), "set zone-report send"));
     // The report is consumed before the next start (it would end that one).
     EXPECT_TRUE(orvtest::eventually([&] { return held()->getZoneTransactionAbortCount() == 0; }));
     ASSERT_EQ(0u, sim.command("modify " + addr(0) + " set primary-fcs 1").find("ok"));
@@ -422,7 +407,7 @@ TEST_F(ZoningWrites, OfTwoSessionsStartingAtOnceOneWins) {
     ASSERT_NO_FATAL_FAILURE(openLevel(5));
     OID_t otherSession{}, otherFabric{};
     int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &otherSession, &otherFabric);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     ASSERT_NE(fabricId().sessionId, otherFabric.sessionId);
     OID_t otherCaps = capsId();
     otherCaps.sessionId = otherFabric.sessionId;
@@ -446,7 +431,7 @@ TEST_F(ZoningWrites, AnAbandonsReportLeavesAnotherSessionsNewTransactionOpen) {
     ASSERT_NO_FATAL_FAILURE(openLevel(5));
     OID_t otherSession{}, otherFabric{};
     int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &otherSession, &otherFabric);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     OID_t otherCaps = capsId();
     otherCaps.sessionId = otherFabric.sessionId;
     // The first session waits for the report of an abandon of its own; the
@@ -732,6 +717,42 @@ TEST_F(ZoningWrites, TargetsAndModifiersAreCheckedByTheirKindInBothPaths) {
     ASSERT_EQ(1u, sent.size());
     EXPECT_EQ("1,4(12)", sent[0].get("arg.members"));
     ASSERT_EQ(0, abandon());
+}
+
+// A member deleted while another thread writes its target: the write has
+// passed the frame and waits for the session's zoning-state lock, which the
+// fixture holds, when the member goes; it answers "not found", as a write
+// after the deletion would, and leaves nothing behind.
+TEST_F(ZoningWrites, AMemberDeletedWhileItsTargetIsWrittenIsNotFound) {
+    ASSERT_NO_FATAL_FAILURE(openLevel(1));
+    ASSERT_NO_FATAL_FAILURE(readZoning());
+    std::vector<std::string> membersBefore;
+    {
+        SessionRef s = held();
+        membersBefore = vec(s->FindObject(text(fzdbId()).c_str()), "setMember");
+    }
+    std::string m;
+    ASSERT_EQ(0, member("f0000104000000000000", 0, "", &m));
+    SessionRef s = held();
+    std::atomic<int> result{1};
+    std::thread writer;
+    {
+        ZoningHold zoning(s.get());
+        int const base = s->RefCount();
+        writer = std::thread([&] {
+            char node[] = "00042000000000000002";
+            result = AddAttributes(std::vector<OID_t>{idOf(m), OID_t{}}.data(), TAG_MEMBER_TARGET, node);
+        });
+        // Waiting for the zoning-state lock: a reference of its own beside
+        // the frame's, the session's lock given up.
+        EXPECT_TRUE(orvtest::eventually(
+            [&] { return s->RefCount() >= base + 2 && !s->GetSessionMutex().isLocked(); }));
+        EXPECT_EQ(0, remove(m));
+    }
+    writer.join();
+    EXPECT_EQ(-21, result.load());
+    EXPECT_FALSE(exists(m));
+    EXPECT_EQ(membersBefore, vec(s->FindObject(text(fzdbId()).c_str()), "setMember"));
 }
 
 TEST_F(ZoningWrites, AMemberReadFromTheSwitchIsNotModifiable) {

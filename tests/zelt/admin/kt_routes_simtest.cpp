@@ -415,7 +415,7 @@ TEST_F(KtRoutes, CertificateSigningRequests) {
 TEST_F(KtRoutes, OldFabricsHaveNoRoutes) {
     OID_t s{}, f{};
     int rc = OrvAPI_EstablishFabricSessionEx(addr(OLD).c_str(), "admin", "password", &s, &f);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     OID_t a = oidOf("00021000001122334501", s.sessionId), b = oidOf("00021000001122334502", s.sessionId);
     RouteTableEntries_t t{};
     EXPECT_EQ(-36, GetLegalRouteTableEntries(&a, &b, &t));

@@ -42,7 +42,7 @@ protected:
     uint32_t open(int sw) {
         OID_t session{}, fabric{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(sw).c_str(), "admin", "password", &session, &fabric);
-        EXPECT_TRUE(rc == 0 || rc == 500) << rc;
+        EXPECT_EQ(0, rc);
         return session.sessionId;
     }
     // An identifier of that text in the session.

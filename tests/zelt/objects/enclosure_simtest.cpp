@@ -263,7 +263,7 @@ protected:
 TEST_F(DiscoveredDirector, TheSwitchsChildrenBuildTheirRecords) {
     OID_t s{}, f{};
     int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &s, &f);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     std::string digits = "100000051e006f01";
     OID_t swOid = orvtest::oidOf("0002" + digits, s.sessionId);
     ObjTypeSwitch* sw = nullptr;

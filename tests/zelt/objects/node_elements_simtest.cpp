@@ -59,7 +59,7 @@ protected:
     void openOk(int proxy) {
         OID_t s{}, f{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(proxy).c_str(), "admin", "password", &s, &f);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         session = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
         ASSERT_TRUE(session);
     }
@@ -310,13 +310,13 @@ TEST_F(NodeElementsSim, WholeFabricQueryHoldsTheAttachedObjects) {
     openOk(NEWEST);
     OID_t fabric = oidOf(session->GetFabricOIDText(), sid());
     ObjTypeGeneric* fabricRecord = nullptr;
-    if (GetSingleObject(&fabric, &fabricRecord) == -36) GTEST_SKIP() << "the fabric record is not built yet";
+    ASSERT_EQ(0, GetSingleObject(&fabric, &fabricRecord));
     orvFreeObject(fabricRecord);
     OID_t id = oidOf("", sid());
     session->GetSessionOID(&id);
     ObjTypeGeneric** all = nullptr;
     int rc = OrvAPI_GetAllObjectsBySession(&id, &all);
-    ASSERT_TRUE(rc == 0 || rc == -221) << rc;
+    EXPECT_EQ(0, rc) << "no error record";
     ASSERT_NE(nullptr, all);
     std::map<int, int> byType;
     for (ObjTypeGeneric** r = all; *r != nullptr; ++r) {

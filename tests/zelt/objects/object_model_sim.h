@@ -36,12 +36,12 @@ protected:
         OID_t s{}, f{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(proxy).c_str(), "admin", "password", &s, &f);
         sessionOid = s;
-        if (rc == 0 || rc == 500) session = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
+        if (rc == 0) session = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
         return rc;
     }
     void openOk(int proxy) {
         int rc = open(proxy);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         ASSERT_TRUE(session);
     }
     uint32_t sid() { return static_cast<uint32_t>(session->GetSessionID()); }

@@ -68,7 +68,7 @@ protected:
         SessionSim::SetUp();
         OID_t s{}, f{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(NEWEST).c_str(), "admin", "password", &s, &f);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         session = SessionMgr::GetSessionMgr()->AcquireSession(s.sessionId);
         ASSERT_TRUE(session);
     }

@@ -50,7 +50,7 @@ protected:
         ids[ONE] = ids[TWO] = sid();
         OID_t s{}, f{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(THREE).c_str(), "admin", "password", &s, &f);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         ids[THREE] = s.sessionId;
         other = s;
         // The switch records make their listing objects.

@@ -85,7 +85,7 @@ protected:
         OID_t f{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(ONE).c_str(), "admin", "password", &sessionOid, &f);
         opened = rc;
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         session = SessionMgr::GetSessionMgr()->AcquireSession(sessionOid.sessionId);
         ASSERT_TRUE(session);
         ASSERT_EQ(kFabric, session->GetFabricOIDText());
@@ -238,7 +238,7 @@ TEST_F(QueriesSim, WalkBeginsWithTheFabricRecordAndClosedSessions) {
     // The fabric's record heads the walk; its first switch follows it.
     ObjTypeGeneric** list = nullptr;
     int rc = OrvAPI_GetAllObjectsBySession(&sessionOid, &list);
-    EXPECT_TRUE(rc == 0 || rc == -221) << rc;
+    EXPECT_EQ(0, rc);
     std::vector<std::string> all = take(list);
     ASSERT_LE(2u, all.size());
     EXPECT_EQ(kFabric, all[0]);

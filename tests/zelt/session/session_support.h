@@ -90,7 +90,7 @@ protected:
     OID_t open(int sw, OID_t* fabric = nullptr) {
         OID_t s, f;
         int rc = OrvAPI_EstablishFabricSessionEx(addr(sw).c_str(), "admin", "password", &s, &f);
-        EXPECT_TRUE(rc == 0 || rc == 500) << rc;
+        EXPECT_EQ(0, rc);
         if (fabric != nullptr) *fabric = f;
         return s;
     }

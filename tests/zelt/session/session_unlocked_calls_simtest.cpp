@@ -314,7 +314,7 @@ TEST_F(UnlockedCalls, AnOpeningThatWaitsOnItsSwitchHoldsUpNoOtherSession) {
         EXPECT_TRUE(answeredMeanwhile) << "the other session's call waited for the opening";
         EXPECT_EQ(0, closed);
         EXPECT_TRUE(closedMeanwhile) << "the close waited for the opening";
-        EXPECT_TRUE(opened == 0 || opened == 500) << opened;
+        EXPECT_EQ(0, opened);
         EXPECT_EQ(0, OrvAPI_CloseSession(&made));
     }
 }
@@ -360,7 +360,7 @@ TEST_F(UnlockedCalls, AFabricsFirstOpeningWaitingOnItsSwitchHoldsUpNoOtherFabric
         EXPECT_TRUE(answeredMeanwhile) << "another fabric's session waited for the opening";
         EXPECT_EQ(0, closed);
         EXPECT_TRUE(closedMeanwhile) << "the close of a fabric's last session waited for the opening";
-        EXPECT_TRUE(opened == 0 || opened == 500) << opened;
+        EXPECT_EQ(0, opened);
         EXPECT_EQ(0, OrvAPI_CloseSession(&made));
     }
 }

@@ -164,7 +164,7 @@ TEST_F(ZoningCaps, AFailingSwitchLeavesTheObjectUnlinkedUntilALaterDiscoveryComp
     // stays unlinked, without a level object.
     ASSERT_EQ(0, CloseFabricSession(&sessionId_));
     int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     std::string caps = text(capsId());
     {
         SessionRef s = held();
@@ -256,14 +256,17 @@ TEST_F(ZoneAbort, AnotherPartysAbortDropsTheSessionsTransactionState) {
 TEST_F(ZoneAbort, TheReportOfTheSessionsOwnAbandonChangesNothingAndTheNextCleansUp) {
     {
         SessionRef s = held();
+        // The switch holds its report of the rollback back until the test
+        // lets it go.
+        ASSERT_TRUE(sim.modify(addr(0), "set zone-report hold"));
         ASSERT_EQ(0, zoningfix::openTransaction(s.get()));
         ASSERT_EQ(0, zoningfix::abandonTransaction(s.get()));
-        // Counted (1) until the switch's report of it comes in, which may
-        // already have happened.
-        int count = s->getZoneTransactionAbortCount();
-        EXPECT_TRUE(count == 1 || count == 0) << count;
+        // Counted until the switch's report of it comes in.
+        EXPECT_EQ(1, s->getZoneTransactionAbortCount());
     }
     // The switch reports the rollback: consumed.
+    ASSERT_EQ("ok released=1 sent=1", sim.command("zone-report-release " + addr(0)));
+    ASSERT_TRUE(sim.modify(addr(0), "set zone-report send"));
     ASSERT_TRUE(orvtest::eventually([&] { return held()->getZoneTransactionAbortCount() == 0; }));
     ASSERT_NO_FATAL_FAILURE(openWithState());
     {
@@ -300,7 +303,7 @@ TEST_F(ZoneAbort, ClosingSessionsAmidZoneEventsCrashesNothing) {
         EXPECT_EQ(0, CloseFabricSession(&sessionId_));
         sessionId_ = OID_t{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
-        EXPECT_TRUE(rc == 0 || rc == 500) << rc;
+        EXPECT_EQ(0, rc);
     }
     stop.store(true);
     sender.join();
@@ -395,7 +398,7 @@ TEST_F(ZoningCaps, CreationAndRecordAreTracedInTheZoningCategory) {
     }
     ASSERT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char*>(file.c_str())));
     int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
-    ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+    ASSERT_EQ(0, rc);
     Record rec;
     ASSERT_EQ(0, fetch(rec));
     OrvAPI_StopTracing(&id);

@@ -89,7 +89,7 @@ protected:
             ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
         }
         int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         ASSERT_NE(0u, fabricId_.sessionId);
     }
 
