@@ -187,6 +187,27 @@ int buildCommunityInfoSet(std::vector<std::string> const &names, std::vector<std
     return 0;
 }
 
+// The access flag, read in the manner of atoi (blanks, a sign, the digits
+// up to the first other character; no digits give 0), but a number beyond
+// 32 bits is refused instead of overflowing.
+static bool readAccessFlag(char const *text, uint32_t &flag)
+{
+    char const *p = text;
+    while (isWhite(*p))
+        ++p;
+    bool const negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    uint64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+        if (value > (negative ? 0x80000000ull : 0xFFFFFFFFull))
+            return false;
+    }
+    flag = negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(value)) : static_cast<uint32_t>(value);
+    return true;
+}
+
 int buildAccessInfoSet(std::vector<std::string> const &names, std::vector<std::string> const &values,
                        AttributeValue &out)
 {
@@ -197,10 +218,11 @@ int buildAccessInfoSet(std::vector<std::string> const &names, std::vector<std::s
     for (std::size_t i = 0; i < names.size(); i += 2, ++entry) {
         if (names[i] != "SNMPIPAddress" || values[i].size() > kAddressMax)
             return ERR_INVALID_PARAMETER;
-        if (names[i + 1] != "isAccessAllowed")
+        uint32_t allowed = 0;
+        if (names[i + 1] != "isAccessAllowed" || !readAccessFlag(values[i + 1].c_str(), allowed))
             return ERR_INVALID_PARAMETER;
         fillAddress(array[entry].SNMPIPAddress, values[i]);
-        array[entry].isAccessAllowed = static_cast<uint32_t>(std::atoi(values[i + 1].c_str()));
+        array[entry].isAccessAllowed = allowed;
     }
     return 0;
 }

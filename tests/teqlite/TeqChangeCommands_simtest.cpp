@@ -101,6 +101,16 @@ TEST_F(XmlAttributeWrites, CommunityAndAccessSetsReachTheSwitchInOrder)
     EXPECT_EQ((std::vector<std::string>{"10.1.0.1/0x1", "10.1.0.2/0x0"}), rows("AccessInfo"));
 }
 
+TEST_F(XmlAttributeWrites, AnAccessFlagBeyondThirtyTwoBitsIsRefusedUnsent)
+{
+    for (char const *flag : {"4294967296", "99999999999999999999", "-2147483649"})
+        EXPECT_EQ(xmlAnswer("AddAttributes", xmlFault("ERR_INVALID_PARAMETER", -3)),
+                  write("SNMPCfg", "AccessInfoSet",
+                        std::string("SNMPIPAddress='10.1.0.1' isAccessAllowed='") + flag + "'"))
+            << flag;
+    EXPECT_TRUE(sim.journalOf(addr(0), 41).empty());
+}
+
 TEST_F(XmlAttributeWrites, AValueTheObjectRefusesIsSentNowhere)
 {
     EXPECT_EQ(xmlAnswer("AddAttributes", xmlFault("ERR_INVALID_PARAMETER", -3)),

@@ -53,6 +53,7 @@ const unsigned short TYPE_CP = 51;
 const unsigned short TYPE_CORE_FILES = 120;
 
 const size_t MAX_SWITCH_NAME = 32;
+const size_t MAX_BOX_SERIAL = 64;
 const size_t MAX_PASSWORD = 32;
 const size_t MAX_DNS_DOMAIN = 36;
 const int MAX_DNS_SERVERS = 10;
@@ -201,6 +202,10 @@ Outcome embedded(Pass& pass) {
     int const field = pass.tag == 0x4022a ? 0x800 : pass.tag == 0x6022b ? 0x1000 : 0x2000;
     void const* value = field == 0x2000 ? pass.value : asValue(number(pass.value));
     if (field == 0x2000 && value == nullptr) return stop(ERR_INVALID_PARAMETER);
+    // A box serial number the switch's field cannot hold is refused rather
+    // than cut, as a name is.
+    if (field == 0x2000 && strnlen(static_cast<char const*>(value), MAX_BOX_SERIAL + 1) > MAX_BOX_SERIAL)
+        return stop(ERR_INVALID_PARAMETER);
     return status(errTranslation(switchSetInfo2(pass.handle, field, pass.wwn, value, nullptr)));
 }
 
@@ -274,8 +279,10 @@ bool dnsText(DNSInfo_t const* info, std::string& text) {
     if (info->NameServerAddrSet != nullptr) {
         for (char const(*entry)[16] = info->NameServerAddrSet; (*entry)[0] != '\0'; ++entry) {
             if (++count > MAX_DNS_SERVERS) return false;
+            // An address as the address tags take one: a dotted IPv4 text
+            // that ends within its 16 characters.
             size_t n = strnlen(*entry, sizeof *entry);
-            if (!plainText(*entry, n)) return false;
+            if (n == sizeof *entry || std::strcmp(*entry, "none") == 0 || !objmodel::isGoodIpStr(*entry)) return false;
             text += ';';
             text.append(*entry, n);
         }

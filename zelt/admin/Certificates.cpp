@@ -22,6 +22,7 @@ char const* const kSource = "orvaneacc/zelt/secureSAN";
 const int ERR_NO_MEMORY = -2;
 const int ERR_INVALID_PARAMETER = -3;
 const int ERR_INVALID_OBJ = -13;
+const int ERR_INVALID_VALUE = -35;
 
 struct Target {
     SessionLock lock;
@@ -71,6 +72,13 @@ int GetCertificateSigningRequest(OID_t* pSwitchOID, char** ppRequest) {
         SecCountedText csr = {};
         rc = secGetCSR(t.handle, t.wwn, &csr);
         if (rc != 0) return rc;
+        // The request is handed out as a text: one that holds a NUL before
+        // its last counted byte would reach the caller cut short.
+        if (csr.text != nullptr && csr.length > 1 &&
+            strnlen(csr.text, static_cast<size_t>(csr.length)) < static_cast<size_t>(csr.length) - 1) {
+            freeMemoryObject(csr.text);
+            return ERR_INVALID_VALUE;
+        }
         // Zero-filled with room to spare: the text ends with a NUL whatever
         // the switch sent, an empty request included.
         char* text = static_cast<char*>(orvLibMemAlloc(static_cast<int>(csr.length) + 10));

@@ -42,7 +42,20 @@ const size_t OID_TEXT_MAX = sizeof(OID_t::oid) - 1;
 
 std::atomic<int> g_pollMs{5000};
 
-std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, OID_TEXT_MAX)); }
+// The identifier's text, read within its 48 characters.
+std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
+
+// A field of the self download as the switch reads it: a text of its own,
+// never empty, with no control character that would end or split the
+// switch's FTP command lines.
+bool fieldText(char const* text) {
+    if (text == nullptr || text[0] == '\0') return false;
+    for (char const* p = text; *p != '\0'; ++p) {
+        unsigned char const c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
 
 void setText(OID_t& oid, std::string const& text) {
     std::memset(oid.oid, 0, sizeof oid.oid);
@@ -410,10 +423,7 @@ int directInCallersThread(OID_t* list, char* path, StatusText& status) {
 int directOnWorker(OID_t* list, char* path) {
     size_t n = countEntries(list);
     OID_t* copy = new OID_t[n + 1]();
-    for (size_t i = 0; i < n; ++i) {
-        setText(copy[i], textOf(list[i]));
-        copy[i].sessionId = list[i].sessionId;
-    }
+    for (size_t i = 0; i < n; ++i) copy[i] = list[i];
     FwDownload* worker = new FwDownload(nullptr, copy, path);
     // Counted in while this call still is, so the shutdown cannot pass between.
     worker->holdShutdown(std::unique_ptr<ShutdownLock>(new ShutdownLock(false)));
@@ -483,9 +493,9 @@ int FirmwareDownloadDirect(OID_t* pSwitchList, char* pcFirmwarePath, bool bWait,
 int FirmwareDownloadSelf(OID_t* pSwitchList, char* pcFirmwarePath, bool bWait, char* pcHostName,
                          char* pcHostLogin, char* pcHostPassword, char** ppcCompletionStatus) {
     return zelt::exportedCall("FirmwareDownloadSelf", kSource, [&]() -> int {
-        if (pSwitchList == nullptr || pcFirmwarePath == nullptr || pcHostName == nullptr || pcHostLogin == nullptr ||
-            pcHostPassword == nullptr || ppcCompletionStatus == nullptr || pSwitchList[0].oid[0] == '\0' ||
-            pcFirmwarePath[0] == '\0')
+        if (pSwitchList == nullptr || ppcCompletionStatus == nullptr || pSwitchList[0].oid[0] == '\0' ||
+            !fieldText(pcFirmwarePath) || !fieldText(pcHostName) || !fieldText(pcHostLogin) ||
+            !fieldText(pcHostPassword))
             return ERR_INVALID_PARAMETER;
         ApiCallGuard guard;
         if (!guard.admitted()) return guard.refusal();

@@ -57,8 +57,11 @@ bool hexField(std::string const& text, size_t& at, size_t width, unsigned long& 
 }
 
 // The fields of a monitoring identifier: type, eight WWN bytes, then up to
-// 'extra' four-digit fields; the number of fields read.
-int scanFields(std::string const& text, unsigned long& type, unsigned char wwn[8], unsigned long* extra, int extras) {
+// 'extra' four-digit fields; the number of fields read. With 'whole' a text
+// that goes on after its last field counts as one field short: whatever
+// follows would be read as part of another identifier's field.
+int scanFields(std::string const& text, unsigned long& type, unsigned char wwn[8], unsigned long* extra, int extras,
+               bool whole = false) {
     unsigned int head = 0;
     int fields = OIDUtil::scanTypeAndWWN(text.c_str(), text.size(), &head, wwn);
     type = head;
@@ -68,7 +71,7 @@ int scanFields(std::string const& text, unsigned long& type, unsigned char wwn[8
         if (!hexField(text, at, 4, extra[i])) return fields;
         ++fields;
     }
-    return fields;
+    return whole && at != text.size() ? fields - 1 : fields;
 }
 
 void switchIdentifier(OID_t& out, unsigned char const wwn[8], uint32_t sessionId) {
@@ -174,6 +177,9 @@ int KtManager::createKTObjectOid(OID_t& out, OID_t switchOID, unsigned short typ
     unsigned char wwn[8] = {};
     int rc = switchSource(switchOID, ktClass, &area, wwn);
     if (rc != 0) return rc;
+    // The index has four digits of the text: a larger one would be read
+    // back as another entry.
+    if (index < 0 || index > 0xffff) return ERR_INVALID_PARAMETER;
     char tail[32];
     std::snprintf(tail, sizeof tail, "%04x%04x%04x", static_cast<unsigned>(ktClass), static_cast<unsigned>(area),
                   static_cast<unsigned>(index));
@@ -187,7 +193,7 @@ int KtManager::decodeKTObjectOid(OID_t oid, OID_t* switchOut, KTClass_t* classOu
     unsigned long type = 0, fields[1] = {};
     unsigned char wwn[8] = {};
     // A text lacking one of its fields is refused: its outputs would be guesses.
-    if (scanFields(text, type, wwn, fields, 1) != 10) return ERR_INVALID_PARAMETER;
+    if (scanFields(text, type, wwn, fields, 1, true) != 10) return ERR_INVALID_PARAMETER;
     *classOut = static_cast<KTClass_t>(fields[0]);
     switchIdentifier(*switchOut, wwn, oid.sessionId);
     return 0;
@@ -200,7 +206,7 @@ int KtManager::decodeKTObjectOid(OID_t oid, OID_t* switchOut, KTClass_t* classOu
         return ERR_INVALID_PARAMETER;
     unsigned long type = 0, fields[3] = {};
     unsigned char wwn[8] = {};
-    if (scanFields(text, type, wwn, fields, 3) != 12) return ERR_INVALID_PARAMETER;
+    if (scanFields(text, type, wwn, fields, 3, true) != 12) return ERR_INVALID_PARAMETER;
     *classOut = static_cast<KTClass_t>(fields[0]);
     *areaOut = static_cast<KTArea_t>(fields[1]);
     *indexOut = static_cast<int>(fields[2]);

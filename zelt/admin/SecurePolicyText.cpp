@@ -33,6 +33,12 @@ std::atomic<int> definedDccCounter{DCC_START};  // policies of the defined set
 
 const unsigned short PORT_TYPES_SKIPPED[] = {321, 322, 323, 327};
 
+// The identifier type of the members of a WWN policy: N-ports for the SES
+// and MS policies, switches for the others.
+char const* wwnMemberType(char const* name) {
+    return std::strcmp(name, "SES_POLICY") == 0 || std::strcmp(name, "MS_POLICY") == 0 ? "001a" : "0002";
+}
+
 std::string oidString(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid)); }
 
 // The colon form of the 16 WWN digits at characters 5 to 20 of an
@@ -76,7 +82,8 @@ bool isExactColonWwn(std::string const& text) {
     return true;
 }
 
-// "(n)" or "(n-m)" with decimal numbers: the only port groups a member names.
+// "(n)" or "(n-m)" with decimal port numbers of 0 to 255, n not above m: the
+// only port groups a member names.
 bool isPortGroup(std::string const& text) {
     size_t at = 1, dash = 0;
     if (text.size() < 3 || text.front() != '(' || text.back() != ')') return false;
@@ -85,12 +92,29 @@ bool isPortGroup(std::string const& text) {
         if (c == '-' && dash == 0 && at > 1 && at + 2 < text.size()) dash = at;
         else if (!std::isdigit(static_cast<unsigned char>(c))) return false;
     }
+    auto port = [&](size_t from, size_t to, long& value) {
+        if (to - from > 3) return false;  // leading zeros beyond three digits are no port
+        value = std::strtol(text.substr(from, to - from).c_str(), nullptr, 10);
+        return value <= 255;
+    };
+    long first = 0, last = 0;
+    size_t const close = text.size() - 1;
+    if (dash == 0) return port(1, close, first);
+    return port(1, dash, first) && port(dash + 1, close, last) && first <= last;
+}
+
+// An identifier of that type (of any type for null): its four type digits,
+// then sixteen hexadecimal WWN digits and nothing more.
+bool isIdentifierOf(std::string const& text, char const* type) {
+    if (text.size() != 20 || (type != nullptr && text.compare(0, 4, type) != 0)) return false;
+    for (size_t i = 0; i < 20; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
     return true;
 }
 
 // What a caller's DCC member makes of the member text. Skip: an N-port of a
-// kind the policy leaves out; Refuse: a text that is no member (it could
-// add to the policy text what the caller did not name).
+// kind the policy leaves out; Refuse: a text that is no member (it would
+// send the switch something other than what the caller named).
 enum class DccResult { Member, Skip, Refuse };
 
 DccResult dccMember(Session* session, std::string const& text, std::string& out) {
@@ -103,7 +127,7 @@ DccResult dccMember(Session* session, std::string const& text, std::string& out)
         return DccResult::Member;
     }
     if (text.size() <= 20) {
-        if (text.compare(0, 4, "001a") != 0) return DccResult::Skip;
+        if (!isIdentifierOf(text, "001a")) return DccResult::Refuse;
         std::string key = text;
         sdd* nport = session->FindObject(key);
         unsigned short type = 0;
@@ -114,7 +138,8 @@ DccResult dccMember(Session* session, std::string const& text, std::string& out)
         return DccResult::Member;
     }
     if (text[20] == '(') {
-        if (!isPortGroup(text.substr(20))) return DccResult::Refuse;
+        // The port group of the switch whose WWN the identifier carries.
+        if (!isIdentifierOf(text.substr(0, 20), nullptr) || !isPortGroup(text.substr(20))) return DccResult::Refuse;
         out = prettyOf(text) + text.substr(20);
         return DccResult::Member;
     }
@@ -122,7 +147,8 @@ DccResult dccMember(Session* session, std::string const& text, std::string& out)
     std::memset(&group, 0, sizeof group);
     std::memcpy(group.oid, text.c_str(), std::min(text.size(), sizeof group.oid - 1));
     int first = 0, last = 0;
-    if (DecodeSwitchPortGroupOID(group, &sw, &first, &last) != 0) return DccResult::Skip;  // not a port group
+    if (text.size() != 24 || DecodeSwitchPortGroupOID(group, &sw, &first, &last) != 0 || first > last)
+        return DccResult::Refuse;  // no port group either
     out = prettyOf(text) + "(" + std::to_string(first);
     if (first < last) out += "-" + std::to_string(last);
     out += ")";
@@ -181,9 +207,14 @@ int getSetFromOIDSet(Session* session, int* count, char const* name, void const*
         std::string member;
         switch (kind) {
             case secpolicy::PolicyKind::Wwn:
-                // A colon-form text must be a WWN and nothing more.
-                if (isPrettyWWN(entry.c_str()) && !isExactColonWwn(entry)) return 0;
-                result += isPrettyWWN(entry.c_str()) ? entry : prettyOf(entry);
+                // A WWN in colon form and nothing more, or an identifier of
+                // the policy's member type; anything else names no member.
+                if (isExactColonWwn(entry))
+                    result += entry;
+                else if (isIdentifierOf(entry, wwnMemberType(name)))
+                    result += prettyOf(entry);
+                else
+                    return 0;
                 break;
             case secpolicy::PolicyKind::FreeText:
                 result += entry;

@@ -81,9 +81,11 @@ int SecurityPolicy::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             OIDFormat(fields[f].c_str(), name, ids, &groups);
             if (groups > 0) {
                 for (size_t at = 0; at + 24 <= ids.size(); at += 24) members.push_back(ids.substr(at, 24));
-            } else {
+            } else if (!ids.empty()) {
                 members.push_back(ids);  // a free text longer than the field is cut inside it
             }
+            // A member that makes no identifier (a port list without a port a
+            // switch can have) is left out: an empty entry would end the list.
         }
     }
     freePolicyStrSet(count, entries);

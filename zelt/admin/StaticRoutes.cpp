@@ -8,6 +8,7 @@
 
 #include <orvane/orvapi.h>
 
+#include "foundation/ApiTrace.h"
 #include "foundation/WWNAddress.h"
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
@@ -124,9 +125,21 @@ int GetLegalRouteTableEntries(OID_t* pSourceSwitch, OID_t* pDestSwitch, RouteTab
             if (reply != nullptr) freeMemoryObject(reply);
             return ERR_NO_MEMORY;
         }
-        for (int i = 0; i < count; ++i) portWWN(o.sourceWWN, static_cast<unsigned>(words[1 + i]), entries[i]);
+        // A port number outside 0 to 255 fits no port WWN (it would wrap
+        // and name another port): the entry is left out and traced.
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            int32_t const port = words[1 + i];
+            if (port < 0 || port > 255) {
+                std::string const detail = "port " + std::to_string(port) + " of the switch's answer left out";
+                zelt::apiTrace(zelt::CAT_EXT_API, "Skipping ", "GetLegalRouteTableEntries", kSource, __LINE__,
+                               detail.c_str());
+                continue;
+            }
+            portWWN(o.sourceWWN, static_cast<unsigned>(port), entries[kept++]);
+        }
         if (reply != nullptr) freeMemoryObject(reply);
-        pEntries->count = count;
+        pEntries->count = kept;
         pEntries->entries = entries;
         return 0;
     });

@@ -377,6 +377,18 @@ TEST_F(AttributeWrites, SwitchNameIsRefusedRatherThanCut) {
     EXPECT_EQ(1u, msCalls(ONE, 0x817).size());
 }
 
+TEST_F(AttributeWrites, BoxSerialNumberIsRefusedRatherThanCut) {
+    std::string const sw = "0002" + kOne;
+    std::string serial64(64, 's'), serial65(65, 's'), serial300(300, 's');
+    EXPECT_EQ(-3, write1(sw, TEQATTR_EMBD_SWITCH_BOX_SERIALNUMBER, const_cast<char*>(serial300.c_str())));
+    EXPECT_EQ(-3, write1(sw, TEQATTR_EMBD_SWITCH_BOX_SERIALNUMBER, const_cast<char*>(serial65.c_str())));
+    EXPECT_TRUE(msCalls(ONE, 0x508).empty());
+    EXPECT_EQ(0, write1(sw, TEQATTR_EMBD_SWITCH_BOX_SERIALNUMBER, const_cast<char*>(serial64.c_str())));
+    auto sets = msCalls(ONE, 0x508);
+    ASSERT_EQ(1u, sets.size());
+    EXPECT_NE(std::string::npos, sets[0].line.find(serial64));
+}
+
 // A name with a byte outside printable ASCII would be sent as it is and
 // read back through the store without that byte: refused, nothing sent.
 TEST_F(AttributeWrites, NamesWithBytesASwitchNameCannotHoldAreRefusedUnsent) {
@@ -480,6 +492,11 @@ TEST_F(AttributeWrites, DnsTextIsBuiltAndChecked) {
         {"a separator in the domain", [](DNSInfo_t& d, char(*)[16]) { d.DomainName.text[3] = ';'; }},
         {"a line break in an address", [](DNSInfo_t&, char(*s)[16]) { s[2][1] = '\n'; }},
         {"an address filling its field", [](DNSInfo_t&, char(*s)[16]) { std::memset(s[4], ';', 16); }},
+        {"an address that is no address", [](DNSInfo_t&, char(*s)[16]) { std::strcpy(s[1], "notanip"); }},
+        {"sixteen digits and dots without an end",
+         [](DNSInfo_t&, char(*s)[16]) { std::memcpy(s[3], "192.168.100.1001", 16); }},
+        {"an address with a leading zero", [](DNSInfo_t&, char(*s)[16]) { std::strcpy(s[5], "10.0.0.01"); }},
+        {"none", [](DNSInfo_t&, char(*s)[16]) { std::strcpy(s[6], "none"); }},
     };
     for (auto const& b : bad) {
         char copy[11][16];

@@ -19,6 +19,7 @@
 #include "foundation/sdd.h"
 #include "support/oid_text.h"
 #include "support/temp_files.h"
+#include "switchcalls/SecurityCalls.h"
 #include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/admin/SecureSAN.h"
 #include "zelt/objects/LevelBinding.h"
@@ -196,6 +197,66 @@ TEST_F(SecurityWrites, PolicyMembersInsideTheTransactionOnly) {
     EXPECT_EQ(-34, RemoveSetMember(&oldSwitch, 0x000b0225UL, members.data()));
     EXPECT_TRUE(sim.journal(addr(OLD)).empty());
     EXPECT_EQ(0, OrvAPI_CloseSession(&s));
+}
+
+// A policy member is a WWN of eight hexadecimal pairs, an identifier of the
+// policy's member type, or a port group of ordered ports 0 to 255: anything
+// else is refused with -3 and nothing reaches the switch.
+TEST_F(SecurityWrites, APolicyMemberThatIsNoMemberIsRefusedUnsent) {
+    ASSERT_EQ(0, transaction(1));
+    OID_t scc{}, fcs{}, ses{}, dcc{};
+    ASSERT_EQ(0, createPolicy("SCC_POLICY", &scc));
+    ASSERT_EQ(0, createPolicy("FCS_POLICY", &fcs));
+    ASSERT_EQ(0, createPolicy("SES_POLICY", &ses));
+    ASSERT_EQ(0, createPolicy("DCC_POLICY_A", &dcc));
+    sim.clearJournal(addr(ONE));
+    struct Case {
+        OID_t* policy;
+        char const* member;
+    } const cases[] = {
+        {&scc, "zz"},
+        {&scc, "EMPTY"},
+        {&scc, "10:00:00:05:1e:00:c0:0"},
+        {&scc, "0001100000051e00c001"},
+        {&ses, "0002100000051e00c001"},
+        {&fcs, "0002xx:xx:xx:xx:xx:xx:xx:xx"},
+        {&dcc, "001a2000"},
+        {&dcc, "10:00:00:05:1e:00:c0:02(300)"},
+        {&dcc, "10:00:00:05:1e:00:c0:02(3-1)"},
+    };
+    for (auto const& c : cases) {
+        std::vector<OID_t> members = {orvtest::oidOf(c.member, sid()), orvtest::oidOf("")};
+        EXPECT_EQ(-3, AddSetMember(c.policy, VSTLATTR_DEFINED_POLICY_MEMBER_SET, members.data())) << c.member;
+    }
+    EXPECT_TRUE(requests().empty());
+    std::vector<OID_t> good = {orvtest::oidOf("0002100000051e00c002", sid()), orvtest::oidOf("")};
+    ASSERT_EQ(0, AddSetMember(&scc, VSTLATTR_DEFINED_POLICY_MEMBER_SET, good.data()));
+    auto sent = sim.journalOf(addr(ONE), 125);
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ("10:00:00:05:1e:00:c0:02", sent[0].get("policy.members"));
+    ASSERT_EQ(0, transaction(0));
+}
+
+// A member of the switch's policy that makes no identifier (a port list
+// without a port a switch can have) is left out of the policy's record; the
+// members after it are all there.
+TEST_F(SecurityWrites, APolicyRecordKeepsTheMembersAfterOneThatNamesNoPort) {
+    ASSERT_EQ(0, transaction(1));
+    OID_t dcc{};
+    ASSERT_EQ(0, createPolicy("DCC_POLICY_A", &dcc));
+    // Another party's members, as the switch keeps them.
+    ASSERT_EQ(0, addPolicyMembers(static_cast<_CONX_DESCRIPTOR*>(session->GetConxHandle()), "DCC_POLICY_A", 4,
+                                  "10:00:00:00:c9:00:00:01;10:00:00:05:1e:00:c0:02(300);"
+                                  "10:00:00:00:c9:00:00:02;10:00:00:05:1e:00:c0:02(1-2)"));
+    ASSERT_EQ(0, commit());
+    ObjTypeSecurityPolicy* record = nullptr;
+    ASSERT_EQ(0, GetSingleObject(&dcc, reinterpret_cast<ObjTypeGeneric**>(&record)));
+    std::vector<std::string> ids;
+    for (OID_t const* m = record->PolicyMemberSet; m->oid[0] != '\0'; ++m) ids.push_back(orvtest::text(*m));
+    EXPECT_EQ((std::vector<std::string>{"001a10000000c9000001", "001a10000000c9000002", "fffa100000051e00c0020102"}),
+              ids);
+    orvFreeObject(record);
+    ASSERT_EQ(0, transaction(0));
 }
 
 TEST_F(SecurityWrites, ActivationWaitsForTheFabricToSettle) {

@@ -250,6 +250,48 @@ TEST_F(FwDownloadSim, ASessionWithoutConnectionCannotReachItsSwitch) {
     EXPECT_TRUE(events(10).empty());
 }
 
+// The self download's fields go to the switch as they are: a control
+// character would end or add a line of the switch's FTP dialogue, and an
+// empty field is no host, login or password. Refused with -3, nothing sent.
+TEST_F(FwDownloadSim, SelfDownloadFieldsWithControlCharactersOrEmptyAreRefusedUnsent) {
+    struct Case {
+        char const *path, *host, *login, *password;
+    } const cases[] = {
+        {"/fw/v7.bin", "ftp1\r\nQUIT", "fwuser", "pw"},
+        {"/fw/v7.bin", "ftp1", "user\r\nPASS x", "pw"},
+        {"/fw/v7.bin", "ftp1", "fwuser", "pw\r\nDELE y"},
+        {"/fw/v7\n.bin", "ftp1", "fwuser", "pw"},
+        {"/fw/v7.bin", "", "fwuser", "pw"},
+        {"/fw/v7.bin", "ftp1", "", "pw"},
+        {"/fw/v7.bin", "ftp1", "fwuser", ""},
+        {"/fw/v7.bin", "ftp\x7f", "fwuser", "pw"},
+    };
+    auto l = list({kOne, kTwo});
+    for (auto const& c : cases) {
+        char* status = nullptr;
+        EXPECT_EQ(-3, FirmwareDownloadSelf(l.data(), const_cast<char*>(c.path), true, const_cast<char*>(c.host),
+                                           const_cast<char*>(c.login), const_cast<char*>(c.password), &status))
+            << c.host << " " << c.login;
+        EXPECT_EQ(nullptr, status);
+    }
+    EXPECT_TRUE(requests(0, 0x732).empty());
+    EXPECT_TRUE(requests(1, 0x732).empty());
+}
+
+// An entry text that fills its 48 characters without a NUL is written whole
+// into the completion status, as it was given.
+TEST_F(FwDownloadSim, AnEntryOfFortyEightCharactersIsWrittenWhole) {
+    std::string const whole = std::string(kUnknown) + std::string(28, 'x');
+    ASSERT_EQ(48u, whole.size());
+    std::vector<OID_t> l(2);
+    std::memset(l.data(), 0, l.size() * sizeof(OID_t));
+    std::memcpy(l[0].oid, whole.data(), 48);
+    l[0].sessionId = session;
+    auto got = self(l, true);
+    EXPECT_EQ(-3, got.first);
+    EXPECT_EQ(whole + ":" + std::to_string(session) + ":-3;", got.second);
+}
+
 TEST_F(FwDownloadSim, WorkersReportTheirOwnProgressUpTo100) {
     // Two workers at once, each on a switch whose chunks the proxy answers late.
     ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 100"));

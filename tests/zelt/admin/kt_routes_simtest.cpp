@@ -139,6 +139,43 @@ TEST_F(KtRoutes, IdentifiersEncodeAndDecode) {
     EXPECT_EQ(2, k);
 }
 
+// An index has four digits of the text: one beyond them cannot be encoded,
+// and a text that goes on after its fields (as "%04x" of 65538 would) names
+// no entry, so no read or write reaches the switch for another entry.
+TEST_F(KtRoutes, AnIndexOutsideItsFieldNamesNoOtherEntry) {
+    OID_t p = proxy(), out = oidOf("untouched", 9);
+    for (int index : {65536, 65538, -1, 0x7fffffff})
+        EXPECT_EQ(-3, EncodeKTThresholdEntryOID(&p, 2, 6, index, &out)) << index;
+    EXPECT_EQ("untouched", text(out));
+    ASSERT_EQ(0, EncodeKTThresholdEntryOID(&p, 2, 6, 65535, &out));
+    EXPECT_EQ("00251000001122334455" "0002" "0006" "ffff", text(out));
+
+    std::string const entry = "00251000001122334455" "0002" "0006" "0002";
+    OID_t s = oidOf("keep");
+    KTClass_t k = 77;
+    KTArea_t a = 77;
+    int i = 77;
+    for (std::string const& longer : {entry + "2", entry + " ", entry + "x"}) {
+        OID_t in = oidOf(longer, sid());
+        EXPECT_EQ(-3, DecodeKTThresholdEntryOID(&in, &s, &k, &a, &i)) << longer;
+        EXPECT_EQ(-3, DecodeKTClassAreaOID(&in, &s, &k, &a)) << longer;
+    }
+    OID_t klass = oidOf("00371000001122334455" "0002" "0", sid());
+    EXPECT_EQ(-3, DecodeKTClassOID(&klass, &s, &k));
+    EXPECT_EQ(77, k);
+    EXPECT_EQ("keep", text(s));
+
+    // The text "%04x" of 65538 made: entry 4096 and a digit after it.
+    OID_t wide = oidOf("00251000001122334455" "0002" "0006" "10002", sid());
+    int rc = 0;
+    EXPECT_EQ(nullptr, fetch<ObjTypeKTThresholdEntry>(wide, &rc));
+    EXPECT_EQ(-3, rc);
+    ObjTypeGeneric* g = nullptr;
+    EXPECT_EQ(-3, GetObjectTemplate(&wide, &g));
+    EXPECT_EQ(nullptr, g);
+    EXPECT_TRUE(codes().empty()) << "nothing asked of or written to the switch";
+}
+
 TEST_F(KtRoutes, ClassAreaAndThresholdRecordsFromTheSwitch) {
     OID_t ca, entry, p = proxy();
     ASSERT_EQ(0, EncodeKTClassAreaOID(&p, 2, 6, &ca));  // port class, link area: code 7
@@ -358,6 +395,19 @@ TEST_F(KtRoutes, RouteTables) {
     EXPECT_EQ(-18, SetRouteTableEntry(&p, 3, &s, 7));
 }
 
+// A port number of the switch's answer that no port WWN can hold would wrap
+// (300 to port 0x2c): such entries are left out.
+TEST_F(KtRoutes, RoutePortsBeyondWhatAPortWwnHoldsAreLeftOut) {
+    ASSERT_TRUE(sim.modify(addr(PROXY), "set paths 3,300,5,-1,256,9"));
+    OID_t p = proxy(), s = second();
+    RouteTableEntries_t t{};
+    ASSERT_EQ(0, GetLegalRouteTableEntries(&p, &s, &t));
+    std::vector<int> ports;
+    for (int i = 0; i < t.count; ++i) ports.push_back(t.entries[i][1]);
+    orvFreeObject(t.entries);
+    EXPECT_EQ((std::vector<int>{3, 5, 9}), ports);
+}
+
 TEST_F(KtRoutes, RouteObjectsListThePortsOnTheWay) {
     ObjTypeGeneric** all = nullptr;
     ASSERT_EQ(0, OrvAPI_GetAllObjectsBySession(&sessionOid, &all));  // meets the N-ports
@@ -410,6 +460,17 @@ TEST_F(KtRoutes, CertificateSigningRequests) {
     char cert[] = "CERT";
     EXPECT_NE(0, InstallCertificate(&p, cert));
     EXPECT_EQ(-3, InstallCertificate(&p, nullptr));
+}
+
+// A signing request is handed out as a text: one with a NUL inside would
+// reach the caller cut short, and is refused.
+TEST_F(KtRoutes, ASigningRequestWithANulInsideIsRefused) {
+    OID_t p = proxy();
+    ASSERT_TRUE(sim.modify(addr(PROXY), "set csr ABCDEFGHIJ"));
+    ASSERT_TRUE(sim.modify(addr(PROXY), "set csr-nul-at 4"));
+    char* csr = nullptr;
+    EXPECT_EQ(-35, GetCertificateSigningRequest(&p, &csr));
+    EXPECT_EQ(nullptr, csr);
 }
 
 TEST_F(KtRoutes, OldFabricsHaveNoRoutes) {

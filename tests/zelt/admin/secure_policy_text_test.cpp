@@ -55,9 +55,9 @@ TEST_F(PolicyText, MemberListsBecomeTheSwitchMemberText) {
         {"FCS_POLICY", {"*", "0002100000051e000001"}, "*;10:00:00:05:1e:00:00:01", 2},
         {"TELNET_POLICY", {"10.1.2.3", "host"}, "10.1.2.3;host", 2},
         {"DCC_POLICY_X",
-         {"001a10000000c9000001", fport, "fffa100000051e0000010104", "fffa100000051e0000020404", "0002100000051e000001"},
-         "10:00:00:00:c9:00:00:01;;10:00:00:05:1e:00:00:01(1-4);10:00:00:05:1e:00:00:02(4);",
-         5},
+         {"001a10000000c9000001", fport, "fffa100000051e0000010104", "fffa100000051e0000020404"},
+         "10:00:00:00:c9:00:00:01;;10:00:00:05:1e:00:00:01(1-4);10:00:00:05:1e:00:00:02(4)",
+         4},
         {"DCC_POLICY_X", {"10:00:00:05:1e:00:00:01(1-8)", "001a100000051e000003(3)"},
          "10:00:00:05:1e:00:00:01(1-8);10:00:00:05:1e:00:00:03(3)", 2},
         {"DCC_POLIC", {"*", "x"}, ";", 2},  // only nine characters of the DCC name: unknown
@@ -75,8 +75,10 @@ TEST_F(PolicyText, MemberListsBecomeTheSwitchMemberText) {
         EXPECT_EQ("<null>", members("TELNET_POLICY", {"ok", bad}, &count)) << bad;
         EXPECT_EQ(0, count);
     }
-    // So are members the switch would read as more than the caller named: a
-    // WWN with text after it, a port group other than "(n)" or "(n-m)".
+    // So are members the switch would read as more or other than the caller
+    // named: a WWN with text after it or of other digits, an identifier of
+    // another type or not of sixteen hexadecimal digits, "EMPTY", a port
+    // group other than "(n)" or "(n-m)" of ordered ports 0 to 255.
     struct Bad {
         char const* name;
         char const* member;
@@ -85,7 +87,22 @@ TEST_F(PolicyText, MemberListsBecomeTheSwitchMemberText) {
                {"DCC_POLICY_X", "10:00:00:05:1e:00:00:01(1,2)"},
                {"DCC_POLICY_X", "10:00:00:05:1e:00:00:01(1-8)x"},
                {"DCC_POLICY_X", "10:00:00:05:1e:00:00:01(-8)"},
-               {"DCC_POLICY_X", "001a100000051e000003(a)"}};
+               {"DCC_POLICY_X", "001a100000051e000003(a)"},
+               {"SCC_POLICY", "zz"},
+               {"SCC_POLICY", "EMPTY"},
+               {"SCC_POLICY", "10:00:00:05:1e:00:00:0"},
+               {"SCC_POLICY", "0001100000051e000001"},
+               {"SES_POLICY", "0002100000051e000001"},
+               {"FCS_POLICY", "0002xx:xx:xx:xx:xx:xx:xx:xx"},
+               {"FCS_POLICY", "00021000000"},
+               {"DCC_POLICY_X", "001a2000"},
+               {"DCC_POLICY_X", "0002100000051e000001"},
+               {"DCC_POLICY_X", "EMPTY"},
+               {"DCC_POLICY_X", "10:00:00:05:1e:00:00:01(300)"},
+               {"DCC_POLICY_X", "10:00:00:05:1e:00:00:01(3-1)"},
+               {"DCC_POLICY_X", "0002100000051e000001(1-256)"},
+               {"DCC_POLICY_X", "0002100000051e00zz01(1)"},
+               {"DCC_POLICY_X", "fffa100000051e0000010401"}};
     for (auto const& b : bad) {
         EXPECT_EQ("<null>", members(b.name, {"*", b.member}, &count)) << b.member;
         EXPECT_EQ(0, count);
