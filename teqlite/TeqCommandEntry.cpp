@@ -699,6 +699,17 @@ bool processCommand(std::string const &request, char **response)
     return answerInBlock(request, response);
 }
 
+// The forms the Windows bridge links against, by their C++ names.
+bool processCommand(std::string &request, std::string &response)
+{
+    return answerInto(request, response);
+}
+
+bool processCommand(std::string &request, char **response)
+{
+    return answerInBlock(request, response);
+}
+
 extern "C" bool processCommand(char *request, char **response)
 {
     // The caller's text is read where it is, never copied.

@@ -2545,10 +2545,14 @@ bool processCommand(char *pcRequest, char **ppcResponse);
  * the command answered; false for a request without an XML declaration or with a document error
  * (the answer then carries fault ORV_ERR_XML_SYNTAX) and when no answer could be built (it then
  * holds a fault answer with ORV_ERR_NO_MEMORY where one could be written). Never throws. */
-bool processCommand(std::string const &request, std::string &response);
+bool processCommand(std::string &request, std::string &response);
 /* The same, the answer in a block released with orvFreeObject as processCommand(char *, char **)
  * hands it out; false for a null ppcResponse, and *ppcResponse is null only when no memory could
  * be had. */
+bool processCommand(std::string &request, char **ppcResponse);
+/* The two above for a request held in a constant or temporary string; the request is never
+ * changed by either form. */
+bool processCommand(std::string const &request, std::string &response);
 bool processCommand(std::string const &request, char **ppcResponse);
 
 #if defined(__GNUC__) && __GNUC__ >= 4

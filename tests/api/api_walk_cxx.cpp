@@ -56,6 +56,18 @@ int main()
     if (block != nullptr)
         check(orvFreeObject(block) == 0, "the block goes back to the library");
 
+    // The forms on changeable strings, as the Windows bridge calls them; the
+    // request stays as it was.
+    std::string bridgeRequest = list, bridgeAnswer;
+    check(processCommand(bridgeRequest, bridgeAnswer) && holds(bridgeAnswer, "</TEQResponse>"),
+          "the proxy list through the bridge's form");
+    check(bridgeRequest == list, "the bridge's request is left as it was");
+    block = nullptr;
+    check(processCommand(bridgeRequest, &block), "the proxy list into a block through the bridge's form");
+    check(block != nullptr && holds(block, "</TEQResponse>"), "that block holds the whole answer");
+    if (block != nullptr)
+        check(orvFreeObject(block) == 0, "that block goes back to the library");
+
     // A request without its declaration is refused with the document error.
     response.clear();
     check(!processCommand(std::string("<TEQRequest><MsgType>Exit</MsgType></TEQRequest>"), response),

@@ -3,6 +3,7 @@
 // under their plain (C) names, each declared in the public header, and every
 // function of the header in the list, besides the few of its C++ part under
 // their C++ names; the Java bridge exports its natives only.
+#include <algorithm>
 #include <cxxabi.h>
 #include <elf.h>
 
@@ -231,7 +232,22 @@ TEST_F(Exports, EveryListedFunctionIsExportedWithCLinkageAndDeclaredInTheHeader)
 TEST_F(Exports, TheCxxFunctionsAreExportedUnderTheirCxxNamesAndDeclaredInTheHeadersCxxPart)
 {
     std::vector<std::string> const names = listed("[exported-c++]");
-    ASSERT_EQ(names.size(), 2u) << "the two processCommand overloads on standard strings";
+    ASSERT_EQ(names.size(), 4u) << "the processCommand overloads on standard strings, changeable and constant";
+    // The Windows bridge links against the forms on changeable strings.
+    std::vector<std::string> signatures;
+    for (std::string const &name : names) {
+        int status = -1;
+        char *plain = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+        if (status == 0)
+            signatures.emplace_back(plain);
+        std::free(plain);
+    }
+    for (char const *form : {"processCommand(std::__cxx11::basic_string<char, std::char_traits<char>, "
+                             "std::allocator<char> >&, std::__cxx11::basic_string<char, std::char_traits<char>, "
+                             "std::allocator<char> >&)",
+                             "processCommand(std::__cxx11::basic_string<char, std::char_traits<char>, "
+                             "std::allocator<char> >&, char**)"})
+        EXPECT_NE(std::find(signatures.begin(), signatures.end(), form), signatures.end()) << form << " is not listed";
     std::string const header = readFile(ORV_PUBLIC_HEADERS "/orvapi.h");
     std::smatch open;
     ASSERT_TRUE(std::regex_search(header, open, std::regex(R"(#ifdef __cplusplus\s*\}\s*)")))
