@@ -20,6 +20,7 @@
 #include "support/fabricsim_client.h"
 #include "support/sim_session.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace orvtest {
 
@@ -31,8 +32,9 @@ protected:
         ASSERT_TRUE(fab.ok()) << sim.error();
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
     }
     void TearDown() override {
         OrvAPI_ShutdownOrvaneAPI();

@@ -18,6 +18,7 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "support/scenario_test.h"
 #include "support/sim_session.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace orvtest {
 
@@ -28,8 +29,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(loadScenario(scenario));
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
         handle = openPlainHandle(addr(proxy));
         ASSERT_NE(nullptr, handle);
         sdd* fabric = nullptr;

@@ -14,6 +14,7 @@
 #include "support/fabricsim_client.h"
 #include "switchcalls/ConxUtil.h"
 #include "zelt/session/SessionUtil.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace calltest {
 
@@ -41,8 +42,9 @@ protected:
         proxy = fab.address(0);
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
     }
     void TearDown() override {
         ConxUtil::destroyConxDescriptor(handle);

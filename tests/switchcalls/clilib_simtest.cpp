@@ -26,6 +26,7 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
 #include "zelt/session/SessionUtil.h"
+#include "zelt/session/InitializationMgr.h"
 
 
 namespace {
@@ -55,8 +56,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(loadScenario("two_fabrics.scn"));
         RPCConnectionSettings::setCallTimeoutMs(5000);
         RPCConnectionSettings::setRetryCount(0);
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
     }
     void TearDown() override {
         closeHandle();

@@ -25,6 +25,7 @@
 #include "zoning/ZIRE_ZoningAccess_4_1_Impl.h"
 #include "zoning/ZIRE_main.h"
 #include "zoning/ZoningSettings.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace zoningtest {
 
@@ -130,8 +131,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(loadScenario(scenarioFile()));
         RPCConnectionSettings::setCallTimeoutMs(kCallTimeoutMs);
         RPCConnectionSettings::setRetryCount(0);
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
         handle = orvtest::openPlainHandle(proxy());
         ASSERT_NE(nullptr, handle);
         sim.clearJournal(proxy());

@@ -11,14 +11,16 @@
 #include "foundation/sdd.h"
 #include "zelt/admin/SecurePolicyText.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace {
 
 class PolicyText : public ::testing::Test {
 protected:
     void SetUp() override {
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
         session = SessionMgr::GetSessionMgr()->CreateNewSession();
         session->SetFabricOIDText("000910000005" "1e000000");
         ASSERT_TRUE(SessionMgr::GetSessionMgr()->AddSession(session));

@@ -221,8 +221,9 @@ protected:
     }
     // The library started again on the loaded scenario, a session open.
     void reopen() {
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
         ASSERT_NE(nullptr, session = open(0));
         fabric = {};
         std::string f = session->GetFabricOIDText();

@@ -16,6 +16,7 @@
 #include "zelt/objects/KVRMatrixOps.h"
 #include "zelt/objects/KVRMonitors.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace {
 
@@ -347,8 +348,10 @@ TEST_F(KvrObjects, AnOperationThatCannotReachTheSwitchSaysSo) {
 class ZoneMap : public KvrObjects {
 protected:
     void SetUp() override {
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);  // the reference decoding is an exported call
-        ASSERT_TRUE(rc == 0 || rc == -99);
+        // The reference decoding is an exported call. Already running (an
+        // earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
         KvrObjects::SetUp();
     }
     void TearDown() override {

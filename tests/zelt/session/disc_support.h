@@ -12,6 +12,7 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "support/fabricsim_client.h"
 #include "support/scenario_test.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace disctest {
 
@@ -34,8 +35,9 @@ protected:
         dead = "127.0." + std::to_string(fab.block) + ".99";
         ASSERT_TRUE(sim.addAddress(dead)) << sim.error();
         RPCConnectionSettings::setCallTimeoutMs(5000);
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
     }
     void TearDown() override {
         OrvAPI_ShutdownOrvaneAPI();

@@ -105,7 +105,9 @@ protected:
     OID_t s{}, fabric{}, sw{};
 };
 
-int freeList(int rc, ObjTypeGeneric** out) {
+// The list is read by reference: the call that fills it, an argument beside
+// it, may be evaluated after a copy of it would be taken.
+int freeList(int rc, ObjTypeGeneric** const& out) {
     if (out != nullptr) {
         for (ObjTypeGeneric** r = out; *r != nullptr; ++r) orvFreeObject(*r);
         orvFreeObject(out);
@@ -272,7 +274,9 @@ TEST_F(UnlockedCalls, ObjectsRemovedWhileAWalkWaitsStayUntilItEnds) {
     EXPECT_TRUE(building);
     EXPECT_TRUE(removedAtOnce) << "the removal waited for the walk";
     EXPECT_TRUE(gone);
-    EXPECT_TRUE(walked == 0 || walked == -221) << walked;
+    // The removed switch's port module can no longer be built: an error
+    // record stands in its place.
+    EXPECT_EQ(-221, walked);
     // The next walk builds the switch's object again.
     EXPECT_EQ(0, walk());
     EXPECT_NE(nullptr, session(s.sessionId)->FindObject(second));

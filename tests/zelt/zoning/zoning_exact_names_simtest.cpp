@@ -34,7 +34,7 @@ protected:
         CloseFabricSession(&sessionId_);
         std::memset(&sessionId_, 0, sizeof sessionId_);
         int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         fabric = fabricId_;
         sessionId = fabric.sessionId;
         ref = held();

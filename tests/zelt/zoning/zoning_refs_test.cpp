@@ -11,6 +11,7 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
 #include "zelt/zoning/ZoningUtil.h"
+#include "zelt/session/InitializationMgr.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ std::string textOf(OID_t const& o) { return std::string(o.oid, strnlen(o.oid, si
 class ZoningRefs : public ::testing::Test {
 protected:
     void SetUp() override {
-        int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
-        ASSERT_TRUE(rc == 0 || rc == -99) << rc;
+        // Already running (an earlier test of this program left it so): -99.
+        int const answer = InitializationMgr::isInitialized() ? -99 : 0;
+        ASSERT_EQ(answer, OrvAPI_InitializeOrvaneAPI(nullptr));
     }
     void TearDown() override { OrvAPI_ShutdownOrvaneAPI(); }
 };

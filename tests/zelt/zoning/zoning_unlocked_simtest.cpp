@@ -71,7 +71,9 @@ enum Proc : uint32_t {
 
 constexpr uint32_t TAG_ZONE_MEMBERS = 0x800B0A06;
 
-int freeList(int rc, ObjTypeGeneric** out) {
+// The list is read by reference: the call that fills it, an argument beside
+// it, may be evaluated after a copy of it would be taken.
+int freeList(int rc, ObjTypeGeneric** const& out) {
     if (out != nullptr) {
         for (ObjTypeGeneric** r = out; *r != nullptr; ++r) orvFreeObject(*r);
         orvFreeObject(out);
