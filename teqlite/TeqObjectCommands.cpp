@@ -67,11 +67,13 @@ std::string signedDecimal(uint32_t id)
     return std::to_string(static_cast<int32_t>(id));
 }
 
-// "OID=\"text\" SessionID=\"n\"" of the echo.
+// "OID=\"text\" SessionID=\"n\"" of the echo, which stands in element
+// content: the text is escaped for content, so that no "]]>" or "<" of the
+// caller's reference can end up raw in the answer.
 void appendEchoIdentifier(std::string &out, OID_t const &oid)
 {
     out += "OID=\"";
-    teq::appendAttrField(out, oid.oid, ORV_OID_TEXT_LEN);
+    teq::appendElementText(out, oid.oid, strnlen(oid.oid, ORV_OID_TEXT_LEN));
     out += "\" SessionID=\"";
     out += signedDecimal(oid.sessionId);
     out += '"';

@@ -117,6 +117,21 @@ bool secretSetterName(std::string const &raw)
     return endsWithPassword(name) || name == "FTPCoreFiles" || name == "CommunityInfoSet";
 }
 
+// An attribute or element name, as written (references included), that
+// names a secret once decoded; one that cannot be decoded counts as secret.
+bool secretName(std::string const &raw)
+{
+    std::string name;
+    return !decodedName(raw, name) || endsWithPassword(name);
+}
+
+// A name, as written, that reads as the word once decoded.
+bool namesWord(std::string const &raw, char const *word)
+{
+    std::string name;
+    return decodedName(raw, name) && equalsNoCase(name, word);
+}
+
 class Scanner {
 public:
     explicit Scanner(std::string const &text) : m_text(text) {}
@@ -127,6 +142,8 @@ public:
         while ((i = m_text.find('<', i)) != std::string::npos) {
             if (i + 1 < m_text.size() && isNameStart(m_text[i + 1]))
                 i = scanTag(i + 1);
+            else if (m_text.compare(i, 9, "<!DOCTYPE") == 0)
+                i = maskInternalSubset(i + 9);
             else
                 ++i;
         }
@@ -134,12 +151,60 @@ public:
     }
 
 private:
+    // The end of a name at pos, references ("&#119;", "&amp;") taken into it
+    // as the parser would read them into the name.
+    std::size_t nameEnd(std::size_t pos) const
+    {
+        while (pos < m_text.size()) {
+            if (isNameChar(m_text[pos])) {
+                ++pos;
+                continue;
+            }
+            if (m_text[pos] != '&')
+                break;
+            std::size_t ref = pos + 1;
+            while (ref < m_text.size() && ref - pos <= 12 && (isNameChar(m_text[ref]) || m_text[ref] == '#'))
+                ++ref;
+            if (ref >= m_text.size() || m_text[ref] != ';' || ref == pos + 1)
+                break;
+            pos = ref + 1;
+        }
+        return pos;
+    }
+
+    // A document type's internal subset (declarations, defaults of
+    // attributes, entity texts) is masked whole: any of it may carry a
+    // secret into the request. Answers where scanning goes on.
+    std::size_t maskInternalSubset(std::size_t pos)
+    {
+        char quote = 0;
+        std::size_t open = std::string::npos;
+        for (; pos < m_text.size(); ++pos) {
+            char const c = m_text[pos];
+            if (quote != 0) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (open == std::string::npos && c == '[') {
+                open = pos + 1;
+            } else if (open == std::string::npos && c == '>') {
+                return pos + 1;   // no internal subset
+            } else if (open != std::string::npos && c == ']') {
+                add({open, pos});
+                return pos + 1;
+            }
+        }
+        if (open != std::string::npos)
+            add({open, m_text.size()});
+        return m_text.size();
+    }
+
     // Reads a start tag from the name at pos; answers where scanning goes on.
     std::size_t scanTag(std::size_t pos)
     {
         std::size_t const nameBegin = pos;
-        while (pos < m_text.size() && isNameChar(m_text[pos]))
-            ++pos;
+        pos = nameEnd(pos);
         std::string const tagName = m_text.substr(nameBegin, pos - nameBegin);
         std::vector<Attribute> attributes;
         bool closed = false;   // the tag ended with ">"
@@ -163,8 +228,7 @@ private:
             if (!isNameStart(c))
                 break;
             std::size_t const attrBegin = pos;
-            while (pos < m_text.size() && isNameChar(m_text[pos]))
-                ++pos;
+            pos = nameEnd(pos);
             Attribute attr;
             attr.name = m_text.substr(attrBegin, pos - attrBegin);
             std::size_t look = pos;
@@ -192,21 +256,78 @@ private:
 
         bool setterOfSecret = false;
         for (Attribute const &a : attributes) {
-            if (endsWithPassword(a.name))
+            if (secretName(a.name))
                 add(a.value);
-            if (equalsNoCase(a.name, "name") &&
+            if (namesWord(a.name, "name") &&
                 secretSetterName(m_text.substr(a.value.begin, a.value.end - a.value.begin)))
                 setterOfSecret = true;
         }
         if (setterOfSecret) {
             for (Attribute const &a : attributes) {
-                if (equalsNoCase(a.name, "value"))
+                if (namesWord(a.name, "value"))
                     add(a.value);
             }
         }
-        if (closed && !empty && endsWithPassword(tagName))
+        if (closed && !empty && secretName(tagName))
             pos = maskContent(pos);
+        else if (closed && !empty && namesWord(tagName, "ConfigData"))
+            pos = maskConfigLines(pos);
         return pos;
+    }
+
+    // The lines of a configuration text ("key:value") whose key ends in
+    // "password": their values, in plain text and CDATA sections alike, up
+    // to the element's end.
+    std::size_t maskConfigLines(std::size_t pos)
+    {
+        static char const kCData[] = "<![CDATA[";
+        while (pos < m_text.size()) {
+            std::size_t begin = pos, end;
+            bool cdata = false;
+            if (m_text.compare(pos, sizeof kCData - 1, kCData) == 0) {
+                begin = pos + sizeof kCData - 1;
+                end = m_text.find("]]>", begin);
+                end = end == std::string::npos ? m_text.size() : end;
+                pos = end == m_text.size() ? end : end + 3;
+                cdata = true;
+            } else if (m_text[pos] == '<') {
+                return pos;   // the element's end, or a tag inside it
+            } else {
+                end = m_text.find('<', pos);
+                end = end == std::string::npos ? m_text.size() : end;
+                pos = end;
+            }
+            maskSecretLines(begin, end, cdata);
+        }
+        return pos;
+    }
+
+    void maskSecretLines(std::size_t begin, std::size_t end, bool cdata)
+    {
+        while (begin < end) {
+            std::size_t lineEnd = m_text.find('\n', begin);
+            if (lineEnd == std::string::npos || lineEnd > end)
+                lineEnd = end;
+            std::size_t const colon = m_text.find(':', begin);
+            if (colon != std::string::npos && colon < lineEnd) {
+                std::string const key = m_text.substr(begin, colon - begin);
+                bool const secret = cdata ? endsWithPassword(trimmed(key)) : secretName(trimmed(key));
+                std::size_t valueEnd = lineEnd;
+                if (valueEnd > colon + 1 && m_text[valueEnd - 1] == '\r')
+                    --valueEnd;
+                if (secret)
+                    add({colon + 1, valueEnd});
+            }
+            begin = lineEnd + 1;
+        }
+    }
+
+    static std::string trimmed(std::string const &text)
+    {
+        std::size_t b = 0, e = text.size();
+        while (b < e && isSpace(text[b])) ++b;
+        while (e > b && isSpace(text[e - 1])) --e;
+        return text.substr(b, e - b);
     }
 
     // The text of a secret element: up to the next tag, or a whole CDATA section.

@@ -17,6 +17,8 @@ namespace {
 std::mutex checkLock;
 
 char kPackage[] = "NTLM";
+// The account a package lets unknown users in as when guest access is on.
+const char kGuestAccount[] = "Guest";
 
 // The entry points in the order they are resolved, with whether each is required.
 struct EntrySlot {
@@ -65,13 +67,18 @@ void releaseSide(HandshakeSide& side) {
 
 // The client the server end accepted must be the one asked for: a package
 // that lets unknown users in as its guest account would otherwise pass them.
-// Without a domain the user part alone is compared.
+// Without a domain the user part alone is compared. An acceptance as the
+// guest account is the package's fallback, never a logon, whatever name was
+// asked: "HOST\Guest" asked with any password is let in as itself.
 bool acceptedAsAsked(HandshakeSide& server, const char* domain, const char* user) {
     SecPkgContext_NamesA names = {};
     if (g_securityEntries.QueryContextAttributesA(&server.context, SECPKG_ATTR_NAMES, &names) < 0 || !names.sUserName)
         return false;
     std::string accepted = names.sUserName;
     g_securityEntries.FreeContextBuffer(names.sUserName);
+    size_t const userAt = accepted.rfind('\\');
+    if (strcasecmp(accepted.c_str() + (userAt == std::string::npos ? 0 : userAt + 1), kGuestAccount) == 0)
+        return false;
     std::string asked = user;
     if (domain && *domain) {
         asked = std::string(domain) + "\\" + user;

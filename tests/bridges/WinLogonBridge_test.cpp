@@ -99,6 +99,11 @@ TEST_F(WinLogon, EmptyIdentityFailsBeforeAnyProviderCall) {
 TEST_F(WinLogon, GuestFallbackIsNotALogon) {
     setenv("SSPISIM_GUEST", "1", 1);
     EXPECT_EQ(check("CORP", "mallory", "anything"), 0) << "the package let a stranger in as its guest";
+    // Asked by the guest account's own name, the fallback names what was
+    // asked: still no logon, with any password and in any case.
+    EXPECT_EQ(check("HOST", "Guest", "anything"), 0);
+    EXPECT_EQ(check(nullptr, "guest", "x"), 0);
+    EXPECT_EQ(check("host", "GUEST", ""), 0);
     EXPECT_EQ(check("CORP", "alice", "Secret1"), 1);
 }
 

@@ -26,6 +26,8 @@ public class WinLogonTest {
         expect(m.LogonUser("alice", "CORP", null), false, "null password");
         expect(m.LogonUser("", "CORP", ""), false, "empty credentials");
         expect(m.LogonUser("mallory", "CORP", "anything"), false, "guest login");
+        expect(m.LogonUser("Guest", "HOST", "anything"), false, "the guest account asked by its name");
+        expect(m.LogonUser("guest", null, "x"), false, "the guest account without a domain");
         expect(m.LogonUser("\u00e9mile", "CORP", "x"), false, "non-ASCII user");
 
         AtomicInteger wrong = new AtomicInteger();

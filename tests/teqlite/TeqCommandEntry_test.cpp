@@ -468,6 +468,44 @@ TEST(XmlEntry, TracedRequestsNeverShowPasswords)
     EXPECT_EQ(std::string::npos, traced.find("secret-")) << traced;
 }
 
+// A secret under a name the parser reads once its references are resolved,
+// in a configuration text's password line, or in a document type's default:
+// none reaches the trace, whether the request is served or refused.
+TEST(XmlEntry, TracedRequestsHideSecretsUnderEveryNameTheyTake)
+{
+    orvtest::TempFile trace("orv_xml_trace_names");
+    OrvAPI_TraceID id{const_cast<char *>("Vstl_API_XML")};
+    ASSERT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char *>(trace.c_str())));
+    std::string const requests[] = {
+        xmlRequest("ConfigurationDownload", "<ObjectReference SessionID='1'>00021000000000000001</ObjectReference>"
+                                            "<ConfigData allowReboot='0'><![CDATA[switch.name:a\n"
+                                            "ftp.password:secret-eight\n]]></ConfigData>"),
+        xmlRequest("ConfigurationDownload", "<ConfigData>ftp.password:secret-nine\nx:1</ConfigData>"),
+        xmlRequest("EstablishFabricSession", "<Login name='u' pass&#119;ord='secret-ten'/>"),
+        "<?xml version='1.0'?><!DOCTYPE TEQRequest [<!ATTLIST Login password CDATA 'secret-eleven'>]>"
+        "<TEQRequest><MsgType>EstablishFabricSession</MsgType><Login name='u'/></TEQRequest>",
+    };
+    for (std::string const &request : requests)
+        runXml(request);
+    ASSERT_EQ(0, OrvAPI_StopTracing(&id));
+    std::string const traced = orvtest::readFile(trace.path());
+    EXPECT_NE(std::string::npos, traced.find("input string :"));
+    EXPECT_NE(std::string::npos, traced.find("switch.name:a"));
+    EXPECT_EQ(std::string::npos, traced.find("secret-")) << traced;
+}
+
+// The echo of a failed listing stands in element content: a reference text
+// holding "]]>" or "<" is escaped there, and the answer stays a document.
+TEST(XmlEntry, AFailedListingEchoesItsReferenceAsContent)
+{
+    orvtest::XmlAnswer const answer =
+        run(xmlRequest("GetObjectsByType", "<ObjectReference SessionID='7'>a]]&gt;b&lt;c&amp;</ObjectReference>"
+                                           "<ObjectType>2</ObjectType>"));
+    EXPECT_TRUE(answer.ok);
+    EXPECT_NE(std::string::npos, answer.text.find("GetObjectsByType:OID=\"a]]&#x3e;b&#x3c;c&#x26;\" SessionID=\"7\""))
+        << answer.text;
+}
+
 TEST(XmlEntry, ManyThreadsEachGetTheirWholeAnswer)
 {
     std::string dictionary;

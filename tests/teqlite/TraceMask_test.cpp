@@ -39,6 +39,24 @@ TEST(TraceMask, MasksEveryFormOfSecret)
         {"<E x=1 pcPassword=s15 <F password='s16'>", "<E x=1 pcPassword=**** <F password='****'>"},
         {"<Password>s17", "<Password>****"},
         {"no tags at all", "no tags at all"},
+        // Names as the parser reads them: a reference in an attribute's or an
+        // element's name (refused by the parser, traced all the same).
+        {"<Login pass&#119;ord=\"s18\"/>", "<Login pass&#119;ord=\"****\"/>"},
+        {"<Login user=\"u\" pass&#x77;ord='s19' x='kept'/>", "<Login user=\"u\" pass&#x77;ord='****' x='kept'/>"},
+        {"<TeqAttribute na&#109;e='LoginPassword' value='s20'/>",
+         "<TeqAttribute na&#109;e='LoginPassword' value='****'/>"},
+        {"<Pass&#119;ord>s21</Pass&#119;ord>", "<Pass&#119;ord>****</Pass&#119;ord>"},
+        // A configuration text's password lines, in plain text and CDATA.
+        {"<ConfigData>a:1\nftp.password:s22\r\nftp.user:u\n</ConfigData>",
+         "<ConfigData>a:1\nftp.password:****\r\nftp.user:u\n</ConfigData>"},
+        {"<ConfigData allowReboot='0'><![CDATA[x:1\nsnmp.Password: s23\n]]>ftp.pass&#119;ord:s24</ConfigData>",
+         "<ConfigData allowReboot='0'><![CDATA[x:1\nsnmp.Password:****\n]]>ftp.pass&#119;ord:****</ConfigData>"},
+        {"<Other>ftp.password:kept</Other>", "<Other>ftp.password:kept</Other>"},
+        // An internal subset, where a default or an entity may hold a secret.
+        {"<!DOCTYPE TEQRequest [<!ATTLIST Login password CDATA \"s25\">]><TEQRequest/>",
+         "<!DOCTYPE TEQRequest [****]><TEQRequest/>"},
+        {"<!DOCTYPE R [<!ENTITY e \"]s26\">]><R/>", "<!DOCTYPE R [****]><R/>"},
+        {"<!DOCTYPE R SYSTEM \"r.dtd\"><R a='kept'/>", "<!DOCTYPE R SYSTEM \"r.dtd\"><R a='kept'/>"},
     };
     for (Case const &c : cases) {
         SCOPED_TRACE(c.request);
