@@ -310,9 +310,12 @@ TEST_F(XmlReference, EveryRequestAnswersAsTheReferenceShows)
                     begins.resize(shown.inner[i].size());
                 EXPECT_EQ(joined(shown.inner[i]), joined(begins)) << what << ", in " << shown.top[i + 1];
             }
+            // The session ids the run gives where the reference shows its own
+            // (learnt from whole answers that name as many as shown).
             std::vector<std::string> const shownIds = sessionIds(e.answer), givenIds = sessionIds(got.text);
-            for (std::size_t i = 0; i < shownIds.size() && i < givenIds.size(); ++i)
-                ids[shownIds[i]] = givenIds[i];
+            for (std::size_t i = 0; !shortened && shownIds.size() == givenIds.size() && i < shownIds.size(); ++i)
+                if (shownIds[i] != "0x0" && !ids.count(shownIds[i]))
+                    ids[shownIds[i]] = givenIds[i];
         } else {
             EXPECT_EQ(e.answer, got.text) << what;  // the names of answers, and Exit
         }
