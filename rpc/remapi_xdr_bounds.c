@@ -93,12 +93,51 @@ static int within_limit(u_int count, size_t elsize)
  * no more memory than the data that came. */
 #define FIRST_CHUNK_BYTES 4096u
 
+static u_int word_element(xdrproc_t elproc, u_int elemsize);
+
+/* Decodes up to n elements of one unit each (see word_element) straight from
+ * the stream's own buffer, as many as it holds in one piece (halving the
+ * request until it fits); answers how many, 0 when not one is there (the
+ * element routine then reads the next, refilling the buffer). */
+static u_int inline_units(XDR *xdrs, char *target, u_int n, u_int width)
+{
+    const unsigned char *units;
+    u_int want, i;
+
+    for (want = n; want > 0; want /= 2) {
+        units = (const unsigned char *)XDR_INLINE(xdrs, want * 4);
+        if (units == NULL)
+            continue;
+        for (i = 0; i < want; i++) {
+            const unsigned char *u = units + (size_t)i * 4;
+            uint32_t value = ((uint32_t)u[0] << 24) | ((uint32_t)u[1] << 16) | ((uint32_t)u[2] << 8) | u[3];
+            if (width == 1)
+                target[i] = (char)(unsigned char)value;
+            else
+                memcpy(target + (size_t)i * 4, &value, 4);
+        }
+        return want;
+    }
+    return 0;
+}
+
+/* The most elements taken from the stream's buffer at once. */
+#define INLINE_UNITS 4096u
+
 bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
                      u_int elsize, xdrproc_t elproc)
 {
     u_int count, cap = 0, i;
+    u_int width = word_element(elproc, elsize);
     char *target;
 
+    if (xdrs->x_op == XDR_FREE && width != 0) {
+        /* Elements of one unit hold no memory: the block alone is freed, as
+         * the RPC library frees it after visiting each element. */
+        free(*addrp);
+        *addrp = NULL;
+        return TRUE;
+    }
     if (xdrs->x_op != XDR_DECODE)
         return xdr_array(xdrs, addrp, sizep, maxsize, elsize, elproc);
 
@@ -140,6 +179,15 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
             *addrp = target;
             cap = want;
             *sizep = cap;           /* elements not decoded yet are zero */
+        }
+        if (width != 0) {
+            /* Elements of one unit each are read in runs from the buffer. */
+            u_int run = cap - i < INLINE_UNITS ? cap - i : INLINE_UNITS;
+            u_int got = inline_units(xdrs, target + (size_t)i * elsize, run, width);
+            if (got != 0) {
+                i += got - 1;
+                continue;
+            }
         }
         if (!(*elproc)(xdrs, target + (size_t)i * elsize))
             return FALSE;           /* xdr_free releases the partial array */

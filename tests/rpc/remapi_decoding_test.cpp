@@ -310,6 +310,56 @@ TEST(RemapiDecoding, FixedVectorsDecodeAlikeFromTheBufferAndElementByElement) {
     }
 }
 
+// A stream that lends its buffer only in pieces within windows of `window`
+// bytes, as a record stream lends what is left of its buffer: character
+// arrays decode alike whichever pieces their runs meet.
+struct WindowedStream {
+    static inline size_t window = 0;
+    static inline decltype(XDR::x_ops) memOps = nullptr;
+    WindowedStream(const Bytes& in, size_t w) {
+        xdrmem_create(&x, const_cast<char*>(reinterpret_cast<const char*>(in.data())), u_int(in.size()), XDR_DECODE);
+        memOps = x.x_ops;
+        ops = *x.x_ops;
+        ops.x_inline = [](XDR* s, u_int len) -> int32_t* {
+            size_t at = xdr_getpos(s);
+            if (len > window || at % window + len > window) return nullptr;
+            return memOps->x_inline(s, len);
+        };
+        x.x_ops = &ops;
+        window = w;
+    }
+    ~WindowedStream() { xdr_destroy(&x); }
+    XDR x;
+    std::remove_const_t<std::remove_pointer_t<decltype(XDR::x_ops)>> ops;
+};
+
+TEST(RemapiDecoding, CharacterArraysDecodeAlikeFromAnyPiecesOfTheBuffer) {
+    std::string big(9001, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char(i * 7 % 251);
+    Bytes wire = Wire().charArray(big).u(0).str("");
+    for (size_t window : {4u, 8u, 12u, 100u, 4096u, 16384u, 1u << 20}) {
+        SCOPED_TRACE(window);
+        zonedb_dump_ret r;
+        std::memset(&r, 0, sizeof r);
+        {
+            WindowedStream in(wire, window);
+            ASSERT_TRUE(xdr_zonedb_dump_ret(&in.x, &r));
+        }
+        ASSERT_EQ(big.size(), r.dump.dump_len);
+        EXPECT_EQ(big, std::string(r.dump.dump_val, r.dump.dump_len));
+        xdr_free((xdrproc_t)xdr_zonedb_dump_ret, reinterpret_cast<char*>(&r));
+    }
+    // A unit's high bytes are dropped as the element routine drops them.
+    Wire high;
+    high.u(3).u(0x141).u(0xffffff42).u(0x7f).u(0).str("");
+    zonedb_dump_ret r;
+    std::memset(&r, 0, sizeof r);
+    ASSERT_TRUE(decode((xdrproc_t)xdr_zonedb_dump_ret, high.bytes(), &r));
+    ASSERT_EQ(3u, r.dump.dump_len);
+    EXPECT_EQ("AB\x7f", std::string(r.dump.dump_val, 3));
+    xdr_free((xdrproc_t)xdr_zonedb_dump_ret, reinterpret_cast<char*>(&r));
+}
+
 // A reply that ends inside a switch's WWN list fails, and what it decoded is
 // released whole.
 TEST(RemapiDecoding, FabricReplyCutInsideAWwnFailsAndIsReleased) {
