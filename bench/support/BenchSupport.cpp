@@ -70,7 +70,7 @@ std::string wwn(unsigned a, unsigned b, unsigned c) {
 
 }  // namespace
 
-Scenario tryLoadFabrics(int fabrics, int switches, int ports);
+Scenario tryLoadFabrics(int fabrics, int switches, int ports, std::string const& fabricLines);
 
 Options& mutableOptions() {
     static Options o;
@@ -103,10 +103,10 @@ Scenario const& loadedFabric(int switches, int ports) {
     return it->second;
 }
 
-Scenario loadFabrics(int fabrics, int switches, int ports) {
+Scenario loadFabrics(int fabrics, int switches, int ports, std::string const& fabricLines) {
     for (int attempt = 0;; ++attempt) {
         uint32_t start = g_nextAddress;
-        Scenario sc = tryLoadFabrics(fabrics, switches, ports);
+        Scenario sc = tryLoadFabrics(fabrics, switches, ports, fabricLines);
         if (sc.block != 0) return sc;
         if (attempt == 8 || sim().error().find("address in use") == std::string::npos)
             fail("scenario not loaded: " + sim().error());
@@ -115,14 +115,14 @@ Scenario loadFabrics(int fabrics, int switches, int ports) {
     }
 }
 
-Scenario tryLoadFabrics(int fabrics, int switches, int ports) {
+Scenario tryLoadFabrics(int fabrics, int switches, int ports, std::string const& fabricLines) {
     static unsigned serial = 0;
     unsigned tag = ++serial;
     std::ostringstream text;
     Scenario sc;
     for (int f = 0; f < fabrics; ++f) {
         text << "fabric " << wwn(0x2e, tag, static_cast<unsigned>(f) << 12) << "\n";
-        text << "user admin password 4\n";
+        text << "user admin password 4\n" << fabricLines;
         sc.fabricWwns.push_back(wwn(0x2e, tag, static_cast<unsigned>(f) << 12));
         sc.switchWwns.emplace_back();
         sc.fabrics.emplace_back();

@@ -51,7 +51,8 @@ struct Scenario {
 // account admin/password at level 4, `ports` ports per switch). Switch
 // addresses are taken from 127.200.0.0/13 so that a fabric may hold more
 // switches than one block of 127.0.N.0/24. Aborts on failure.
-Scenario loadFabrics(int fabrics, int switches, int ports = 0);
+// `fabricLines` are scenario lines of each fabric (its zone database, say).
+Scenario loadFabrics(int fabrics, int switches, int ports = 0, std::string const& fabricLines = "");
 // One fabric of `switches` switches of `ports` ports, loaded on first use and
 // kept for the rest of the program.
 Scenario const& loadedFabric(int switches, int ports);
