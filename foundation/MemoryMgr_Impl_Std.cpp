@@ -237,6 +237,103 @@ void MemoryMgr_Impl_Std::init() {}
 
 void MemoryMgr_Impl_Std::shutdown() {}
 
+// ------------------------------------------------------------ block table
+
+size_t MemoryMgr_Impl_Std::BlockTable::home(void const *block) const
+{
+    // Blocks are aligned: the low bits say nothing; a multiplicative hash
+    // spreads the rest.
+    uint64_t key = reinterpret_cast<uintptr_t>(block) >> 4;
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & m_mask;
+}
+
+bool MemoryMgr_Impl_Std::BlockTable::grow()
+{
+    size_t capacity = m_mask == 0 ? 1024 : (m_mask + 1) * 2;
+    std::unique_ptr<Slot[]> fresh(new (std::nothrow) Slot[capacity]());
+    if (!fresh)
+        return false;
+    std::unique_ptr<Slot[]> old = std::move(m_slots);
+    size_t oldCapacity = m_mask == 0 ? 0 : m_mask + 1;
+    m_slots = std::move(fresh);
+    m_mask = capacity - 1;
+    for (size_t i = 0; i < oldCapacity; ++i) {
+        if (old[i].block == nullptr)
+            continue;
+        size_t at = home(old[i].block);
+        while (m_slots[at].block != nullptr)
+            at = (at + 1) & m_mask;
+        m_slots[at] = old[i];
+    }
+    return true;
+}
+
+bool MemoryMgr_Impl_Std::BlockTable::put(void *block, Mem_Allocator_Ifc *allocator)
+{
+    if ((m_used + 1) * 2 > m_mask + 1 && !grow())
+        return false;
+    size_t at = home(block);
+    while (m_slots[at].block != nullptr) {
+        // An address seen before belongs to a block that is gone: record anew.
+        if (m_slots[at].block == block) {
+            m_slots[at].allocator = allocator;
+            return true;
+        }
+        at = (at + 1) & m_mask;
+    }
+    m_slots[at] = Slot{block, allocator};
+    ++m_used;
+    return true;
+}
+
+void MemoryMgr_Impl_Std::BlockTable::removeAt(size_t at)
+{
+    // Backward-shift deletion: the entries after the hole that may sit in it
+    // move up, so that every probe still finds its entry without tombstones.
+    size_t hole = at;
+    for (size_t next = (hole + 1) & m_mask; m_slots[next].block != nullptr; next = (next + 1) & m_mask) {
+        size_t want = home(m_slots[next].block);
+        // The entry may fill the hole when its home is not within (hole, next].
+        bool between = hole <= next ? (hole < want && want <= next) : (hole < want || want <= next);
+        if (!between) {
+            m_slots[hole] = m_slots[next];
+            hole = next;
+        }
+    }
+    m_slots[hole] = Slot{nullptr, nullptr};
+    --m_used;
+}
+
+Mem_Allocator_Ifc *MemoryMgr_Impl_Std::BlockTable::take(void *block)
+{
+    if (m_used == 0 || block == nullptr)
+        return nullptr;
+    for (size_t at = home(block); m_slots[at].block != nullptr; at = (at + 1) & m_mask) {
+        if (m_slots[at].block == block) {
+            Mem_Allocator_Ifc *allocator = m_slots[at].allocator;
+            removeAt(at);
+            return allocator;
+        }
+    }
+    return nullptr;
+}
+
+void *MemoryMgr_Impl_Std::BlockTable::takeAny(Mem_Allocator_Ifc **allocator)
+{
+    if (m_used == 0)
+        return nullptr;
+    for (size_t at = 0;; ++at) {
+        if (m_slots[at].block == nullptr)
+            continue;
+        void *block = m_slots[at].block;
+        *allocator = m_slots[at].allocator;
+        removeAt(at);
+        return block;
+    }
+}
+
+// ---------------------------------------------------------------- manager
+
 void *MemoryMgr_Impl_Std::allocMem(unsigned int size)
 {
     return allocMem(size, Mem_Allocator_Impl_Bytes::instance());
@@ -249,11 +346,12 @@ void *MemoryMgr_Impl_Std::allocMem(unsigned int count, Mem_Allocator_Ifc *alloca
     void *block = allocator->allocateStructure(count);
     if (block == nullptr)
         return nullptr;
-    try {
+    bool recorded = false;
+    {
         CVstlSingleLock hold(&m_mapLock, true);
-        // An address seen before belongs to a block that is gone: record anew.
-        m_blocks[block] = allocator;
-    } catch (std::bad_alloc const &) {
+        recorded = m_blocks.put(block, allocator);
+    }
+    if (!recorded) {
         allocator->deallocateStructure(block);
         return nullptr;
     }
@@ -265,11 +363,9 @@ int MemoryMgr_Impl_Std::freeMem(void *block)
     if (block == nullptr)
         return INT_NOT_ALLOCATED;
     CVstlSingleLock hold(&m_mapLock, true);
-    auto it = m_blocks.find(block);
-    if (it == m_blocks.end())
+    Mem_Allocator_Ifc *allocator = m_blocks.take(block);
+    if (allocator == nullptr)
         return INT_NOT_ALLOCATED;
-    Mem_Allocator_Ifc *allocator = it->second;
-    m_blocks.erase(it);
     allocator->deallocateStructure(block);
     return 0;
 }
@@ -298,13 +394,9 @@ size_t MemoryMgr_Impl_Std::outstandingBlocks()
 void MemoryMgr_Impl_Std::releaseAll()
 {
     CVstlSingleLock hold(&m_mapLock, true);
-    while (!m_blocks.empty()) {
-        auto it = m_blocks.begin();
-        void *block = it->first;
-        Mem_Allocator_Ifc *allocator = it->second;
-        m_blocks.erase(it);
+    Mem_Allocator_Ifc *allocator = nullptr;
+    while (void *block = m_blocks.takeAny(&allocator))
         allocator->deallocateStructure(block);
-    }
 }
 
 // ------------------------------------------------------- exported interface

@@ -9,7 +9,8 @@
 #include "foundation/Mem_Allocators.h"
 
 #include <cstddef>
-#include <map>
+#include <cstdint>
+#include <memory>
 
 class MemoryMgr_Impl_Std {
 public:
@@ -50,8 +51,35 @@ private:
     MemoryMgr_Impl_Std(MemoryMgr_Impl_Std const &) = delete;
     MemoryMgr_Impl_Std &operator=(MemoryMgr_Impl_Std const &) = delete;
 
+    // The blocks handed out, each with its allocator: an open-addressing
+    // table of linear probing, at most half full, so that recording and
+    // releasing a block take no allocation of their own (the table grows by
+    // doubling).
+    class BlockTable {
+    public:
+        // False when the table could not grow (nothing recorded).
+        bool put(void *block, Mem_Allocator_Ifc *allocator);
+        // The block's allocator, taken out of the table; null when it holds none.
+        Mem_Allocator_Ifc *take(void *block);
+        // Any recorded block (null when none), taken out with its allocator.
+        void *takeAny(Mem_Allocator_Ifc **allocator);
+        size_t size() const { return m_used; }
+
+    private:
+        struct Slot {
+            void *block;
+            Mem_Allocator_Ifc *allocator;
+        };
+        size_t home(void const *block) const;
+        bool grow();
+        void removeAt(size_t at);
+        std::unique_ptr<Slot[]> m_slots;
+        size_t m_mask = 0;  // capacity - 1; capacity 0 before the first block
+        size_t m_used = 0;
+    };
+
     CVstlMutex m_mapLock;
-    std::map<void *, Mem_Allocator_Ifc *> m_blocks;
+    BlockTable m_blocks;
 };
 
 #endif

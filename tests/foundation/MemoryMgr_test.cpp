@@ -73,6 +73,34 @@ TEST(MemoryMgr, ForeignAndInteriorPointersAreRefused)
     EXPECT_EQ(nullptr, mgr()->allocMem(1, nullptr));
 }
 
+// Enough blocks to grow the manager's table several times, released in a
+// scattered order: each is refused once released and held until then.
+TEST(MemoryMgr, ManyBlocksAreEachReleasedOnceInAnyOrder)
+{
+    size_t const before = mgr()->outstandingBlocks();
+    std::vector<void *> blocks;
+    for (int i = 0; i < 20000; ++i) {
+        blocks.push_back(mgr()->allocMem(static_cast<unsigned int>(1 + i % 40)));
+        ASSERT_NE(nullptr, blocks.back());
+    }
+    EXPECT_EQ(before + blocks.size(), mgr()->outstandingBlocks());
+    std::vector<bool> gone(blocks.size(), false);
+    size_t step = 7919;  // a prime: visits every index once
+    for (size_t k = 0, i = 0; k < blocks.size(); ++k, i = (i + step) % blocks.size()) {
+        ASSERT_EQ(0, mgr()->freeMem(blocks[i])) << i;
+        ASSERT_EQ(-13, mgr()->freeMem(blocks[i])) << i;
+        gone[i] = true;
+        if (k % 997 == 0) {
+            for (size_t j = 0; j < blocks.size(); j += 101)
+                if (!gone[j]) {
+                    // Still held: a block of another address is refused, this one is not looked at.
+                    EXPECT_EQ(-13, mgr()->freeMem(static_cast<char *>(blocks[j]) + 1));
+                }
+        }
+    }
+    EXPECT_EQ(before, mgr()->outstandingBlocks());
+}
+
 TEST(MemoryMgr, StructuredRecordsAreZeroedAndReleaseEmpty)
 {
     // Released before the caller filled anything: nothing is freed from garbage.
