@@ -399,6 +399,8 @@ private:
         ObjectMap;
 
     sdd* findOrCreate(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn);
+    // FindObjectNoSynch of a key held in any form.
+    sdd* findNoSynch(std::string_view key);
     sdd* emplaceObject(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn);
     // The counter object the key names when it is still to be made: made now
     // (and no longer pending); null for any other key. With the lock held.

@@ -191,8 +191,8 @@ sdd* Session::FindObject(std::string& key) {
 
 sdd* Session::FindObject(char const* key) {
     if (key == nullptr) return nullptr;
-    std::string k(key);
-    return FindObject(k);
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    return findNoSynch(key);
 }
 
 sdd* Session::FindObject(ObjID const& id) {
@@ -200,7 +200,9 @@ sdd* Session::FindObject(ObjID const& id) {
     return FindObject(k);
 }
 
-sdd* Session::FindObjectNoSynch(std::string& key) {
+sdd* Session::FindObjectNoSynch(std::string& key) { return findNoSynch(key); }
+
+sdd* Session::findNoSynch(std::string_view key) {
     auto it = objects_.find(SddText(key));
     if (it != objects_.end()) return it->second.get();
     if (pendingCounters_.empty()) return nullptr;
