@@ -643,6 +643,28 @@ void sdd::clearVec(std::string_view key)
         it->second.elements.clear();
 }
 
+void sdd::setVec(std::string_view key, std::vector<std::string_view> const &elements)
+{
+    __vecval *held = nullptr;
+    if (m_vecs) {
+        auto it = m_vecs->find(key);
+        if (it != m_vecs->end())
+            held = &it->second;
+    }
+    if (m_inDestruction || held == nullptr) {
+        clearVec(key);
+        for (std::string_view element : elements)
+            addVec(key, std::string(element));
+        return;
+    }
+    std::vector<std::string> &now = held->elements;
+    if (now.size() == elements.size() && std::equal(now.begin(), now.end(), elements.begin()))
+        return;
+    now.resize(elements.size());
+    for (size_t i = 0; i < elements.size(); ++i)
+        now[i].assign(elements[i]);
+}
+
 bool sdd::vecExists(std::string_view key) const
 {
     return !m_inDestruction && findVec(key) != nullptr;

@@ -257,6 +257,9 @@ public:
     void deleteVec(std::string_view key, std::string element);   // first equal element
     void deleteVec(std::string_view key, sdd *other);
     void clearVec(std::string_view key);                         // the vector remains
+    // clearVec, then addVec of each element in order; a vector that already
+    // holds exactly these elements is left as it is (nothing is copied).
+    void setVec(std::string_view key, std::vector<std::string_view> const &elements);
     bool vecExists(std::string_view key) const;
     bool vecExists(std::string_view key, std::string const &element) const;
     bool vecExists(std::string_view key, sdd *other) const;

@@ -99,8 +99,9 @@ EnumMemberType ZIRE_ZoningAccess_2_6_Impl::memberObjectGetType(char const* membe
 EnumMemberType ZIRE_ZoningAccess_2_6_Impl::TypingTables::type(char const* member, EnumMemberType bits) const {
     if (!hasMemberBits(bits, EnumMemberType::Untyped)) return bits;
     bits = withoutMemberBits(bits, EnumMemberType::Untyped);
-    if (ports.count(member) != 0) return bits | EnumMemberType::Port;
-    if (nodes.count(member) != 0) return bits | EnumMemberType::Node;
+    std::string_view const text(member);
+    if (ports.count(text) != 0) return bits | EnumMemberType::Port;
+    if (nodes.count(text) != 0) return bits | EnumMemberType::Node;
     return bits | EnumMemberType::Unknown;
 }
 
@@ -141,10 +142,13 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_6_Impl::activeRecords(ActiveZoneDbText co
     Objects out(new ZIRE_ObjectVector());
     ZIRE_ZoningObject* set = append(*out, parsed.zoneSetName().c_str(), EnumZoningObjectType::ZoneSet, nullptr, true);
     set->setZoningObjectMembers(new ZIRE_MemberVector());
+    set->getZoningObjectMembers()->reserve(parsed.zones().size());
+    out->reserve(parsed.zones().size() + 1);
     for (ActiveZoneEntry const& z : parsed.zones()) {
         append(*set->getZoningObjectMembers(), z.name.c_str(),
                ZIRE_ZoningUtil::ConvertZireZoneTypeToZireMemberType(z.type));
         Members members(new ZIRE_MemberVector());
+        members->reserve(z.members.size());
         for (std::string const& m : z.members) {
             EnumMemberType bits = memberObjectGetType(m.c_str(), typing, false);
             append(*members, m.c_str(), typing ? tables.type(m.c_str(), bits) : bits);

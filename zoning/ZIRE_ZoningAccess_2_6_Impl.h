@@ -49,8 +49,8 @@ protected:
     // The port and node names of the switch's name-server table, as texts
     // "xx:xx:xx:xx:xx:xx:xx:xx" (lower-case). Empty until read.
     struct TypingTables {
-        std::set<std::string> ports;
-        std::set<std::string> nodes;
+        std::set<std::string, std::less<>> ports;
+        std::set<std::string, std::less<>> nodes;
         // An Untyped member becomes Port, Node or Unknown by its whole text
         // (modifiers included); other bits stay.
         EnumMemberType type(char const* member, EnumMemberType bits) const;

@@ -1,7 +1,8 @@
 #include "zoning/ZIRE_ZoningAccess_4_1_Impl.h"
 
 #include <cstring>
-#include <set>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "zoning/ActiveZoneDbText.h"
@@ -21,29 +22,43 @@ constexpr uint32_t kInteropMode = 102;
 
 // The names of the objects of the zone database that a member can name:
 // aliases and the three zone kinds (zone sets are no members).
-struct NameSets {
-    std::set<std::string> aliases, standard, ql, fa;
-
-    explicit NameSets(ZoneDbText const& db) {
-        for (ZoneDbEntry const& e : db.entries()) {
-            switch (e.type) {
-                case EnumZoningObjectType::ZoneAlias: aliases.insert(e.name); break;
-                case EnumZoningObjectType::ZoneStd: standard.insert(e.name); break;
-                case EnumZoningObjectType::ZoneQl: ql.insert(e.name); break;
-                case EnumZoningObjectType::ZoneFa: fa.insert(e.name); break;
-                default: break;
-            }
-        }
-    }
-    // A member that is neither a WWN nor a domain and port pair, typed by the
-    // object it names (else it stays 0).
-    EnumMemberType named(std::string const& member) const {
-        if (aliases.count(member) != 0) return EnumMemberType::ZoneAlias;
-        if (standard.count(member) != 0) return EnumMemberType::ZoneStd;
-        if (ql.count(member) != 0) return EnumMemberType::ZoneQl;
-        if (fa.count(member) != 0) return EnumMemberType::ZoneFa;
+// The kinds of the database's names, for members that are neither a WWN nor
+// a domain and port pair. Made on the first such member, from views of the
+// database's own names (which outlive it).
+class NameSets {
+public:
+    explicit NameSets(ZoneDbText const& db) : db_(db) {}
+    // The kind of object the member names (an alias before a standard, a QL
+    // and an FA zone of the same name); 0 when it names none.
+    EnumMemberType named(std::string const& member) {
+        if (!made_) make();
+        auto const found = kinds_.find(std::string_view(member));
+        if (found == kinds_.end()) return EnumMemberType::Undefined;
+        for (EnumMemberType kind : {EnumMemberType::ZoneAlias, EnumMemberType::ZoneStd, EnumMemberType::ZoneQl,
+                                    EnumMemberType::ZoneFa})
+            if ((found->second & static_cast<uint32_t>(kind)) != 0) return kind;
         return EnumMemberType::Undefined;
     }
+
+private:
+    void make() {
+        made_ = true;
+        kinds_.reserve(db_.entries().size());
+        for (ZoneDbEntry const& e : db_.entries()) {
+            EnumMemberType kind = EnumMemberType::Undefined;
+            switch (e.type) {
+                case EnumZoningObjectType::ZoneAlias: kind = EnumMemberType::ZoneAlias; break;
+                case EnumZoningObjectType::ZoneStd: kind = EnumMemberType::ZoneStd; break;
+                case EnumZoningObjectType::ZoneQl: kind = EnumMemberType::ZoneQl; break;
+                case EnumZoningObjectType::ZoneFa: kind = EnumMemberType::ZoneFa; break;
+                default: continue;
+            }
+            kinds_[std::string_view(e.name)] |= static_cast<uint32_t>(kind);
+        }
+    }
+    ZoneDbText const& db_;
+    bool made_ = false;
+    std::unordered_map<std::string_view, uint32_t> kinds_;
 };
 
 bool selects(EnumZoningObjectType query, EnumZoningObjectType kind) {
@@ -203,9 +218,11 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectsByType(EnumZoning
         result = guardMemory(kOp, [&] {
             NameSets names(db);
             Objects out(new ZIRE_ObjectVector());
+            out->reserve(db.entries().size());
             for (ZoneDbEntry const& e : db.entries()) {
                 if (!selects(type, e.type)) continue;
                 Members members(new ZIRE_MemberVector());
+                members->reserve(e.members.size());
                 for (std::string const& m : e.members) {
                     EnumMemberType bits = memberObjectGetType(m.c_str(), typing, false);
                     if (bits == EnumMemberType::Undefined)

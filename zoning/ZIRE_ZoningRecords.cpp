@@ -6,13 +6,22 @@
 
 void ZireText::set(char const* text) {
     if (text == nullptr) {
-        text_.reset();
+        release();
         return;
     }
     size_t n = std::strlen(text);
-    std::unique_ptr<char[]> copy(new char[n + 1]);
-    std::memcpy(copy.get(), text, n + 1);
-    text_ = std::move(copy);
+    if (n < INLINE) {
+        // The text may lie in this object's own block: it goes only after the copy.
+        char* old = text_ != inline_ ? text_ : nullptr;
+        std::memmove(inline_, text, n + 1);
+        text_ = inline_;
+        delete[] old;
+        return;
+    }
+    char* copy = new char[n + 1];
+    std::memcpy(copy, text, n + 1);
+    release();
+    text_ = copy;
 }
 
 namespace {

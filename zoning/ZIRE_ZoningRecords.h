@@ -16,9 +16,11 @@
 // The empty base of the zoning records.
 class ZIRE_Object {};
 
-// An owned copy of a text that may be absent (null).
+// An owned copy of a text that may be absent (null). A text of fewer than
+// INLINE characters (a name, a WWN member) is kept in the object itself.
 class ZireText {
 public:
+    static constexpr size_t INLINE = 32;
     ZireText() = default;
     explicit ZireText(char const* text) { set(text); }
     ZireText(ZireText const& other) { set(other.get()); }
@@ -26,11 +28,17 @@ public:
         if (this != &other) set(other.get());
         return *this;
     }
+    ~ZireText() { release(); }
     void set(char const* text);
-    char* get() const { return text_.get(); }
+    char* get() const { return text_; }
 
 private:
-    std::unique_ptr<char[]> text_;
+    void release() {
+        if (text_ != inline_) delete[] text_;
+        text_ = nullptr;
+    }
+    char* text_ = nullptr;  // inline_, a block of its own, or null
+    char inline_[INLINE];
 };
 
 class ZIRE_ZoningMemberObject : public ZIRE_Object {

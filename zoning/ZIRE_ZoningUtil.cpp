@@ -85,13 +85,22 @@ int ZIRE_ZoningUtil::WWNGetFromName(char const* name, unsigned char* out) {
     // a "0x" prefix accepted) separated by ":", each within 0 to ff. The
     // digits are counted as they come, so a field too long for any integer
     // is still one above ff, never a smaller number it wraps to.
-    auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    };
+    static constexpr struct HexDigits {
+        signed char value[256];
+        constexpr HexDigits() : value() {
+            for (int c = 0; c < 256; ++c)
+                value[c] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                           : -1);
+        }
+    } kDigits;
+    auto hex = [](char c) { return static_cast<int>(kDigits.value[static_cast<unsigned char>(c)]); };
     char const* p = name;
     for (int i = 0; i < 8; ++i) {
         if (i > 0 && *p++ != ':') return -1;
-        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        // A digit is never white space: the usual case asks no locale.
+        while (hex(*p) < 0 && std::isspace(static_cast<unsigned char>(*p))) ++p;
         bool negative = *p == '-';
         if (*p == '+' || *p == '-') ++p;
         if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && hex(p[2]) >= 0) p += 2;

@@ -3,6 +3,7 @@
 // "AZDBCACHE" of its map set): filled from the switch, edited with the
 // transaction's edits, copied out to readers. Every record that enters or
 // leaves the cache is a deep copy.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -87,9 +88,17 @@ int ZoningUtil::startZoningCache(void* handle, std::string fabric, bool active) 
     } catch (std::bad_alloc const&) {
         return ERR_NO_MEMORY;
     }
-    int stored = setCachedContentsForFabric(fabric, read, active);
-    freeRecords(read);
-    return stored == ERR_NO_MEMORY ? ERR_NO_MEMORY : 0;
+    // The records read are nobody else's: the cache takes them as they are
+    // (null entries left out, as a copy leaves them out).
+    read->erase(std::remove(read->begin(), read->end(), nullptr), read->end());
+    ZoningMapSet* set = session_ == nullptr ? nullptr : session_->getZoningMapSet();
+    try {
+        if (set == nullptr || !set->insert(cacheKey(active), read)) freeRecords(read);
+    } catch (std::bad_alloc const&) {
+        freeRecords(read);
+        return ERR_NO_MEMORY;
+    }
+    return 0;
 }
 
 int ZoningUtil::getCachedContentsForFabric(std::string fabric, bool active, ZIRE_ObjectVector** out) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/AttributeUtil.h"
@@ -22,9 +23,18 @@
 
 namespace {
 
-using Create = std::function<int(OID_t*)>;
-
 std::string textOf(OID_t const& oid) { return std::string(oid.oid, strnlen(oid.oid, sizeof oid.oid - 1)); }
+
+// An identifier found for a record: the text a name map holds (its node stays
+// while the walk uses it), or null for none.
+using Id = std::string const*;
+
+bool has(Id id) { return id != nullptr && !id->empty(); }
+
+void fillOid(OID_t& to, Id id, uint32_t sessionId) {
+    static std::string const none;
+    objmodel::fillOid(to, id != nullptr ? *id : none, sessionId);
+}
 
 uint32_t bits(EnumMemberType type) { return static_cast<uint32_t>(type); }
 
@@ -37,10 +47,10 @@ bool isZone(EnumZoningObjectType t) {
     return t == EnumZoningObjectType::ZoneStd || t == EnumZoningObjectType::ZoneQl || t == EnumZoningObjectType::ZoneFa;
 }
 
-uint32_t zoneSubType(std::string const& name) {
-    if (name.find('/') == std::string::npos) return ORV_ZONE_SUBTYPE_NONE;
-    if (name.find("IP") != std::string::npos) return ORV_ZONE_SUBTYPE_IP;
-    if (name.find("VI") != std::string::npos) return ORV_ZONE_SUBTYPE_VI;
+uint32_t zoneSubType(std::string_view name) {
+    if (name.find('/') == std::string_view::npos) return ORV_ZONE_SUBTYPE_NONE;
+    if (name.find("IP") != std::string_view::npos) return ORV_ZONE_SUBTYPE_IP;
+    if (name.find("VI") != std::string_view::npos) return ORV_ZONE_SUBTYPE_VI;
     return ORV_ZONE_SUBTYPE_OTHER;
 }
 
@@ -56,14 +66,14 @@ const size_t kMaxEntries = 1u << 20;
 
 // A record block of fixed part T, n + 1 identifier entries and a text.
 template <class T>
-T* allocRecord(size_t entries, std::string const& text, OID_t** array, char** copy) {
+T* allocRecord(size_t entries, std::string_view text, OID_t** array, char** copy) {
     size_t const size = sizeof(T) + entries * sizeof(OID_t) + text.size() + 1;
     if (entries > kMaxEntries || text.size() > kMaxEntries) return nullptr;  // no block of that size
     auto* block = static_cast<unsigned char*>(orvLibMemAlloc(static_cast<int>(size)));
     if (block == nullptr) return nullptr;
     if (array != nullptr) *array = reinterpret_cast<OID_t*>(block + sizeof(T));
     *copy = reinterpret_cast<char*>(block + sizeof(T) + entries * sizeof(OID_t));
-    std::memcpy(*copy, text.c_str(), text.size() + 1);
+    std::memcpy(*copy, text.data(), text.size());  // the block is zeroed: the NUL is there
     return reinterpret_cast<T*>(block);
 }
 
@@ -84,9 +94,9 @@ std::string switchIdOf(std::string const& name) {
 class Entries {
 public:
     Entries(OID_t* array, size_t capacity, uint32_t sessionId) : array_(array), capacity_(capacity), sid_(sessionId) {}
-    void put(std::string const& id) {
-        if (array_ == nullptr || id.empty() || used_ >= capacity_) return;
-        objmodel::fillOid(array_[used_++], id, sid_);
+    void put(Id id) {
+        if (array_ == nullptr || id == nullptr || id->empty() || used_ >= capacity_) return;
+        objmodel::fillOid(array_[used_++], *id, sid_);
     }
 
 private:
@@ -110,11 +120,14 @@ struct Pending {
 
 // The member map of a container in one of the member-map sets, made empty
 // on first use.
-ZoningNameMap* innerMapOf(ZoningMemberMaps& maps, std::string const& container) {
+ZoningNameMap* innerMapOf(ZoningMemberMaps& maps, std::string_view container) {
     auto found = maps.find(container);
     if (found != maps.end() && found->second != nullptr) return found->second;
     auto* made = new ZoningNameMap;
-    maps[container] = made;
+    if (found != maps.end())
+        found->second = made;
+    else
+        maps.emplace(std::string(container), made);
     return made;
 }
 
@@ -128,11 +141,15 @@ public:
 
 // The identifier under name in the map; made with create (and entered) when
 // the map lacks it or names an object the session no longer holds.
-int lookupOrCreate(ZoningNameMap& map, std::string const& name, std::function<int(OID_t*)> const& create,
-                               std::string& id) {
+// found: the object when the map named one the session holds (null when it
+// was made).
+template <class Create>
+int lookupOrCreate(ZoningNameMap& map, std::string_view name, Create const& create, Id& id, sdd** found = nullptr) {
     auto const known = map.find(name);
-    if (known != map.end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
-        id = known->second;
+    sdd* held = known != map.end() && !known->second.empty() ? session_->FindObject(known->second.c_str()) : nullptr;
+    if (found != nullptr) *found = held;
+    if (held != nullptr) {
+        id = &known->second;
         return 0;
     }
     if (known != map.end()) map.erase(known);
@@ -140,36 +157,32 @@ int lookupOrCreate(ZoningNameMap& map, std::string const& name, std::function<in
     std::memset(&made, 0, sizeof made);
     int const rc = create(&made);
     if (rc != 0) return rc;
-    id = textOf(made);
-    map[name] = id;
+    id = &(map[std::string(name)] = textOf(made));
     return 0;
 }
 
 // A member of a container found in its member map, or made under the
-// container (when the session holds it) and entered; empty when neither.
-int memberOf(ZoningMemberMaps& maps, std::string const& containerName, sdd* container,
-                         std::string const& memberName, std::function<int(sdd*, OID_t*)> const& create,
-                         std::string& id) {
-    id.clear();
-    ZoningNameMap* inner = innerMapOf(maps, containerName);
-    auto const known = inner->find(memberName);
-    if (known != inner->end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
-        id = known->second;
+// container (when the session holds it) and entered; null when neither.
+template <class Create>
+int memberOf(ZoningNameMap& inner, sdd* container, std::string_view memberName, Create const& create, Id& id) {
+    id = nullptr;
+    auto const known = inner.find(memberName);
+    if (known != inner.end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
+        id = &known->second;
         return 0;
     }
-    if (known != inner->end()) inner->erase(known);
+    if (known != inner.end()) inner.erase(known);
     if (container == nullptr) return 0;
     OID_t made;
     std::memset(&made, 0, sizeof made);
     int const rc = create(container, &made);
     if (rc != 0) return rc;
-    id = textOf(made);
-    (*inner)[memberName] = id;
+    id = &(inner[std::string(memberName)] = textOf(made));
     return 0;
 }
 
 int zoneMemberRecord(std::string const& member, sdd* container, EnumMemberType kind,
-                                 std::vector<ObjTypeGeneric*>& out) {
+                     std::vector<ObjTypeGeneric*>& out) {
     sdd* object = session_->FindObject(member.c_str());
     if (object == nullptr) return 0;  // nothing to describe: no record
     std::string modifier;
@@ -194,7 +207,7 @@ int zoneMemberRecord(std::string const& member, sdd* container, EnumMemberType k
     return 0;
 }
 
-int undefinedRecord(std::string const& id, std::string const& name, std::vector<ObjTypeGeneric*>& out) {
+int undefinedRecord(std::string const& id, std::string_view name, std::vector<ObjTypeGeneric*>& out) {
     sdd* object = session_->FindObject(id.c_str());
     if (object == nullptr) return 0;
     char* copy = nullptr;
@@ -238,11 +251,13 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
     uint32_t const sid = static_cast<uint32_t>(session_->GetSessionID());
     for (ZIRE_ZoningObject const* o : *objects) {
         if (o == nullptr || o->getZoningObjectType() == EnumZoningObjectType::ZoneSet) continue;
-        std::string const name = o->getZoningObjectName() != nullptr ? o->getZoningObjectName() : "";
+        std::string_view const name = o->getZoningObjectName() != nullptr ? o->getZoningObjectName() : "";
         unsigned short const zoneType = convertZireToZeltZoneType(o->getZoningObjectType());
-        std::string z;
+        Id z = nullptr;
+        sdd* held = nullptr;
         int rc = walk.lookupOrCreate(
-            *zones, name, [&](OID_t* made) { return createZoneMapObject(azdb, name, zoneType, made); }, z);
+            *zones, name, [&](OID_t* made) { return createZoneMapObject(azdb, std::string(name), zoneType, made); },
+            z, &held);
         if (rc != 0) return rc;
         ZIRE_MemberVector const* list = o->getZoningObjectMembers();
         size_t const n = list != nullptr ? list->size() : 0;
@@ -253,31 +268,38 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
         if (record == nullptr) return ORV_ERR_NO_MEMORY;
         pending.record = record;
         record->objType = 10;
-        objmodel::fillOid(record->oid, z, sid);
+        fillOid(record->oid, z, sid);
         record->ZoneName = copy;
         record->ZoneType = zoneType;
         record->ZoneSubType = zoneSubType(name);
         record->Member = array;
         objmodel::fillOid(record->Owner, azdbText, sid);
-        sdd* zone = session_->FindObject(z.c_str());
+        sdd* zone = held != nullptr ? held : session_->FindObject(z->c_str());
+        ZoningNameMap* inner = nullptr;  // the zone's member map, found once it is needed
         Entries entries(array, n, sid);
         for (size_t i = 0; i < n; ++i) {
             ZIRE_ZoningMemberObject const* m = (*list)[i];
             if (m == nullptr || m->getZoningMemberName() == nullptr) continue;
-            std::string const mn = m->getZoningMemberName();
+            std::string_view const mn = m->getZoningMemberName();
             EnumMemberType const k = m->getZoningMemberType();
-            std::string e;
+            Id e = nullptr;
+            std::string sw;
             if (deviceKind(k)) {
+                if (inner == nullptr) inner = innerMapOf(*members, name);
                 rc = walk.memberOf(
-                    *members, name, zone, mn,
-                    [&](sdd* parent, OID_t* made) { return createZoneMemberMapObject(parent, mn, k, made); }, e);
+                    *inner, zone, mn,
+                    [&](sdd* parent, OID_t* made) {
+                        return createZoneMemberMapObject(parent, std::string(mn), k, made);
+                    },
+                    e);
                 if (rc != 0) return rc;
-                if (!e.empty()) {
-                    rc = walk.zoneMemberRecord(e, zone, k, out);
+                if (has(e)) {
+                    rc = walk.zoneMemberRecord(*e, zone, k, out);
                     if (rc != 0) return rc;
                 }
             } else if (untypedName(k) && o->getZoningObjectType() == EnumZoningObjectType::ZoneQl) {
-                e = switchIdOf(mn);
+                sw = switchIdOf(std::string(mn));
+                e = &sw;
             }
             entries.put(e);
         }
@@ -309,26 +331,31 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     for (ZIRE_ZoningObject const* o : *objects) {
         if (o == nullptr) continue;
         EnumZoningObjectType const ot = o->getZoningObjectType();
-        std::string const name = o->getZoningObjectName() != nullptr ? o->getZoningObjectName() : "";
+        std::string_view const name = o->getZoningObjectName() != nullptr ? o->getZoningObjectName() : "";
         ZIRE_MemberVector const* list = o->getZoningObjectMembers();
         size_t const n = list != nullptr ? list->size() : 0;
-        std::string z;
+        Id z = nullptr;
+        sdd* held = nullptr;  // the container, when the map named it
         int rc = 0;
         bool record = false;
         if (ot == EnumZoningObjectType::ZoneSet) {
             bool const active = activeZoneSet != nullptr && name == activeZoneSet;
             rc = walk.lookupOrCreate(
                 *names, name,
-                [&](OID_t* made) { return createZoneSetMapObject(fzdb, name, active ? 1 : 0, made); }, z);
+                [&](OID_t* made) { return createZoneSetMapObject(fzdb, std::string(name), active ? 1 : 0, made); },
+                z, &held);
             record = type == 11 || all;
         } else if (isZone(ot)) {
             unsigned short const zoneType = convertZireToZeltZoneType(ot);
             rc = walk.lookupOrCreate(
-                *names, name, [&](OID_t* made) { return createZoneMapObject(fzdb, name, zoneType, made); }, z);
+                *names, name,
+                [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(name), zoneType, made); }, z,
+                &held);
             record = type == 10 || all;
         } else if (ot == EnumZoningObjectType::ZoneAlias) {
             rc = walk.lookupOrCreate(
-                *names, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, name, made); }, z);
+                *names, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); },
+                z, &held);
             record = type == 20 || all;
         } else {
             continue;  // ZonePro and anything else: not walked
@@ -344,7 +371,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 11;
-                objmodel::fillOid(r->oid, z, sid);
+                fillOid(r->oid, z, sid);
                 r->ZoneSetName = copy;
                 r->ActivateZoneSet = (activeZoneSet != nullptr && name == activeZoneSet) ? 1 : 0;
                 r->Member = array;
@@ -354,7 +381,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 10;
-                objmodel::fillOid(r->oid, z, sid);
+                fillOid(r->oid, z, sid);
                 r->ZoneName = copy;
                 r->ZoneType = convertZireToZeltZoneType(ot);
                 r->ZoneSubType = zoneSubType(name);
@@ -365,64 +392,88 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 20;
-                objmodel::fillOid(r->oid, z, sid);
+                fillOid(r->oid, z, sid);
                 r->ZoneAliasName = copy;
                 r->Member = array;
                 objmodel::fillOid(r->Owner, fzdbText, sid);
             }
         }
-        sdd* container = session_->FindObject(z.c_str());
+        sdd* container = held != nullptr ? held : session_->FindObject(z->c_str());
+        // The container's member map in its set of maps, found once it is needed.
+        ZoningMemberMaps* const maps = ot == EnumZoningObjectType::ZoneSet ? setMembers
+                                       : isZone(ot)                         ? zoneMembers
+                                                                            : aliasMembers;
+        ZoningNameMap* inner = nullptr;
+        auto innerMap = [&]() -> ZoningNameMap& {
+            if (inner == nullptr) inner = innerMapOf(*maps, name);
+            return *inner;
+        };
         Entries entries(array, n, sid);
         // The container's members in the tree become those just read, as
         // its own record's build leaves them, so that an edit of its
         // members right after a listing finds them.
-        std::vector<std::string> found;
+        // (Views of the name maps' texts, which stay while the walk runs, or
+        // of the switch identifiers kept apart.)
+        std::vector<std::string_view> found;
+        found.reserve(n);
+        std::vector<std::string> switches;
         for (size_t i = 0; i < n; ++i) {
             ZIRE_ZoningMemberObject const* m = (*list)[i];
             if (m == nullptr || m->getZoningMemberName() == nullptr) continue;
-            std::string const mn = m->getZoningMemberName();
+            std::string_view const mn = m->getZoningMemberName();
             EnumMemberType const k = m->getZoningMemberType();
-            std::string e;
-            auto makeMember = [&](sdd* parent, OID_t* made) { return createZoneMemberMapObject(parent, mn, k, made); };
-            auto makeUndefined = [&](sdd* parent, OID_t* made) { return createUndefinedMapObject(parent, mn, made); };
+            Id e = nullptr;
+            std::string sw;
+            auto makeMember = [&](sdd* parent, OID_t* made) {
+                return createZoneMemberMapObject(parent, std::string(mn), k, made);
+            };
+            auto makeUndefined = [&](sdd* parent, OID_t* made) {
+                return createUndefinedMapObject(parent, std::string(mn), made);
+            };
             if (ot == EnumZoningObjectType::ZoneSet) {
                 if (zoneKind(k)) {
                     unsigned short const zoneType = convertZireMemberTypeToZeltZoneType(k);
                     rc = walk.lookupOrCreate(
-                        *names, mn, [&](OID_t* made) { return createZoneMapObject(fzdb, mn, zoneType, made); }, e);
+                        *names, mn,
+                        [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(mn), zoneType, made); }, e);
                 } else if (untypedName(k)) {
-                    rc = walk.memberOf(*setMembers, name, container, mn, makeUndefined, e);
-                    if (rc == 0 && undefinedRecords && !e.empty()) rc = walk.undefinedRecord(e, mn, out);
+                    rc = walk.memberOf(innerMap(), container, mn, makeUndefined, e);
+                    if (rc == 0 && undefinedRecords && has(e)) rc = walk.undefinedRecord(*e, mn, out);
                 }
             } else if (isZone(ot)) {
                 if (aliasKind(k)) {
                     rc = walk.lookupOrCreate(
-                        *names, mn, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, mn, made); }, e);
+                        *names, mn,
+                        [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(mn), made); }, e);
                 } else if (deviceKind(k)) {
-                    rc = walk.memberOf(*zoneMembers, name, container, mn, makeMember, e);
-                    if (rc == 0 && memberRecords && !e.empty()) rc = walk.zoneMemberRecord(e, container, k, out);
+                    rc = walk.memberOf(innerMap(), container, mn, makeMember, e);
+                    if (rc == 0 && memberRecords && has(e)) rc = walk.zoneMemberRecord(*e, container, k, out);
                 } else if (untypedName(k)) {
-                    std::string const sw =
-                        ot == EnumZoningObjectType::ZoneQl ? switchIdOf(mn) : std::string();
+                    if (ot == EnumZoningObjectType::ZoneQl) sw = switchIdOf(std::string(mn));
                     if (!sw.empty() && session_->FindObject(sw.c_str()) != nullptr) {
-                        e = sw;
+                        e = &sw;
                     } else {
-                        rc = walk.memberOf(*zoneMembers, name, container, mn, makeUndefined, e);
-                        if (rc == 0 && undefinedRecords && !e.empty()) rc = walk.undefinedRecord(e, mn, out);
+                        rc = walk.memberOf(innerMap(), container, mn, makeUndefined, e);
+                        if (rc == 0 && undefinedRecords && has(e)) rc = walk.undefinedRecord(*e, mn, out);
                     }
                 }
             } else {  // alias: every member, whatever its kind
-                rc = walk.memberOf(*aliasMembers, name, container, mn, makeMember, e);
-                if (rc == 0 && memberRecords && !e.empty()) rc = walk.zoneMemberRecord(e, container, k, out);
+                rc = walk.memberOf(innerMap(), container, mn, makeMember, e);
+                if (rc == 0 && memberRecords && has(e)) rc = walk.zoneMemberRecord(*e, container, k, out);
             }
             if (rc != 0) return rc;
             entries.put(e);
-            if (!e.empty()) found.push_back(e);
+            if (has(e)) {
+                if (e == &sw) {
+                    if (switches.empty()) switches.reserve(n);  // no growth: the views stay
+                    switches.push_back(sw);
+                    found.push_back(switches.back());
+                } else {
+                    found.push_back(*e);
+                }
+            }
         }
-        if (container != nullptr) {
-            container->clearVec("setMember");
-            for (std::string const& e : found) container->addVec("setMember", e);
-        }
+        if (container != nullptr) container->setVec("setMember", found);
         if (record) pending.handTo(out);
     }
     return 0;

@@ -62,9 +62,9 @@ constexpr char const* AZDBCACHE = "AZDBCACHE";    // ZoningCache: the active dat
 
 // ---- containers ----------------------------------------------------------------
 // A name map, and a member map (member name -> member object's OID text).
-typedef std::map<std::string, std::string> ZoningNameMap;
+typedef std::map<std::string, std::string, std::less<>> ZoningNameMap;
 // Object name -> its member map, owned by the entry.
-typedef std::map<std::string, ZoningNameMap*> ZoningMemberMaps;
+typedef std::map<std::string, ZoningNameMap*, std::less<>> ZoningMemberMaps;
 
 // One inverse step of the open zoning transaction. savedMap: the member map
 // an add-map step ("FZDBZADDMAP", "FZDBZALIASADDMAP", "FZDBZSETADDMAP") puts

@@ -91,7 +91,7 @@ protected:
         std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
         ZoningUtil zoning(session());
         ZoningNameMap* m = zoning.getNameMap(ZoningKeys::FZDB);
-        return m == nullptr ? std::map<std::string, std::string>() : *m;
+        return m == nullptr ? std::map<std::string, std::string>() : std::map<std::string, std::string>(m->begin(), m->end());
     }
     int activateFlag(std::string const& oid) {
         std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
