@@ -1,17 +1,17 @@
 // Binding level objects to managed objects: one level object per container,
-// destroyed when another replaces it.
+// destroyed when another replaces it and no build can still run in it.
 #ifndef ZELT_OBJECTS_LEVELBINDING_H
 #define ZELT_OBJECTS_LEVELBINDING_H
 
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 
-// Binds the element to the object, destroying the one bound before.
-inline void bindLevelObject(sdd* object, SanElement* element) {
-    SanElement* old = object->getVerObj();
-    object->setVerObj(element);
-    if (old != nullptr && old != element) delete old;
-}
+// Binds the element to the object in place of the one bound before. That
+// one goes through the session (Session::ReplaceLevelObject): another
+// thread's build that gave the session lock up for a switch call may still
+// be running in it, and it is destroyed once no such build is left. Without
+// a session no other build can reach it, and it goes at once.
+void bindLevelObject(sdd* object, SanElement* element);
 
 // Binds a new T (made with the session) with the level when the object has
 // no level object yet; answers the object's level object either way.

@@ -3,6 +3,7 @@
 #include "foundation/ObjID.h"
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
+#include "zelt/objects/LevelBinding.h"
 #include "zelt/session/Session.h"
 
 uint32_t SanElement::GetSessionID() const {
@@ -44,4 +45,16 @@ sdd* SanElement::CreateObject(unsigned short type, std::string& oid) {
 
 sdd* SanElement::CreateObject(ObjID const& id) {
     return m_session == nullptr ? nullptr : m_session->CreateObject(id);
+}
+
+void bindLevelObject(sdd* object, SanElement* element) {
+    SanElement* old = object->getVerObj();
+    Session* session = element != nullptr ? element->GetSession() : nullptr;
+    if (session == nullptr && old != nullptr) session = old->GetSession();
+    if (session != nullptr) {
+        session->ReplaceLevelObject(object, element);
+        return;
+    }
+    object->setVerObj(element);
+    if (old != element) delete old;
 }

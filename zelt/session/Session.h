@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -26,6 +28,7 @@
 #include <orvane/orvapi.h>
 
 #include "foundation/CVstlMutex.h"
+#include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 #include "zelt/session/NodePool.h"
 #include "zelt/session/PortCounterTable.h"
@@ -372,6 +375,12 @@ public:
     bool RemoveObjects(std::string& key, bool cascade);
     bool RemoveObjects(char const* key, bool cascade);
     void ClearAllSessionObjects();
+    // Gives the object the level object element (made for this session),
+    // replacing the one it had. The one replaced is destroyed at once when no
+    // build can still run in it; while a holder that gave the lock up for a
+    // switch call since before the replacement may (a build of another
+    // thread, found in the object before), it is kept until that hold ends.
+    void ReplaceLevelObject(sdd* object, SanElement* element);
     // A port's statistics (type 18) and errors (type 19) objects, "0012" and
     // "0013" with the port's WWN, each with the port in its "setParent" and
     // its level object. Those the store holds already are completed now; the
@@ -427,8 +436,11 @@ private:
 
     // Removal from the store: at once, or, while a holder that gave the lock
     // up for a switch call may still use what it found before, into the
-    // graveyard until the last such hold ends. With the lock held.
+    // graveyard until every hold open at the removal has ended. With the lock
+    // held.
     void discardObject(ObjectMap::iterator it);
+    // Level objects replaced go the same way.
+    void retireLevelObject(SanElement* level);
     void yieldingHoldBegan() override;
     void yieldingHoldEnded() override;
     void releaseZoningState();
@@ -480,9 +492,20 @@ private:
     PortCounterTable pendingCounters_;
     // The objects the store holds under keys of that form (made or not).
     size_t counterObjects_ = 0;
-    // Objects removed while yielding holds were open (see discardObject).
-    int yieldingHolds_ = 0;
-    std::vector<ObjectMap::node_type> graveyard_;
+    // The holds that gave the lock up for a switch call and have not ended,
+    // by thread, each with the number it began with (one more than the hold
+    // begun before it). What is removed while one is open goes to the
+    // graveyard with the number of the last hold begun, and is destroyed once
+    // every hold open then has ended: the holds that began later found it
+    // gone. The graveyard is in the order of removal.
+    struct Retired {
+        uint64_t lastHold;
+        ObjectMap::node_type object;
+        std::unique_ptr<SanElement> level;
+    };
+    uint64_t holdsBegun_ = 0;
+    std::vector<std::pair<std::thread::id, uint64_t>> openHolds_;
+    std::deque<Retired> graveyard_;
 };
 
 // Holds one reference on a session for as long as it lives.

@@ -261,20 +261,46 @@ size_t Session::PendingPolicyCount() {
 
 void Session::discardObject(ObjectMap::iterator it) {
     if (counterShaped(it->first.view())) --counterObjects_;
-    if (yieldingHolds_ == 0) {
+    if (openHolds_.empty()) {
         objects_.erase(it);
         return;
     }
-    graveyard_.push_back(objects_.extract(it));
+    graveyard_.push_back(Retired{holdsBegun_, objects_.extract(it), nullptr});
 }
 
-void Session::yieldingHoldBegan() { ++yieldingHolds_; }
+void Session::retireLevelObject(SanElement* level) {
+    std::unique_ptr<SanElement> owned(level);
+    if (owned == nullptr || openHolds_.empty()) return;
+    graveyard_.push_back(Retired{holdsBegun_, ObjectMap::node_type(), std::move(owned)});
+}
+
+void Session::ReplaceLevelObject(sdd* object, SanElement* element) {
+    if (object == nullptr) {
+        delete element;
+        return;
+    }
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    SanElement* old = object->getVerObj();
+    object->setVerObj(element);
+    if (old != element) retireLevelObject(old);
+}
+
+void Session::yieldingHoldBegan() { openHolds_.emplace_back(std::this_thread::get_id(), ++holdsBegun_); }
 
 void Session::yieldingHoldEnded() {
-    if (yieldingHolds_ > 0 && --yieldingHolds_ > 0) return;
-    // No holder is left that found an object before it gave the lock up.
-    std::vector<ObjectMap::node_type> gone;
-    gone.swap(graveyard_);
+    std::thread::id const self = std::this_thread::get_id();
+    auto mine = std::find_if(openHolds_.begin(), openHolds_.end(), [&](auto const& h) { return h.first == self; });
+    if (mine != openHolds_.end()) openHolds_.erase(mine);
+    // What was removed before the oldest open hold began can no longer be
+    // in use: every hold that found it has ended.
+    uint64_t oldest = UINT64_MAX;
+    for (auto const& h : openHolds_) oldest = std::min(oldest, h.second);
+    size_t done = 0;
+    while (done < graveyard_.size() && graveyard_[done].lastHold < oldest) ++done;
+    if (done == 0) return;
+    std::deque<Retired> gone(std::make_move_iterator(graveyard_.begin()),
+                             std::make_move_iterator(graveyard_.begin() + static_cast<std::ptrdiff_t>(done)));
+    graveyard_.erase(graveyard_.begin(), graveyard_.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
 bool Session::RemoveObjects(char const* key, bool cascade) {
@@ -316,7 +342,7 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
 void Session::ClearAllSessionObjects() {
     std::lock_guard<CVstlMutex> hold(mutex_);
     pendingCounters_.clear();
-    if (yieldingHolds_ == 0) {
+    if (openHolds_.empty()) {
         objects_.clear();
         counterObjects_ = 0;
         return;
