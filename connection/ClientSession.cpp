@@ -1,8 +1,11 @@
 #include "connection/ClientSession.h"
 
+#include <chrono>
+
 #include "connection/Connection_Mgr_Impl_Std.h"
 #include "foundation/CallWindow.h"
 #include "rpc/ConnectionDescriptor.h"
+#include "rpc/RPCConnectionSettings.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 
@@ -102,13 +105,28 @@ Fabric_Connection_Impl_RPC* ClientSession::pooledRPC() {
     return primary();
 }
 
+// The wait is bounded: a holder keeps the connection for one request at a
+// time, and a caller that waits longer than a request can take (the holder's
+// switch answering late, or a holder that cannot go on) gets none, as when
+// the session has no connection left.
 Fabric_Connection_Impl_RPC* ClientSession::primary() {
     std::unique_lock<std::mutex> hold(monitor_);
-    released_.wait(hold, [this] { return !primaryInUse_; });
+    auto const bound = std::chrono::milliseconds(RPCConnectionSettings::connectionWaitMs());
+    if (!released_.wait_for(hold, bound, [this] { return !primaryInUse_; }))
+        return nullptr;
     if (primary_ == nullptr)
         return nullptr;
     primaryInUse_ = true;
     return primary_;
+}
+
+Fabric_Connection_Impl_RPC* ClientSession::tryPrimaryConnection() {
+    Borrowing borrow;
+    std::lock_guard<std::mutex> hold(monitor_);
+    if (primary_ == nullptr || primaryInUse_)
+        return nullptr;
+    primaryInUse_ = true;
+    return borrow.keep(primary_);
 }
 
 Fabric_Connection_Ifc* ClientSession::getPooledConnection(ProtocolDescriptor const& protocol) {
@@ -146,23 +164,34 @@ void ClientSession::returnConnection(Fabric_Connection_Ifc const* connection) {
 }
 
 Fabric_Connection_Ifc* ClientSession::replaceConnection(Fabric_Connection_Ifc* connection, int n) {
+    Fabric_Connection_Impl_RPC* old = nullptr;
     {
         std::lock_guard<std::mutex> hold(monitor_);
         if (connection != nullptr && primary_ != nullptr &&
             connection == static_cast<Fabric_Connection_Ifc*>(primary_)) {
-            Fabric_Connection_Factory_Impl_RPC::destroyRPCConnection(primary_);
+            old = primary_;
             primary_ = nullptr;
-            try {
-                primary_ = Fabric_Connection_Factory_Impl_RPC::createRPCConnection(entry_, getSecureSANMode());
-            } catch (...) {
-                // The holder no longer holds anything: let waiters see that the
-                // session has no primary connection instead of waiting forever.
-                primaryInUse_ = false;
-                released_.notify_all();
-                throw;
-            }
-            return primary_;
         }
+    }
+    if (old != nullptr) {
+        // The caller holds the primary connection, so no other caller takes
+        // it meanwhile; the old one goes and the new one is made (a login on
+        // the network, announced to the listeners) without the monitor held.
+        Fabric_Connection_Factory_Impl_RPC::destroyRPCConnection(old);
+        Fabric_Connection_Impl_RPC* made = nullptr;
+        try {
+            made = Fabric_Connection_Factory_Impl_RPC::createRPCConnection(entry_, getSecureSANMode());
+        } catch (...) {
+            // The holder no longer holds anything: let waiters see that the
+            // session has no primary connection instead of waiting on.
+            std::lock_guard<std::mutex> hold(monitor_);
+            primaryInUse_ = false;
+            released_.notify_all();
+            throw;
+        }
+        std::lock_guard<std::mutex> hold(monitor_);
+        primary_ = made;
+        return primary_;
     }
     Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager();
     if (mgr == nullptr)

@@ -41,10 +41,14 @@ public:
     // connection, it waits for the primary connection. Given back with
     // returnConnection.
     virtual Fabric_Connection_Impl_RPC* getPooledRPCConnection();
-    // Waits (without time-out) until no other caller holds the primary
-    // connection, then holds it; null when the session has none left (a
-    // replacement failed).
+    // Waits until no other caller holds the primary connection, then holds
+    // it; null when the session has none left (a replacement failed) or when
+    // another caller held it for longer than the connection wait
+    // (RPCConnectionSettings::connectionWaitMs).
     virtual Fabric_Connection_Impl_RPC* getPrimaryConnection();
+    // The primary connection when no other caller holds it now, else null at
+    // once (for probes that have no need to wait).
+    virtual Fabric_Connection_Impl_RPC* tryPrimaryConnection();
     virtual Fabric_Connection_Ifc* getPooledConnection(ProtocolDescriptor const& protocol);
     virtual Fabric_Connection_Ifc* getPooledConnection(ProtocolDescriptor const& protocol, ConnectionID const& id);
     // Releases the primary connection, or gives a pooled one back to its pool.

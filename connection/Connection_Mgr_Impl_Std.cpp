@@ -1,8 +1,13 @@
 #include "connection/Connection_Mgr_Impl_Std.h"
 
+#include <chrono>
+
+
 #include "adapters/http/HTTPConnection.h"
 #include "connection/InstanceHolder.h"
+#include "rpc/ConnectionException.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
+#include "rpc/RPCConnectionSettings.h"
 #include "foundation/ApiTrace.h"
 #include "foundation/AtomicSetting.h"
 
@@ -62,6 +67,8 @@ Fabric_Connection_Ifc* Proxy_Connection_List::lendFirstFreeLocked() {
 }
 
 Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor const& descriptor) {
+    auto const deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(RPCConnectionSettings::connectionWaitMs());
     std::unique_lock<std::mutex> hold(monitor_);
     for (;;) {
         if (!free_.empty()) return lendFirstFreeLocked();
@@ -85,11 +92,16 @@ Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor
             free_.push_back(made);
             continue;
         }
-        changed_.wait(hold);
+        // Every place is taken: wait for a connection to come back, as long
+        // as one request can hold it.
+        if (changed_.wait_until(hold, deadline) == std::cv_status::timeout && free_.empty())
+            throw ConnectionException("No pooled connection came back in time.", -4);
     }
 }
 
 Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor const&, ConnectionID const& id) {
+    auto const deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(RPCConnectionSettings::connectionWaitMs());
     std::unique_lock<std::mutex> hold(monitor_);
     for (;;) {
         for (auto it = free_.begin(); it != free_.end(); ++it) {
@@ -102,7 +114,7 @@ Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor
             }
         }
         if (used_.find(id) == used_.end()) return nullptr;
-        changed_.wait(hold);
+        if (changed_.wait_until(hold, deadline) == std::cv_status::timeout) return nullptr;
     }
 }
 

@@ -48,7 +48,13 @@ public:
     virtual int getTotalCount();
     virtual int getTotalLimit();
     virtual void returnConnection(Fabric_Connection_Ifc* connection);
+    // A free connection, or a new one while the pool is below its limit;
+    // at the limit it waits for one to come back, at most the connection
+    // wait (RPCConnectionSettings::connectionWaitMs), then throws
+    // ConnectionException (-4).
     virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor);
+    // That connection once it is free; null when the pool has no such
+    // connection or it did not come back within the connection wait.
     virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor, ConnectionID const& id);
     virtual Fabric_Connection_Ifc* replaceConnection(Fabric_Connection_Ifc* connection, int n);
 

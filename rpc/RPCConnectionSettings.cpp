@@ -14,6 +14,7 @@ AtomicSetting<unsigned int> g_callTimeoutMs{25000};
 AtomicSetting<unsigned int> g_secTimeoutMs{60000};
 AtomicSetting<unsigned int> g_eventAttempts{7};
 AtomicSetting<unsigned int> g_eventWaitMs{1000};
+AtomicSetting<unsigned int> g_connectionWaitMs{0};
 
 std::atomic<RPCHostServices::EventServerAddrFn> g_eventServer{nullptr};
 }  // namespace
@@ -31,9 +32,20 @@ void RPCConnectionSettings::setEventServerAttempts(unsigned int v) { g_eventAtte
 unsigned int RPCConnectionSettings::eventServerWaitMs() { return g_eventWaitMs.get(); }
 void RPCConnectionSettings::setEventServerWaitMs(unsigned int v) { g_eventWaitMs.set(v); }
 
+unsigned int RPCConnectionSettings::connectionWaitMs() {
+    unsigned int set = g_connectionWaitMs.get();
+    if (set != 0) return set;
+    unsigned long long const retries = g_retryCount.get();
+    unsigned long long const call = g_callTimeoutMs.get();
+    unsigned long long const waits = retries > 1 ? (retries - 1) * 1000ull * g_retryWait.get() : 0;
+    unsigned long long const ms = (retries + 1) * call + retries * call + waits + call;
+    return ms > 0xffffffffull ? 0xffffffffu : static_cast<unsigned int>(ms);
+}
+void RPCConnectionSettings::setConnectionWaitMs(unsigned int v) { g_connectionWaitMs.set(v); }
+
 void RPCConnectionSettings::resetDefaults() {
     for (AtomicSetting<unsigned int>* s : {&g_retryCount, &g_retryWait, &g_callTimeoutMs, &g_secTimeoutMs,
-                                           &g_eventAttempts, &g_eventWaitMs})
+                                           &g_eventAttempts, &g_eventWaitMs, &g_connectionWaitMs})
         s->reset();
 }
 

@@ -34,6 +34,12 @@ public:
     static void setEventServerAttempts(unsigned int attempts);
     static unsigned int eventServerWaitMs();
     static void setEventServerWaitMs(unsigned int ms);
+    // Longest wait for a connection that another caller holds, in
+    // milliseconds. 0 (the default): as long as one retried request can hold
+    // it: every try timed out, with a reconnection (a login) after each and
+    // the waits between the retries, and one time-out more.
+    static unsigned int connectionWaitMs();
+    static void setConnectionWaitMs(unsigned int ms);
     // All settings back to their defaults.
     static void resetDefaults();
 };

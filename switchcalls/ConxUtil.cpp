@@ -120,6 +120,10 @@ Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn(_CONX_DESCRIPTOR* handle
     return heldOrThrow(clientOf(handle)->getPrimaryConnection());
 }
 
+Fabric_Connection_Impl_RPC* ConxUtil::tryPrimaryRPCConn(_CONX_DESCRIPTOR* handle) {
+    return clientOf(handle)->tryPrimaryConnection();
+}
+
 Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn_NonConst(_CONX_DESCRIPTOR* handle) {
     return getPrimaryRPCConn(handle);
 }

@@ -57,6 +57,9 @@ public:
     // when the handle has no client session.
     static Fabric_Connection_Impl_RPC* getPrimaryRPCConn(_CONX_DESCRIPTOR* handle);
     static Fabric_Connection_Impl_RPC* getPrimaryRPCConn_NonConst(_CONX_DESCRIPTOR* handle);
+    // The primary connection when no other caller holds it now; null at once
+    // otherwise. Throws as getPrimaryRPCConn without a client session.
+    static Fabric_Connection_Impl_RPC* tryPrimaryRPCConn(_CONX_DESCRIPTOR* handle);
     static Fabric_Connection_Impl_RPC* getPooledRPCConn(_CONX_DESCRIPTOR* handle);
     // A connection of the connection manager's HTTP pool for the proxy switch.
     static Fabric_Connection_Ifc* getHTTPConn(_CONX_DESCRIPTOR* handle);

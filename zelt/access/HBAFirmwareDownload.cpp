@@ -18,6 +18,7 @@
 
 #include "fdmi/ZIRE_FDMI_Impl.h"
 #include "foundation/ApiTrace.h"
+#include "foundation/CallWindow.h"
 #include "foundation/ObjID.h"
 #include "foundation/ShutdownLock.h"
 #include "foundation/WWNUtil.h"
@@ -106,7 +107,10 @@ int download(OID_t* oid, void* memImage, int memSize, char* fileName, unsigned i
 
     SessionMgr* mgr = SessionMgr::PeekSessionMgr();
     if (mgr == nullptr) return ERR_NOT_FOUND;
-    SessionLock lock;  // the session stays locked for the whole download
+    // The session is locked for the call, and its lock given up while the
+    // download holds the connection and waits on the switch.
+    callwindow::Allow unlockedCalls;
+    SessionLock lock;
     Session* session = mgr->FindSession(oid, &lock);
     if (session == nullptr) return ERR_NOT_FOUND;
 

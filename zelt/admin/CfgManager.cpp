@@ -10,6 +10,7 @@
 
 #include "connection/InstanceHolder.h"
 #include "foundation/ApiTrace.h"
+#include "foundation/CallWindow.h"
 #include "switchcalls/TransferCalls.h"
 #include "zelt/admin/KtManager.h"
 #include "zelt/session/ExportedCall.h"
@@ -317,7 +318,9 @@ int CfgManager::cfgRootToken(Session* session, OID_t oid, unsigned short listTyp
 namespace {
 
 // The shape of the three exported calls: the initialisation check, the
-// shutdown guard, and the identifier's session kept locked for the whole call.
+// shutdown guard, and the identifier's session locked for the call, its lock
+// given up while the transfer borrows the connection and waits on the switch
+// (what the call found of the session stays in memory meanwhile).
 template <class F>
 int withLockedSession(char const* name, OID_t* oid, F&& body) {
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
@@ -329,6 +332,7 @@ int withLockedSession(char const* name, OID_t* oid, F&& body) {
         if (manager == nullptr) return ERR_API_NOT_INITIALIZED;
         // No session opened yet: no session holds the identifier.
         if (sessions == nullptr) return ERR_NOT_FOUND;
+        callwindow::Allow unlockedCalls;
         SessionLock lock;
         Session* session = oid == nullptr ? nullptr : sessions->FindSession(oid, &lock);
         if (session == nullptr) return ERR_NOT_FOUND;

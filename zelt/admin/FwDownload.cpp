@@ -16,7 +16,6 @@
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
-#include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
 
 namespace {
@@ -104,24 +103,32 @@ std::string progress(int percent) { return "completion status: " + std::to_strin
 // further switch then.
 bool shutdownBegun() { return InitializationMgr::isShuttingDown() || !InitializationMgr::isInitialized(); }
 
-// One entry of a switch list looked up with its session locked (by the
-// caller's SessionLock) for as long as the caller handles the entry.
+// A switch entry of the list as the session holding it knows it. The entry
+// keeps a reference on that session (and so its connection handle) but not
+// its lock: a transfer borrows the session's connection for each step, and
+// that connection's failure is announced to listeners that read the
+// session; no thread waits for a connection while holding the session's
+// lock.
 struct SwitchEntry {
     enum Kind { Missing, NotSwitch, NoHandle, Switch } kind = Missing;
     uint32_t sessionId = 0;    // the session's id when found, else the entry's
-    Session* session = nullptr;
+    SessionRef session;
     void* handle = nullptr;
     std::unique_ptr<char[]> wwn;  // the 9-byte block of oid_to_wwnstr
     std::string fabric;          // the first member of "setParent", at most 47 characters
 
-    SwitchEntry(OID_t const& entry, SessionLock& lock) {
+    explicit SwitchEntry(OID_t const& entry) {
         sessionId = entry.sessionId;
         SessionMgr* sessions = SessionMgr::PeekSessionMgr();
         OID_t copy = entry;
         copy.oid[OID_TEXT_MAX] = '\0';
-        session = sessions == nullptr ? nullptr : sessions->FindSession(&copy, &lock);
-        if (session == nullptr) return;
+        if (sessions != nullptr) session = sessions->AcquireSession(&copy);
+        if (!session || session->IsClosed()) {
+            session.reset();
+            return;
+        }
         sessionId = static_cast<uint32_t>(session->GetSessionID());
+        std::lock_guard<CVstlMutex> hold(session->GetSessionMutex());
         std::string key = textOf(copy);
         sdd* object = session->FindObject(key);
         if (object == nullptr) return;
@@ -333,9 +340,8 @@ void FwDownload::runDirect() {
 
 void FwDownload::directEntry(OID_t const& entry) {
     int result = 0;
-    SessionLock lock;
     std::memset(&m_fabricOid, 0, sizeof m_fabricOid);
-    SwitchEntry found(entry, lock);
+    SwitchEntry found(entry);
     std::unique_ptr<char[]> wwn(std::move(found.wwn));
     if (!wwn) {
         char* block = nullptr;
@@ -355,7 +361,7 @@ void FwDownload::directEntry(OID_t const& entry) {
             Session* session;
             explicit Mark(Session* s) : session(s) { session->SetDownloadInProgress(1); }
             ~Mark() { session->SetDownloadInProgress(0); }
-        } mark(found.session);
+        } mark(found.session.get());
         setText(m_fabricOid, found.fabric);
         std::atomic<int> percent{0};
         FwDownloadCounter counter(m_fabricOid, wwn.get(), &percent);
@@ -395,8 +401,7 @@ int directInCallersThread(OID_t* list, char* path, StatusText& status) {
     int result = 0;
     for (size_t i = 0; list[i].oid[0] != '\0'; ++i) {
         OID_t const& entry = list[i];
-        SessionLock lock;
-        SwitchEntry found(entry, lock);
+        SwitchEntry found(entry);
         if (int refused = refusalOf(found.kind)) {
             // Unknown identifiers and other objects are written without a session.
             result = refused;
@@ -439,8 +444,7 @@ int selfDownloads(OID_t* list, char* path, bool wait, char* host, char* login, c
     int result = 0;
     for (size_t i = 0; list[i].oid[0] != '\0'; ++i) {
         OID_t const& entry = list[i];
-        SessionLock lock;
-        SwitchEntry found(entry, lock);
+        SwitchEntry found(entry);
         if (int refused = refusalOf(found.kind)) {
             result = refused;
             status.add(entry, true, found.sessionId, refused);

@@ -249,10 +249,25 @@ int EventManager::FabricHandler::waitForReceiver(API_socketAddrType& address) {
 int EventManager::FabricHandler::startEventServer(Session* session, int interval, unsigned short,
                                                  Fabric_Connection_Impl_RPC const* connection) {
     if (session == nullptr && shouldStartEventServer()) return -3;
-    // What the session gives is read before the operation lock (order:
-    // session, then operation lock, then the switch's connection).
-    _CONX_DESCRIPTOR* handle = session != nullptr ? session->GetConxHandle() : nullptr;
-    std::lock_guard<std::recursive_mutex> op(opLock_);
+    // A start with a connection comes from that connection's listeners (it
+    // was made or reconnected) on the thread that holds it: that thread
+    // waits for neither the session's lock (the connection names its handle)
+    // nor the operation lock, which another thread may hold while it waits
+    // for the connection. A start or stop under way then decides, and the
+    // heartbeat restores eventing that stays lost. Otherwise what the session
+    // gives is read before the operation lock (order: session, then
+    // operation lock, then the switch's connection).
+    _CONX_DESCRIPTOR* handle = nullptr;
+    if (connection != nullptr)
+        handle = connection->getConx_Descriptor();
+    if (handle == nullptr && session != nullptr) handle = session->GetConxHandle();
+    std::unique_lock<std::recursive_mutex> op(opLock_, std::defer_lock);
+    if (connection == nullptr) {
+        op.lock();
+    } else if (!op.try_lock()) {
+        LogManager::tracef(Vstl_Eventing, "Event server start left to the operation under way");
+        return 0;
+    }
     if (!shouldStartEventServer()) return 0;
     API_socketAddrType address;
     std::memset(&address, 0, sizeof address);
@@ -358,23 +373,33 @@ void EventManager::FabricHandler::restartEventServer() {
     SessionRef session = mgr->AcquireSession(&key);
     if (!session || session->IsClosed()) return;
     _CONX_DESCRIPTOR* handle = session->GetConxHandle();
-    std::lock_guard<std::recursive_mutex> op(opLock_);
+    // The probe takes the primary connection only when no call holds it: a
+    // call that holds it finds out itself whether the switch still answers,
+    // and the heartbeat never waits for it (nor holds the operation lock,
+    // which a registration takes before it borrows a connection).
     try {
-        Fabric_Connection_Impl_RPC* conn = ConxUtil::getPrimaryRPCConn(handle);
-        if (conn == nullptr) return;
-        conn->checkConnection();
-        ConxUtil::returnRPCConn(conn, handle);
+        Fabric_Connection_Impl_RPC* conn = ConxUtil::tryPrimaryRPCConn(handle);
+        if (conn != nullptr) {
+            struct Return {
+                Fabric_Connection_Impl_RPC* conn;
+                _CONX_DESCRIPTOR* handle;
+                ~Return() { ConxUtil::returnRPCConn(conn, handle); }
+            } giveBack{conn, handle};
+            conn->checkConnection();
+        }
     } catch (ConnectionException const&) {
         return;
     }
     if (failures_.load() > 1) startEventServer(session.get(), HEARTBEAT_INTERVAL, 1, nullptr);
 }
 
+// Made on a thread that holds the lost connection (inside its call's
+// retries): it waits for no lock that a thread waiting for that connection
+// may hold, the operation lock included. The flags are atomic and the
+// monitor has a lock of its own.
 int EventManager::FabricHandler::connectionLost(Session* session) {
-    std::lock_guard<std::recursive_mutex> op(opLock_);
-    if (serverStarted_.load()) {
-        serverStarted_.store(false);
-        if (monitor_) monitor_->stopMonitor();
+    if (serverStarted_.exchange(false)) {
+        if (HeartbeatMonitor* m = monitorView_.load()) m->stopMonitor();
     }
     if (session != nullptr) session->eventTurnedOn(false);
     return 0;

@@ -132,6 +132,11 @@ private:
     std::set<std::string> currentSwitches_;
     std::set<std::string> registeredSwitches_;
     std::atomic<int> failures_{0};
+    // Serialises the registrations, removals and restarts of the fabric's
+    // event receiver, which borrow the session's connection while they hold
+    // it: taken after the session's lock (never while holding it across a
+    // wait) and before the connection. A thread that holds a connection (its
+    // failure and reconnection announcements) never waits for it.
     std::recursive_mutex opLock_;
     std::unique_ptr<HeartbeatMonitor> monitor_;  // made by the first registration, under opLock_
     std::atomic<HeartbeatMonitor*> monitorView_{nullptr};

@@ -135,19 +135,10 @@ void RPCConnectionListenerImpl::connectionReconnected(Fabric_Connection_Impl_RPC
     struct Leave {
         ~Leave() { t_inReconnected = false; }
     } leave;
-    if (connection != nullptr) {
-        // Probe the switch with one interconnect-element list request that
-        // never retries (and so never reconnects); its answer is not used.
-        ms_req_arg request;
-        ms_result result;
-        std::memset(&request, 0, sizeof request);
-        std::memset(&result, 0, sizeof result);
-        request.code = MS_GIEL;
-        char empty[1] = {'\0'};
-        request.ms_req_arg_u.def.key = empty;
-        connection->rmgmt_svr_request_once(&request, &result);
-        connection->xdr_free(reinterpret_cast<xdrproc_t>(xdr_ms_result), &result);
-    }
+    // No probe of the switch here: the call whose retry reconnected asks it
+    // again on the new connection at once, and a probe before that would
+    // cost a whole call time-out more for each reconnection of a switch
+    // that answers late.
     Resolved session(sessionOf(connection));
     if (session.s != nullptr) update(connection, session.s, true);
 }

@@ -119,10 +119,16 @@ int Session::SyncFabricSnapshot(OrvAPI_FabricSignature** out) {
             // switch identifiers stay those handed out at opening.
             // The object moves with its node, so 'fabric' stays valid.
             auto moved = objects_.extract(SddText(fabricOID_));
-            fabricOID_ = text.substr(0, 47);
+            {
+                std::lock_guard<std::mutex> ids(idsLock_);
+                fabricOID_ = text.substr(0, 47);
+            }
             fabric->add("OID", fabricOID_);
             if (!moved.empty()) {
-                objects_.erase(SddText(fabricOID_));
+                // An object already under the new key may be in use by a
+                // build that gave the lock up: it goes as any removal does.
+                auto there = objects_.find(SddText(fabricOID_));
+                if (there != objects_.end()) discardObject(there);
                 moved.key() = SddText(fabricOID_);
                 objects_.insert(std::move(moved));
             }

@@ -138,27 +138,30 @@ void Session::GetSessionOID(OID_t** out) {
 }
 
 std::string Session::GetSessionOIDText() {
-    std::lock_guard<CVstlMutex> hold(mutex_);
+    std::lock_guard<std::mutex> ids(idsLock_);
     return sessionOID_;
 }
 std::string Session::GetFabricOIDText() {
-    std::lock_guard<CVstlMutex> hold(mutex_);
+    std::lock_guard<std::mutex> ids(idsLock_);
     return fabricOID_;
 }
 std::string Session::GetProxySwitchOIDText() {
-    std::lock_guard<CVstlMutex> hold(mutex_);
+    std::lock_guard<std::mutex> ids(idsLock_);
     return proxySwitchOID_;
 }
 void Session::SetSessionOIDText(std::string const& text) {
     std::lock_guard<CVstlMutex> hold(mutex_);
+    std::lock_guard<std::mutex> ids(idsLock_);
     sessionOID_ = text.substr(0, 47);
 }
 void Session::SetFabricOIDText(std::string const& text) {
     std::lock_guard<CVstlMutex> hold(mutex_);
+    std::lock_guard<std::mutex> ids(idsLock_);
     fabricOID_ = text.substr(0, 47);
 }
 void Session::SetProxySwitchOIDText(std::string const& text) {
     std::lock_guard<CVstlMutex> hold(mutex_);
+    std::lock_guard<std::mutex> ids(idsLock_);
     proxySwitchOID_ = text.substr(0, 47);
 }
 

@@ -473,6 +473,11 @@ private:
     std::map<std::thread::id, WalkState> walks_;
     std::atomic<int32_t> download_{0};
     std::atomic<bool> eventOn_{false};
+    // The identifier texts: written with the session's lock and this one
+    // held (this one last), read with either. The getters take this one
+    // only, so that a thread inside a switch call's failure (the connection
+    // listeners) reads them without waiting for the session's lock.
+    mutable std::mutex idsLock_;
     std::string sessionOID_;
     std::string fabricOID_;
     std::string proxySwitchOID_;
