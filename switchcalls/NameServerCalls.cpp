@@ -106,8 +106,10 @@ int listBlock(u_int count, From const* from, void** out, Fill fill) {
     return 0;
 }
 
+}  // namespace
+
 // Step 4: the block of the answer's value.
-int decodeAnswer(int code, ns_resp_res const& resp, void** out) {
+int nsAnswerBlock(int code, ns_resp_res const& resp, void** out) {
     auto const& u = resp.ns_resp_res_u;
     snsEntryStruct const& e = u.entry;
     switch (code) {
@@ -167,6 +169,8 @@ int decodeAnswer(int code, ns_resp_res const& resp, void** out) {
         return SWC_ERR_NO_MEMORY;
     }
 }
+
+namespace {
 
 void freeNsResult(ns_result* res) {
     xdr_free(reinterpret_cast<xdrproc_t>(xdr_ns_result), reinterpret_cast<char*>(res));
@@ -232,7 +236,7 @@ extern "C" int NSSvrRequest(_CONX_DESCRIPTOR* handle, int code, void const* key,
         freeNsResult(&res);
         return SWC_ERR_NO_MEMORY;
     }
-    rc = decodeAnswer(code, res.resp, out);
+    rc = nsAnswerBlock(code, res.resp, out);
     freeNsResult(&res);
     if (rc == 0)
         switchCallTrace("Exiting ", "NSSvrRequest");

@@ -116,4 +116,9 @@ int snsSetSNN(_CONX_DESCRIPTOR* handle, unsigned char const* nodeName, char cons
 
 }  // extern "C"
 
+// The typed block of a decoded answer's value for the query of that code,
+// as NSSvrRequest hands it out (null for an empty list or name): 0, or
+// -10024 for no memory or a code whose answer this layer does not read.
+int nsAnswerBlock(int code, ns_resp_res const& answer, void** out);
+
 #endif

@@ -127,9 +127,16 @@ char* ZIRE_ZoningAccess_4_1_Impl::GetFullZoneDbDump() {
     u_int const length = r->dump.dump_len;
     auto const* data = reinterpret_cast<unsigned char const*>(r->dump.dump_val);
     if (length == 0 || data == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
+    char* text = guardMemory(kOp, [&] { return textOfZoneDbStream(data, length); });
+    // The data ended without an end byte (or inside an entry): no text.
+    if (text == nullptr) kTrace.leave(kOp, "", __LINE__);
+    return text;
+}
+
+char* ZIRE_ZoningAccess_4_1_Impl::textOfZoneDbStream(unsigned char const* data, size_t length) {
     // Each entry's text takes as many characters as the entry took bytes, and
     // the end byte becomes the NUL: the text fits in the stream's length.
-    std::unique_ptr<char[]> text(guardMemory(kOp, [&] { return new char[length + 1]; }));
+    std::unique_ptr<char[]> text(new char[length + 1]);
     size_t out = 0;
     size_t at = 0;
     while (at < length) {
@@ -159,8 +166,6 @@ char* ZIRE_ZoningAccess_4_1_Impl::GetFullZoneDbDump() {
         }
         ++at;  // filler
     }
-    // The data ended without an end byte (or inside an entry): no text.
-    kTrace.leave(kOp, "", __LINE__);
     return nullptr;
 }
 

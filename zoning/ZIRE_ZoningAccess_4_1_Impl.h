@@ -42,6 +42,10 @@ public:
     // The zone database text (caller: delete[]), or null when the stream
     // ends without its end byte; 9 for a stream of length 0.
     virtual char* GetFullZoneDbDump();
+    // The zone database text of a stream of that many bytes (caller:
+    // delete[]), or null when it ends without its end byte (5 or 7) or
+    // inside an entry; the text is never longer than the stream.
+    static char* textOfZoneDbStream(unsigned char const* data, size_t length);
 
 private:
     // The zone database text, read: null (a damaged stream) raises 8, an

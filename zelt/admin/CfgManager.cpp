@@ -194,12 +194,17 @@ int CfgManager::stripUnchangedParameters(void* conx, __wwn* wwn, std::string& te
     int length = 0;
     int rc = uploadData(conxOf(conx), wwn->bytes, UPLOAD_CONFIGURATION, CONFIG_BUFFER_SIZE, &length, buffer.get());
     if (rc != 0) return transferFailed(rc, false);
-    char const* current = buffer.get();
+    std::string kept = unchangedStripped(buffer.get(), static_cast<size_t>(length), text);
+    text.swap(kept);
+    return 0;
+}
+
+std::string CfgManager::unchangedStripped(char const* current, size_t length, std::string const& text) {
     // Only a whole line of the current configuration counts as unchanged: a
     // line that merely occurs inside a longer one ("a:1" in "xa:1") is sent.
     std::unordered_set<std::string> unchanged;
     size_t start = 0;
-    size_t total = static_cast<size_t>(length);
+    size_t total = length;
     while (start <= total) {
         char const* nl = static_cast<char const*>(std::memchr(current + start, '\n', total - start));
         size_t end = nl == nullptr ? total : static_cast<size_t>(nl - current);
@@ -223,8 +228,7 @@ int CfgManager::stripUnchangedParameters(void* conx, __wwn* wwn, std::string& te
         kept += '\n';
     }
     if (kept.size() > n) kept.resize(n);
-    text.swap(kept);
-    return 0;
+    return kept;
 }
 
 int CfgManager::uploadKeyLists(void* conx, __wwn* wwn, char* buffer) {
@@ -239,7 +243,11 @@ int CfgManager::validateData(void* conx, __wwn* wwn, char const* text) {
     char lists[KEY_LIST_BUFFER_SIZE];
     int rc = uploadKeyLists(conx, wwn, lists);
     if (rc != 0) return rc;
-    std::vector<std::string> listTokens = tokens(lists);
+    return classifyKeys(lists, text);
+}
+
+int CfgManager::classifyKeys(char const* keyLists, char const* text) {
+    std::vector<std::string> listTokens = tokens(keyLists);
     std::vector<std::string> keys;
     for (std::string const& token : tokens(text)) keys.push_back(keyOf(token));
     // Every key is checked for being non-downloadable before any for needing
@@ -294,11 +302,20 @@ int CfgManager::cfgRootToken(Session* session, OID_t oid, unsigned short listTyp
     char lists[KEY_LIST_BUFFER_SIZE];
     rc = uploadKeyLists(conx, wwn, lists);
     if (rc != 0) return rc;
-    char const* header = listType == 1 ? ONLINE_HEADER : NON_SUPPORTED_HEADER;
-    char const* at = std::strstr(lists, header);
-    if (at == nullptr) return ERR_NOT_SUPPORTED;
-    std::vector<std::string> section = tokens(lists, static_cast<size_t>(at - lists));
     std::string result;
+    if (!keyListSection(lists, listType, result)) return ERR_NOT_SUPPORTED;
+    char* text = handOut(result.data(), result.size());
+    if (text == nullptr) return ERR_NO_MEMORY;
+    *out = text;
+    return 0;
+}
+
+bool CfgManager::keyListSection(char const* keyLists, unsigned short listType, std::string& result) {
+    result.clear();
+    char const* header = listType == 1 ? ONLINE_HEADER : NON_SUPPORTED_HEADER;
+    char const* at = std::strstr(keyLists, header);
+    if (at == nullptr) return false;
+    std::vector<std::string> section = tokens(keyLists, static_cast<size_t>(at - keyLists));
     // The first token is the header itself; the section runs to the next one.
     for (size_t i = 1; i < section.size(); ++i) {
         if (section[i] == ONLINE_HEADER || section[i] == NON_SUPPORTED_HEADER) break;
@@ -309,10 +326,7 @@ int CfgManager::cfgRootToken(Session* session, OID_t oid, unsigned short listTyp
         result += gExtraNonDownloadableToken;
         result += '\n';
     }
-    char* text = handOut(result.data(), result.size());
-    if (text == nullptr) return ERR_NO_MEMORY;
-    *out = text;
-    return 0;
+    return true;
 }
 
 namespace {

@@ -79,6 +79,15 @@ public:
     // null), else 1.
     static int containsOnlineKey(char const* key, char const* keyLists);
 
+    // The readings of the switch's texts, without the switch: the download
+    // text stripped against the current configuration's length bytes (as
+    // stripUnchangedParameters), the keys of a text classified against the
+    // key lists (as validateData), and the fragments of a list type one a line
+    // (as cfgRootToken; false when the lists lack that section).
+    static std::string unchangedStripped(char const* current, size_t length, std::string const& text);
+    static int classifyKeys(char const* keyLists, char const* text);
+    static bool keyListSection(char const* keyLists, unsigned short listType, std::string& out);
+
 private:
     class BufferLease;
     // The key lists of the switch into buffer (KEY_LIST_BUFFER_SIZE bytes).

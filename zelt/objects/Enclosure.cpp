@@ -240,6 +240,8 @@ std::string fruConfigOid(unsigned char const* wwn, int kind, int number) {
     return fruConfigText(wwnDigits(wwn), kind, number);
 }
 
+void chassisText(char const* text, ObjTypeSwitchEnclosure* record) { readChassisText(text, record); }
+
 }  // namespace enclosure
 
 int SwitchEnclosure_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {

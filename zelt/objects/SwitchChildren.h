@@ -61,6 +61,9 @@ bool isLevel41(std::string const& version);
 // The FRU alert-configuration identifier of a chassis unit: type 70, the 8
 // WWN bytes, the unit kind, 0 and the unit number.
 std::string fruConfigOid(unsigned char const* wwn, int kind, int number);
+// The chassis name and addresses of the switch's chassis text into the
+// record: "ip=<a>\nip=<b>\n<name>\n", or a name alone.
+void chassisText(char const* text, ObjTypeSwitchEnclosure* record);
 }  // namespace enclosure
 
 // The switch's SNMP agent settings (object type 69), read and written with
