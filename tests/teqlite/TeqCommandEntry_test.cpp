@@ -443,12 +443,23 @@ TEST(XmlEntry, RequestsBeyondTheirBoundsAnswerTheDocumentError)
     EXPECT_NE(std::string::npos, detailOf(many).find("the request's parse takes longer than 1 ms"));
 }
 
-TEST(XmlEntry, TracedRequestsNeverShowPasswords)
+// What the XML category's trace holds after the requests ran.
+std::string tracedRequests(std::vector<std::string> const &requests)
 {
     orvtest::TempFile trace("orv_xml_trace");
     OrvAPI_TraceID id{const_cast<char *>("Vstl_API_XML")};
-    ASSERT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char *>(trace.c_str())));
-    std::string const requests[] = {
+    EXPECT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char *>(trace.c_str())));
+    for (std::string const &request : requests)
+        runXml(request);
+    EXPECT_EQ(0, OrvAPI_StopTracing(&id));
+    std::string const traced = orvtest::readFile(trace.path());
+    EXPECT_NE(std::string::npos, traced.find("input string :"));
+    return traced;
+}
+
+TEST(XmlEntry, TracedRequestsNeverShowPasswords)
+{
+    std::string const traced = tracedRequests({
         xmlRequest("OrvAPI_RemoveProxyEntry",
                    "<OrvAPI_ProxyEntry pcHostName='h' pcUser='u' pcPassword='secret-one'/>"),
         xmlRequest("EstablishFabricSession", "<Login name=\"u\" password = \"secret-two\"/>"),
@@ -457,12 +468,7 @@ TEST(XmlEntry, TracedRequestsNeverShowPasswords)
         xmlRequest("AddAttributes", "<TeqAttribute name=\"CommunityInfoSet\" value=\"secret-five\"/>"),
         "<?xml version='1.0'?><TEQRequest><Switch Password='secret-six' <broken",
         "<TEQRequest><Password>secret-seven</Password></TEQRequest>",
-    };
-    for (std::string const &request : requests)
-        runXml(request);
-    ASSERT_EQ(0, OrvAPI_StopTracing(&id));
-    std::string const traced = orvtest::readFile(trace.path());
-    EXPECT_NE(std::string::npos, traced.find("input string :"));
+    });
     EXPECT_NE(std::string::npos, traced.find("****"));
     EXPECT_NE(std::string::npos, traced.find("Entering"));
     EXPECT_EQ(std::string::npos, traced.find("secret-")) << traced;
@@ -473,10 +479,7 @@ TEST(XmlEntry, TracedRequestsNeverShowPasswords)
 // none reaches the trace, whether the request is served or refused.
 TEST(XmlEntry, TracedRequestsHideSecretsUnderEveryNameTheyTake)
 {
-    orvtest::TempFile trace("orv_xml_trace_names");
-    OrvAPI_TraceID id{const_cast<char *>("Vstl_API_XML")};
-    ASSERT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char *>(trace.c_str())));
-    std::string const requests[] = {
+    std::string const traced = tracedRequests({
         xmlRequest("ConfigurationDownload", "<ObjectReference SessionID='1'>00021000000000000001</ObjectReference>"
                                             "<ConfigData allowReboot='0'><![CDATA[switch.name:a\n"
                                             "ftp.password:secret-eight\n]]></ConfigData>"),
@@ -484,12 +487,7 @@ TEST(XmlEntry, TracedRequestsHideSecretsUnderEveryNameTheyTake)
         xmlRequest("EstablishFabricSession", "<Login name='u' pass&#119;ord='secret-ten'/>"),
         "<?xml version='1.0'?><!DOCTYPE TEQRequest [<!ATTLIST Login password CDATA 'secret-eleven'>]>"
         "<TEQRequest><MsgType>EstablishFabricSession</MsgType><Login name='u'/></TEQRequest>",
-    };
-    for (std::string const &request : requests)
-        runXml(request);
-    ASSERT_EQ(0, OrvAPI_StopTracing(&id));
-    std::string const traced = orvtest::readFile(trace.path());
-    EXPECT_NE(std::string::npos, traced.find("input string :"));
+    });
     EXPECT_NE(std::string::npos, traced.find("switch.name:a"));
     EXPECT_EQ(std::string::npos, traced.find("secret-")) << traced;
 }
