@@ -552,9 +552,9 @@ void switchGroups(CallCtx& ctx, const void* arg, void* res) {
     }
     case 0x801: {
         Group* g = groupOf(groups, wwnOf(q.sgget));
-        if (!g && !groups.empty()) g = &groups.front();
         if (!g) return refuse(ctx, res, -1, "no group");
-        putText(u.sgget.name, sizeof u.sgget.name, g->name);
+        // The name fills the field: a name of 32 characters has no NUL.
+        std::memcpy(u.sgget.name, g->name.data(), std::min(g->name.size(), sizeof u.sgget.name));
         u.sgget.v1 = g->v1;
         u.sgget.v2 = g->v2;
         for (size_t i = 0; i < g->members.size() && i < 128; ++i) std::memcpy(u.sgget.members[i], g->members[i].b, 8);

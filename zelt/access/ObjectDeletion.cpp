@@ -11,7 +11,6 @@
 #include "zelt/access/ObjectDeletion.h"
 
 #include <cstring>
-#include <list>
 #include <new>
 #include <string>
 
@@ -71,19 +70,13 @@ bool belongsToFabric(Session* session, sdd* object) {
 
 // Deletes the group on the switch, then takes it out of its switches' group
 // sets and out of the session.
-int deleteSwitchGroup(Session* session, sdd* group, std::string& text, void* handle) {
+int deleteSwitchGroup(Session* session, sdd* group, std::string const& text, void* handle) {
     void const* wwn = group->get("WWN");
     std::string name;
     if (!group->get("PhysGroupName", name)) return ERR_INVALID_SGROUPNAME;
     if (switchDelSGroup(static_cast<_CONX_DESCRIPTOR*>(handle), static_cast<unsigned char const*>(wwn), name.c_str()) != 0)
         return ERR_INVALID_SGROUP;
-    std::list<std::string> owners;
-    group->setGetAll("setParent", owners);
-    for (std::string& owner : owners) {
-        sdd* sw = session->FindObject(owner);
-        if (sw != nullptr) sw->deleteSet("setPhysSwitchGroup", group);
-    }
-    session->DeleteObject(text);
+    objmodel::forgetSwitchGroup(session, group, text);
     return 0;
 }
 

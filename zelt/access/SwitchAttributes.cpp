@@ -226,6 +226,9 @@ Outcome groupName(Pass& pass) {
     freeMemoryObject(group);
     rc = switchRenameSGroup(pass.handle, pass.wwn, current, name);
     if (rc != 0) return stop(errTranslation(rc));
+    // The group keeps the name as sent: its first 32 bytes.
+    std::string const sent(name, strnlen(name, sizeof current - 1));
+    withObject(pass, [&](sdd& object) { object.addExact("PhysGroupName", sent); });
     return status(0);
 }
 

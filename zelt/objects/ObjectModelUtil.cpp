@@ -2,6 +2,7 @@
 
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
+#include "zelt/session/Session.h"
 
 #include <arpa/inet.h>
 
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <list>
+#include <string>
 #include <thread>
 
 namespace objmodel {
@@ -69,6 +72,16 @@ bool isZeroWWN(unsigned char const* wwn) {
 sdd* parentOf(SanElement& self, sdd* object) {
     std::string parent = firstSetMember(object, "setParent");
     return parent.empty() ? nullptr : self.FindObject(parent);
+}
+
+void forgetSwitchGroup(Session* session, sdd* group, std::string text) {
+    std::list<std::string> owners;
+    group->setGetAll("setParent", owners);
+    for (std::string& owner : owners) {
+        sdd* sw = session->FindObject(owner);
+        if (sw != nullptr) sw->deleteSet("setPhysSwitchGroup", group);
+    }
+    session->DeleteObject(text);
 }
 
 bool isGoodIpStr(char const* text) {

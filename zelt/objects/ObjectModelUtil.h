@@ -15,6 +15,7 @@
 
 class sdd;
 class SanElement;
+class Session;
 
 namespace objmodel {
 
@@ -27,6 +28,7 @@ const unsigned short TYPE_PORT_STATS = 18;
 const unsigned short TYPE_PORT_ERRORS = 19;
 const unsigned short TYPE_PORT_MODULE = 23;
 const unsigned short TYPE_NPORT = 26;
+const unsigned short TYPE_SWITCH_GROUP = 35;
 const unsigned short TYPE_ENCLOSURE = 38;
 const unsigned short TYPE_SECURITY_STATS = 50;
 const unsigned short TYPE_SNMP_CFG = 69;
@@ -94,6 +96,10 @@ bool isZeroWWN(unsigned char const* wwn);
 // The object named first in the object's "setParent", looked up through the
 // element's session; null when there is none.
 sdd* parentOf(SanElement& self, sdd* object);
+// Takes a physical switch group (stored under the text) out of the
+// "setPhysSwitchGroup" sets of the objects its "setParent" names and out of
+// the session, which destroys it.
+void forgetSwitchGroup(Session* session, sdd* group, std::string text);
 
 // True for "none" and for a dotted IPv4 text shorter than 16 characters:
 // exactly four numbers 0 to 255 of decimal digits, split by single dots, none

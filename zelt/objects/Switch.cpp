@@ -332,6 +332,30 @@ void securityAndEnclosure(Switch& self, Build& b, ObjTypeSwitch* r, char const* 
     }
 }
 
+// The physical switch group of levels 22600 and 33000, as the switch names
+// its own group: entered (or refreshed) under the group identifier of the
+// switch's WWN and listed in the switch's "setPhysSwitchGroup". A switch
+// whose group cannot be read or has no name keeps no group object.
+void physicalGroup(Switch& self, Build& b) {
+    msapi_sgget_resp_t* got = nullptr;
+    std::string name;
+    if (switchGetSGroup(b.handle, b.wwn.bytes, &got) == 0 && got != nullptr)
+        name.assign(got->name, strnlen(got->name, sizeof got->name));
+    if (got != nullptr) freeMemoryObject(got);
+    if (name.empty()) {
+        std::string text;
+        WWNUtil::keyFromTypeWWN(TYPE_SWITCH_GROUP, b.wwn, text);
+        sdd* stale = self.FindObject(text);
+        if (stale != nullptr) forgetSwitchGroup(self.GetSession(), stale, text);
+        return;
+    }
+    sdd* group = self.CreateObject(TYPE_SWITCH_GROUP, b.wwn);
+    if (group == nullptr) return;
+    group->addExact("PhysGroupName", name);
+    link(b.object, "setPhysSwitchGroup", group);
+    bindIfNone<LogSanElement>(group, self.GetSession(), 0);
+}
+
 // The log and SNMP children of level 33000.
 void logsAndSnmp(Switch& self, Build& b, ObjTypeSwitch* r, OID_t const& oid) {
     uint32_t session = self.GetSessionID();
@@ -720,6 +744,7 @@ int Switch_2_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
         self.CopySwitchAttr2(r, reply);
         r->KestruneEventsEnable = isKtEventEnabled(b.wwn.bytes);
         securityAndEnclosure<SecurityStats>(self, b, r, r->FirmwareVersion.text, false);
+        physicalGroup(self, b);
         fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModules", id);
         return handOut(r, block, o);
     });
@@ -784,6 +809,7 @@ int Switch_3_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
             std::memcpy(r->SecureBanner, banner.c_str(), banner.size() + 1);
         }
         securityAndEnclosure<SecurityStats_3_0>(self, b, r, r->FirmwareVersion.text, true);
+        physicalGroup(self, b);
         if (self.GetSubLevel() != SUB_LEVEL_NO_LOGS) logsAndSnmp(self, b, r, id);
         fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModule", id);
         r->VersionMark = 7;

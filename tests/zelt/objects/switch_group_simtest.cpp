@@ -1,0 +1,196 @@
+// Physical switch groups end to end: a session opened through the exported
+// call, the switch records that enter (or drop) each switch's group object,
+// and the group's name write and deletion through the exported calls, read
+// back from the simulated switches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <orvane/orvapi.h>
+
+#include "foundation/sdd.h"
+#include "support/oid_text.h"
+#include "tests/zelt/objects/object_model_sim.h"
+#include "zelt/objects/ObjectModelUtil.h"
+#include "zelt/session/Session.h"
+
+namespace {
+
+enum { NEWEST, OLD, NAMELESS, LEVEL22600 };
+
+// Switches of levels 33000, 12300, 33000 and 22600. The first and the last
+// share the group "bay-1"; the second is in "old"; the third's group has no
+// name.
+const char* const kScenario = R"(
+fabric 10:00:00:05:1e:59:00:00
+user admin password 4
+switch .1 10:00:00:05:1e:59:00:01 api-version=0x0300006d
+firmware v4.1.2
+set group "bay-1:1:10:00:00:05:1e:59:00:01,10:00:00:05:1e:59:00:04"
+switch .2 10:00:00:05:1e:59:00:02 api-version=0x00000041
+firmware v2.3.0
+set group "old:1:10:00:00:05:1e:59:00:02"
+switch .3 10:00:00:05:1e:59:00:03 api-version=0x0300006d
+firmware v4.1.2
+set group ":1:10:00:00:05:1e:59:00:03"
+switch .4 10:00:00:05:1e:59:00:04 api-version=0x02000041
+firmware v4.0.0
+)";
+
+// The WWN digits of a switch: its index + 1 is its last byte.
+std::string digits(int sw) { return "100000051e59000" + std::to_string(sw + 1); }
+std::string switchId(int sw) { return "0002" + digits(sw); }
+std::string groupId(int sw) { return "0023" + digits(sw); }
+
+class SwitchGroups : public objtest::ObjectModelSimBase {
+protected:
+    char const* scenario() const override { return kScenario; }
+    void SetUp() override {
+        ObjectModelSimBase::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openOk(NEWEST));
+    }
+    // The switch's record, built through the exported call and dropped.
+    int buildSwitch(int sw) {
+        OID_t oid = orvtest::oidOf(switchId(sw), sid());
+        ObjTypeGeneric* record = nullptr;
+        int rc = GetSingleObject(&oid, &record);
+        if (record != nullptr) orvFreeObject(record);
+        return rc;
+    }
+    // The requests of one code about the switch: every request of the
+    // session goes through its proxy, naming the switch by its WWN.
+    std::vector<fsim::JournalEntry> asked(long long code, int sw) {
+        static char const* const field[] = {"arg.sgget", "arg.sgset.wwn", "arg.sgdel.wwn", "arg.sgrnm.wwn"};
+        std::vector<fsim::JournalEntry> out;
+        for (auto const& e : msCalls(NEWEST, code))
+            if (e.get(field[code - 0x801]) == wwnText(sw)) out.push_back(e);
+        return out;
+    }
+    static std::string wwnText(int sw) { return "10:00:00:05:1e:59:00:0" + std::to_string(sw + 1); }
+    std::string nameOf(int sw) { return objmodel::textAttr(object(groupId(sw)), "PhysGroupName"); }
+    // The group object of the switch as the switch's record enters it.
+    void expectGroup(int sw, std::string const& name) {
+        sdd* group = object(groupId(sw));
+        ASSERT_NE(nullptr, group) << sw;
+        EXPECT_EQ(name, nameOf(sw));
+        unsigned short type = 0;
+        EXPECT_TRUE(group->get("ObjType", &type));
+        EXPECT_EQ(35, type);
+        unsigned char const* wwn = static_cast<unsigned char const*>(group->get("WWN"));
+        ASSERT_NE(nullptr, wwn);
+        unsigned char const expected[8] = {0x10, 0, 0, 0x05, 0x1e, 0x59, 0, static_cast<unsigned char>(sw + 1)};
+        EXPECT_EQ(0, std::memcmp(expected, wwn, 8)) << "the switch's WWN";
+        EXPECT_EQ(switchId(sw), objmodel::firstSetMember(group, "setParent"));
+        EXPECT_TRUE(object(switchId(sw))->setExists("setPhysSwitchGroup", groupId(sw)));
+    }
+    void expectNoGroup(int sw) {
+        EXPECT_EQ(nullptr, object(groupId(sw))) << sw;
+        EXPECT_EQ(0, object(switchId(sw))->setSize("setPhysSwitchGroup")) << sw;
+    }
+    int write(int sw, char const* name) {
+        std::vector<OID_t> list = {orvtest::oidOf(groupId(sw), sid()), orvtest::oidOf("")};
+        return AddAttributes(list.data(), TEQATTR_PHYS_GROUP_NAME, const_cast<char*>(name));
+    }
+    int remove(int sw) {
+        std::vector<OID_t> list = {orvtest::oidOf(groupId(sw), sid()), orvtest::oidOf("")};
+        return DeleteObjects(list.data());
+    }
+};
+
+}  // namespace
+
+TEST_F(SwitchGroups, SwitchRecordsEnterTheGroupsOfLevelsThatHaveThem) {
+    // The opening reads no group.
+    EXPECT_TRUE(msCalls(NEWEST, 0x801).empty());
+    for (int sw : {NEWEST, OLD, NAMELESS, LEVEL22600}) EXPECT_EQ(nullptr, object(groupId(sw))) << sw;
+    for (int sw : {NEWEST, OLD, NAMELESS, LEVEL22600}) ASSERT_EQ(0, buildSwitch(sw)) << sw;
+    EXPECT_EQ(1u, asked(0x801, NEWEST).size());
+    EXPECT_EQ(1u, asked(0x801, LEVEL22600).size());
+    expectGroup(NEWEST, "bay-1");
+    expectGroup(LEVEL22600, "bay-1");
+    // A group without a name is no group.
+    EXPECT_EQ(1u, asked(0x801, NAMELESS).size());
+    expectNoGroup(NAMELESS);
+    // Below level 22600 switches have no groups: none is asked for.
+    EXPECT_TRUE(asked(0x801, OLD).empty());
+    expectNoGroup(OLD);
+    EXPECT_EQ(3u, msCalls(NEWEST, 0x801).size());
+
+    // A rebuild refreshes the group from the switch.
+    object(groupId(NEWEST))->addExact("PhysGroupName", "stale");
+    ASSERT_EQ(0, buildSwitch(NEWEST));
+    expectGroup(NEWEST, "bay-1");
+
+    // A group has no record of its own, and no query lists groups by type.
+    OID_t group = orvtest::oidOf(groupId(NEWEST), sid());
+    ObjTypeGeneric* record = nullptr;
+    EXPECT_EQ(-36, GetSingleObject(&group, &record));
+    EXPECT_EQ(nullptr, record);
+    ObjTypeGeneric** listed = nullptr;
+    EXPECT_EQ(-20, GetObjectsByType(nullptr, 35, &listed));
+    EXPECT_EQ(nullptr, listed);
+}
+
+TEST_F(SwitchGroups, NameWriteRenamesTheGroupOnTheSwitchAndInTheSession) {
+    // The session holds no group yet: the write builds the switch's record
+    // for it first.
+    ASSERT_EQ(nullptr, object(groupId(NEWEST)));
+    ASSERT_EQ(0, write(NEWEST, "bay-2"));
+    auto renames = asked(0x804, NEWEST);
+    ASSERT_EQ(1u, renames.size());
+    EXPECT_EQ("bay-1", renames[0].get("arg.sgrnm.old_name"));
+    EXPECT_EQ("bay-2", renames[0].get("arg.sgrnm.new_name"));
+    expectGroup(NEWEST, "bay-2");
+    // The switch has renamed it: the other member reads the new name too.
+    ASSERT_EQ(0, buildSwitch(LEVEL22600));
+    expectGroup(LEVEL22600, "bay-2");
+
+    // A name longer than the switch's field is sent and kept as its first 32
+    // bytes.
+    std::string const longName(40, 'n');
+    ASSERT_EQ(0, write(NEWEST, longName.c_str()));
+    EXPECT_EQ(std::string(32, 'n'), nameOf(NEWEST));
+    ASSERT_EQ(0, buildSwitch(NEWEST));
+    EXPECT_EQ(std::string(32, 'n'), nameOf(NEWEST));
+
+    // A refused rename leaves the session's name as the switch's.
+    ASSERT_EQ("ok", sim.command("ms-status " + addr(NEWEST) + " 0x804 -1 times 1").substr(0, 2));
+    EXPECT_NE(0, write(NEWEST, "bay-3"));
+    EXPECT_EQ(std::string(32, 'n'), nameOf(NEWEST));
+
+    // Below level 22600 there is no group to write.
+    EXPECT_EQ(-21, write(OLD, "old-2"));
+    EXPECT_TRUE(asked(0x801, OLD).empty());
+    EXPECT_TRUE(asked(0x804, OLD).empty());
+}
+
+TEST_F(SwitchGroups, DeletionRemovesTheGroupOnTheSwitchAndFromTheSession) {
+    ASSERT_EQ(0, buildSwitch(NEWEST));
+    ASSERT_EQ(0, buildSwitch(LEVEL22600));
+    ASSERT_EQ(0, remove(NEWEST));
+    auto deletions = asked(0x803, NEWEST);
+    ASSERT_EQ(1u, deletions.size());
+    EXPECT_EQ("bay-1", deletions[0].get("arg.sgdel.name"));
+    EXPECT_EQ("10:00:00:05:1e:59:00:01", deletions[0].get("arg.sgdel.wwn"));
+    expectNoGroup(NEWEST);
+    // The switch has no group any more: the records of both members agree.
+    ASSERT_EQ(0, buildSwitch(NEWEST));
+    expectNoGroup(NEWEST);
+    ASSERT_EQ(0, buildSwitch(LEVEL22600));
+    expectNoGroup(LEVEL22600);
+    EXPECT_EQ(-17, remove(NEWEST)) << "no group object is left to delete";
+    EXPECT_EQ(1u, msCalls(NEWEST, 0x803).size());
+    EXPECT_EQ(1u, asked(0x803, NEWEST).size());
+}
+
+TEST_F(SwitchGroups, AGroupThatCannotBeReadIsDropped) {
+    ASSERT_EQ(0, buildSwitch(NEWEST));
+    expectGroup(NEWEST, "bay-1");
+    ASSERT_EQ("ok", sim.command("ms-status " + addr(NEWEST) + " 0x801 -1 times 1").substr(0, 2));
+    ASSERT_EQ(0, buildSwitch(NEWEST)) << "the switch record is built without its group";
+    expectNoGroup(NEWEST);
+    ASSERT_EQ(0, buildSwitch(NEWEST));
+    expectGroup(NEWEST, "bay-1");
+}
