@@ -33,6 +33,7 @@ struct Figure {
     std::string label;
     double required = 0;
     int order = 0;
+    std::vector<std::string> variants;  // "lib", "bare" and "rpcgen" as registered
 };
 
 std::map<std::string, Figure>& figures() {
@@ -353,11 +354,12 @@ void addFigure(std::string const& id, std::string const& label, double required,
                Body bare, bool manualTime, Body rpcgen) {
     if (options().smoke && !smallest) return;
     int order = static_cast<int>(figures().size());
-    figures()[id] = Figure{label, required, order};
+    figures()[id] = Figure{label, required, order, {}};
     for (int variant = 0; variant < 3; ++variant) {
         static char const* const names[] = {"/lib", "/bare", "/rpcgen"};
         Body fn = variant == 0 ? lib : variant == 1 ? bare : rpcgen;
         if (!fn) continue;
+        figures()[id].variants.push_back(names[variant] + 1);
         std::string name = id + names[variant];
         auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& s) { fn(s); });
         b->Unit(benchmark::kMicrosecond);
@@ -367,6 +369,12 @@ void addFigure(std::string const& id, std::string const& label, double required,
             b->UseRealTime();
         if (options().smoke) b->Iterations(1);
     }
+}
+
+std::vector<std::pair<std::string, std::vector<std::string>>> figureList() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out(figures().size());
+    for (auto const& f : figures()) out[static_cast<size_t>(f.second.order)] = {f.first, f.second.variants};
+    return out;
 }
 
 bool figureInfo(std::string const& id, std::string* label, double* required, int* order) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/fabricsim_client.h"
@@ -108,6 +109,10 @@ bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches);
 using Body = std::function<void(benchmark::State&)>;
 void addFigure(std::string const& id, std::string const& label, double required, bool smallest, Body lib,
                Body bare, bool manualTime = false, Body rpcgen = nullptr);
+
+// The registered figures in registration order, each with its variants
+// ("lib", "bare", "rpcgen").
+std::vector<std::pair<std::string, std::vector<std::string>>> figureList();
 
 // The label, required call count and registration order of a registered
 // figure (for the table).
