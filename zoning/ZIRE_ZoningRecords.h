@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "zoning/ZIRE_Types.h"
+#include "zoning/ZirePool.h"
 
 // The empty base of the zoning records.
 class ZIRE_Object {};
@@ -43,6 +44,7 @@ private:
 
 class ZIRE_ZoningMemberObject : public ZIRE_Object {
 public:
+    ZIRE_POOLED(ZIRE_ZoningMemberObject)
     ZIRE_ZoningMemberObject(char const* name, EnumMemberType type) : name_(name), type_(type) {}
     ZIRE_ZoningMemberObject(ZIRE_ZoningMemberObject const&) = default;
     ZIRE_ZoningMemberObject& operator=(ZIRE_ZoningMemberObject const&) = delete;
@@ -68,6 +70,7 @@ typedef std::list<char*> ZIRE_NameList;
 
 class ZIRE_ZoningObject : public ZIRE_Object {
 public:
+    ZIRE_POOLED(ZIRE_ZoningObject)
     // Copies the name; with a member vector the record gets a new vector of
     // copies of its members (null entries left out); the caller keeps its own.
     ZIRE_ZoningObject(char const* name, EnumZoningObjectType type, ZIRE_MemberVector const* members, bool active);

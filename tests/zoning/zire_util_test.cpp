@@ -2,6 +2,7 @@
 // into name lists, the switch-status translation and the type texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "zoning/ZIRE_ZoningAccess_2_2_Impl.h"
 #include "zoning/ZIRE_ZoningException.h"
+#include "zoning/ZirePool.h"
 #include "zoning/ZIRE_ZoningUtil.h"
 
 namespace {
@@ -184,6 +186,39 @@ TEST(ZireUtil, MemberClassificationInPlaceAgreesWithTheReadingOfCopies) {
             ASSERT_EQ(0, std::memcmp(expectedWwn, wwn, 8)) << "'" << t << "'";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The zoning records' free list: every block handed out is distinct, aligned
+// and usable until given back; blocks given back are handed out again before
+// the list grows.
+TEST(ZirePool, BlocksAreDistinctAlignedAndReused) {
+    // The chunks stay with the list, as they stay with the process's pools.
+    static auto* list = new zire::FreeList<48>;
+    std::vector<unsigned char*> held;
+    for (int i = 0; i < 5000; ++i) {
+        auto* b = static_cast<unsigned char*>(list->take());
+        ASSERT_EQ(0u, reinterpret_cast<uintptr_t>(b) % alignof(std::max_align_t));
+        std::memset(b, i & 0xff, 48);
+        held.push_back(b);
+    }
+    std::vector<unsigned char*> sorted = held;
+    std::sort(sorted.begin(), sorted.end());
+    for (size_t i = 1; i < sorted.size(); ++i) ASSERT_GE(sorted[i] - sorted[i - 1], 48) << i;
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(static_cast<unsigned char>(i & 0xff), held[i][47]) << i;
+    for (size_t i = 0; i < held.size(); i += 2) list->give(held[i]);
+    std::vector<unsigned char*> again;
+    for (size_t i = 0; i < held.size(); i += 2) again.push_back(static_cast<unsigned char*>(list->take()));
+    std::sort(again.begin(), again.end());
+    std::vector<unsigned char*> given;
+    for (size_t i = 0; i < held.size(); i += 2) given.push_back(held[i]);
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(given, again);
+    for (unsigned char* b : again) list->give(b);
+    for (size_t i = 1; i < held.size(); i += 2) list->give(held[i]);
 }
 
 }  // namespace
