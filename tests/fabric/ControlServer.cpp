@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "SimExtensions.h"
@@ -221,29 +222,36 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
                                     [&](const std::shared_ptr<SwitchState>& st) { st->overrides[static_cast<uint32_t>(proc)] = o; })};
     }
     if (cmd == "fault") {
-        // fault <target> drop|garble|unavail|delay <ms> [after <n>] [proc <p>] [times <k>]
-        if (w.size() < 3)
-            return {err("usage: fault <target> drop|garble|unavail|delay <ms> [after <n>] [proc <p>] [times <k>]")};
+        // fault <target> drop|garble|unavail|lose|delay <ms>|late <ms>|bounce <ms>
+        //       [after <n>] [proc <p>] [cmd <c>] [times <k>]
+        static const char kUsage[] =
+            "usage: fault <target> drop|garble|unavail|lose|delay <ms>|late <ms>|bounce <ms> [after <n>] [proc <p>] "
+            "[cmd <c>] [times <k>]";
+        if (w.size() < 3) return {err(kUsage)};
         Fault f;
         size_t i = 3;
-        if (w[2] == "drop") {
-            f.action = Fault::Drop;
-        } else if (w[2] == "garble") {
-            f.action = Fault::Garble;
-        } else if (w[2] == "unavail") {
-            f.action = Fault::Unavail;
-        } else if (w[2] == "delay") {
-            if (w.size() < 4 || !parseInt(w[3], 0, 600000, v)) return {err("usage: fault <target> delay <ms> ...")};
-            f.action = Fault::Delay;
+        static const std::map<std::string, Fault::Action> kPlain = {
+            {"drop", Fault::Drop}, {"garble", Fault::Garble}, {"unavail", Fault::Unavail}, {"lose", Fault::Lose}};
+        static const std::map<std::string, Fault::Action> kTimed = {
+            {"delay", Fault::Delay}, {"late", Fault::Late}, {"bounce", Fault::Bounce}};
+        if (kPlain.count(w[2])) {
+            f.action = kPlain.at(w[2]);
+        } else if (kTimed.count(w[2])) {
+            if (w.size() < 4 || !parseInt(w[3], 0, 600000, v)) return {err(kUsage)};
+            f.action = kTimed.at(w[2]);
             f.delayMs = static_cast<int>(v);
             i = 4;
         } else {
-            return {err("fault action must be drop, delay, garble or unavail")};
+            return {err("fault action must be drop, delay, garble, unavail, lose, late or bounce")};
         }
         for (; i < w.size(); i += 2) {
             if (i + 1 >= w.size()) return {err("option without value: " + w[i])};
             if (w[i] == "after" && parseInt(w[i + 1], 0, 1000000, v)) f.after = static_cast<int>(v);
             else if (w[i] == "proc" && parseInt(w[i + 1], 0, 1000, v)) f.proc = static_cast<uint32_t>(v);
+            else if (w[i] == "cmd" && parseInt(w[i + 1], INT32_MIN, INT32_MAX, v)) {
+                f.hasCmd = true;
+                f.cmd = static_cast<int32_t>(v);
+            }
             else if (w[i] == "times" && parseInt(w[i + 1], -1, 1000000, v) && v != 0) f.remaining = static_cast<int>(v);
             else return {err("bad fault option '" + w[i] + " " + w[i + 1] + "'")};
         }
@@ -267,6 +275,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         if (w.size() != 2) return {err("usage: " + cmd + " <target>")};
         return {sim_.changeSelected(w[1], Sim::NeedMatch, [&](const std::shared_ptr<SwitchState>& st) {
             st->down = cmd == "down";
+            if (!st->down) st->downUntil = {};
             if (st->down)
                 for (int fd : st->connections) shutdown(fd, SHUT_RDWR);
         })};
@@ -318,7 +327,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         body.push_back("ports " + std::to_string(s.ports.size()) + " devices " + std::to_string(s.devices.size()));
         body.push_back("logins " + std::to_string(st->grants.size()) + " connections " +
                        std::to_string(st->connections.size()));
-        if (st->down) body.push_back("down");
+        if (st->isDown()) body.push_back("down");
         for (const auto& p : s.ports) {
             std::string l = "port " + std::to_string(p.index) + " " + p.wwn.text();
             for (const auto& kv : p.props) l += " " + kv.first + "=" + kv.second;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <rpc/pmap_clnt.h>
 #include <rpc/rpc.h>
 #include <sys/socket.h>
@@ -79,6 +80,24 @@ struct Record {
     void* get() { return words.data(); }
     std::vector<std::max_align_t> words;
 };
+
+// The command code of a management-server (40) or security-server (125)
+// request: the discriminant that starts its decoded argument.
+int32_t commandCodeOf(uint32_t proc, void* arg) {
+    if (proc != 40 && proc != 125) return INT32_MIN;
+    int32_t code;
+    std::memcpy(&code, arg, sizeof code);
+    return code;
+}
+
+// True once the client has closed its end (nothing more can be read).
+bool peerClosed(int fd) {
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+    char c;
+    return recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
 
 const char* authName(AuthCheck a) {
     switch (a) {
@@ -191,7 +210,7 @@ void RpcServer::serve(int fd, int connId) {
     {
         std::lock_guard<std::mutex> g(sim_.mu);
         st = sim_.findLocked(addr);
-        if (st && !st->gone && !st->down && !stopping_) st->connections.insert(fd);
+        if (st && !st->gone && !st->isDown() && !stopping_) st->connections.insert(fd);
         else st.reset();
     }
     if (!st) {
@@ -298,7 +317,8 @@ void RpcServer::serve(int fd, int connId) {
         {
             std::lock_guard<std::mutex> g(sim_.mu);
             for (auto it = st->faults.begin(); it != st->faults.end(); ++it) {
-                if ((it->proc == 0 || it->proc == procNum) && served >= it->after && it->remaining != 0) {
+                if ((it->proc == 0 || it->proc == procNum) && served >= it->after && it->remaining != 0 &&
+                    (!it->hasCmd || commandCodeOf(procNum, arg.get()) == it->cmd)) {
                     fired = *it;
                     fire = true;
                     if (it->remaining > 0 && --it->remaining == 0) st->faults.erase(it);
@@ -306,9 +326,17 @@ void RpcServer::serve(int fd, int connId) {
                 }
             }
         }
-        if (fire && fired.action == Fault::Drop) {
+        if (fire && (fired.action == Fault::Drop || fired.action == Fault::Bounce)) {
             std::string text;
             printArgJournal(*p, procNum, arg.get(), text);
+            if (fired.action == Fault::Bounce) {
+                // The switch goes down: every connection of it closes, and it
+                // takes none until it is up again.
+                std::lock_guard<std::mutex> g(sim_.mu);
+                st->downUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(fired.delayMs);
+                for (int other : st->connections) shutdown(other, SHUT_RDWR);
+                text += " bounce=" + std::to_string(fired.delayMs);
+            }
             journal(text + " reply=dropped");
             xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
             break;
@@ -362,7 +390,10 @@ void RpcServer::serve(int fd, int connId) {
                 } else {
                     rep.acpted_rply.ar_results.where = static_cast<char*>(res.get());
                     rep.acpted_rply.ar_results.proc = ctx.replyEncoder != nullptr ? ctx.replyEncoder : p->xdrRes;
-                    text += " reply=ok";
+                    // Carried out; the reply is lost or comes late.
+                    bool const lost = fire && fired.action == Fault::Lose;
+                    bool const late = fire && fired.action == Fault::Late;
+                    text += lost ? " reply=lost" : late ? " reply=late" : " reply=ok";
                     p->printRes(text, "res", res.get());
                 }
             }
@@ -375,6 +406,25 @@ void RpcServer::serve(int fd, int connId) {
             while (!stopping_ && !st->gone && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             --st->held;
+        }
+        bool answer = true;
+        if (fire && fired.action == Fault::Lose) answer = false;
+        if (fire && fired.action == Fault::Late) {
+            // Late, but not to a client that has gone: a closed connection
+            // ends the wait and the reply is not sent.
+            ++st->held;
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fired.delayMs);
+            while (answer && !stopping_ && !st->gone && std::chrono::steady_clock::now() < until) {
+                if (peerClosed(fd)) answer = false;
+                else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            --st->held;
+        }
+        if (!answer) {
+            // The switch did it; the client hears nothing.
+            xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
+            for (auto& after : ctx.afterReply) after();
+            break;
         }
         xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
         if (!sendReply()) break;

@@ -44,8 +44,9 @@
 // decrypted with the switch's key and kept, kind and both parts, for show.
 //
 // show lines: "security stamp=<n> version-resets=<k> change=open|closed
-// owner=<login number>|-", "password <fcs|nonfcs> first=\"...\" second=\"...\""
-// (the last change).
+// owner=<login number>|-", one "sec-policy defined|active <name> <members>"
+// a policy, "password <fcs|nonfcs> first=\"...\" second=\"...\"" (the last
+// change).
 //
 // Journal notes: secmode=<0|1>, pwchange=ok|<failure> kind=fcs|nonfcs
 // first="..." second="...", policy=<code> name="...", plain login refused in
@@ -445,6 +446,8 @@ void showSecurity(const std::shared_ptr<SwitchState>& st, std::vector<std::strin
         body.push_back("security stamp=" + std::to_string(p.stamp) + " version-resets=" +
                        std::to_string(p.versionResets) + " change=" + (p.open ? "open" : "closed") +
                        " owner=" + (p.open ? loginNumber(p.owner) : std::string("-")));
+        for (const auto& policy : p.defined) body.push_back("sec-policy defined " + policy.first + " " + policy.second);
+        for (const auto& policy : p.active) body.push_back("sec-policy active " + policy.first + " " + policy.second);
     }
     const SwitchSecurity& kept = perSwitch<SwitchSecurity>(st);
     if (!kept.passwordKind.empty()) {

@@ -5,13 +5,13 @@
 // waiting on the network.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,13 +27,21 @@ struct StatusOverride {
 };
 
 struct Fault {
-    // Drop: close the connection without answering. Delay: answer late.
-    // Garble: answer success with an empty result, which the client cannot decode.
-    // Unavail: answer that the switch does not offer the procedure (RPC status 10).
-    enum Action { Drop, Delay, Garble, Unavail } action = Drop;
+    // Drop: close the connection without answering (the request is not
+    // carried out). Delay: carry the request out late and answer then.
+    // Garble: carry it out and answer success with an empty result, which the
+    // client cannot decode. Unavail: answer that the switch does not offer
+    // the procedure (RPC status 10). Lose: carry it out, then close the
+    // connection without answering. Late: carry it out at once and answer
+    // delayMs later (nothing is sent when the client closes meanwhile).
+    // Bounce: the switch goes down instead of answering (all its connections
+    // closed, the request not carried out) and comes up delayMs later.
+    enum Action { Drop, Delay, Garble, Unavail, Lose, Late, Bounce } action = Drop;
     int delayMs = 0;
     int after = 0;      // applies once the connection has served this many calls
     uint32_t proc = 0;  // 0: any procedure
+    bool hasCmd = false;  // procedures 40 and 125: only requests of this command code
+    int32_t cmd = 0;
     int remaining = 1;  // times it still fires; -1: until cleared
 };
 
@@ -59,6 +67,8 @@ struct SwitchState {
     Receiver arrReceiver;                  // procedure 151; port 0: none
     bool gone = false;          // unloaded; connections still open end
     bool down = false;          // "down": open connections closed, new ones closed at once
+    std::chrono::steady_clock::time_point downUntil{};  // a bounce: down until then
+    bool isDown() const { return down || std::chrono::steady_clock::now() < downUntil; }
     std::atomic<int> held{0};   // calls answered late right now (a delay fault, ms-delay)
 };
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -438,6 +439,64 @@ TEST_F(ZoningSimTest, EditsChangeTheFabricsZoneDatabase) {
     // (the fabric's first switch) only.
     EXPECT_EQ("cfg1|zone z1:10:00:00:00:c9:00:00:01;10:00:00:00:c9:00:00:02;", activeText(a));
     EXPECT_EQ("##NOT_PRIMARY_FCS##", activeText(b));
+}
+
+// A reply lost or late after the request was carried out, and a switch that
+// goes down and up: the transaction of the login goes with its connection,
+// what was carried out outside one stays.
+TEST_F(ZoningSimTest, LostAndLateRepliesAndABouncedSwitch) {
+    auto shows = [&](std::string const& start) {
+        for (auto const& l : sim.show(fab.address(0)))
+            if (l.compare(0, start.size(), start) == 0) return true;
+        return false;
+    };
+    CLIENT* a = loggedIn(0);
+    ASSERT_NE(nullptr, a);
+    rapi_res res;
+    std::memset(&res, 0, sizeof res);
+    ASSERT_EQ(RPC_SUCCESS, rgroup_trans_start_1(nullptr, &res, a));
+    EXPECT_EQ(0, res.status);
+    xdr_free((xdrproc_t)xdr_rapi_res, (char*)&res);
+    ASSERT_TRUE(shows("zone-transaction"));
+    ASSERT_TRUE(sim.faultNext(fab.address(0), "lose", 10));
+    rgroup_info g{ZO_TYPE_ZONE, const_cast<char*>("lz"), const_cast<char*>("aa")};
+    std::memset(&res, 0, sizeof res);
+    clnt_stat s = rgroup_create_1(&g, &res, a);
+    EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    auto created = sim.journalOf(fab.address(0), 10);
+    ASSERT_EQ(1u, created.size());
+    EXPECT_EQ("lost", created[0].get("reply"));
+    EXPECT_EQ(0, created[0].num("res.status", -1)) << "carried out in the transaction";
+    EXPECT_TRUE(orvtest::eventually([&] { return !shows("zone-transaction"); })) << "dropped with the connection";
+    EXPECT_FALSE(shows("zone lz"));
+
+    // Late: carried out at once, the reply held back; a client that goes
+    // ends the wait.
+    CLIENT* b = client(0, 1);
+    ASSERT_NE(nullptr, b);
+    ASSERT_EQ(4, fsim::rpcLogin(b, "admin", "password").level);
+    ASSERT_TRUE(sim.faultNext(fab.address(0), "late 5000", 10));
+    g.name = const_cast<char*>("late");
+    std::memset(&res, 0, sizeof res);
+    EXPECT_EQ(RPC_TIMEDOUT, rgroup_create_1(&g, &res, b));
+    EXPECT_TRUE(shows("zone late")) << "carried out before the reply";
+    EXPECT_EQ("ok 1", sim.command("held " + fab.address(0)));
+    clients.erase(std::find(clients.begin(), clients.end(), b));
+    fsim::rpcDestroy(b);
+    EXPECT_TRUE(orvtest::eventually([&] { return sim.command("held " + fab.address(0)) == "ok 0"; }, 2000));
+    EXPECT_EQ("late", sim.journalOf(fab.address(0), 10).back().get("reply"));
+
+    // Bounce: down at the call (not carried out), up again after the time.
+    CLIENT* c = loggedIn(0);
+    ASSERT_NE(nullptr, c);
+    ASSERT_TRUE(sim.faultNext(fab.address(0), "bounce 500", 3));
+    s = switchName(c);
+    EXPECT_TRUE(s == RPC_CANTRECV || s == RPC_CANTSEND) << clnt_sperrno(s);
+    EXPECT_TRUE(shows("down"));
+    EXPECT_TRUE(orvtest::eventually([&] { return !shows("down"); }, 3000));
+    CLIENT* d = loggedIn(0);
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ(RPC_SUCCESS, switchName(d));
 }
 
 TEST_F(FabricSimTest, GarbledReplyCannotBeDecoded) {

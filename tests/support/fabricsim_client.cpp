@@ -244,6 +244,12 @@ bool FabricSim::garbleAfter(const std::string& target, int after, uint32_t proc,
                      " times " + std::to_string(times));
 }
 
+bool FabricSim::faultNext(const std::string& target, const std::string& action, uint32_t proc, long cmd) {
+    std::string line = "fault " + target + " " + action + " proc " + std::to_string(proc);
+    if (cmd >= 0) line += " cmd " + std::to_string(cmd);
+    return okCommand(line + " times 1");
+}
+
 bool FabricSim::modify(const std::string& address, const std::string& scenarioLine) {
     return okCommand("modify " + address + " " + scenarioLine);
 }

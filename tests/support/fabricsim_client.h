@@ -90,6 +90,10 @@ public:
     bool delayAfter(const std::string& target, int ms, int after, uint32_t proc = 0, int times = 1);
     // Answers success without the result's bytes (the client cannot decode it).
     bool garbleAfter(const std::string& target, int after, uint32_t proc = 0, int times = 1);
+    // One fault of any kind ("lose", "late 500", "bounce 300", "drop" ...) on
+    // the next request of 'proc' (and, for 40 and 125, of command code 'cmd'
+    // when it is not negative), on whatever connection it comes.
+    bool faultNext(const std::string& target, const std::string& action, uint32_t proc, long cmd = -1);
     bool clearFaults(const std::string& target);
     // Changes a loaded switch (or its fabric) with one scenario line, e.g.
     // "firmware v7.0.0", "device 3 <port-wwn> <node-wwn>", "no-device <port-wwn>", "zone z9 a;b".
