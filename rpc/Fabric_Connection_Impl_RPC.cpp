@@ -141,6 +141,11 @@ void Fabric_Connection_Impl_RPC::destroyRPCResources() const {
     }
     signature_.reset();
     eventing_ = false;
+    closedByPeer_ = false;
+    // The login is over, and with it every transaction it carried.
+    std::lock_guard<std::mutex> tickets(ticketLock_);
+    for (auto const& t : tickets_) t->loginEnded();
+    tickets_.clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -282,16 +287,123 @@ struct CallWindowScope {
 };
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// Transactions carried by the login
+
+std::shared_ptr<TransactionTicket> Fabric_Connection_Impl_RPC::openTransaction() const {
+    {
+        CVstlSingleLock hold(lock_.get(), true);
+        renewGivenUpLogin(hold);
+    }
+    auto ticket = std::make_shared<TransactionTicket>();
+    std::lock_guard<std::mutex> tickets(ticketLock_);
+    tickets_.push_back(ticket);
+    return ticket;
+}
+
+bool Fabric_Connection_Impl_RPC::carriesTransaction() const {
+    std::lock_guard<std::mutex> tickets(ticketLock_);
+    bool open = false;
+    for (auto it = tickets_.begin(); it != tickets_.end();) {
+        TransactionTicket::State st = (*it)->state();
+        if (st == TransactionTicket::CLOSED || st == TransactionTicket::LOST) {
+            it = tickets_.erase(it);
+            continue;
+        }
+        open = open || st == TransactionTicket::OPEN;
+        ++it;
+    }
+    return open;
+}
+
+bool Fabric_Connection_Impl_RPC::carries(std::shared_ptr<TransactionTicket> const& ticket) const {
+    if (!ticket || !ticket->open()) return false;
+    std::lock_guard<std::mutex> tickets(ticketLock_);
+    for (auto const& t : tickets_)
+        if (t == ticket) return true;
+    return false;
+}
+
+bool Fabric_Connection_Impl_RPC::ticketGivenUp() const {
+    std::lock_guard<std::mutex> tickets(ticketLock_);
+    for (auto const& t : tickets_)
+        if (t->state() == TransactionTicket::GIVEN_UP) return true;
+    return false;
+}
+
+bool Fabric_Connection_Impl_RPC::replyUnusable(clnt_stat s) {
+    switch (s) {
+    case RPC_SUCCESS:
+    case RPC_CANTENCODEARGS:  // nothing was sent
+    case RPC_VERSMISMATCH:    // the switch answered that it did nothing
+    case RPC_AUTHERROR:
+    case RPC_PROGUNAVAIL:
+    case RPC_PROGVERSMISMATCH:
+    case RPC_PROCUNAVAIL:
+    case RPC_CANTDECODEARGS: return false;
+    default: return true;  // no answer, a late one, or one that cannot be read
+    }
+}
+
+void Fabric_Connection_Impl_RPC::noteOutcome(clnt_stat status) const {
+    closedByPeer_ = status == RPC_CANTSEND || status == RPC_CANTRECV;
+}
+
+void Fabric_Connection_Impl_RPC::endLogin(clnt_stat status, char const* name) const {
+    bool had = false;
+    {
+        CVstlSingleLock hold(lock_.get(), true);
+        had = handle_ != nullptr;
+        destroyRPCResources();
+    }
+    trace(name, [&] {
+        return "a call of a transaction's login got no usable reply (status " + statusText(status) +
+               "): the login ends, and the switch drops the transaction with it";
+    });
+    if (had) notifySafely([this] { RPCConnectionNotifier::instance()->notifyConnectionLost(this); });
+}
+
+void Fabric_Connection_Impl_RPC::renewGivenUpLogin(CVstlSingleLock& hold) const {
+    if (!ticketGivenUp()) return;
+    trace("renewGivenUpLogin", [] {
+        return std::string("a transaction its session gave up: its login ends before the next call");
+    });
+    bool had = handle_ != nullptr;
+    hold.unlock();  // the listeners are told outside this call's level of the lock
+    destroyRPCResources();
+    if (had) notifySafely([this] { RPCConnectionNotifier::instance()->notifyConnectionLost(this); });
+    reconnect();
+    hold.lock();
+}
+
+bool Fabric_Connection_Impl_RPC::reviveIfGone() const {
+    bool announce = false;
+    {
+        CVstlSingleLock hold(lock_.get(), true);
+        if (handle_ != nullptr && !closedByPeer_) return true;
+        announce = handle_ != nullptr;  // a connection without client was announced lost when it lost it
+    }
+    trace("reviveIfGone", [] { return std::string("the connection was found closed: it logs in anew"); });
+    if (announce) notifySafely([this] { RPCConnectionNotifier::instance()->notifyConnectionLost(this); });
+    return reconnect();
+}
+
 template <class Call>
 clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const {
     CallWindowScope window(lock_.get());
     CVstlSingleLock hold(lock_.get(), true);
+    renewGivenUpLogin(hold);
     std::memset(result, 0, size);
     clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
     if (status != RPC_SUCCESS) {
         // A failed call may have decoded part of the answer.
         ::xdr_free(xdrRes, static_cast<char*>(result));
         std::memset(result, 0, size);
+    }
+    noteOutcome(status);
+    if (replyUnusable(status) && TransactionCalls::active() && carriesTransaction()) {
+        hold.unlock();
+        endLogin(status, "callOnce");
     }
     return status;
 }
@@ -301,6 +413,22 @@ clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, x
                                                   size_t size) const {
     CallWindowScope window(lock_.get());
     CVstlSingleLock hold(lock_.get(), true);
+    renewGivenUpLogin(hold);
+    if (TransactionCalls::active() && carriesTransaction()) {
+        // A call of the transaction the login carries: sent once, on it.
+        std::memset(result, 0, size);
+        clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
+        if (status != RPC_SUCCESS) {
+            ::xdr_free(xdrRes, static_cast<char*>(result));
+            std::memset(result, 0, size);
+        }
+        noteOutcome(status);
+        if (replyUnusable(status)) {
+            hold.unlock();
+            endLogin(status, name);
+        }
+        return status;
+    }
     unsigned int retries = getRetryCount();
     unsigned int done = 0;
     std::memset(result, 0, size);
@@ -329,6 +457,7 @@ clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, x
         ::xdr_free(xdrRes, static_cast<char*>(result));
         std::memset(result, 0, size);
     }
+    noteOutcome(status);
     return status;
 }
 

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "remapi.h"
 
@@ -22,8 +23,10 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "rpc/RPCProcedures.h"
 #include "rpc/RPCSecureSig.h"
+#include "rpc/TransactionTicket.h"
 
 struct _CONX_DESCRIPTOR;
+class CVstlSingleLock;
 class TransactionVerifier;
 
 class RPCConstants {
@@ -136,6 +139,21 @@ public:
     // configured call time-out (RPCClientMaker); null when that fails.
     static CLIENT* createClient(char const* host);
 
+    // A ticket for a transaction about to be opened on the current login
+    // (rpc/TransactionTicket.h). While a ticket of the connection is open,
+    // the transactions' calls (TransactionCalls) are sent once and never
+    // again through a reconnection, and one that gets no usable reply ends
+    // the login (the switch then drops the transaction) and is announced as
+    // a lost connection. A login whose ticket its session gave up ends
+    // before the connection carries another call.
+    std::shared_ptr<TransactionTicket> openTransaction() const;
+    // True while the ticket is open on the current login of this connection.
+    bool carries(std::shared_ptr<TransactionTicket> const& ticket) const;
+    // A connection left without a client, or whose last call found it
+    // closed by the switch, logs in anew, also where no retries are allowed:
+    // true when it has a client afterwards.
+    bool reviveIfGone() const;
+
 private:
     template <class Call>
     clnt_stat callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const;
@@ -152,6 +170,18 @@ private:
     // Dotted IPv4 address of the switch (the client's server address, else
     // the proxy address when it is one); empty when unknown.
     std::string peerAddress() const;
+    // Tickets: an open one, a given-up one (closed and lost ones are dropped).
+    bool carriesTransaction() const;
+    bool ticketGivenUp() const;
+    // Ends the login after a call of a transaction's login (name) got no
+    // usable reply (status): the tickets are lost, the loss is announced.
+    void endLogin(clnt_stat status, char const* name) const;
+    // At the start of a call (its level of the lock held by 'hold'): a login
+    // whose transaction was given up ends and a new one is made.
+    void renewGivenUpLogin(CVstlSingleLock& hold) const;
+    // Notes whether a finished call found the connection closed.
+    void noteOutcome(clnt_stat status) const;
+    static bool replyUnusable(clnt_stat status);
 
     std::unique_ptr<CVstlMutex> lock_;
     mutable CLIENT* handle_;
@@ -167,6 +197,9 @@ private:
     mutable std::mutex ieLock_;  // the set is read and written by several users
     std::atomic<_CONX_DESCRIPTOR*> owner_{nullptr};
     std::string peer_;  // allowed to send asynchronous responses while this connection lives
+    mutable std::mutex ticketLock_;  // the tickets; taken after the connection's lock, nothing called under it
+    mutable std::vector<std::shared_ptr<TransactionTicket>> tickets_;
+    mutable std::atomic<bool> closedByPeer_{false};  // the last call found the connection closed
 };
 
 #endif

@@ -79,7 +79,11 @@ ZIRE_ZoningAccess_2_2_Impl::ZIRE_ZoningAccess_2_2_Impl(_CONX_DESCRIPTOR* descrip
     ConxUtil::holdConxDescriptor(descriptor);
     try {
         t_heldHandles.push_back(descriptor);
-        setConnectionObj(ConxUtil::getPrimaryRPCConn(descriptor));
+        Fabric_Connection_Impl_RPC* connection = ConxUtil::getPrimaryRPCConn(descriptor);
+        setConnectionObj(connection);
+        // A connection the switch closed, or one left without a client, logs
+        // in anew before a zoning call is sent on it (also with no retries).
+        if (connection != nullptr) connection->reviveIfGone();
     } catch (...) {
         forgetHeld(descriptor);
         ConxUtil::releaseConxDescriptor(descriptor);

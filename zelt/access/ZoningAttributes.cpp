@@ -13,6 +13,7 @@
 // it); what a command read from the session's objects before a call it finds
 // again afterwards. A zoning access object is made for each switch operation
 // and deleted right after it.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "foundation/APIException.h"
+#include "foundation/LogManager.h"
 #include "foundation/sdd.h"
 #include "zelt/access/AttributeWrites.h"
 #include "zelt/session/Session.h"
@@ -35,6 +37,7 @@
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 #include "zoning/ZIRE_ZoningException.h"
+#include "zoning/ZireCall.h"
 #include "zelt/objects/ObjectModelUtil.h"
 
 namespace attrwrite {
@@ -54,6 +57,7 @@ const int ERR_ACCESS_ERROR = -56;
 const int ERR_TRANSACTION_IN_PROGRESS = -66;
 const int ERR_VERSION_NOTSUPPORTED = -73;
 const int ERR_NOT_MODIFIABLE = -77;
+const int ERR_RECONNECTED_TRANS_ABORTED = -226;
 
 const unsigned short TYPE_ZONESET = 11;
 const unsigned short TYPE_ZONEMEMBER = 22;
@@ -86,6 +90,106 @@ SwitchResult onSwitch(EnumProxyVersion level, void* handle, Op&& op) {
     if (rc == 0) return SwitchResult{};
     if (rc == zoningcall::ZIRE_FAILED) return {SwitchResult::Zire, zire};
     return {SwitchResult::Failed, rc};
+}
+
+// ---- the login carrying the transaction ---------------------------------------------
+
+// The session's open zoning transaction is tied to the login that opened it
+// (rpc/TransactionTicket.h); null: no transaction open, or none the switch
+// keeps (a level without transactions).
+std::shared_ptr<TransactionTicket> ticketOf(Session* session) {
+    sdd* fabric = session->FindFabricObject();
+    sdd* caps = session->FindObject(objmodel::firstSetMember(fabric, "setZoningCapabilities").c_str());
+    unsigned short active = 0;
+    if (caps == nullptr || !caps->get("ZoneTransactionActive", &active) || active != 1) return nullptr;
+    return session->GetTransactionTicket(TRANSACTION_ZONING);
+}
+
+// onSwitch for an operation of the open transaction: nothing is sent once
+// the login carrying it has ended; *lost tells whether it ended before or
+// during the operation.
+template <class Op>
+SwitchResult onTransaction(EnumProxyVersion level, void* handle, std::shared_ptr<TransactionTicket> const& ticket,
+                           bool* lost, Op&& op) {
+    bool unsent = false;
+    SwitchResult r = onSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& a) {
+        if (ticket && !ticket->open()) {
+            unsent = true;
+            return;
+        }
+        op(a);
+    });
+    *lost = ticket && (unsent || ticket->lost());
+    return r;
+}
+
+void traceTransaction(Session* session, char const* what) {
+    LogManager::tracef(Vstl_Zoning, "Zoning transaction of session %lu: %s", session->GetSessionID(), what);
+}
+
+// What a commit, an activation or a deactivation whose reply was lost left
+// on the switch, read afresh on a new login.
+enum class Learned { Took, DidNot, Unknown };
+
+// The records as comparable lines: type, name and members (sorted), sorted.
+std::vector<std::string> comparable(ZIRE_ObjectVector const* records) {
+    std::vector<std::string> lines;
+    if (records == nullptr) return lines;
+    for (ZIRE_ZoningObject const* r : *records) {
+        if (r == nullptr) continue;
+        std::vector<std::string> members;
+        if (ZIRE_MemberVector const* m = r->getZoningObjectMembers())
+            for (ZIRE_ZoningMemberObject const* e : *m)
+                if (e != nullptr && e->getZoningMemberName() != nullptr) members.push_back(e->getZoningMemberName());
+        std::sort(members.begin(), members.end());
+        std::string line = std::to_string(static_cast<int>(r->getZoningObjectType())) + " " +
+                           (r->getZoningObjectName() != nullptr ? r->getZoningObjectName() : "") + ":";
+        for (auto const& m : members) line += m + ";";
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+bool nothingThere(int zire) {
+    return zire == ZIRE_ERR_NOT_FOUND || zire == ZIRE_ERR_NOT_IN_ACTIVE || zire == ZIRE_ERR_NO_CURRENT_CFG ||
+           zire == ZIRE_ERR_NO_SUCH_OBJECT;
+}
+
+// Reads what the switch holds now and compares it with what the call was to
+// leave: the defined database (when 'defined' is given) and the zone set in
+// effect (when 'effective' is given; empty: none). A connection that cannot
+// log in anew leaves it unknown.
+Learned learnOutcome(EnumProxyVersion level, void* handle, ZIRE_ObjectVector const* defined,
+                     std::string const* effective) {
+    if (defined == nullptr && effective == nullptr) return Learned::Unknown;
+    bool reached = false;
+    std::vector<std::string> held;
+    std::string inEffect;
+    SwitchResult r = onSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& a) {
+        if (!zire::rpcOf(a, "learnOutcome")->reviveIfGone()) return;
+        if (defined != nullptr) {
+            try {
+                std::unique_ptr<ZIRE_ObjectVector, zire::ObjectVectorDelete> read(a.GetZoningObjects(false, true, true));
+                held = comparable(read.get());
+            } catch (ZIRE_ZoningException const& e) {
+                if (!nothingThere(e.getErrorCode())) throw;
+            }
+        }
+        if (effective != nullptr) {
+            try {
+                zire::Names names(a.GetZoningObjectNames(EnumZoningObjectType::ZoneSet, true));
+                if (names && !names->empty() && names->back() != nullptr) inEffect = names->back();
+            } catch (ZIRE_ZoningException const& e) {
+                if (!nothingThere(e.getErrorCode())) throw;
+            }
+        }
+        reached = true;
+    });
+    if (!r.done() || !reached) return Learned::Unknown;
+    if (defined != nullptr && held != comparable(defined)) return Learned::DidNot;
+    if (effective != nullptr && inEffect != *effective) return Learned::DidNot;
+    return Learned::Took;
 }
 
 // ---- the pass's object under the session lock ----------------------------------------
@@ -182,13 +286,19 @@ private:
     bool raised_;
 };
 
-// Rolls back what a failed start opened: the switch's transaction, flag,
-// lock and caches.
+// Rolls back what a failed start opened: the switch's transaction (unless
+// its login ended: the switch dropped it then), flag, lock and caches.
 void undoStart(Locked const& l, sdd* caps, EnumProxyVersion level) {
-    OwnRollbackCount count(l.session());
-    SwitchResult r = onSwitch(level, l.session()->GetConxHandle(),
-                              [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
-    count.settle(r);
+    std::shared_ptr<TransactionTicket> const ticket = ticketOf(l.session());
+    if (!ticket || ticket->open()) {
+        OwnRollbackCount count(l.session());
+        bool lost = false;
+        SwitchResult r = onTransaction(level, l.session()->GetConxHandle(), ticket, &lost,
+                                       [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
+        count.settle(r);
+        if (r.done()) l.session()->CloseTransactionTicket(TRANSACTION_ZONING);
+    }
+    traceTransaction(l.session(), "a start that could not read the zone databases is rolled back");
     setFlag(caps, "ZoneTransactionActive", 0);
     setFlag(caps, "ZoneTransactionDirty", 0);
     l.session()->ClearTransactionLock(TRANSACTION_ZONING);
@@ -218,14 +328,31 @@ Outcome startTransaction(Pass& pass) {
     if (!flag(caps, "ZoneTransactionActive", &active)) return stop(ERR_BAD_OBJECT);
     if (active == 1) return stop(ERR_TRANSACTION_IN_PROGRESS);
     EnumProxyVersion const level = l.level();
-    SwitchResult r = onSwitch(level, pass.handle, [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionStart(); });
-    if (!r.done() && !r.unsupported()) return stop(r.apiCode());
+    // The transaction is tied to the login the start goes out on: from the
+    // start on, every call of that login is sent once.
+    std::shared_ptr<TransactionTicket> ticket;
+    SwitchResult r = onSwitch(level, pass.handle, [&](ZIRE_ZoningAccess_Ifc& a) {
+        ticket = zire::rpcOf(a, "TransactionStart")->openTransaction();
+        l.session()->SetTransactionTicket(TRANSACTION_ZONING, ticket);
+        a.TransactionStart();
+    });
+    if (!r.done()) {
+        // Refused, a level without transactions, or no usable reply: then
+        // the login ended, and whatever the start opened went with it.
+        if (ticket && ticket->lost()) traceTransaction(l.session(), "its start got no usable reply; nothing stays open");
+        l.session()->CloseTransactionTicket(TRANSACTION_ZONING);
+        if (!r.unsupported()) return stop(r.apiCode());
+        // The transaction exists in the session alone: no login to watch.
+        l.session()->SetTransactionTicket(TRANSACTION_ZONING, nullptr);
+    }
     setFlag(caps, "ZoneTransactionActive", 1);
     l.session()->SetTransactionLock(TRANSACTION_ZONING);
 
     ZoningUtil zoning = l.zoning();
     int rc = zoning.startZoningCache(pass.handle, fabric, false);
     if (rc == 0) rc = zoning.startZoningCache(pass.handle, fabric, true);
+    // The databases must be read on the transaction's login.
+    if (rc == 0 && ticket && !ticket->open() && r.done()) rc = ERR_ACCESS_ERROR;
     if (rc != 0) {
         // Nothing can be edited without the databases: the start is undone
         // rather than left open on the switch and in the session.
@@ -240,11 +367,21 @@ Outcome abandonTransaction(Pass& pass) {
     sdd* caps = l.object();
     unsigned short active = 0;
     if (!flag(caps, "ZoneTransactionActive", &active)) return stop(ERR_BAD_OBJECT);
-    if (active == 0) return stop(ERR_NO_TRANSACTION);
-    OwnRollbackCount count(l.session());
-    SwitchResult r = onSwitch(l.level(), pass.handle, [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
-    count.settle(r);
-    if (!r.done() && !r.unsupported()) return stop(r.apiCode());
+    // A transaction that was lost is over already: nothing is sent.
+    if (active == 0) return l.session()->TakeTransactionLost(TRANSACTION_ZONING) ? keep() : stop(ERR_NO_TRANSACTION);
+    std::shared_ptr<TransactionTicket> const ticket = ticketOf(l.session());
+    bool lost = ticket && !ticket->open();
+    if (!lost) {
+        OwnRollbackCount count(l.session());
+        SwitchResult r = onTransaction(l.level(), pass.handle, ticket, &lost,
+                                       [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
+        count.settle(r);
+        if (!lost && !r.done() && !r.unsupported()) return stop(r.apiCode());
+    }
+    // The login ended (before or during the rollback): the switch dropped
+    // the transaction with it, which is what the abandon asks for.
+    if (lost) traceTransaction(l.session(), "its login ended; the abandon ends it in the session and answers 0");
+    else l.session()->CloseTransactionTicket(TRANSACTION_ZONING);
     caps = l.object();
     setFlag(caps, "ZoneTransactionActive", 0);
     setFlag(caps, "ZoneTransactionDirty", 0);
@@ -281,15 +418,55 @@ int commandChecks(sdd const* caps, char const* attribute, void const* value) {
     return 0;
 }
 
+// A commit, an activation or a deactivation got no usable reply (inside a
+// transaction: the login carrying it ended): 0 when the switch holds what it
+// was to leave (then the call ends as a success); else inside a transaction
+// -226 when the switch does not hold it and -56 when it could not be read,
+// and the transaction ends; outside one -56.
+int afterLostReply(Locked const& l, EnumProxyVersion level, void* handle, bool inTransaction,
+                   std::string const* effective) {
+    // The transaction's result: the session's cached defined database as
+    // its edits left it (the clean-up of the lost transaction waits for this
+    // command's hold to end).
+    std::unique_ptr<ZIRE_ObjectVector, zire::ObjectVectorDelete> defined;
+    if (inTransaction) {
+        ZoningUtil cache = l.zoning();
+        ZIRE_ObjectVector* copy = nullptr;
+        if (cache.getCachedContentsForFabric(l.session()->GetFabricOIDText(), false, &copy) == 0) defined.reset(copy);
+    }
+    Learned const learned =
+        inTransaction && !defined ? Learned::Unknown : learnOutcome(level, handle, defined.get(), effective);
+    if (learned == Learned::Took) {
+        traceTransaction(l.session(), "a commit or (de)activation got no usable reply; the switch holds its result: 0");
+        return 0;
+    }
+    traceTransaction(l.session(), learned == Learned::DidNot
+                                      ? "a commit or (de)activation got no usable reply; the switch does not hold it"
+                                      : "a commit or (de)activation got no usable reply; the switch could not be read");
+    if (!inTransaction) return ERR_ACCESS_ERROR;
+    l.zoning().zoningTransactionLost("a commit or (de)activation");
+    return learned == Learned::DidNot ? ERR_RECONNECTED_TRANS_ABORTED : ERR_ACCESS_ERROR;
+}
+
 Outcome commitTransaction(Pass& pass) {
     if (pass.value == nullptr) return stop(ERR_INVALID_PARAMETER);
     Locked l(pass);
     int rc = commandChecks(l.object(), "ZoneTransactionCommit", pass.value);
     if (rc != 0) return stop(rc);
+    std::shared_ptr<TransactionTicket> const ticket = ticketOf(l.session());
+    if (ticket && !ticket->open()) return stop(l.zoning().zoningTransactionLost("a commit"));
     // The one commit request of the transaction (a save at a level without
     // transactions); refused, the transaction stays open as it was.
-    SwitchResult r = onSwitch(l.level(), pass.handle, [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionCommit(); });
-    if (!r.done()) return stop(r.apiCode());
+    bool lost = false;
+    EnumProxyVersion const level = l.level();
+    SwitchResult r = onTransaction(level, pass.handle, ticket, &lost,
+                                   [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionCommit(); });
+    if (lost) {
+        rc = afterLostReply(l, level, pass.handle, true, nullptr);
+        if (rc != 0) return stop(rc);
+    } else if (!r.done()) {
+        return stop(r.apiCode());
+    }
     sdd* caps = l.object();
     unsigned short active = 0;
     if (!flag(caps, "ZoneTransactionActive", &active)) return stop(ERR_BAD_OBJECT);
@@ -302,6 +479,7 @@ Outcome commitTransaction(Pass& pass) {
     ZoningUtil zoning = l.zoning();
     zoning.deleteFinal(fabric);
     zoning.zoneEndTransactionAfterCommit(fabric);
+    l.session()->CloseTransactionTicket(TRANSACTION_ZONING);
     l.session()->ClearTransactionLock(TRANSACTION_ZONING);
     zoning.clearCachedContentsForFabric(fabric, true);
     zoning.clearCachedContentsForFabric(fabric, false);
@@ -316,8 +494,10 @@ Outcome validateTransaction(Pass& pass) {
     int rc = commandChecks(l.object(), "ZoneTransactionValidate", pass.value);
     if (rc != 0) return stop(rc);
     std::unique_ptr<ZIRE_ZoningValidationObject> result;
-    SwitchResult r = onSwitch(l.level(), pass.handle,
-                              [&](ZIRE_ZoningAccess_Ifc& a) { result.reset(a.DefinedDbValidate()); });
+    bool lost = false;
+    SwitchResult r = onTransaction(l.level(), pass.handle, ticketOf(l.session()), &lost,
+                                   [&](ZIRE_ZoningAccess_Ifc& a) { result.reset(a.DefinedDbValidate()); });
+    if (lost) return stop(l.zoning().zoningTransactionLost("a validation"));
     if (r.unsupported()) return keep();
     if (!r.done()) return stop(r.apiCode());
     if (!result) return keep();
@@ -372,11 +552,30 @@ void afterActivation(Locked const& l, sdd* caps) {
     zoning.activeZoneDbCleanup(fabric);
     zoning.deleteFinal(fabric);
     zoning.zoneEndTransactionAfterCommit(fabric);
+    l.session()->CloseTransactionTicket(TRANSACTION_ZONING);
     l.session()->ClearTransactionLock(TRANSACTION_ZONING);
     zoning.clearCachedContentsForFabric(fabric, true);
     zoning.clearCachedContentsForFabric(fabric, false);
     setFlag(caps, "ZoneTransactionDirty", 0);
     setFlag(caps, "ZoneTransactionActive", 0);
+}
+
+// Sends an activation or a deactivation (call), inside the open transaction
+// when there is one: 0 when the switch did it (also when its reply was lost
+// and the switch was read to hold what it was to leave: the defined
+// database as the transaction left it, 'effective' in effect), else the
+// call's code.
+template <class Op>
+int changeEffective(Locked const& l, EnumProxyVersion level, void* handle, std::string const& effective, Op&& call) {
+    std::shared_ptr<TransactionTicket> const ticket = ticketOf(l.session());
+    if (ticket && !ticket->open()) return l.zoning().zoningTransactionLost("an activation or deactivation");
+    bool lost = false;
+    SwitchResult r = onTransaction(level, handle, ticket, &lost, call);
+    // Without a transaction the login stays; a call without answer is read
+    // back on it all the same.
+    bool const unanswered = lost || (r.kind == SwitchResult::Zire && r.code == ZIRE_ERR_ACCESS);
+    if (unanswered) return afterLostReply(l, level, handle, static_cast<bool>(ticket), &effective);
+    return r.done() ? 0 : r.apiCode();
 }
 
 Outcome zoneSetActivation(Pass& pass) {
@@ -399,8 +598,12 @@ Outcome zoneSetActivation(Pass& pass) {
     if (v == 1) {
         std::string name;
         if (!set->get("ZoneSetName", name)) return stop(ERR_BAD_OBJECT);
-        SwitchResult r = onSwitch(level, pass.handle, [&](ZIRE_ZoningAccess_Ifc& a) { a.ZoneSetActivate(name.c_str()); });
-        if (!r.done()) return stop(r.apiCode());
+        int rc = changeEffective(l, level, pass.handle, name,
+                                 [&](ZIRE_ZoningAccess_Ifc& a) { a.ZoneSetActivate(name.c_str()); });
+        if (rc != 0) return stop(rc);
+        set = l.object();
+        db = l.find(dbOid);
+        if (set == nullptr || db == nullptr) return stop(ERR_BAD_OBJECT);
         // The zone set flagged before loses its flag.
         sdd::VecIterator at = 0;
         std::string oid;
@@ -416,10 +619,14 @@ Outcome zoneSetActivation(Pass& pass) {
         set->add("ActivateZoneSet", static_cast<unsigned short>(1));
     } else {
         if (current != 1) return stop(ERR_INVALID_ZONESET);
-        SwitchResult r = onSwitch(level, pass.handle, [](ZIRE_ZoningAccess_Ifc& a) { a.ZoneSetDeactivate(); });
-        if (!r.done()) return stop(r.apiCode());
+        int rc = changeEffective(l, level, pass.handle, std::string(),
+                                 [](ZIRE_ZoningAccess_Ifc& a) { a.ZoneSetDeactivate(); });
+        if (rc != 0) return stop(rc);
+        set = l.object();
+        if (set == nullptr) return stop(ERR_BAD_OBJECT);
         set->add("ActivateZoneSet", static_cast<unsigned short>(0));
     }
+    caps = l.find(objmodel::firstSetMember(l.find(dbOid), "setParent"));
     afterActivation(l, caps);
     return keep();
 }
@@ -457,8 +664,8 @@ Outcome activeDbDeactivation(Pass& pass) {
         if (!passedOver) return stop(q.apiCode());
         named = false;
     }
-    SwitchResult r = onSwitch(level, pass.handle, [](ZIRE_ZoningAccess_Ifc& a) { a.ZoneSetDeactivate(); });
-    if (!r.done()) return stop(r.apiCode());
+    int rc = changeEffective(l, level, pass.handle, std::string(), [](ZIRE_ZoningAccess_Ifc& a) { a.ZoneSetDeactivate(); });
+    if (rc != 0) return stop(rc);
 
     sdd* db = l.object();
     setFlag(db, "DeactivateActiveZoneDb", 0);
@@ -526,7 +733,10 @@ Outcome clearFullZoneDb(Pass& pass) {
     ZoningMemberMaps* sets = zoning.getMemberMaps(ZoningKeys::FZDBZSET);
     if (names == nullptr || zones == nullptr || aliases == nullptr || sets == nullptr) return stop(ERR_BAD_OBJECT);
 
-    SwitchResult r = onSwitch(l.level(), pass.handle, [](ZIRE_ZoningAccess_Ifc& a) { a.DefinedDbClear(); });
+    bool lost = false;
+    SwitchResult r = onTransaction(l.level(), pass.handle, ticketOf(l.session()), &lost,
+                                   [](ZIRE_ZoningAccess_Ifc& a) { a.DefinedDbClear(); });
+    if (lost) return stop(l.zoning().zoningTransactionLost("a clearing of the defined database"));
     if (!r.done()) return stop(r.apiCode());
 
     db = l.object();

@@ -39,6 +39,22 @@ OID_t fabricOID(Session* session) {
     return fabric;
 }
 
+// The session's transactions that end with the connection's login: those
+// whose ticket the login's end marked lost, and on a lost connection those
+// it carries (its login is over). A transaction without a ticket (a zoning
+// level without switch transactions) is tied to no login: it ends with any
+// lost connection of its session, and a reconnection leaves it.
+int endedTransactions(Fabric_Connection_Impl_RPC const* connection, Session* session, bool connectionLost) {
+    int kinds = 0;
+    for (int kind : {Session::TRANSACTION_ZONING, Session::TRANSACTION_SECURITY}) {
+        if (!session->IsTransactionLocked(kind)) continue;
+        std::shared_ptr<TransactionTicket> ticket = session->GetTransactionTicket(kind);
+        bool const ended = ticket ? ticket->lost() || (connectionLost && connection->carries(ticket)) : connectionLost;
+        if (ended) kinds |= kind;
+    }
+    return kinds;
+}
+
 // Drops the reference the resolver handed out when it goes out of scope.
 // The session a connection names, held for the announcement's handling.
 struct Resolved {
@@ -140,7 +156,10 @@ void RPCConnectionListenerImpl::connectionReconnected(Fabric_Connection_Impl_RPC
     // cost a whole call time-out more for each reconnection of a switch
     // that answers late.
     Resolved session(sessionOf(connection));
-    if (session.s != nullptr) update(connection, session.s, true);
+    if (session.s == nullptr) return;
+    // A transaction that the replaced login carried is gone with it.
+    abortTransactions(session.s, endedTransactions(connection, session.s, false));
+    update(connection, session.s, true);
 }
 
 void RPCConnectionListenerImpl::getEventTemplate(Session* session, EventMessage_t* event, OID_t* noObjects) {
@@ -152,39 +171,41 @@ void RPCConnectionListenerImpl::getEventTemplate(Session* session, EventMessage_
     EventManager::getTimeInfo(static_cast<long>(std::time(nullptr)), event->date, event->time, false);
 }
 
-void RPCConnectionListenerImpl::abortTransactions(Session* session) {
-    if (session->GetTransactionLock() != 0) {
-        // The client learns of the abort through the event manager; the
-        // zoning engine drops the session's uncommitted zoning state.
-        EventMessage_t record;
-        OID_t none;
-        getEventTemplate(session, &record, &none);
-        record.code = ORV_EVENT_TRANSACTION_ABORTED;
-        record.subtype = 192;
-        static const char text[] = "API: transaction aborted";
-        std::memcpy(record.details.text, text, sizeof text);
-        record.details.length = sizeof text - 1;
-        EventManager* events = EventManager::instance();
-        if (events != nullptr) events->eventCallback(&record);
+void RPCConnectionListenerImpl::abortTransactions(Session* session, int kinds) {
+    if (kinds == 0) return;
+    // The client learns of the abort through the event manager; the zoning
+    // engine drops the session's uncommitted zoning state.
+    EventMessage_t record;
+    OID_t none;
+    getEventTemplate(session, &record, &none);
+    record.code = ORV_EVENT_TRANSACTION_ABORTED;
+    record.subtype = 192;
+    static const char text[] = "API: transaction aborted";
+    std::memcpy(record.details.text, text, sizeof text);
+    record.details.length = sizeof text - 1;
+    EventManager* events = EventManager::instance();
+    if (events != nullptr) events->eventCallback(&record);
+    if (kinds & Session::TRANSACTION_ZONING) {
         // The loss may be announced on a thread inside a switch call (one
-        // holding a connection, perhaps the session's zoning-state lock): the
-        // clean-up never waits for the zoning-state lock. When a zoning
+        // holding a connection, perhaps the session's zoning-state lock):
+        // the clean-up never waits for the zoning-state lock. When a zoning
         // operation holds it, the clean-up runs as that operation's hold
         // ends.
-        ZoningHold::cleanUpWhenFree(session);
+        bool const tied = static_cast<bool>(session->GetTransactionTicket(Session::TRANSACTION_ZONING));
+        ZoningHold::cleanUpWhenFree(session, tied ? ZoningMutex::CLEANUP_LOST : ZoningMutex::CLEANUP_REPORTED);
         session->ClearTransactionDirty(Session::TRANSACTION_ZONING);
-        // The switch's security transaction went with the login that held
-        // it: the session's ends as an end would leave it, and the policies
-        // made in it since the last commit are dropped, so nothing of it is
-        // sent later and a new one can start.
-        SecureManager::transactionLost(session);
     }
-    session->ClearAllTransactionLocks();
+    // The switch's security transaction went with the login that held it:
+    // the session's ends as an end would leave it, and the policies made in
+    // it since the last commit are dropped, so nothing of it is sent later
+    // and a new one can start.
+    if (kinds & Session::TRANSACTION_SECURITY) SecureManager::transactionLost(session);
+    session->ClearTransactionLock(kinds);
 }
 
 void RPCConnectionListenerImpl::connectionLost(Fabric_Connection_Impl_RPC const* connection) {
     Resolved session(sessionOf(connection));
     if (session.s == nullptr) return;
-    abortTransactions(session.s);
+    abortTransactions(session.s, endedTransactions(connection, session.s, true));
     update(connection, session.s, false);
 }

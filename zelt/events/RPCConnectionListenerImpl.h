@@ -34,7 +34,10 @@ public:
     // Ends the session's open transactions after its connection was lost;
     // with a transaction open, clients get the event "API: transaction
     // aborted" (code 19, subtype 192).
-    void abortTransactions(Session* session);
+    // Ends the session's transactions of those kinds (bits of the
+    // transaction lock word): the client hears of the abort, the zoning
+    // engine reverts what the session had not committed.
+    void abortTransactions(Session* session, int kinds);
     // The head of an event record of the session: its fabric, the current
     // (local) date and time, the given empty affected-object list.
     static void getEventTemplate(Session* session, EventMessage_t* event, OID_t* noObjects);

@@ -11,10 +11,12 @@
 #include "connection/InstanceHolder.h"
 #include "foundation/AtomicSetting.h"
 #include "foundation/AttributeUtil.h"
+#include "foundation/LogManager.h"
 #include "foundation/ObjID.h"
 #include "foundation/WWNAddress.h"
 #include "foundation/WWNBytes.h"
 #include "foundation/sdd.h"
+#include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/ErrTranslation.h"
 #include "switchcalls/SecurityCalls.h"
@@ -43,6 +45,7 @@ const int ERR_SEC_NOT_PRIMARY_FCS = -59;
 const int ERR_SEC_COMMAND = -64;
 const int ERR_SEC_DB_BUSY = -65;
 const int ERR_NOT_TRANSACTION_OWNER = -203;
+const int ERR_RECONNECTED_TRANS_ABORTED = -226;
 const int ERR_INVALID_SESSION = -222;
 // The switch-call code of a policy set reply that holds no policy.
 const int SWC_NO_POLICY_LIST = -10302;
@@ -94,6 +97,45 @@ int readPolicySet(_CONX_DESCRIPTOR* handle, uint32_t selector, PolicyEntries& ou
     return 0;
 }
 
+// The defined policy set as the switch lists it (empty when it lists none):
+// 0, or the translated code.
+int definedPolicies(_CONX_DESCRIPTOR* handle, std::string& out) {
+    out.clear();
+    char* text = nullptr;
+    int rc = getPolicySet(handle, &text, 0);
+    if (rc == SWC_NO_POLICY_LIST) return 0;
+    if (rc != 0) return errTranslation(rc);
+    if (text != nullptr) out = text;
+    freeMemoryObject(text);
+    return 0;
+}
+
+// A ticket for the security transaction about to start on the session's
+// primary connection, which logs in anew first when it was found gone; null
+// without a connection.
+std::shared_ptr<TransactionTicket> openTicket(_CONX_DESCRIPTOR* handle) {
+    BorrowedRPCConn conn(handle, true);
+    if (conn.get() == nullptr) return nullptr;
+    conn.get()->reviveIfGone();
+    return conn.get()->openTransaction();
+}
+
+bool reviveConnection(_CONX_DESCRIPTOR* handle) {
+    BorrowedRPCConn conn(handle, true);
+    return conn.get() != nullptr && conn.get()->reviveIfGone();
+}
+
+// The login that carried the session's security transaction has ended.
+bool loginLost(Session* s) {
+    std::shared_ptr<TransactionTicket> ticket = s->GetTransactionTicket(KIND);
+    return ticket && ticket->lost();
+}
+
+void traceLoss(Session* s, char const* during, char const* outcome) {
+    LogManager::tracef(Vstl_Session, "Security transaction of session %lu lost during %s: %s", s->GetSessionID(),
+                       during, outcome);
+}
+
 template <class T>
 void bindLevel(sdd* object, Session* session) {
     if (object != nullptr) bindIfNone<T>(object, session, 0);
@@ -138,7 +180,14 @@ void SecureManager::endTransaction(Session* s) {
 bool SecureManager::transactionLost(Session* s) {
     if (s == nullptr || !s->IsTransactionLocked(KIND)) return false;
     endTransaction(s);
+    s->MarkTransactionLost(KIND);
     return true;
+}
+
+int SecureManager::lostTransaction(Session* s, char const* during) {
+    traceLoss(s, during, "the login carrying it ended; the call answers -226");
+    transactionLost(s);
+    return ERR_RECONNECTED_TRANS_ABORTED;
 }
 
 int SecureManager::isNameKnown(char const* name) {
@@ -158,10 +207,12 @@ int SecureManager::removeSecurityMembers(Session* s, sdd* policy, void* members)
 }
 
 int SecureManager::changeMembers(Session* s, sdd* policy, void* members, bool add) {
+    TransactionCalls inTransaction;
     std::string name = objmodel::textAttr(policy, "PolicyName");
     if (name.empty()) return ERR_BAD_OBJECT;
     if (s == nullptr || members == nullptr || name.size() > MAX_POLICY_NAME) return ERR_INVALID_PARAMETER;
     if (!isTransactionLocked(s)) return ERR_NO_TRANSACTION;
+    if (loginLost(s)) return lostTransaction(s, add ? "a member addition" : "a member removal");
     int count = 0;
     char* text = nullptr;
     if (isNameKnown(name.c_str()) == 0) getSetFromOIDSet(s, &count, name.c_str(), members, &text);
@@ -170,6 +221,7 @@ int SecureManager::changeMembers(Session* s, sdd* policy, void* members, bool ad
     int rc = add ? addPolicyMembers(handle, name.c_str(), count, text)
                  : removePolicyMembers(handle, name.c_str(), count, text);
     std::free(text);
+    if (loginLost(s)) return lostTransaction(s, add ? "a member addition" : "a member removal");
     if (rc != 0) return errTranslation(rc);
     setTransactionDirty(s);
     clearTransactionCommit(s);
@@ -177,6 +229,7 @@ int SecureManager::changeMembers(Session* s, sdd* policy, void* members, bool ad
 }
 
 int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneric* templ, OID_t* oid) {
+    TransactionCalls inTransaction;
     uint32_t counter = 0;
     if (fabric == nullptr || !fabric->get("FabricCounter", &counter)) return ERR_INVALID_OBJ;
     if (templ == nullptr || templ->objType != TYPE_DEFINED_POLICY) return ERR_INVALID_OBJ;
@@ -188,6 +241,7 @@ int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneri
     sdd* definedSet = definedText.empty() ? nullptr : s->FindObject(definedText);
     if (caps == nullptr || definedSet == nullptr) return ERR_INVALID_OBJ;
     if (!isTransactionLocked(s)) return ERR_NO_TRANSACTION;
+    if (loginLost(s)) return lostTransaction(s, "a policy creation");
     ObjTypeSecurityPolicy* t = reinterpret_cast<ObjTypeSecurityPolicy*>(templ);
     if (t->PolicyName == nullptr) return ERR_INVALID_OBJ;
     if (strnlen(t->PolicyName, MAX_POLICY_NAME + 1) > MAX_POLICY_NAME) return ERR_INVALID_PARAMETER;
@@ -214,6 +268,14 @@ int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneri
     int rc = createPolicy(static_cast<_CONX_DESCRIPTOR*>(handle), name.c_str(), none ? 0 : count,
                           none ? "EMPTY" : text);
     std::free(text);
+    if (loginLost(s)) {
+        // The policy's object was made for a policy the switch no longer has.
+        if (!known) {
+            std::string made = objmodel::textAttr(object, "OID");
+            s->DeleteObject(made);
+        }
+        return lostTransaction(s, "a policy creation");
+    }
     if (rc != 0) return errTranslation(rc);
     setTransactionDirty(s);
     clearTransactionCommit(s);
@@ -225,9 +287,12 @@ int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneri
 }
 
 int SecureManager::deleteObject(Session* s, sdd* policy) {
+    TransactionCalls inTransaction;
     if (s == nullptr) return ERR_INVALID_PARAMETER;
+    if (loginLost(s)) return lostTransaction(s, "a policy deletion");
     std::string name = objmodel::textAttr(policy, "PolicyName");
     int rc = deletePolicy(s->GetConxHandle(), name.c_str());
+    if (loginLost(s)) return lostTransaction(s, "a policy deletion");
     if (rc != 0) return errTranslation(rc);
     setTransactionDirty(s);
     clearTransactionCommit(s);
@@ -266,32 +331,66 @@ bool SecureManager::isFabricStable(Session* s) {
 
 int SecureManager::addAttribute(Session* s, unsigned long tag, void* value) {
     if (s == nullptr) return ERR_INVALID_PARAMETER;
+    TransactionCalls inTransaction;
     _CONX_DESCRIPTOR* handle = s->GetConxHandle();
     switch (tag) {
         case TAG_TRANSACTION_ACTIVE: {
             if (value == nullptr) return ERR_INVALID_PARAMETER;
             short on = *static_cast<short*>(value);
             if (on == 1) {
-                if (isTransactionLocked(s)) return 0;
+                if (isTransactionLocked(s) && !loginLost(s)) return 0;
+                // A transaction whose login ended is over; a new one starts.
+                if (isTransactionLocked(s)) transactionLost(s);
+                std::shared_ptr<TransactionTicket> ticket = openTicket(handle);
+                s->SetTransactionTicket(KIND, ticket);
                 int rc = startMpsChange(handle);
-                if (rc != 0) return errTranslation(rc);
+                if (rc != 0) {
+                    // Refused, or no usable reply (the login then ended, and
+                    // whatever the start opened went with it).
+                    if (ticket && ticket->lost()) traceLoss(s, "its start", "no usable reply, nothing stays open");
+                    s->CloseTransactionTicket(KIND);
+                    return errTranslation(rc);
+                }
                 setTransactionLock(s);
                 return 0;
             }
             if (on != 0) return ERR_INVALID_PARAMETER;
-            if (!isTransactionLocked(s)) return ERR_NO_TRANSACTION;
-            // Ending always discards the uncommitted changes first.
-            (void)abortMpsChange(handle);
-            int rc = endMpsChange(handle);
-            rc = rc == 0 ? 0 : errTranslation(rc);
-            if (rc != 0 && rc != ERR_NOT_TRANSACTION_OWNER) return rc;
+            // After a lost transaction the end has nothing left to do.
+            if (!isTransactionLocked(s)) return s->TakeTransactionLost(KIND) ? 0 : ERR_NO_TRANSACTION;
+            if (!loginLost(s)) {
+                // Ending always discards the uncommitted changes first.
+                (void)abortMpsChange(handle);
+                int rc = endMpsChange(handle);
+                if (!loginLost(s)) {
+                    rc = rc == 0 ? 0 : errTranslation(rc);
+                    if (rc != 0 && rc != ERR_NOT_TRANSACTION_OWNER) return rc;
+                    s->CloseTransactionTicket(KIND);
+                    endTransaction(s);
+                    return 0;
+                }
+            }
+            // The login ended: the switch dropped the uncommitted changes
+            // and the transaction with it, which is what the end asks for.
+            traceLoss(s, "its end", "the switch dropped it with the login; the end answers 0");
             endTransaction(s);
+            s->TakeTransactionLost(KIND);  // this end was the one the loss leaves to do
             return 0;
         }
         case TAG_COMMIT_TRANSACTION: {
             if (value == nullptr || *static_cast<short*>(value) != 1) return ERR_INVALID_PARAMETER;
             if (!isTransactionLocked(s)) return ERR_NO_TRANSACTION;
-            if (commitMpsChange(handle) != 0) return ERR_COMMIT_TRANSACTION;
+            if (loginLost(s)) return lostTransaction(s, "a commit");
+            // What a commit must leave on the switch, read before it when
+            // there is anything to commit: a commit whose reply is lost is
+            // checked against it.
+            bool const changed = isTransactionDirty(s);
+            std::string expected;
+            bool const known = !changed || definedPolicies(handle, expected) == 0;
+            if (loginLost(s)) return lostTransaction(s, "a commit");
+            if (commitMpsChange(handle) != 0) {
+                if (!loginLost(s)) return ERR_COMMIT_TRANSACTION;
+                return commitOutcome(s, handle, changed, known, expected);
+            }
             clearTransactionDirty(s);
             setTransactionCommit(s);
             s->ClearPendingPolicies();
@@ -313,6 +412,34 @@ int SecureManager::addAttribute(Session* s, unsigned long tag, void* value) {
         default:
             return ERR_INVALID_PARAMETER;
     }
+}
+
+int SecureManager::commitOutcome(Session* s, _CONX_DESCRIPTOR* handle, bool changed, bool known,
+                                 std::string const& expected) {
+    // The commit got no usable reply and its login ended; the switch dropped
+    // the transaction with it, keeping what was committed. Whether the
+    // commit took is read from the switch: 0 only when it holds exactly
+    // what the commit was to leave.
+    int outcome = 0;
+    if (changed) {
+        std::string now;
+        if (!known || !reviveConnection(handle) || definedPolicies(handle, now) != 0)
+            outcome = ERR_ACCESS_ERROR;  // not known
+        else if (now != expected)
+            outcome = ERR_RECONNECTED_TRANS_ABORTED;
+    }
+    if (outcome == 0) {
+        // It took: the policies made in the transaction stay.
+        s->ClearPendingPolicies();
+        clearTransactionDirty(s);
+    }
+    traceLoss(s, "a commit",
+              outcome == 0 ? "the switch holds what it committed; the commit answers 0"
+              : outcome == ERR_ACCESS_ERROR ? "whether the commit took could not be read"
+                                            : "the switch does not hold it; the commit answers -226");
+    transactionLost(s);
+    if (outcome == 0) s->TakeTransactionLost(KIND);  // a commit that took is no lost transaction
+    return outcome;
 }
 
 int SecureManager::changePassword(Session* s, unsigned long tag, void* value) {
@@ -416,6 +543,9 @@ int SecureManager::getSecureCapabilities(Session* s, OID_t const& oid, ObjTypeSe
     sdd* caps = s->FindObject(id);
     if (caps == nullptr) return ERR_INVALID_OBJ;
     _CONX_DESCRIPTOR* handle = s->GetConxHandle();
+    // A connection whose login ended (a lost transaction) logs in anew: the
+    // security server's requests are never retried.
+    reviveConnection(handle);
     uint32_t state = 0;
     if (getMpsState(handle, &state) != 0) return ERR_ACCESS_ERROR;
     kvr::RecordBlock block;
@@ -504,6 +634,7 @@ int SecureManager::getSecurePolicySet(bool defined, Session* s, OID_t const& oid
     uint32_t counter = 0;
     if (fabric == nullptr || !fabric->get("FabricCounter", &counter)) return ERR_INVALID_OBJ;
     PolicyEntries entries;
+    reviveConnection(s->GetConxHandle());
     int rc = readPolicySet(s->GetConxHandle(), defined ? 0 : 1, entries);
     if (rc != 0) return rc;
 

@@ -18,6 +18,7 @@
 #include "foundation/CVstlMutex.h"
 
 class Session;
+struct _CONX_DESCRIPTOR;
 class sdd;
 
 class SecureManager {
@@ -67,6 +68,10 @@ public:
     // switch's transaction of that login: the transaction ends as above
     // (true), unless none was open (false).
     static bool transactionLost(Session* session);
+    // A call found the login carrying the session's transaction ended (a
+    // lost or replaced connection, or this call's own reply unusable): the
+    // transaction ends as above, traced with the call; -226.
+    static int lostTransaction(Session* session, char const* during);
 
     // 0 when the name is a known policy name, 1 otherwise.
     int isNameKnown(char const* name);
@@ -97,6 +102,12 @@ public:
 private:
     int changeMembers(Session* session, sdd* policy, void* members, bool add);
     int changePassword(Session* session, unsigned long tag, void* value);
+    // The answer of a commit that got no usable reply: 0 when the switch
+    // holds what it was to leave (read before it: expected, when known),
+    // -226 when it does not, -56 when that cannot be read. The transaction
+    // ends either way.
+    int commitOutcome(Session* session, _CONX_DESCRIPTOR* handle, bool changed, bool known,
+                      std::string const& expected);
     // The switch objects named first after each "PRIMARY" entry of the active
     // set (false when the set cannot be read).
     bool primaryFcsSwitches(Session* session, std::vector<sdd*>& out);

@@ -109,8 +109,43 @@ void ObjectRef::reset() {
 bool Session::TransactionEnabled() { return lockFlags_.load() != 0; }
 
 int Session::ClearAllTransactionLocks() {
-    lockFlags_.store(0);
+    ClearTransactionLock(TRANSACTION_ZONING | TRANSACTION_SECURITY);
     return 0;
+}
+
+namespace {
+int ticketIndex(int kind) { return kind == Session::TRANSACTION_SECURITY ? 1 : 0; }
+}  // namespace
+
+int Session::SetTransactionLock(int kind) {
+    lostFlags_.fetch_and(~static_cast<uint32_t>(kind));
+    return static_cast<int>(lockFlags_.fetch_or(kind) | kind);
+}
+
+int Session::ClearTransactionLock(int kind) {
+    {
+        std::lock_guard<std::mutex> hold(ticketsMutex_);
+        for (int k : {TRANSACTION_ZONING, TRANSACTION_SECURITY}) {
+            if ((kind & k) == 0 || !tickets_[ticketIndex(k)]) continue;
+            tickets_[ticketIndex(k)]->giveUp();
+        }
+    }
+    return static_cast<int>(lockFlags_.fetch_and(~static_cast<uint32_t>(kind)) & ~static_cast<uint32_t>(kind));
+}
+
+void Session::SetTransactionTicket(int kind, std::shared_ptr<TransactionTicket> ticket) {
+    std::lock_guard<std::mutex> hold(ticketsMutex_);
+    tickets_[ticketIndex(kind)] = std::move(ticket);
+}
+
+std::shared_ptr<TransactionTicket> Session::GetTransactionTicket(int kind) const {
+    std::lock_guard<std::mutex> hold(ticketsMutex_);
+    return tickets_[ticketIndex(kind)];
+}
+
+void Session::CloseTransactionTicket(int kind) {
+    std::lock_guard<std::mutex> hold(ticketsMutex_);
+    if (tickets_[ticketIndex(kind)]) tickets_[ticketIndex(kind)]->close();
 }
 
 int Session::decZoneTransactionAbortCount() {

@@ -30,6 +30,7 @@
 #include "foundation/CVstlMutex.h"
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
+#include "rpc/TransactionTicket.h"
 #include "zelt/session/NodePool.h"
 #include "zelt/session/PortCounterTable.h"
 #include "zelt/session/SessionMutex.h"
@@ -115,8 +116,13 @@ public:
 
     // ---- transaction flags (kind: bit 1 zoning, bit 2 security) ------------
     bool IsTransactionLocked(int kind) const { return (lockFlags_.load() & kind) != 0; }
-    int SetTransactionLock(int kind) { return lockFlags_.fetch_or(kind) | kind; }
-    int ClearTransactionLock(int kind) { return lockFlags_.fetch_and(~kind) & ~kind; }
+    // A start clears the kinds' mark of a lost transaction (below).
+    int SetTransactionLock(int kind);
+    // The kinds' transactions end in the session; a ticket still open is
+    // given up (the connection then ends its login before its next call, so
+    // nothing stays open on the switch): an end the switch made with the
+    // session closes its ticket first (CloseTransactionTicket).
+    int ClearTransactionLock(int kind);
     int GetTransactionLock() const { return lockFlags_.load(); }
     bool IsTransactionDirty(int kind) const { return (dirtyFlags_.load() & kind) != 0; }
     int SetTransactionDirty(int kind) { return dirtyFlags_.fetch_or(kind) | kind; }
@@ -124,6 +130,20 @@ public:
     bool IsTransactionCommitted(int kind) const { return (commitFlags_.load() & kind) != 0; }
     int SetTransactionCommit(int kind) { return commitFlags_.fetch_or(kind) | kind; }
     int ClearTransactionCommit(int kind) { return commitFlags_.fetch_and(~kind) & ~kind; }
+
+    // ---- the logins carrying the transactions (rpc/TransactionTicket.h) ----
+    // The ticket of the kind's last transaction (one kind), kept from its
+    // start to the next start; null for a transaction the switch does not
+    // keep (a zoning level without transactions).
+    void SetTransactionTicket(int kind, std::shared_ptr<TransactionTicket> ticket);
+    std::shared_ptr<TransactionTicket> GetTransactionTicket(int kind) const;
+    // The switch ended the transaction with the session: its ticket closes.
+    void CloseTransactionTicket(int kind);
+    // A transaction of the kind ended without the session's doing (the
+    // login carrying it was lost or replaced): the first abandon or end
+    // afterwards answers 0 and sends nothing. A start clears the mark.
+    void MarkTransactionLost(int kind) { lostFlags_.fetch_or(kind); }
+    bool TakeTransactionLost(int kind) { return (lostFlags_.fetch_and(~kind) & kind) != 0; }
 
     // Marks a start of a transaction of the kind on its way to the switch
     // (SessionMgr::reserveTransactionStart), so that no other session of the
@@ -458,6 +478,9 @@ private:
     std::atomic<uint32_t> dirtyFlags_{0};
     std::atomic<uint32_t> commitFlags_{0};
     std::atomic<uint32_t> startFlags_{0};
+    std::atomic<uint32_t> lostFlags_{0};
+    mutable std::mutex ticketsMutex_;
+    std::shared_ptr<TransactionTicket> tickets_[2];  // zoning, security
     SessionMutex mutex_{*this};
     ZoningMutex zoningMutex_;
     ZoningMapSet* zoningMaps_ = nullptr;

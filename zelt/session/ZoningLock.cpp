@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/CallWindow.h"
+#include "rpc/TransactionTicket.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
@@ -14,9 +15,9 @@ namespace {
 const int ERR_BUSY = -86;
 
 // The clean-up after the session's transaction ended on the switch without it
-// (a lost connection, another party's abort): reverted as an abort another
-// party made. Nothing thrown leaves.
-void runCleanup(Session* session) {
+// (the login carrying it was lost, another party's abort was reported):
+// reverted as an abort another party made. Nothing thrown leaves.
+void runCleanup(Session* session, int kinds) {
     try {
         std::string const fabric = session->GetFabricOIDText();
         if (fabric.empty()) return;
@@ -24,7 +25,9 @@ void runCleanup(Session* session) {
         std::memset(&oid, 0, sizeof oid);
         fabric.copy(oid.oid, sizeof oid.oid - 1);
         oid.sessionId = static_cast<uint32_t>(session->GetSessionID());
-        ZoningUtil(session).ZoneDBCleanupOnEventTransactionAbort(&oid);
+        ZoningUtil zoning(session);
+        if (kinds & ZoningMutex::CLEANUP_LOST) zoning.ZoneDBCleanupAfterTransactionLost(&oid);
+        if (kinds & ZoningMutex::CLEANUP_REPORTED) zoning.ZoneDBCleanupOnEventTransactionAbort(&oid);
     } catch (...) {
     }
 }
@@ -88,6 +91,9 @@ int ZoningHold::take(Session* session) {
         }
     }
     session_ = session;
+    // The switch calls made for the session's zoning belong to its open
+    // transaction, if any.
+    TransactionCalls::enter();
     return 0;
 }
 
@@ -99,12 +105,14 @@ void ZoningHold::adopt(Session* session) {
     }
     session_ = session;
     counted_ = true;
+    TransactionCalls::enter();
 }
 
 void ZoningHold::release() {
     Session* s = session_;
     session_ = nullptr;
     if (s != nullptr) {
+        TransactionCalls::leave();
         ZoningMutex& m = s->zoningMutex();
         if (m.levelsHeldByCaller() > 1) {
             m.unlock();
@@ -113,7 +121,7 @@ void ZoningHold::release() {
             // marked after the last look finds the lock free (and runs at
             // once) or is taken up by the next holder.
             for (;;) {
-                if (m.takeCleanup()) runCleanup(s);
+                if (int kinds = m.takeCleanup()) runCleanup(s, kinds);
                 m.unlock();
                 if (!m.cleanupMarked() || !m.tryLock()) break;
             }
@@ -123,10 +131,10 @@ void ZoningHold::release() {
     counted_ = false;
 }
 
-void ZoningHold::cleanUpWhenFree(Session* session) {
+void ZoningHold::cleanUpWhenFree(Session* session, int kinds) {
     if (session == nullptr) return;
     ZoningMutex& m = session->zoningMutex();
-    m.markCleanup();
+    m.markCleanup(kinds);
     // This thread's own hold (a zoning call whose switch call found the
     // connection lost) runs it when it ends.
     if (m.heldByCaller()) return;

@@ -55,16 +55,19 @@ public:
 
     // A clean-up of the zoning state that could not run when it was asked
     // for (the lock was held) is marked here; the holder runs it when its
-    // hold ends.
-    void markCleanup() { cleanup_.store(true); }
-    bool takeCleanup() { return cleanup_.exchange(false); }
-    bool cleanupMarked() const { return cleanup_.load(); }
+    // hold ends. Kinds: after a reported abort (the report's count is
+    // consumed first), after the loss of the login carrying the transaction.
+    static constexpr int CLEANUP_REPORTED = 1;
+    static constexpr int CLEANUP_LOST = 2;
+    void markCleanup(int kinds = CLEANUP_REPORTED) { cleanup_.fetch_or(kinds); }
+    int takeCleanup() { return cleanup_.exchange(0); }
+    bool cleanupMarked() const { return cleanup_.load() != 0; }
 
 private:
     std::mutex m_;
     std::atomic<std::thread::id> owner_{};
     int levels_ = 0;  // the holder's
-    std::atomic<bool> cleanup_{false};
+    std::atomic<int> cleanup_{0};
 };
 
 // Holds a session's zoning-state lock (and a reference on the session) for its
@@ -92,8 +95,8 @@ public:
     // on the switch without it (its connection was lost, another party
     // aborted the fabric's transaction): run at once when the zoning-state
     // lock is free, else marked for the holder, which runs it when its hold
-    // ends. Never waits for the zoning-state lock.
-    static void cleanUpWhenFree(Session* session);
+    // ends. Never waits for the zoning-state lock. Kinds as ZoningMutex's.
+    static void cleanUpWhenFree(Session* session, int kinds = ZoningMutex::CLEANUP_REPORTED);
 
 private:
     void adopt(Session* session);

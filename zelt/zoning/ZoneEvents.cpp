@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/CVstlMutex.h"
+#include "foundation/LogManager.h"
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "zelt/session/OrvApiUtil.h"
@@ -29,6 +30,7 @@ const int ERR_INVALID_PARAMETER = -3;
 const int ERR_CONX_FAILED = -4;
 const int ERR_BAD_OBJECT = -17;
 const int ERR_NOT_FOUND = -21;
+const int ERR_RECONNECTED_TRANS_ABORTED = -226;
 }  // namespace
 
 void ZoningUtil::registerZoneEventCallback(API_eventTypeEnum type) {
@@ -79,10 +81,14 @@ void ZoningUtil::zoneEventCallBack(API_eventInfoType* event) {
 }
 
 int ZoningUtil::ZoneDBCleanupOnEventTransactionAbort(OID_t* fabric) {
-    return zoningcall::guarded([&] { return cleanupAfterAbort(fabric); });
+    return zoningcall::guarded([&] { return cleanupTransaction(fabric, true); });
 }
 
-int ZoningUtil::cleanupAfterAbort(OID_t* fabric) {
+int ZoningUtil::ZoneDBCleanupAfterTransactionLost(OID_t* fabric) {
+    return zoningcall::guarded([&] { return cleanupTransaction(fabric, false); });
+}
+
+int ZoningUtil::cleanupTransaction(OID_t* fabric, bool reported) {
     if (fabric == nullptr) return ERR_INVALID_PARAMETER;
     if (session_ == nullptr) return ERR_NOT_FOUND;
     ZoningHold zoningState(session_);
@@ -91,22 +97,44 @@ int ZoningUtil::cleanupAfterAbort(OID_t* fabric) {
     std::string fabricText(fabric->oid, strnlen(fabric->oid, sizeof fabric->oid));
     sdd* fabricObject = session_->FindObject(fabricText);
     if (fabricObject == nullptr) return ERR_NOT_FOUND;
-    // A report of an abort this session made itself is consumed.
-    if (session_->decZoneTransactionAbortCount() >= 0) return 0;
-    void* handle = nullptr;
-    if (GetCnxHdl(fabricObject, &handle) != 0) return ERR_CONX_FAILED;
+    if (reported) {
+        // A report of an abort this session made itself is consumed.
+        if (session_->decZoneTransactionAbortCount() >= 0) return 0;
+        void* handle = nullptr;
+        if (GetCnxHdl(fabricObject, &handle) != 0) return ERR_CONX_FAILED;
+    }
     std::string capsOid;
     fabricObject->setNext("setZoningCapabilities", capsOid);
     sdd* caps = capsOid.empty() ? nullptr : session_->FindObject(capsOid);
     if (caps == nullptr) return ERR_BAD_OBJECT;
+    unsigned short active = 0;
+    caps->get("ZoneTransactionActive", &active);
     caps->add("ZoneTransactionActive", static_cast<unsigned short>(0));
     caps->add("ZoneTransactionDirty", static_cast<unsigned short>(0));
     zoneRevertTransaction(fabricText);
     zoneEndTransactionAfterRevert(fabricText);
+    // A transaction still open on the login is given up: the connection ends
+    // that login before it carries anything else, so nothing of it stays
+    // open on the switch (the report may be of another transaction's abort).
     session_->ClearTransactionLock(Session::TRANSACTION_ZONING);
     session_->ClearTransactionDirty(Session::TRANSACTION_ZONING);
-    session_->resetZoneTransactionAbortCount();
+    if (reported) session_->resetZoneTransactionAbortCount();
+    if (active == 1) {
+        session_->MarkTransactionLost(Session::TRANSACTION_ZONING);
+        LogManager::tracef(Vstl_Zoning, "Zoning transaction of session %lu ended without it: %s",
+                           session_->GetSessionID(),
+                           reported ? "the switch reported an abort" : "the login carrying it ended");
+    }
     clearCachedContentsForFabric(fabricText, true);
     clearCachedContentsForFabric(fabricText, false);
     return 0;
+}
+
+int ZoningUtil::zoningTransactionLost(char const* during) {
+    if (session_ != nullptr) {
+        LogManager::tracef(Vstl_Zoning, "Zoning transaction of session %lu lost during %s: the login carrying it ended",
+                           session_->GetSessionID(), during);
+        ZoningHold::cleanUpWhenFree(session_, ZoningMutex::CLEANUP_LOST);
+    }
+    return ERR_RECONNECTED_TRANS_ABORTED;
 }

@@ -249,7 +249,7 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
         }
 
         ZIRE_MemberVector const* memberRecords = records.get();
-        int rc = callSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
+        int rc = callInTransaction(session, "a creation", level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
             access.ZoningObjectCreate(name.c_str(), switchType, memberRecords);
         });
         if (rc != 0) return rc;
@@ -405,7 +405,7 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
         }
 
         ZIRE_MemberVector const* memberRecords = records.get();
-        int rc = callSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
+        int rc = callInTransaction(session, "a zone set creation", level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
             access.ZoningObjectCreate(name.c_str(), EnumZoningObjectType::ZoneSet, memberRecords);
         });
         if (rc != 0) return rc;
@@ -443,7 +443,8 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
         if (zoneSet->getVerObj() == nullptr) zoneSet->setVerObj(new ZoneSet(session));
 
         if (in->ActivateZoneSet == 1) {
-            rc = callSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& access) { access.ZoneSetActivate(name.c_str()); });
+            rc = callInTransaction(session, "a zone set activation", level, handle,
+                                   [&](ZIRE_ZoningAccess_Ifc& access) { access.ZoneSetActivate(name.c_str()); });
             if (rc != 0) return rc;
             // The new set is the one in force; the transaction ends committed.
             sdd::VecIterator at = 0;
@@ -464,6 +465,7 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
             activeZoneDbCleanup(fabric);
             deleteFinal(fabric);
             zoneEndTransactionAfterCommit(fabric);
+            session->CloseTransactionTicket(Session::TRANSACTION_ZONING);
             session->ClearTransactionLock(Session::TRANSACTION_ZONING);
         } else {
             zoneSet->add("ActivateZoneSet", static_cast<unsigned short>(0));

@@ -111,9 +111,10 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
         // 4 are accepted) is refused as the switch would refuse it.
         if (objectType == TYPE_ZONE && !zoneEditType(object, &switchType)) return ERR_BAD_OBJ_TYPE;
 
-        int rc = callSwitch(getZireProxyVersion(oidString), connectionHandle, [&](ZIRE_ZoningAccess_Ifc& access) {
-            access.ZoningObjectDelete(name.c_str(), switchType);
-        });
+        int rc = callInTransaction(session, "a deletion", getZireProxyVersion(oidString), connectionHandle,
+                                   [&](ZIRE_ZoningAccess_Ifc& access) {
+                                       access.ZoningObjectDelete(name.c_str(), switchType);
+                                   });
         if (rc != 0) return rc;
 
         // The switch took it: the session follows, completely.

@@ -130,9 +130,19 @@ int guarded(Body&& body);
 template <class Call>
 int callSwitch(EnumProxyVersion level, void* handle, Call&& call);
 
+// The same for an operation inside the session's open zoning transaction
+// ('during' names it for the trace): nothing is sent once the login that
+// carries the transaction has ended, and an operation during which it ended
+// (no usable reply, its connection lost or replaced) ends the session's
+// transaction as the switch's ended and answers -226. A transaction the
+// switch does not keep (a level without transactions) has no login to watch.
+template <class Call>
+int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call);
+
 }  // namespace zoningedit
 
 #include "zoning/ZIRE_main.h"
+#include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningUtil.h"
 
 namespace zoningedit {
@@ -162,6 +172,25 @@ int callSwitch(EnumProxyVersion level, void* handle, Call&& call) {
         return ZoningUtil::convertZireErrorToZeltError(e.getErrorCode());
     }
     return 0;
+}
+
+template <class Call>
+int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call) {
+    std::shared_ptr<TransactionTicket> ticket =
+        session == nullptr ? nullptr : session->GetTransactionTicket(Session::TRANSACTION_ZONING);
+    if (!ticket) return callSwitch(level, handle, call);
+    bool unsent = false;
+    int rc = callSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
+        // The access object holds the connection: its login cannot change
+        // before the call is sent.
+        if (!ticket->open()) {
+            unsent = true;
+            return;
+        }
+        call(access);
+    });
+    if (unsent || ticket->lost()) return ZoningUtil(session).zoningTransactionLost(during);
+    return rc;
 }
 
 }  // namespace zoningedit

@@ -166,13 +166,14 @@ static int sendToSwitch(ZoningUtil& util, sdd* object, void* handle, Context con
     default: switchType = EnumZoningObjectType::ZoneSet; break;
     }
     ZIRE_MemberVector const* members = records.get();
-    return callSwitch(util.getZireProxyVersion(textOf(c.parent, "OID")), handle,
-                      [&](ZIRE_ZoningAccess_Ifc& access) {
-                          if (removing)
-                              access.ZoningObjectRemoveMembers(name.c_str(), switchType, members);
-                          else
-                              access.ZoningObjectAddMembers(name.c_str(), switchType, members);
-                      });
+    return callInTransaction(util.getSession(), removing ? "a member removal" : "a member addition",
+                             util.getZireProxyVersion(textOf(c.parent, "OID")), handle,
+                             [&](ZIRE_ZoningAccess_Ifc& access) {
+                                 if (removing)
+                                     access.ZoningObjectRemoveMembers(name.c_str(), switchType, members);
+                                 else
+                                     access.ZoningObjectAddMembers(name.c_str(), switchType, members);
+                             });
 }
 
 static ZoningMemberMaps* memberMapsOf(Context const& c) {

@@ -190,6 +190,14 @@ public:
     static void registerZoneEventCallback(API_eventTypeEnum type);
     static void zoneEventCallBack(API_eventInfoType* event);
     int ZoneDBCleanupOnEventTransactionAbort(OID_t* fabric);
+    // The same clean-up after the login carrying the session's transaction
+    // ended (no report's count is consumed).
+    int ZoneDBCleanupAfterTransactionLost(OID_t* fabric);
+    // A call found the login carrying the session's zoning transaction ended
+    // ('during' names it): the transaction ends as the switch's did (the
+    // clean-up runs when the zoning state is free: at once, or as the
+    // caller's hold ends), traced; -226.
+    int zoningTransactionLost(char const* during);
 
     // ==== default zoning behaviour =====================================================
     int getFabricDZB(void* handle, EnumProxyVersion level, int* behavior);
@@ -228,7 +236,7 @@ public:
     int removeSetMember_ZoningObject(sdd* object, OID_t* oid, void* handle, uint32_t tag, void* value);
 
 private:
-    int cleanupAfterAbort(OID_t* fabric);
+    int cleanupTransaction(OID_t* fabric, bool reported);
 
     Session* session_;
 };

@@ -479,6 +479,8 @@ TEST_F(SecurityWrites, ALostConnectionEndsTheTransaction) {
     OID_t another{};
     EXPECT_EQ(-40, createPolicy("API_POLICY", &another));
     EXPECT_EQ(-40, commit());
+    // The first end after the loss has nothing left to do: 0, nothing sent.
+    EXPECT_EQ(0, transaction(0));
     EXPECT_EQ(-40, transaction(0));
     EXPECT_TRUE(requests().empty());
 
