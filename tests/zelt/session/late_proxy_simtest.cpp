@@ -189,16 +189,21 @@ protected:
     // Runs the call with the proxy answering the procedures late: it makes
     // that many requests, each of which times out on every try, and returns
     // within their bound (each one's tries and waits), with a failure code
-    // when it needs the switch's answer (failing).
+    // when it needs the switch's answer (failing). With an open transaction
+    // a request on its login is sent once: it ends the login and announces
+    // its loss once, and the transaction's next request (up to 'more' of
+    // them) may then go out too. Which of the requests go on the
+    // transaction's login depends on whether the heartbeat's probe holds it
+    // when they want it (they take another connection then).
     void returnsInTime(char const* what, std::vector<int> const& procs, int requests, bool failing,
-                       std::function<int()> const& call) {
+                       std::function<int()> const& call, bool transaction = false, int more = 0) {
         sim.clearJournal(addr(0));
         for (int proc : procs)
             ASSERT_EQ("ok 1", sim.command("fault " + addr(0) + " delay 20000 proc " + std::to_string(proc) +
                                           " times 100000"));
         // One request more: the heartbeat's probe may hold the connection
         // for one when the call wants it.
-        int const bound = (requests + 1) * REQUEST_MS;
+        int const bound = (requests + more + 1) * REQUEST_MS;
         auto start = Clock::now();
         int rc = 0;
         int lost = 0;
@@ -213,7 +218,14 @@ protected:
         if (failing) {
             EXPECT_NE(0, rc) << what;
         }
-        EXPECT_EQ(requests * RETRIES, lost) << what << ": requests that timed out";
+        if (!transaction) {
+            EXPECT_EQ(requests * RETRIES, lost) << what << ": requests that timed out";
+        } else {
+            // One announcement at least for each request, one for the
+            // transaction's, a retry's for the others.
+            EXPECT_GE(lost, (requests - 1) * RETRIES + 1) << what << ": requests that timed out";
+            EXPECT_LE(lost, (requests + more) * RETRIES) << what << ": requests that timed out";
+        }
         EXPECT_LE(ms, bound) << what << " answered " << rc;
         // The switch's threads still hold the late answers of the old
         // connections: the next call starts on a connection of its own.
@@ -246,15 +258,17 @@ TEST_F(LateProxy, EveryCallReturnsWithinTheBoundOfItsRequests) {
     });
     // The start asks for the fabric's name twice (whether another session
     // holds a transaction: an unanswered name counts as none), then opens the
-    // switch's transaction.
+    // switch's transaction (sent once: the transaction's login).
     std::vector<int> const zoning{2, 23, 27, 30, 37, 40, 60};
-    returnsInTime("zoning start", zoning, 3, true, [&] { return zoningStart(); });
-    // A zone made in an open transaction: the fabric's name (the first
-    // request that times out ends the transaction with its connection), the
-    // member WWN's two name-server lookups (an unanswered one leaves the WWN
-    // unknown) and the fabric's name again; then the zone is refused.
+    returnsInTime("zoning start", zoning, 3, true, [&] { return zoningStart(); }, true);
+    // A zone made in an open transaction: the fabric's name (on the
+    // transaction's login sent once: the request that times out ends the
+    // transaction with its login), the member WWN's two name-server lookups
+    // (an unanswered one leaves the WWN unknown) and the fabric's name again;
+    // then the zone is refused, or, when none of them went on the
+    // transaction's login, its creation is sent once and ends it.
     ASSERT_EQ(0, zoningStart());
-    returnsInTime("zone create", zoning, 4, true, [&] { return zoneCreate(); });
+    returnsInTime("zone create", zoning, 4, true, [&] { return zoneCreate(); }, true, 1);
 }
 
 // The heartbeat probes the proxy with a request answered late, holding the
