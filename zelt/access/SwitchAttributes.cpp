@@ -212,7 +212,11 @@ Outcome embedded(Pass& pass) {
 Outcome groupName(Pass& pass) {
     if (pass.type != TYPE_SWITCH_GROUP) return status(ERR_BAD_OBJECT);
     char const* name = static_cast<char const*>(pass.value);
-    if (name == nullptr) return stop(ERR_INVALID_PARAMETER);
+    // A name the group's field of 32 bytes cannot hold, or with a byte a
+    // switch's names do not take, is refused unsent rather than cut.
+    if (name == nullptr || strnlen(name, sizeof msapi_sgget_resp_t{}.name + 1) > sizeof msapi_sgget_resp_t{}.name ||
+        !StringUtil::printableAscii(name, std::strlen(name)))
+        return stop(ERR_INVALID_PARAMETER);
     Outcome out{End::Keep, 0};
     if (noWWN(pass, out)) return out;
     msapi_sgget_resp_t* group = nullptr;
@@ -226,9 +230,7 @@ Outcome groupName(Pass& pass) {
     freeMemoryObject(group);
     rc = switchRenameSGroup(pass.handle, pass.wwn, current, name);
     if (rc != 0) return stop(errTranslation(rc));
-    // The group keeps the name as sent: its first 32 bytes.
-    std::string const sent(name, strnlen(name, sizeof current - 1));
-    withObject(pass, [&](sdd& object) { object.addExact("PhysGroupName", sent); });
+    withObject(pass, [&](sdd& object) { object.addExact("PhysGroupName", name); });
     return status(0);
 }
 

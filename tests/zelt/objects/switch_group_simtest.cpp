@@ -147,18 +147,24 @@ TEST_F(SwitchGroups, NameWriteRenamesTheGroupOnTheSwitchAndInTheSession) {
     ASSERT_EQ(0, buildSwitch(LEVEL22600));
     expectGroup(LEVEL22600, "bay-2");
 
-    // A name longer than the switch's field is sent and kept as its first 32
-    // bytes.
-    std::string const longName(40, 'n');
-    ASSERT_EQ(0, write(NEWEST, longName.c_str()));
-    EXPECT_EQ(std::string(32, 'n'), nameOf(NEWEST));
+    // A name of the field's whole 32 bytes is sent and kept whole; a longer
+    // one, or one with a byte outside printable ASCII, is refused unsent.
+    std::string const fullName(32, 'n');
+    ASSERT_EQ(0, write(NEWEST, fullName.c_str()));
+    EXPECT_EQ(fullName, nameOf(NEWEST));
     ASSERT_EQ(0, buildSwitch(NEWEST));
-    EXPECT_EQ(std::string(32, 'n'), nameOf(NEWEST));
+    EXPECT_EQ(fullName, nameOf(NEWEST));
+    std::size_t const sent = asked(0x804, NEWEST).size();
+    for (std::string const& refused : {std::string(33, 'n'), std::string("bay\xe9"), std::string("bay\t3")}) {
+        EXPECT_EQ(-3, write(NEWEST, refused.c_str())) << refused;
+        EXPECT_EQ(fullName, nameOf(NEWEST));
+    }
+    EXPECT_EQ(sent, asked(0x804, NEWEST).size());
 
     // A refused rename leaves the session's name as the switch's.
     ASSERT_EQ("ok", sim.command("ms-status " + addr(NEWEST) + " 0x804 -1 times 1").substr(0, 2));
     EXPECT_NE(0, write(NEWEST, "bay-3"));
-    EXPECT_EQ(std::string(32, 'n'), nameOf(NEWEST));
+    EXPECT_EQ(fullName, nameOf(NEWEST));
 
     // Below level 22600 there is no group to write.
     EXPECT_EQ(-21, write(OLD, "old-2"));
