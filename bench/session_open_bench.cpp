@@ -58,14 +58,6 @@ bool bareDiscoverFabric(CLIENT* c) {
     return bareCall(rmgmt_svr_request_1, &req, reinterpret_cast<xdrproc_t>(xdr_ms_result), c);
 }
 
-// Reads every entry of the fabric's name server.
-bool bareNameServer(CLIENT* c) {
-    ns_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.cmd = static_cast<ns_cmd_code>(0x300);
-    return bareCall(ns_svr_request_1, &req, reinterpret_cast<xdrproc_t>(xdr_ns_result), c);
-}
-
 // The fabric's security state (the fabric record makes its security
 // capabilities from it).
 bool bareSecurityState(CLIENT* c) {

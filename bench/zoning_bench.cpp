@@ -175,15 +175,6 @@ void freeResult(xdrproc_t proc, Res* result) {
     xdr_free(proc, reinterpret_cast<char*>(result));
 }
 
-// The fabric's name-server entries (command 0x300), which the library reads
-// to type WWN members.
-bool bareNameServer(CLIENT* c) {
-    ns_req_arg req;
-    std::memset(&req, 0, sizeof req);
-    req.cmd = static_cast<ns_cmd_code>(0x300);
-    return bareCall(ns_svr_request_1, &req, reinterpret_cast<xdrproc_t>(xdr_ns_result), c);
-}
-
 // The defined zone database as one stream (procedure 37).
 bool bareZoneDbDump(CLIENT* c) {
     zonedb_dump_ret r;

@@ -95,6 +95,22 @@ static int within_limit(u_int count, size_t elsize)
 
 static u_int word_element(xdrproc_t elproc, u_int elemsize);
 
+/* Elements of one unit each from n units of the stream's buffer: an element
+ * of one byte keeps the unit's low 8 bits, one of four the whole unit. */
+static void take_units(const unsigned char *units, char *target, u_int n, u_int width)
+{
+    u_int i;
+
+    for (i = 0; i < n; i++) {
+        const unsigned char *u = units + (size_t)i * 4;
+        uint32_t value = ((uint32_t)u[0] << 24) | ((uint32_t)u[1] << 16) | ((uint32_t)u[2] << 8) | u[3];
+        if (width == 1)
+            target[i] = (char)(unsigned char)value;
+        else
+            memcpy(target + (size_t)i * 4, &value, 4);
+    }
+}
+
 /* Decodes up to n elements of one unit each (see word_element) straight from
  * the stream's own buffer, as many as it holds in one piece (halving the
  * request until it fits); answers how many, 0 when not one is there (the
@@ -102,20 +118,13 @@ static u_int word_element(xdrproc_t elproc, u_int elemsize);
 static u_int inline_units(XDR *xdrs, char *target, u_int n, u_int width)
 {
     const unsigned char *units;
-    u_int want, i;
+    u_int want;
 
     for (want = n; want > 0; want /= 2) {
         units = (const unsigned char *)XDR_INLINE(xdrs, want * 4);
         if (units == NULL)
             continue;
-        for (i = 0; i < want; i++) {
-            const unsigned char *u = units + (size_t)i * 4;
-            uint32_t value = ((uint32_t)u[0] << 24) | ((uint32_t)u[1] << 16) | ((uint32_t)u[2] << 8) | u[3];
-            if (width == 1)
-                target[i] = (char)(unsigned char)value;
-            else
-                memcpy(target + (size_t)i * 4, &value, 4);
-        }
+        take_units(units, target, want, width);
         return want;
     }
     return 0;
@@ -308,7 +317,6 @@ bool_t orv_xdr_vector(XDR *xdrs, char *basep, u_int nelem, u_int elemsize,
 {
     u_int width = word_element(elproc, elemsize);
     const unsigned char *units;
-    u_int i;
 
     if (width == 0 || xdrs->x_op == XDR_ENCODE)
         return xdr_vector(xdrs, basep, nelem, elemsize, elproc);
@@ -322,13 +330,6 @@ bool_t orv_xdr_vector(XDR *xdrs, char *basep, u_int nelem, u_int elemsize,
     units = (const unsigned char *)XDR_INLINE(xdrs, nelem * 4);
     if (units == NULL)
         return xdr_vector(xdrs, basep, nelem, elemsize, elproc);
-    for (i = 0; i < nelem; i++) {
-        const unsigned char *u = units + (size_t)i * 4;
-        uint32_t value = ((uint32_t)u[0] << 24) | ((uint32_t)u[1] << 16) | ((uint32_t)u[2] << 8) | u[3];
-        if (width == 1)
-            basep[i] = (char)(unsigned char)value;
-        else
-            memcpy(basep + (size_t)i * 4, &value, 4);
-    }
+    take_units(units, basep, nelem, width);
     return TRUE;
 }

@@ -330,6 +330,13 @@ uint32_t bareHostAddress(std::string const& proxy) {
     return ok ? local.sin_addr.s_addr : 0;
 }
 
+bool bareNameServer(CLIENT* client) {
+    ns_req_arg req;
+    std::memset(&req, 0, sizeof req);
+    req.cmd = static_cast<ns_cmd_code>(0x300);
+    return bareCall(ns_svr_request_1, &req, reinterpret_cast<xdrproc_t>(xdr_ns_result), client);
+}
+
 bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches) {
     ms_req_arg req;
     std::memset(&req, 0, sizeof req);

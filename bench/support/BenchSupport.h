@@ -100,6 +100,10 @@ bool bareCall(enum clnt_stat (*stub)(Arg*, Res*, CLIENT*), Arg* arg, xdrproc_t f
     return true;
 }
 bool bareSwitchList(CLIENT* client, std::vector<Wwn>* switches);
+// Every entry of the fabric's name server (command 0x300), decoded and freed:
+// the opening reads them for the object model, zoning reads to type WWN
+// members.
+bool bareNameServer(CLIENT* client);
 
 // One figure: `label` is how the table names it, `required` the RPC calls one
 // operation must make. `smallest` marks the size CI runs (--smoke). The
