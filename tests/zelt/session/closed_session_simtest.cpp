@@ -1,5 +1,5 @@
 // What the exported calls answer for identifiers of a session that has been
-// closed: the codes the README's table of closed sessions gives, call by
+// closed: the codes the table of closed sessions in docs/threads.md gives, call by
 // call, with nothing handed out and nothing sent to the switch.
 #include <gtest/gtest.h>
 
