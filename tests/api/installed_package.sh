@@ -35,15 +35,22 @@ use_prefix() {
   export LD_LIBRARY_PATH=$(dirname "$pcdir")
 }
 
-# Runs discover against the two-fabric scenario, loaded for the run (and
-# unloaded afterwards), and checks that it lists both fabrics.
+# Loads a scenario for the run (unloaded when the script ends): sets block
+# and first, the address of its first switch.
+load_scenario() {
+  local fabricsim=$1 control=$2 scenario=$3 answer
+  answer=$("$fabricsim" ctl --control "$control" loadfile "$scenario" keep) || fail "loading $scenario: $answer"
+  block=$(awk '{print $2}' <<<"$answer")
+  first=$(awk '{print $3}' <<<"$answer")
+  trap '"$fabricsim" ctl --control "$control" unload '"$block"' >/dev/null' EXIT
+}
+
+# Runs discover against the two-fabric scenario, loaded for the run, and
+# checks that it lists both fabrics.
 run_discover() {
   local program=$1 control=$2 scenarios=$3 fabricsim=$4
-  local answer block out
-  answer=$("$fabricsim" ctl --control "$control" loadfile "$scenarios/two_fabrics.scn" keep) ||
-    fail "loading the scenario: $answer"
-  block=$(awk '{print $2}' <<<"$answer")
-  trap '"$fabricsim" ctl --control "$control" unload '"$block"' >/dev/null' EXIT
+  local out
+  load_scenario "$fabricsim" "$control" "$scenarios/two_fabrics.scn"
   out=$("$program" admin password "127.0.$block.11" "127.0.$block.1") || fail "$program: $out"
   echo "$out"
   grep -q '^2 fabric(s)' <<<"$out" || fail "discover did not list two fabrics"
@@ -134,10 +141,8 @@ case "$step" in
     # shellcheck disable=SC2046
     "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -D_POSIX_C_SOURCE=200809L -o "$work/inventory" \
       "$top/examples/inventory.c" $(pkg-config --cflags --libs tenixapi)
-    answer=$("$fabricsim" ctl --control "$control" loadfile "$scenario" keep) || fail "loading $scenario: $answer"
-    block=$(awk '{print $2}' <<<"$answer")
-    red=$(awk '{print $3}' <<<"$answer")
-    trap '"$fabricsim" ctl --control "$control" unload '"$block"' >/dev/null' EXIT
+    load_scenario "$fabricsim" "$control" "$scenario"
+    red=$first
     out=$("$work/inventory" admin password "$red") || fail "inventory: $out"
     echo "$out"
     # Three switches; red one's ports by type; its hosts and storage as
@@ -164,10 +169,8 @@ case "$step" in
       "$cc" -std=c99 -pedantic -Wall -Wextra -Werror -o "$work/$example" "$top/examples/$example.c" \
         $(pkg-config --cflags --libs tenixapi)
     done
-    answer=$("$fabricsim" ctl --control "$control" loadfile "$scenario" keep) || fail "loading $scenario: $answer"
-    block=$(awk '{print $2}' <<<"$answer")
-    red=$(awk '{print $3}' <<<"$answer")
-    trap '"$fabricsim" ctl --control "$control" unload '"$block"' >/dev/null' EXIT
+    load_scenario "$fabricsim" "$control" "$scenario"
+    red=$first
     out=$("$work/zoning" admin password "$red") || fail "zoning: $out"
     echo "$out"
     grep -q '^in effect: demo_cfg$' <<<"$out" || fail "the zone set is not in effect"
