@@ -267,10 +267,10 @@ void FDMIManager::FdmiFabricHandler::cleanList() {
     m_nodeLinks.clear();
 }
 
-void FDMIManager::FdmiFabricHandler::updateCache(_fdmi_attr_minimum const& item) {
+void FDMIManager::FdmiFabricHandler::updateCache(std::map<std::string, std::unique_ptr<FDMIEntry>>& entries,
+                                                  _fdmi_attr_minimum const& item) {
     OID_t hba = oidOf(item.wwn1, ORV_OBJTYPE_HBA);
-    CVstlSingleLock hold(&m_lock, true);
-    std::unique_ptr<FDMIEntry>& entry = m_entries[oidText(hba)];
+    std::unique_ptr<FDMIEntry>& entry = entries[oidText(hba)];
     if (!entry) entry.reset(new FDMIEntry(hba, item));
 }
 
@@ -280,7 +280,10 @@ int FDMIManager::FdmiFabricHandler::init(void* handle) {
     if (conn.get() == nullptr) return ERR_CONX_FAILED;
     ZIRE_FDMI_Impl access(conn.get());
     uint64_t invalidations = m_invalidations.load();
-    cleanList();
+    // The pages are read into a list of this load's own, which replaces the
+    // cache's in one step once the last has come: a listing of another thread
+    // meanwhile finds the cache as it was, never emptied or half loaded.
+    std::map<std::string, std::unique_ptr<FDMIEntry>> loaded;
     unsigned char start[8] = {};
     int rc = 0;
     for (;;) {
@@ -288,7 +291,7 @@ int FDMIManager::FdmiFabricHandler::init(void* handle) {
         rc = access.getNextNHba(reinterpret_cast<char*>(start), PAGE_SIZE, &page);
         if (rc != 0) break;
         uint32_t n = page->count;
-        for (uint32_t i = 0; i < n; ++i) updateCache(page->entries[i]);
+        for (uint32_t i = 0; i < n; ++i) updateCache(loaded, page->entries[i]);
         if (n < static_cast<uint32_t>(PAGE_SIZE)) {
             freeMemoryObject(page);
             break;
@@ -309,6 +312,12 @@ int FDMIManager::FdmiFabricHandler::init(void* handle) {
         cleanList();
         m_loaded = false;
         return rc;
+    }
+    {
+        CVstlSingleLock hold(&m_lock, true);
+        m_entries.swap(loaded);
+        m_portLinks.clear();
+        m_nodeLinks.clear();
     }
     // An event that marked the cache for reloading while the pages were read
     // leaves it unloaded: what was read may predate the change.

@@ -107,10 +107,13 @@ public:
         int buildHierarchy(Session* session);
         int refreshHierarchy(Session* session);
         // Loads the adapter list anew: 0, -4, or the access layer's code; a
-        // failed load leaves the cache empty and not loaded.
+        // failed load leaves the cache empty and not loaded. The list read
+        // replaces the cache's in one step.
         int init(void* handle);
         void cleanList();
-        void updateCache(_fdmi_attr_minimum const& item);
+        // Adds the adapter of a list entry to a list being loaded (once).
+        static void updateCache(std::map<std::string, std::unique_ptr<FDMIEntry>>& entries,
+                                _fdmi_attr_minimum const& item);
         void setRefreshFlag();
         void update(API_eventInfoType*) { setRefreshFlag(); }
         void connectionLost() { setRefreshFlag(); }

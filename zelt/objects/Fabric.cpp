@@ -317,7 +317,6 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
         ~Release() { free_gfabric_msg(r); }
     } release{reply};
 
-    fabric->clearSet("setSwitch");
     if (Session* session = GetSession()) {
         // Each switch makes itself, its modules and its ports.
         size_t objects = 0;
@@ -327,10 +326,16 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
         }
         session->ReserveObjects(objects);
     }
+    // The fabric's switches are replaced in one step, before the switch
+    // calls of their hierarchies: another thread's build that reads them
+    // meanwhile finds the whole fabric.
+    fabric->clearSet("setSwitch");
+    for (u_int i = 0; i < reply->switches.switches_len; ++i)
+        if (FabricSwitch(fabric, toWWN(reply->switches.switches_val[i].wwn)) == nullptr) return ERR_NO_MEMORY;
     for (u_int i = 0; i < reply->switches.switches_len; ++i) {
         ms_gsw_msg* message = &reply->switches.switches_val[i];
         __wwn wwn = toWWN(message->wwn);
-        sdd* sw = FabricSwitch(fabric, wwn);
+        sdd* sw = CreateObject(TYPE_SWITCH, wwn);  // made and linked above
         if (sw == nullptr) return ERR_NO_MEMORY;
         uint32_t word = static_cast<uint32_t>(message->version_word);
         uint32_t major = (word >> 24) & 0xff;
@@ -360,14 +365,20 @@ int Fabric::DiscoverSwitchHierarchySlow(void* handle, sdd* fabric, void* element
                                         int* fabricLevel) {
     _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
     *fabricLevel = 12300;
-    fabric->clearSet("setSwitch");
     TnxListHead* head = static_cast<TnxListHead*>(elementList);
-    if (head == nullptr) return ERR_INVALID_PARAMETER;
+    if (head == nullptr) {
+        fabric->clearSet("setSwitch");
+        return ERR_INVALID_PARAMETER;
+    }
     DscIEElement* entries = static_cast<DscIEElement*>(head->elements);
     int count = entries == nullptr || head->count < 0 ? 0 : head->count;
+    // As in the quick discovery: the switches in one step, then their calls.
+    fabric->clearSet("setSwitch");
+    for (int i = 0; i < count; ++i)
+        if (FabricSwitch(fabric, toWWN(entries[i].name)) == nullptr) return ERR_NO_MEMORY;
     for (int i = 0; i < count; ++i) {
         __wwn wwn = toWWN(entries[i].name);
-        sdd* sw = FabricSwitch(fabric, wwn);
+        sdd* sw = CreateObject(TYPE_SWITCH, wwn);  // made and linked above
         if (sw == nullptr) return ERR_NO_MEMORY;
         int level = 0, subLevel = 0;
         int rc = FindSwitchVersion(h, reinterpret_cast<char*>(entries[i].name), &level, &subLevel, nullptr);

@@ -77,7 +77,12 @@ void bindJoinedSwitch(Session* session, _CONX_DESCRIPTOR* handle, sdd* sw, __wwn
             sw->add("SFVersion", std::string("2.2"));
         }
     }
-    sw->setVerObj(element);
+    // Another thread's build may have bound one while this one asked the
+    // switch: the first stays.
+    if (sw->getVerObj() == nullptr)
+        sw->setVerObj(element);
+    else
+        delete element;
 }
 
 // The fabric WWN the proxy reports: 0, the switch call's status, or -12
@@ -101,12 +106,16 @@ int GetFabricNameWWN(_CONX_DESCRIPTOR* handle, unsigned char (&wwn)[8]) {
 
 // Up to room - 1 members of the set into the array (the last entry stays
 // empty), each with the session id.
-void fillSet(OID_t* list, size_t room, sdd* object, char const* set, uint32_t id, size_t limit = SIZE_MAX) {
-    std::vector<std::string> members;
-    object->setGetAll(set, members);
+void fillMembers(OID_t* list, size_t room, std::vector<std::string> members, uint32_t id, size_t limit = SIZE_MAX) {
     size_t n = std::min(std::min(members.size(), limit), room - 1);
     members.resize(n);
     kvr::fillOids(list, members, id);
+}
+
+void fillSet(OID_t* list, size_t room, sdd* object, char const* set, uint32_t id, size_t limit = SIZE_MAX) {
+    std::vector<std::string> members;
+    object->setGetAll(set, members);
+    fillMembers(list, room, std::move(members), id, limit);
 }
 
 // The performance-monitoring capabilities of the fabric (with its first
@@ -215,6 +224,18 @@ int Fabric::BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level
     if (elements.block == nullptr) return ERR_CONX_FAILED;
     if (!listsItsProxy(elements, session)) return ERR_CONX_FAILED;
 
+    // A switch that joined since discovery gets its level object first (it
+    // asks the switch); then the membership is replaced with no switch call
+    // between: another thread's build that reads the fabric's switches while
+    // this one waits on the switch finds them as they were.
+    for (int i = 0; i < elements.count(); ++i) {
+        DscIEElement const& e = elements.at(i);
+        if (e.type != ELEMENT_SWITCH) continue;
+        __wwn wwn = toWWN(e.name);
+        sdd* sw = CreateObject(TYPE_SWITCH, wwn);
+        if (sw == nullptr) return ERR_INVALID_SESSION;
+        if (sw->getVerObj() == nullptr) bindJoinedSwitch(session, handle, sw, wwn, GetProxyLevel());
+    }
     // Membership: the switches as the proxy lists them now, hubs added.
     bool firstSwitch = true;
     for (int i = 0; i < elements.count(); ++i) {
@@ -223,9 +244,7 @@ int Fabric::BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level
         if (e.type == ELEMENT_SWITCH) {
             if (firstSwitch) fabric->clearSet("setSwitch");
             firstSwitch = false;
-            sdd* sw = FabricSwitch(fabric, wwn);
-            if (sw == nullptr) return ERR_INVALID_SESSION;
-            if (sw->getVerObj() == nullptr) bindJoinedSwitch(session, handle, sw, wwn, GetProxyLevel());
+            if (FabricSwitch(fabric, wwn) == nullptr) return ERR_INVALID_SESSION;
         } else if (e.type == ELEMENT_HUB) {
             sdd* hub = CreateObject(TYPE_HUB, wwn);
             if (hub == nullptr) return ERR_INVALID_SESSION;
@@ -234,6 +253,10 @@ int Fabric::BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level
         }
     }
     ChkObjExists(elements.block, fabric, TYPE_SWITCH);
+    // The switches as they stand now: the calls below give the session's
+    // lock up, and another thread's build may replace them meanwhile.
+    std::vector<std::string> switches;
+    fabric->setGetAll("setSwitch", switches);
 
     // Platforms from level 12300 up: as many of "setPlatform" as the
     // switch's platform list named.
@@ -268,7 +291,7 @@ int Fabric::BuildFabricRecord(OID_t oid, ObjTypeGeneric** out, RecordLevel level
         EventManager::exists() && EventManager::instance()->eventServerStarted(fabricId) != 0 ? 1 : 0;
     if (newer) fabric->add("EnableEventNotifications", static_cast<unsigned short>(r->EnableEventNotifications));
     r->Switch = block.at<OID_t>(switchList);
-    fillSet(r->Switch, switchRoom, fabric, "setSwitch", id);
+    fillMembers(r->Switch, switchRoom, std::move(switches), id);
     r->Platform = block.at<OID_t>(platformList);
     fillSet(r->Platform, platforms + 1, fabric, "setPlatform", id, platforms);
 

@@ -293,8 +293,6 @@ int BuildMatrixFromNPorts(sdd* fabric, sdd* matrix, KVRMatrix* object, bool zone
     (void)fabric;
     Session* session = object == nullptr ? nullptr : object->GetSession();
     if (session == nullptr) return ERR_INVALID_SESSION;
-    matrix->clearSet(INITIATORS);
-    matrix->clearSet(TARGETS);
     std::vector<ObjTypeGeneric*> records;
     struct Owned {
         std::vector<ObjTypeGeneric*>& list;
@@ -303,6 +301,10 @@ int BuildMatrixFromNPorts(sdd* fabric, sdd* matrix, KVRMatrix* object, bool zone
         }
     } owned{records};
     int result = ObjectModelQueries::get().objectsByType(session, ORV_OBJTYPE_NPORT, records);
+    // The sets are made anew once the listing (which asks the switches) is
+    // done, with no switch call between.
+    matrix->clearSet(INITIATORS);
+    matrix->clearSet(TARGETS);
     for (ObjTypeGeneric* r : records) {
         if (r == nullptr || r->objType != ORV_OBJTYPE_NPORT) continue;
         auto* nport = reinterpret_cast<ObjTypeNPort*>(r);

@@ -198,13 +198,16 @@ int Platform_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         void* h = nullptr;
         int rc = GetCnxHdl(object, &h);
         if (rc != 0) return rc;
-        object->clearSet("setManagementAddrSet");
-        object->clearSet("setPlatformNodeSet");
 
         std::string name = platformName(object);
         ms_plat_name request = nameRecord(name);
         ms_plat_attrib* reply = nullptr;
         rc = platGetAttrib(static_cast<_CONX_DESCRIPTOR*>(h), &request, &reply);
+        // The sets are made anew once the switch has answered, with no switch
+        // call between: another thread's build reading them meanwhile finds
+        // them as they were.
+        object->clearSet("setManagementAddrSet");
+        object->clearSet("setPlatformNodeSet");
         if (rc != 0) return mapped(rc);
         struct Release {
             ms_plat_attrib* reply;
@@ -257,9 +260,10 @@ int platformDiscover(sdd* fabric, int* count) {
             return ERR_INVALID_PARAMETER;
         Session* session = element->GetSession();
         *count = 0;
-        fabric->clearSet("setPlatform");
         PlatNameList* list = nullptr;
         int rc = platGetNameList(static_cast<_CONX_DESCRIPTOR*>(hdl), &list);
+        // Made anew once the switch has answered (see Platform_2_3).
+        fabric->clearSet("setPlatform");
         if (rc != 0) return mapped(rc);
         struct Release {
             PlatNameList* list;

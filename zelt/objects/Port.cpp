@@ -394,13 +394,23 @@ int Port_2_2::do_GAPNL(void* handle, sdd* port, __wwn* wwn, int* count) {
     if (port == nullptr || wwn == nullptr) return ERR_INVALID_PARAMETER;
     _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
     unsigned short segmented = 0;
-    port->clearSet("setAttchPort");
+    // The neighbours are linked once the switch has answered every question
+    // (the list, the E_Ports' types), with no switch call between the port's
+    // old links going and the new ones coming: another thread's build that
+    // reads them while this one waits finds them as they were.
+    struct Neighbour {
+        sdd* object;
+        unsigned short type;
+        bool nport;
+    };
+    std::vector<Neighbour> attached;
     void* got = nullptr;
     int rc = dscGetAttachedPorts(h, wwn->bytes, &got);
+    int n = 0;
     if (rc == 0 && got != nullptr) {
         TnxListHead const* list = static_cast<TnxListHead const*>(got);
         DscAttachedPort const* entries = static_cast<DscAttachedPort const*>(list->elements);
-        int n = entries == nullptr || list->count < 0 ? 0 : list->count;
+        n = entries == nullptr || list->count < 0 ? 0 : list->count;
         for (int i = 0; i < n; ++i) {
             __wwn neighbourWWN = toWWN(entries[i].name);
             if (!isGoodWWN(&neighbourWWN, "GAPNL")) continue;
@@ -409,23 +419,28 @@ int Port_2_2::do_GAPNL(void* handle, sdd* port, __wwn* wwn, int* count) {
             unsigned short api = portcodes::attachedType(code, &nport);
             sdd* neighbour = CreateObject(nport ? TYPE_NPORT : TYPE_PORT, neighbourWWN);
             if (neighbour == nullptr) continue;
-            if (nport) neighbour->clearSet("setAttchPort");
             if (code == FCGS_E_PORT) {
                 void* type = nullptr;
                 if (dscGetPortType(h, neighbourWWN.bytes, &type) != 0) segmented = 1;
                 if (type != nullptr) freeMemoryObject(type);
             }
-            port->addSet("setAttchPort", neighbour);
-            neighbour->add("PortType", api);
-            neighbour->addSet("setAttchPort", port);
-            port->add("Segmented", segmented);
+            attached.push_back(Neighbour{neighbour, api, nport});
         }
+    }
+    if (got != nullptr) freeMemoryObject(got);
+    port->clearSet("setAttchPort");
+    for (Neighbour const& a : attached) {
+        if (a.nport) a.object->clearSet("setAttchPort");
+        port->addSet("setAttchPort", a.object);
+        a.object->add("PortType", a.type);
+        a.object->addSet("setAttchPort", port);
+    }
+    if (rc == 0 && got != nullptr) {
         // The flag describes this answer: a port whose E_Port neighbour has
         // gone is no longer marked segmented.
         port->add("Segmented", segmented);
         if (count != nullptr) *count = n;
     }
-    if (got != nullptr) freeMemoryObject(got);
     return errTranslation(rc);
 }
 

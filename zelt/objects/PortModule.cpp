@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/AttributeUtil.h"
@@ -229,10 +230,40 @@ void PortModule_2_0::free_ms_slot_resp(ms_slot_resp* reply) {
     if (reply != nullptr) free_slot_resp(reply);
 }
 
+namespace {
+
+// The port keeps a level object of exactly class P at that level and
+// sub-level, its index set (index >= 0); any other is replaced by a new P
+// with the index (or the one replaced had, for -1).
+template <class P>
+void bindPortOf(SanElement& module, sdd* port, int level, int subLevel, int index) {
+    SanElement* now = port->getVerObj();
+    if (now != nullptr && typeid(*now) == typeid(P) && now->GetLevel() == level && now->GetSubLevel() == subLevel) {
+        if (index >= 0) static_cast<P*>(now)->SetPortIndex(index);
+        return;
+    }
+    Port const* old = dynamic_cast<Port const*>(now);
+    P* made = new P(module.GetSession());
+    made->SetLevel(level);
+    made->SetSubLevel(subLevel);
+    made->SetPortIndex(index >= 0 ? index : old == nullptr ? -1 : old->GetPortIndex());
+    bindLevelObject(port, made);
+}
+
+}  // namespace
+
+void PortModule_2_0::bindPort(sdd* port, int index) { bindPortOf<Port_2_0>(*this, port, 22600, 0, index); }
+
+void PortModule_3_0::bindPort(sdd* port, int index) {
+    bindPortOf<Port_3_0>(*this, port, 33000, GetSubLevel(), index);
+}
+
 int PortModule_2_0::GetPortsByPortModule(void* handle, sdd* module, __wwn* wwn, int first, int last) {
     if (module == nullptr || wwn == nullptr) return ERR_INVALID_PARAMETER;
     PortList list;
     int rc = list.read(handle, wwn);
+    // The links are replaced with no switch call between.
+    module->clearSet("setPort");
     if (rc != 0) return rc;
     // Only a range within the list: entries past its end are never read.
     if (last == 0 || first < 0 || last < 0 || first >= list.count || last >= list.count) return 0;
@@ -242,10 +273,7 @@ int PortModule_2_0::GetPortsByPortModule(void* handle, sdd* module, __wwn* wwn, 
         sdd* object = CreateObject(TYPE_PORT, port);
         if (object == nullptr) return ERR_NO_MEMORY;
         link(module, object);
-        Port_2_0* made = new Port_2_0(GetSession());
-        made->SetLevel(22600);
-        made->SetPortIndex(i);
-        bindLevelObject(object, made);
+        bindPort(object, i);
         object->add("PortType", portTypeCode(list.entries[i].type, true));
     }
     return 0;
@@ -274,7 +302,17 @@ int PortModule_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         sdd* module = FindObject(text);
         if (module == nullptr) return ERR_INVALID_PORTMODULE;
         sdd* sw = parentOf(*this, module);
-        module->clearSet("setPort");
+        // The module's ports are re-linked in one step once the switch has
+        // answered (GetPortsByPortModule): a build of another thread that
+        // reads them while this one waits on the switch finds them as they
+        // were. A failure before that leaves the module without ports.
+        struct UnlessRelinked {
+            sdd* module;
+            bool relinked;
+            ~UnlessRelinked() {
+                if (!relinked) module->clearSet("setPort");
+            }
+        } relink{module, false};
         void* handle = nullptr;
         __wwn wwn{};
         int rc = moduleAccess(sw, module, &handle, &wwn);
@@ -290,6 +328,7 @@ int PortModule_2_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         if (slot == nullptr) return ERR_NOT_FOUND;
         int first = slot->v[3], last = slot->v[4];
         rc = GetPortsByPortModule(handle, module, &wwn, first, last);
+        relink.relinked = true;
         if (rc != 0) return errTranslation(rc);
         // A slot whose last index is 0, or below its first, has no port.
         int64_t count = last == 0 ? 0 : std::max<int64_t>(0, static_cast<int64_t>(last) - first + 1);
@@ -339,13 +378,7 @@ int PortModule_3_0::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         if (moduleAfterBuild(*this, oid, out, members) == nullptr) return ERR_INVALID_OBJ;
         for (std::string& member : members) {
             sdd* port = FindObject(member);
-            if (port == nullptr) continue;
-            Port const* old = dynamic_cast<Port const*>(port->getVerObj());
-            Port_3_0* made = new Port_3_0(GetSession());
-            made->SetLevel(33000);
-            made->SetSubLevel(GetSubLevel());
-            made->SetPortIndex(old == nullptr ? -1 : old->GetPortIndex());
-            bindLevelObject(port, made);
+            if (port != nullptr) bindPort(port, -1);
         }
         reinterpret_cast<ObjTypePortModule*>(*out)->VersionMark = 7;
         return 0;

@@ -77,21 +77,33 @@ public:
     // when the identifier carries none.
     static int GetPortModuleNumber(OID_t* oid);
     // Links ports first to last (both included, within the switch's port
-    // list) to the module, each with a new Port_2_0 carrying its index:
-    // the port-list call's status, untranslated. Nothing is linked when
-    // last is 0.
+    // list) to the module, each with the module level's port class carrying
+    // its index (bindPort): the port-list call's status, untranslated.
+    // Nothing is linked when last is 0.
     int GetPortsByPortModule(void* handle, sdd* module, __wwn* wwn, int first, int last);
     // Frees a slot reply with its slot and reading arrays; null is ignored.
     void free_ms_slot_resp(ms_slot_resp* reply);
+
+protected:
+    // Gives the port this module level's port class (here Port_2_0, level
+    // 22600) with the index (-1: the one it had). A port that has a level
+    // object of that class and level keeps it, only its index set: another
+    // thread's port build may be running in it, and a rebuild of the module
+    // costs no new object for each port.
+    virtual void bindPort(sdd* port, int index);
 };
 
 class PortModule_3_0 : public PortModule_2_0 {
 public:
     explicit PortModule_3_0(Session* session) : PortModule_2_0(session) {}
-    // As PortModule_2_0; then every port of the module gets a new Port_3_0
+    // As PortModule_2_0; then every port of the module has a Port_3_0
     // keeping its index, with this module's sub-level. -13 when the module
     // is gone after the build.
     int BuildObject(OID_t oid, ObjTypeGeneric** out) override;
+
+protected:
+    // Port_3_0, level 33000, this module's sub-level.
+    void bindPort(sdd* port, int index) override;
 };
 
 #endif

@@ -600,9 +600,11 @@ int SecureManager::getSecureCapabilities(Session* s, OID_t const& oid, ObjTypeSe
         kvr::setOid(*f.field, member, session);
     }
 
-    caps->clearSet("setPrimaryFCS");
     std::vector<sdd*> primaries;
     primaryFcsSwitches(s, primaries);
+    // Made anew once the switch has answered, with no switch call between:
+    // another thread's build reading it meanwhile finds it as it was.
+    caps->clearSet("setPrimaryFCS");
     std::string proxy = s->GetProxySwitchOIDText();
     for (sdd* sw : primaries) {
         std::string swText = objmodel::textAttr(sw, "OID");
