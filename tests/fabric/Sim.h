@@ -65,7 +65,7 @@ struct SwitchState {
     std::set<int> connections;  // sockets of open RPC connections
     std::vector<Receiver> eventReceivers;  // procedure 120 adds, 121 removes
     Receiver arrReceiver;                  // procedure 151; port 0: none
-    bool gone = false;          // unloaded; connections still open end
+    std::atomic<bool> gone{false};  // unloaded; connections still open end (read by the late answers)
     bool down = false;          // "down": open connections closed, new ones closed at once
     std::chrono::steady_clock::time_point downUntil{};  // a bounce: down until then
     bool isDown() const { return down || std::chrono::steady_clock::now() < downUntil; }

@@ -5,9 +5,13 @@
 // socket client that reads slowly, a callback that sleeps); one thread shuts
 // the library down and starts it again, and sometimes a callback does the
 // shutting down; zoning transactions and edits run on one session while
-// another thread reads it, and zone events of other parties' aborts come in.
-// Each opening switches its fabric's notification on with the attribute
-// write on the fabric. It checks that
+// another thread reads it, and zone events of other parties' aborts come in;
+// four threads list every object type of one session of a fabric whose
+// switches have port modules, while a fifth synchronises (and now and then
+// closes and reopens) it and the switches' ports change; a proxy whose
+// heartbeats never come answers late now and then while a session of it
+// writes, lists and synchronises. Each opening switches its fabric's
+// notification on with the attribute write on the fabric. It checks that
 //   - every call returns with a code within its time limit (a watchdog ends
 //     the program with the call's name otherwise),
 //   - nothing reaches a callback after its removal returned,
@@ -127,6 +131,31 @@ std::string g_proxies[kFabrics];
 std::string g_second[kFabrics];
 std::string g_fabricWwn[kFabrics];
 
+// The fabric of the listing threads (two switches of level 33000, each with
+// two port modules) and the fabric of the proxy that answers late.
+std::string g_threadsProxy, g_threadsSecond, g_lateProxy;
+char const* const kThreadsFabric = "10:00:00:05:1e:7a:00:00";
+
+std::string threadsScenario() {
+    std::string text = std::string("fabric ") + kThreadsFabric + "\nuser admin password 4\n\n";
+    for (int s = 1; s <= 2; ++s) {
+        std::string const n = std::to_string(s);
+        text += "switch ." + std::to_string(2 * kFabrics + s) + " 10:00:00:05:1e:7a:00:0" + n +
+                " api-version=0x0300006d modules=2\nfirmware v4.1.2\ndomain " + n + "\n";
+        for (int p = 0; p < 4; ++p)
+            text += "port " + std::to_string(p) + " 20:0" + std::to_string(p) + ":00:05:1e:7a:0" + n + ":00" +
+                    (p == 0 ? " type=F type-code=2" : "") + "\n";
+        text += "slot 0 first=0 last=1\nslot 1 first=2 last=3\n";
+        text += "device 0 21:00:00:e0:8b:7a:0" + n + ":01 20:00:00:e0:8b:7a:0" + n + ":00 type=1 fcid=0x0" + n +
+                "0001\n\n";
+    }
+    text += "fabric 10:00:00:05:1e:7b:00:00\nuser admin password 4\n\n";
+    text += "switch ." + std::to_string(2 * kFabrics + 3) +
+            " 10:00:00:05:1e:7b:00:01 api-version=0x0300006d\nfirmware v4.1.2\ndomain 1\n"
+            "port 0 20:00:00:05:1e:7b:01:00\nport 1 20:01:00:05:1e:7b:01:00\nslot 0 first=0 last=1\n\n";
+    return text;
+}
+
 std::string scenario() {
     std::string text;
     for (int f = 0; f < kFabrics; ++f) {
@@ -141,7 +170,7 @@ std::string scenario() {
         text += std::string("switch .") + std::to_string(2 * f + 2) + " " + b +
                 "\ndomain 2\nfirmware v6.1.0\nport 0 20:00:00:05:1e:7" + std::to_string(f) + ":00:02 state=online type=E\n\n";
     }
-    return text;
+    return text + threadsScenario();
 }
 
 // One event line of fabric f, reported by its second switch: an RSCN (65),
@@ -480,6 +509,151 @@ void restarts() {
     }
 }
 
+// ---- several threads on one session ---------------------------------------------------------
+
+// The session the listing threads share: opened, synchronised and now and
+// then closed and opened again by one thread (the fifth); session id 0 while
+// there is none.
+std::mutex g_sharedLock;
+OID_t g_sharedSession{}, g_sharedFabric{};
+
+std::atomic<long long> g_listings{0};
+
+bool sharedSession(OID_t& session, OID_t& fabric) {
+    std::lock_guard<std::mutex> hold(g_sharedLock);
+    session = g_sharedSession;
+    fabric = g_sharedFabric;
+    fabric.sessionId = session.sessionId;
+    return session.sessionId != 0;
+}
+
+void setSharedSession(OID_t const& session, OID_t const& fabric) {
+    std::lock_guard<std::mutex> hold(g_sharedLock);
+    g_sharedSession = session;
+    g_sharedFabric = fabric;
+}
+
+void sharedSynchroniser() {
+    while (g_running.load()) {
+        OID_t session{}, fabric{};
+        int rc = timed("OrvAPI_EstablishFabricSessionEx (shared)", 120, [&] {
+            return OrvAPI_EstablishFabricSessionEx(g_threadsProxy.c_str(), "admin", "password", &session, &fabric);
+        });
+        if (rc != 0 && rc != 500) {
+            pause(50, 200);
+            continue;
+        }
+        setSharedSession(session, fabric);
+        for (int i = 0; i < 30 && g_running.load(); ++i) {
+            OrvAPI_FabricSignature* signature = nullptr;
+            rc = timed("OrvAPI_SyncSession (shared)", 120, [&] { return OrvAPI_SyncSession(&session, &signature); });
+            if (signature != nullptr) orvFreeObject(signature);
+            if (rc == -222 || rc == -98 || rc == -216) break;  // closed by a restart
+            pause(0, 100);
+        }
+        // Closed under the listing threads' feet.
+        setSharedSession(OID_t{}, OID_t{});
+        timed("OrvAPI_CloseSession (shared)", 120, [&] { return OrvAPI_CloseSession(&session); });
+    }
+}
+
+unsigned short const kListedTypes[] = {1, 2, 4, 5, 7, 9, 23, 26, 38, 51, 52, 53, 65535};
+
+void sharedLister(int kind) {
+    int round = 0;
+    while (g_running.load()) {
+        OID_t session{}, fabric{};
+        if (!sharedSession(session, fabric)) {
+            pause(20, 100);
+            continue;
+        }
+        ObjTypeGeneric** list = nullptr;
+        int rc = 0;
+        if (kind == 0) {
+            unsigned short type = kListedTypes[round % (sizeof kListedTypes / sizeof kListedTypes[0])];
+            rc = timed("GetObjectsByType (shared)", 120, [&] { return GetObjectsByType(&fabric, type, &list); });
+        } else if (kind == 1) {
+            rc = timed("OrvAPI_GetAllObjectsBySession (shared)", 120,
+                       [&] { return OrvAPI_GetAllObjectsBySession(&session, &list); });
+        } else if (kind == 2) {
+            rc = timed("GetAllObjects", 120, [&] { return GetAllObjects(&list); });
+        } else {
+            std::string request = "<?xml version='1.0' encoding='utf-8'?>\n<TEQRequest><MsgType>GetAllObjects"
+                                  "</MsgType></TEQRequest>";
+            char* answer = nullptr;
+            rc = timed("processCommand (GetAllObjects)", 120, [&] {
+                return processCommand(&request[0], &answer) ? 0 : 1;
+            });
+            if (answer != nullptr) orvFreeObject(answer);
+        }
+        if (rc == 0 || rc == -221) ++g_listings;
+        freeRecords(list);
+        ++round;
+        pause(0, 30);
+    }
+}
+
+// The switches' ports change under the listings: a port comes and goes,
+// another changes its WWN, a device logs in and out.
+void portChanger() {
+    fsim::FabricSim sim;
+    for (int n = 0; g_running.load(); ++n) {
+        if (n % 2 == 0) {
+            sim.command("modify " + g_threadsSecond + " no-port 3");
+            sim.command("modify " + g_threadsProxy + " port 2 20:12:00:05:1e:7a:01:00");
+            sim.command("modify " + g_threadsSecond +
+                        " device 0 21:00:00:e0:8b:7a:02:02 20:00:00:e0:8b:7a:02:00 type=1 fcid=0x020002");
+        } else {
+            sim.command("modify " + g_threadsSecond + " port 3 20:03:00:05:1e:7a:02:00");
+            sim.command("modify " + g_threadsProxy + " port 2 20:02:00:05:1e:7a:01:00");
+            sim.command("modify " + g_threadsSecond + " no-device 21:00:00:e0:8b:7a:02:02");
+        }
+        pause(50, 400);
+    }
+}
+
+// ---- a proxy that answers late --------------------------------------------------------------
+
+// The late fabric's proxy never sends a heartbeat: its heartbeat monitor
+// reports failures and probes it while a session's calls hold its
+// connection. Now and then every management-server request is answered
+// later than the calls wait; the calls return with their codes meanwhile.
+void lateProxy() {
+    fsim::FabricSim sim;
+    int round = 0;
+    while (g_running.load()) {
+        OID_t session{}, fabric{};
+        int rc = timed("OrvAPI_EstablishFabricSessionEx (late)", 120, [&] {
+            return OrvAPI_EstablishFabricSessionEx(g_lateProxy.c_str(), "admin", "password", &session, &fabric);
+        });
+        if (rc != 0 && rc != 500) {
+            pause(50, 200);
+            continue;
+        }
+        fabric.sessionId = session.sessionId;
+        bool late = round++ % 2 == 0;
+        if (late) sim.command("fault " + g_lateProxy + " delay 5000 proc 40 times 1000000");
+        auto until = Clock::now() + std::chrono::milliseconds(late ? 8000 : 2000);
+        while (g_running.load() && Clock::now() < until) {
+            OID_t sw[2] = {orvtest::oidOf("0002100000051e7b0001", session.sessionId), {}};
+            int written = timed("AddAttributes (late switch name)", 120, [&] {
+                return AddAttributes(sw, VSTLATTR_SWITCH_NAME, const_cast<char*>("late"));
+            });
+            if (written == -98 || written == -216 || written == -222) break;  // closed by a restart
+            ObjTypeGeneric** ports = nullptr;
+            timed("GetObjectsByType (late ports)", 120, [&] { return GetObjectsByType(&fabric, 1, &ports); });
+            freeRecords(ports);
+            OrvAPI_FabricSignature* signature = nullptr;
+            timed("OrvAPI_SyncSession (late)", 120, [&] { return OrvAPI_SyncSession(&session, &signature); });
+            if (signature != nullptr) orvFreeObject(signature);
+            pause(0, 50);
+        }
+        if (late) sim.command("clear " + g_lateProxy);
+        timed("OrvAPI_CloseSession (late)", 120, [&] { return OrvAPI_CloseSession(&session); });
+    }
+    sim.command("clear " + g_lateProxy);
+}
+
 // ---- the final check --------------------------------------------------------------------------
 
 std::atomic<int> g_raw196{0}, g_raw195{0};
@@ -588,6 +762,9 @@ int main(int argc, char** argv) {
         g_proxies[f] = fab.address(static_cast<size_t>(2 * f));
         g_second[f] = fab.address(static_cast<size_t>(2 * f + 1));
     }
+    g_threadsProxy = fab.address(static_cast<size_t>(2 * kFabrics));
+    g_threadsSecond = fab.address(static_cast<size_t>(2 * kFabrics + 1));
+    g_lateProxy = fab.address(static_cast<size_t>(2 * kFabrics + 2));
     // Short waits, so that a switch that went down costs seconds, not minutes.
     RPCConnectionSettings::setCallTimeoutMs(3000);
     RPCConnectionSettings::setRetryCount(1);
@@ -596,6 +773,9 @@ int main(int argc, char** argv) {
     EventSettings::addressWaitMillis.set(200);
     EventSettings::socketClientTimeout.set(5);
     EventSettings::pendingEventLimit.set(500);
+    // The heartbeats (every 300 ms) are counted in periods of 500 ms: the
+    // late proxy, which sends none, reports heart failure within seconds.
+    EventSettings::heartbeatPeriodMillis.set(500);
     InitializationMgr::setShutdownPollMillis(5);
     ShutdownLock::setShutdownWaitSeconds(110);
     if (OrvAPI_InitializeOrvaneAPI(nullptr) != 0) {
@@ -616,6 +796,10 @@ int main(int argc, char** argv) {
     threads.emplace_back(switches);
     threads.emplace_back(eventFlow);
     threads.emplace_back(restarts);
+    threads.emplace_back(sharedSynchroniser);
+    for (int kind = 0; kind < 4; ++kind) threads.emplace_back(sharedLister, kind);
+    threads.emplace_back(portChanger);
+    threads.emplace_back(lateProxy);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     g_running = false;
     for (size_t i = 1; i < threads.size(); ++i) threads[i].join();
@@ -624,7 +808,9 @@ int main(int argc, char** argv) {
     threads[0].join();
 
     if (g_lateCalls.load() != 0) fail(std::to_string(g_lateCalls.load()) + " calls reached a callback after its removal returned");
-    std::printf("torture: %lld calls, %d restarts, %lld events heard by the callback, %lld zones made, %d failures\n",
-                g_calls.load(), g_restarts.load(), g_heard.load(), g_zonesMade.load(), g_failures.load());
+    std::printf("torture: %lld calls, %d restarts, %lld events heard by the callback, %lld zones made, %lld listings "
+                "of the shared session, %d failures\n",
+                g_calls.load(), g_restarts.load(), g_heard.load(), g_zonesMade.load(), g_listings.load(),
+                g_failures.load());
     return g_failures.load() == 0 ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +61,29 @@ char const* const kScenario =
 
 // Every type the listing serves (the any type last).
 unsigned short const kTypes[] = {1, 2, 4, 5, 7, 9, 23, 26, 38, 51, 52, 53, 65535};
+
+// What every listing of the whole fabric, or of its switches or ports,
+// holds while the ports change: both switches, and the ports the changes
+// never touch (a module whose range runs past a removed port lists none).
+char const* const kSwitches[] = {"0002100000051e610001", "0002100000051e610002"};
+char const* const kSteadyPorts[] = {"0001200000051e610100", "0001200100051e610100", "0001200200051e610100",
+                                    "0001200300051e610100", "0001200400051e610100", "0001200500051e610100",
+                                    "0001200700051e610100", "0001200000051e610200", "0001200100051e610200"};
+
+// -1000 when the listing of that type lacks one of them.
+int complete(int rc, ObjTypeGeneric** list, unsigned short type) {
+    if (rc != 0 && rc != -221) return rc;
+    std::set<std::string> listed;
+    for (ObjTypeGeneric** r = list; r != nullptr && *r != nullptr; ++r) listed.insert((*r)->oid.oid);
+    auto has = [&](char const* oid) { return listed.count(oid) != 0; };
+    if (type == 2 || type == 65535)
+        for (char const* sw : kSwitches)
+            if (!has(sw)) return -1000;
+    if (type == 1 || type == 65535)
+        for (char const* port : kSteadyPorts)
+            if (!has(port)) return -1000;
+    return rc;
+}
 
 int freeList(int rc, ObjTypeGeneric** list) {
     if (list != nullptr) {
@@ -181,19 +205,22 @@ TEST_F(SessionThreads, TwoThreadsListingPorts) {
 // Four threads list every object type of one session (the C listing by type
 // and of everything, the XML listing of everything) while a fifth
 // synchronises the session and the switches' ports change. Each call answers
-// a code of its own; afterwards the session's ports are the switches'.
+// a code of its own, every listing holds the fabric's switches and the ports
+// that do not change; afterwards the session's ports are the switches'.
 TEST_F(SessionThreads, FourListersASynchronisationAndChangingPorts) {
     int const n = rounds(15);
     auto byType = [&](int offset) {
         return [&, offset](int r) {
             unsigned short type = kTypes[(static_cast<size_t>(r) + offset) % (sizeof kTypes / sizeof kTypes[0])];
             ObjTypeGeneric** list = nullptr;
-            return freeList(GetObjectsByType(&fabric, type, &list), list);
+            int rc = GetObjectsByType(&fabric, type, &list);
+            return freeList(complete(rc, list, type), list);
         };
     };
     auto all = [&](int) {
         ObjTypeGeneric** list = nullptr;
-        return freeList(GetAllObjects(&list), list);
+        int rc = GetAllObjects(&list);
+        return freeList(complete(rc, list, 65535), list);
     };
     auto xml = [&](int) {
         orvtest::XmlAnswer a = orvtest::runXml(orvtest::xmlRequest("GetAllObjects"));
