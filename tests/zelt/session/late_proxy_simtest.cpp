@@ -134,10 +134,7 @@ protected:
         RPCConnectionSettings::setCallTimeoutMs(CALL_MS);
         RPCConnectionSettings::setRetryCount(RETRIES);
         RPCConnectionSettings::setRetryWait(WAIT_S);
-        OID_t f{};
-        int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionOid, &f);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
-        fabric = f;
+        sessionOid = open(0, &fabric);
         // The switch's record makes its SNMP object.
         OID_t sw = oidOf(kSwitch, sessionOid.sessionId);
         ObjTypeSwitch* r = nullptr;

@@ -93,8 +93,7 @@ int freeList(int rc, ObjTypeGeneric** list) {
     return rc;
 }
 
-// A listing answers 0 or -221 (some records are error records), or, while
-// the fabric changes, one of the codes of a switch that is busy or gone.
+// A listing answers 0, or -221 when some of its records are error records.
 bool listingCode(int rc) { return rc == 0 || rc == -221; }
 
 class SessionThreads : public SessionSim {
@@ -106,10 +105,7 @@ protected:
     void SetUp() override {
         objmodel::setBusyPauseMs(1);
         SessionSim::SetUp();
-        OID_t f{};
-        int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionOid, &f);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
-        fabric = f;
+        sessionOid = open(0, &fabric);
     }
     void TearDown() override {
         SessionSim::TearDown();
