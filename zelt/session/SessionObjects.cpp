@@ -285,7 +285,16 @@ void Session::ReplaceLevelObject(sdd* object, SanElement* element) {
     if (old != element) retireLevelObject(old);
 }
 
-void Session::yieldingHoldBegan() { openHolds_.emplace_back(std::this_thread::get_id(), ++holdsBegun_); }
+void Session::yieldingHoldBegan() {
+    // A thread has one hold of the session at a time: an entry it still has
+    // is of a hold that ended unseen, and this one takes its place.
+    std::thread::id const self = std::this_thread::get_id();
+    auto mine = std::find_if(openHolds_.begin(), openHolds_.end(), [&](auto const& h) { return h.first == self; });
+    if (mine != openHolds_.end())
+        mine->second = ++holdsBegun_;
+    else
+        openHolds_.emplace_back(self, ++holdsBegun_);
+}
 
 void Session::yieldingHoldEnded() {
     std::thread::id const self = std::this_thread::get_id();
