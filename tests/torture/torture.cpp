@@ -10,11 +10,16 @@
 // switches have port modules, while a fifth synchronises (and now and then
 // closes and reopens) it and the switches' ports change; a proxy whose
 // heartbeats never come answers late now and then while a session of it
-// writes, lists and synchronises. Each opening switches its fabric's
-// notification on with the attribute write on the fabric. It checks that
+// writes, lists and synchronises; zoning transactions of another session
+// meet replies lost, late and garbled, dropped connections and a switch
+// going down and up. Each opening switches its fabric's notification on
+// with the attribute write on the fabric. It checks that
 //   - every call returns with a code within its time limit (a watchdog ends
 //     the program with the call's name otherwise),
 //   - nothing reaches a callback after its removal returned,
+//   - a zoning commit that answered 0 left its zone on the switch, a zone of
+//     a transaction lost or abandoned is not there, and at the end the
+//     session's zoning listing equals the switch's database,
 //   - after the last restart the library is whole again: eventing reaches
 //     GetEvents and callbacks, and the fabric-service caches' listeners are
 //     registered with the new event manager and hear their events.
@@ -39,6 +44,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -669,6 +675,202 @@ bool eventually(std::function<bool()> const& done, int seconds) {
     return done();
 }
 
+// ---- zoning transactions whose connections drop ------------------------------------------------
+
+// One session of fabric 2 runs zoning transactions (a start, a zone, a commit
+// or an abandon) while faults hit its switch: replies lost, late past the
+// call time-out or garbled after the switch carried the request out,
+// connections dropped, the switch going down and up at a call (and now and
+// then for longer, switches()). Every commit that answered 0 put its zone on
+// the switch; a zone whose transaction was lost (-226) or abandoned (0) is
+// not there. At the end the session's zoning listing equals the switch's.
+std::atomic<long long> g_txnRounds{0}, g_txnCommitted{0}, g_txnLost{0};
+std::mutex g_txnLock;
+OID_t g_txnSession{}, g_txnFabric{};
+
+// The switch's defined zoning objects ("kind name" -> member count) and
+// whether a zoning transaction is open on it.
+std::map<std::string, size_t> switchZoning(fsim::FabricSim& sim, std::string const& proxy, bool* open = nullptr) {
+    std::map<std::string, size_t> objects;
+    if (open != nullptr) *open = false;
+    for (auto const& line : sim.show(proxy)) {
+        if (line.compare(0, 17, "zone-transaction ") == 0 && open != nullptr) *open = true;
+        size_t blank = line.find(' ');
+        std::string kind = line.substr(0, blank);
+        if (blank == std::string::npos || (kind != "zone" && kind != "alias" && kind != "cfg" && kind != "qloop" &&
+                                           kind != "fazone"))
+            continue;
+        size_t end = line.find(' ', blank + 1);
+        std::string name = line.substr(blank + 1, end == std::string::npos ? std::string::npos : end - blank - 1);
+        size_t members = 0;
+        for (size_t at = end; at != std::string::npos; at = line.find(' ', at + 1)) ++members;
+        objects[kind + " " + name] = members;
+    }
+    return objects;
+}
+
+// The session's listing of the defined database in the same form: 0, or the
+// listing's code.
+int sessionZoning(OID_t const& session, OID_t const& fabric, std::map<std::string, size_t>& objects) {
+    OID_t parent = fabric;
+    parent.sessionId = session.sessionId;
+    ObjTypeGeneric** records = nullptr;
+    int rc = timed("GetObjectsByType (defined database)", 120, [&] { return GetObjectsByType(&parent, 0xFFF5, &records); });
+    objects.clear();
+    auto count = [](OID_t const* list) {
+        size_t n = 0;
+        for (; list != nullptr && list->oid[0] != '\0'; ++list) ++n;
+        return n;
+    };
+    for (ObjTypeGeneric** p = records; rc == 0 && p != nullptr && *p != nullptr; ++p) {
+        if ((*p)->objType == 10) {
+            auto const* z = reinterpret_cast<ObjTypeZone const*>(*p);
+            char const* kind = z->ZoneType == 2 ? "qloop" : z->ZoneType == 3 ? "fazone" : "zone";
+            objects[std::string(kind) + " " + z->ZoneName] = count(z->Member);
+        } else if ((*p)->objType == 20) {
+            auto const* a = reinterpret_cast<ObjTypeZoneAlias const*>(*p);
+            objects[std::string("alias ") + a->ZoneAliasName] = count(a->Member);
+        } else if ((*p)->objType == 11) {
+            auto const* s = reinterpret_cast<ObjTypeZoneSet const*>(*p);
+            objects[std::string("cfg ") + s->ZoneSetName] = count(s->Member);
+        }
+    }
+    freeRecords(records);
+    return rc;
+}
+
+// One round; false when its start failed.
+bool droppedTransactionRound(fsim::FabricSim& sim, OID_t const& session, OID_t const& fabric, int round) {
+    uint32_t const sid = session.sessionId;
+    OID_t caps[2] = {withSession(fabric, "0015", sid), {}};
+    short open = 1, close = 0, one = 1;
+    if (timed("AddAttributes (zoning transaction, dropping)", 120, [&] { return AddAttributes(caps, 0xa0b23, &open); }) !=
+        0)
+        return false;
+    ++g_txnRounds;
+    std::string const name = "dt" + std::to_string(round);
+    OID_t parent = fabric;
+    parent.sessionId = sid;
+    OID_t member{}, zone{};
+    ObjTypeZoneMember m{};
+    m.objType = 22;
+    std::snprintf(m.ZoneMemberTarget.oid, sizeof m.ZoneMemberTarget.oid, "f00002%02x000000000000", round % 200);
+    int made = -1;
+    if (timed("CreateFabricObject (member, dropping)", 120,
+              [&] { return CreateFabricObject(&parent, reinterpret_cast<ObjTypeGeneric*>(&m), &member); }) == 0) {
+        OID_t members[2] = {member, {}};
+        ObjTypeZone z{};
+        z.objType = 10;
+        z.ZoneName = const_cast<char*>(name.c_str());
+        z.ZoneType = 1;
+        z.Member = members;
+        made = timed("CreateFabricObject (zone, dropping)", 120,
+                     [&] { return CreateFabricObject(&parent, reinterpret_cast<ObjTypeGeneric*>(&z), &zone); });
+    }
+    bool const committing = round % 3 != 0;
+    int const ended = committing
+                          ? timed("AddAttributes (zoning commit, dropping)", 120,
+                                  [&] { return AddAttributes(caps, 0xa0b24, &one); })
+                          : timed("AddAttributes (zoning abandon, dropping)", 120,
+                                  [&] { return AddAttributes(caps, 0xa0b23, &close); });
+    if (ended != 0) timed("AddAttributes (zoning abandon, dropping)", 120, [&] { return AddAttributes(caps, 0xa0b23, &close); });
+    // What the answers say must be what the switch holds.
+    bool const present = switchZoning(sim, g_proxies[2]).count("zone " + name) != 0;
+    if (made == 0 && committing && ended == 0) {
+        ++g_txnCommitted;
+        if (!present) fail("a zoning commit answered 0 but its zone " + name + " is not on the switch");
+    } else if (made == -226 || ended == -226 || (!committing && ended == 0)) {
+        ++g_txnLost;
+        if (present) fail("zone " + name + " of a transaction lost or abandoned is on the switch");
+    }
+    return true;
+}
+
+void droppedTransactions() {
+    fsim::FabricSim sim;
+    int round = 0;
+    while (g_running.load()) {
+        OID_t session{}, fabric{};
+        int rc = timed("OrvAPI_EstablishFabricSessionEx (dropping)", 120, [&] {
+            return OrvAPI_EstablishFabricSessionEx(g_proxies[2].c_str(), "admin", "password", &session, &fabric);
+        });
+        if (rc != 0 && rc != 500) {
+            pause(50, 200);
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> hold(g_txnLock);
+            g_txnSession = session;
+            g_txnFabric = fabric;
+        }
+        // The session stays as long as the library keeps it (a restart
+        // closes it: its starts fail then, as while its switch is down).
+        for (int failedStarts = 0; g_running.load() && failedStarts < 3;) {
+            failedStarts = droppedTransactionRound(sim, session, fabric, round++) ? 0 : failedStarts + 1;
+            pause(0, 100);
+        }
+    }
+}
+
+// Faults on fabric 2's proxy, one armed at a time for the next request of a
+// procedure the zoning transactions send.
+void transactionFaults() {
+    fsim::FabricSim sim;
+    static char const* const actions[] = {"lose", "late 3500", "garble", "drop", "bounce 400"};
+    static int const procs[] = {23, 30, 24, 25, 37, 27, 12, 3};
+    int const kinds = g_switchesGoDown ? 5 : 4;  // bounce: a switch that goes down
+    int round = 0;
+    while (g_running.load()) {
+        sim.command("clear " + g_proxies[2]);
+        sim.command(std::string("fault ") + g_proxies[2] + " " + actions[round % kinds] + " proc " +
+                    std::to_string(procs[(round / 5 + round) % 8]) + " times 1");
+        pause(300, 1500);
+        ++round;
+    }
+    sim.command("clear " + g_proxies[2]);
+}
+
+// The end: the session of the dropping transactions (or, when a restart
+// closed it, a new one) lists exactly the switch's defined database.
+void droppedTransactionsCheck() {
+    fsim::FabricSim sim;
+    sim.command("clear " + g_proxies[2]);
+    sim.command("up " + g_proxies[2]);
+    bool open = true;
+    if (!eventually([&] {
+            switchZoning(sim, g_proxies[2], &open);
+            return !open;
+        }, 30))
+        return fail("fabric 2 kept a zoning transaction open at the end");
+    OID_t session{}, fabric{};
+    {
+        std::lock_guard<std::mutex> hold(g_txnLock);
+        session = g_txnSession;
+        fabric = g_txnFabric;
+    }
+    std::map<std::string, size_t> listed;
+    int rc = -1;
+    bool own = false;
+    eventually([&] {
+        rc = session.sessionId == 0 ? -1 : sessionZoning(session, fabric, listed);
+        if (rc != 0 && !own) {
+            // A restart closed it: a session of the fabric as it is now.
+            OID_t s{}, f{};
+            int opened = OrvAPI_EstablishFabricSessionEx(g_proxies[2].c_str(), "admin", "password", &s, &f);
+            if (opened == 0 || opened == 500) {
+                session = s;
+                fabric = f;
+                own = true;
+            }
+        }
+        return rc == 0;
+    }, 30);
+    if (rc != 0) fail("the dropping transactions' session cannot list its zoning: " + std::to_string(rc));
+    else if (listed != switchZoning(sim, g_proxies[2]))
+        fail("the dropping transactions' session lists zoning the switch does not hold");
+    if (own) OrvAPI_CloseSession(&session);
+}
+
 void finalCheck() {
     int rc = OrvAPI_InitializeOrvaneAPI(nullptr);
     if (rc != 0 && rc != -99) return fail("the library did not start again: " + std::to_string(rc));
@@ -792,6 +994,8 @@ int main(int argc, char** argv) {
     threads.emplace_back(sessions, 0);  // two threads on one fabric
     threads.emplace_back(zoning, 1);
     threads.emplace_back(zoneAborts);
+    threads.emplace_back(droppedTransactions);
+    threads.emplace_back(transactionFaults);
     threads.emplace_back(clients, std::ref(fast), std::ref(slow));
     threads.emplace_back(switches);
     threads.emplace_back(eventFlow);
@@ -803,6 +1007,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     g_running = false;
     for (size_t i = 1; i < threads.size(); ++i) threads[i].join();
+    droppedTransactionsCheck();
     finalCheck();
     g_watching = false;
     threads[0].join();
@@ -812,5 +1017,7 @@ int main(int argc, char** argv) {
                 "of the shared session, %d failures\n",
                 g_calls.load(), g_restarts.load(), g_heard.load(), g_zonesMade.load(), g_listings.load(),
                 g_failures.load());
+    std::printf("torture: %lld zoning transactions with faults, %lld committed, %lld lost or abandoned\n",
+                g_txnRounds.load(), g_txnCommitted.load(), g_txnLost.load());
     return g_failures.load() == 0 ? 0 : 1;
 }
