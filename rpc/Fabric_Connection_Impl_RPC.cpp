@@ -389,10 +389,8 @@ bool Fabric_Connection_Impl_RPC::reviveIfGone() const {
 }
 
 template <class Call>
-clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const {
-    CallWindowScope window(lock_.get());
-    CVstlSingleLock hold(lock_.get(), true);
-    renewGivenUpLogin(hold);
+clnt_stat Fabric_Connection_Impl_RPC::sendOnce(char const* name, Call call, xdrproc_t xdrRes, void* result, size_t size,
+                                               CVstlSingleLock& hold) const {
     std::memset(result, 0, size);
     clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
     if (status != RPC_SUCCESS) {
@@ -403,9 +401,17 @@ clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void
     noteOutcome(status);
     if (replyUnusable(status) && TransactionCalls::active() && carriesTransaction()) {
         hold.unlock();
-        endLogin(status, "callOnce");
+        endLogin(status, name);
     }
     return status;
+}
+
+template <class Call>
+clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const {
+    CallWindowScope window(lock_.get());
+    CVstlSingleLock hold(lock_.get(), true);
+    renewGivenUpLogin(hold);
+    return sendOnce("callOnce", call, xdrRes, result, size, hold);
 }
 
 template <class Call>
@@ -414,21 +420,8 @@ clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, x
     CallWindowScope window(lock_.get());
     CVstlSingleLock hold(lock_.get(), true);
     renewGivenUpLogin(hold);
-    if (TransactionCalls::active() && carriesTransaction()) {
-        // A call of the transaction the login carries: sent once, on it.
-        std::memset(result, 0, size);
-        clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
-        if (status != RPC_SUCCESS) {
-            ::xdr_free(xdrRes, static_cast<char*>(result));
-            std::memset(result, 0, size);
-        }
-        noteOutcome(status);
-        if (replyUnusable(status)) {
-            hold.unlock();
-            endLogin(status, name);
-        }
-        return status;
-    }
+    // A call of the transaction the login carries: sent once, on it.
+    if (TransactionCalls::active() && carriesTransaction()) return sendOnce(name, call, xdrRes, result, size, hold);
     unsigned int retries = getRetryCount();
     unsigned int done = 0;
     std::memset(result, 0, size);

@@ -157,6 +157,11 @@ public:
 private:
     template <class Call>
     clnt_stat callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const;
+    // One try under the caller's level of the lock ('hold'); a call of a
+    // transaction whose reply is unusable ends the login.
+    template <class Call>
+    clnt_stat sendOnce(char const* name, Call call, xdrproc_t xdrRes, void* result, size_t size,
+                       CVstlSingleLock& hold) const;
     template <class Call>
     clnt_stat callRetried(char const* name, Call call, xdrproc_t xdrRes, void* result, size_t size) const;
     RPCSecureSig loginRPCLocked() const;

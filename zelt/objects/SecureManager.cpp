@@ -342,6 +342,7 @@ int SecureManager::addAttribute(Session* s, unsigned long tag, void* value) {
                 // A transaction whose login ended is over; a new one starts.
                 if (isTransactionLocked(s)) transactionLost(s);
                 std::shared_ptr<TransactionTicket> ticket = openTicket(handle);
+                if (!ticket) return ERR_ACCESS_ERROR;  // no connection to tie it to
                 s->SetTransactionTicket(KIND, ticket);
                 int rc = startMpsChange(handle);
                 if (rc != 0) {

@@ -23,6 +23,7 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "support/oid_text.h"
 #include "support/test_wait.h"
+#include "tests/zelt/access/txn_faults.h"
 #include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/objects/SecureManager.h"
 
@@ -44,21 +45,14 @@ const std::string kCaps = "0020100000051e00c400";
 const std::string kDefinedSet = "0030100000051e00c400";
 const std::string kFabric = "0009100000051e00c400";
 
-constexpr unsigned int kTimeoutMs = 1500;
-constexpr int kLateMs = 2600;
-constexpr int kBounceMs = 400;
+using txnfaults::Fault;
+using txnfaults::kTimeoutMs;
 
 enum class Call { Start, Edit, Commit, End };
-enum class Fault { DroppedBefore, ReplyLost, ReplyLate, ReplyGarbled, SwitchDownAndUp };
 
 char const* name(Call c) {
     static char const* const names[] = {"Start", "Edit", "Commit", "End"};
     return names[static_cast<int>(c)];
-}
-char const* name(Fault f) {
-    static char const* const names[] = {"DroppedBefore", "ReplyLost", "ReplyLate", "ReplyGarbled",
-                                        "SwitchDownAndUp"};
-    return names[static_cast<int>(f)];
 }
 // The security-server command the call sends first.
 long commandOf(Call c) {
@@ -70,7 +64,6 @@ long commandOf(Call c) {
     }
     return 0;
 }
-bool carriedOut(Fault f) { return f == Fault::ReplyLost || f == Fault::ReplyLate || f == Fault::ReplyGarbled; }
 
 typedef std::tuple<Call, Fault, unsigned int> Row;
 
@@ -152,30 +145,9 @@ protected:
             return !open && std::find(show.begin(), show.end(), "down") == show.end();
         }, 10000);
     }
-    void arm(Call c, Fault f) {
-        std::string const proxy = addr(0);
-        switch (f) {
-        case Fault::DroppedBefore:
-            ASSERT_TRUE(sim.setDown(proxy, true));
-            ASSERT_TRUE(sim.setDown(proxy, false));
-            return;
-        case Fault::ReplyLost: ASSERT_TRUE(sim.faultNext(proxy, "lose", 125, commandOf(c))); return;
-        case Fault::ReplyLate:
-            ASSERT_TRUE(sim.faultNext(proxy, "late " + std::to_string(kLateMs), 125, commandOf(c)));
-            return;
-        case Fault::ReplyGarbled: ASSERT_TRUE(sim.faultNext(proxy, "garble", 125, commandOf(c))); return;
-        case Fault::SwitchDownAndUp:
-            ASSERT_TRUE(sim.faultNext(proxy, "bounce " + std::to_string(kBounceMs), 125, commandOf(c)));
-            return;
-        }
-    }
+    void arm(Call c, Fault f) { txnfaults::arm(sim, addr(0), f, 125, commandOf(c)); }
     void startsAgain(uint32_t session) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int rc = -1;
-        while ((rc = transaction(1, session)) != 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(0, rc) << "no new transaction within 30 s";
-        EXPECT_EQ(0, transaction(0, session));
+        txnfaults::startsAgain([&] { return transaction(1, session); }, [&] { return transaction(0, session); });
     }
     size_t sent() { return sim.journalOf(addr(0), 125).size(); }
 
@@ -220,7 +192,7 @@ TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
     std::set<std::string> const now = switchPolicies();
     if (call == Call::Start) {
         EXPECT_TRUE(now.empty());
-    } else if (call == Call::Commit && carriedOut(fault)) {
+    } else if (call == Call::Commit && txnfaults::carriedOut(fault)) {
         EXPECT_EQ(0, rc) << "the switch committed";
         EXPECT_EQ(withPending, now);
     } else if (call == Call::End) {
@@ -260,7 +232,7 @@ TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
 }
 
 std::string rowName(::testing::TestParamInfo<Row> const& info) {
-    return std::string(name(std::get<0>(info.param))) + "_" + name(std::get<1>(info.param)) + "_" +
+    return std::string(name(std::get<0>(info.param))) + "_" + txnfaults::name(std::get<1>(info.param)) + "_" +
            (std::get<2>(info.param) == 0 ? "NoRetries" : "DefaultRetries");
 }
 

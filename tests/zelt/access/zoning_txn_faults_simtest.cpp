@@ -24,6 +24,7 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "support/oid_text.h"
 #include "support/test_wait.h"
+#include "tests/zelt/access/txn_faults.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/zoning/zoning_fixture.h"
 #include "zoning/ZoningSettings.h"
@@ -42,10 +43,8 @@ constexpr unsigned long TAG_ZONE_MEMBERS = 0x800B0A06;
 constexpr int ERR_NO_TRANSACTION = -40;
 constexpr int ERR_TRANSACTION_ABORTED = -226;
 
-// The call time-out the rows run with, and a reply later than it.
-constexpr unsigned int kTimeoutMs = 1500;
-constexpr int kLateMs = 2600;
-constexpr int kBounceMs = 400;
+using txnfaults::Fault;
+using txnfaults::kTimeoutMs;
 
 // A zone database as "kind name" -> its members (sorted, joined by ";"),
 // and "effective" -> the zone set in effect.
@@ -170,7 +169,6 @@ enum class Call {
     Start, CreateZone, CreateAlias, CreateZoneSet, CreateMember, AddMember, RemoveMember, Delete, Commit, Abandon,
     Activate, Deactivate, Clear
 };
-enum class Fault { DroppedBefore, ReplyLost, ReplyLate, ReplyGarbled, SwitchDownAndUp };
 
 char const* name(Call c) {
     static char const* const names[] = {"Start", "CreateZone", "CreateAlias", "CreateZoneSet", "CreateMember",
@@ -178,12 +176,6 @@ char const* name(Call c) {
                                         "Activate", "Deactivate", "Clear"};
     return names[static_cast<int>(c)];
 }
-char const* name(Fault f) {
-    static char const* const names[] = {"DroppedBefore", "ReplyLost", "ReplyLate", "ReplyGarbled",
-                                        "SwitchDownAndUp"};
-    return names[static_cast<int>(f)];
-}
-
 // The procedure a call sends at zoning level 5 (the name-server query of a
 // member whose target the session does not hold).
 uint32_t procOf(Call c) {
@@ -204,9 +196,6 @@ uint32_t procOf(Call c) {
     }
     return 0;
 }
-
-// Faults whose request the switch carried out before the reply went wrong.
-bool carriedOut(Fault f) { return f == Fault::ReplyLost || f == Fault::ReplyLate || f == Fault::ReplyGarbled; }
 
 typedef std::tuple<Call, Fault, unsigned int> Row;
 
@@ -327,24 +316,7 @@ protected:
         return add ? AddSetMember(&target, TAG_ZONE_MEMBERS, list) : RemoveSetMember(&target, TAG_ZONE_MEMBERS, list);
     }
 
-    // Arms the fault for the next request of the call's procedure.
-    void arm(Call c, Fault f) {
-        std::string const proxy = addr(0);
-        switch (f) {
-        case Fault::DroppedBefore:
-            // The switch closes the session's connections; the call finds
-            // its connection gone.
-            ASSERT_TRUE(sim.setDown(proxy, true));
-            ASSERT_TRUE(sim.setDown(proxy, false));
-            return;
-        case Fault::ReplyLost: ASSERT_TRUE(sim.faultNext(proxy, "lose", procOf(c))); return;
-        case Fault::ReplyLate: ASSERT_TRUE(sim.faultNext(proxy, "late " + std::to_string(kLateMs), procOf(c))); return;
-        case Fault::ReplyGarbled: ASSERT_TRUE(sim.faultNext(proxy, "garble", procOf(c))); return;
-        case Fault::SwitchDownAndUp:
-            ASSERT_TRUE(sim.faultNext(proxy, "bounce " + std::to_string(kBounceMs), procOf(c)));
-            return;
-        }
-    }
+    void arm(Call c, Fault f) { txnfaults::arm(sim, addr(0), f, procOf(c)); }
     // Waits until the switch serves again and has noticed every connection
     // the library closed (no zoning transaction left open).
     bool switchSettled() {
@@ -357,12 +329,7 @@ protected:
     }
     // Starts a transaction of the session within 30 s and abandons it again.
     void startsAgain(uint32_t session) {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int rc = -1;
-        while ((rc = start(session)) != 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(0, rc) << "no new transaction within 30 s";
-        EXPECT_EQ(0, abandon(session));
+        txnfaults::startsAgain([&] { return start(session); }, [&] { return abandon(session); });
     }
     size_t sent(uint32_t proc) { return sim.journalOf(addr(0), proc).size(); }
 
@@ -464,7 +431,7 @@ TEST_P(ZoningTransactionFaults, EndsAsTheSwitchEndedIt) {
     // The call's answer, and what the switch holds.
     bool const ending = call == Call::Commit || call == Call::Activate || call == Call::Deactivate;
     Db const now = switchDb(sim.show(addr(0)));
-    if (ending && carriedOut(fault)) {
+    if (ending && txnfaults::carriedOut(fault)) {
         // The switch took it: the library learns so and answers 0.
         EXPECT_EQ(0, rc);
         EXPECT_EQ(after, now) << dump(now);
@@ -558,7 +525,7 @@ TEST_F(ZoningFaults, WithoutRetriesTheListingAfterALostReadReadsAgain) {
 }
 
 std::string rowName(::testing::TestParamInfo<Row> const& info) {
-    return std::string(name(std::get<0>(info.param))) + "_" + name(std::get<1>(info.param)) + "_" +
+    return std::string(name(std::get<0>(info.param))) + "_" + txnfaults::name(std::get<1>(info.param)) + "_" +
            (std::get<2>(info.param) == 0 ? "NoRetries" : "DefaultRetries");
 }
 
