@@ -1,13 +1,5 @@
 import com.vestrel.orvapi.XMLAPI;
 
-import java.io.BufferedReader;
-import java.io.InputStreamReader;
-import java.io.OutputStreamWriter;
-import java.io.Writer;
-import java.net.UnixDomainSocketAddress;
-import java.nio.channels.Channels;
-import java.nio.channels.SocketChannel;
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 
@@ -69,31 +61,17 @@ public class XMLAPITest {
             System.out.println("usage: XMLAPITest control-socket scenario-file");
             System.exit(2);
         }
-        // The scenario belongs to this control connection and goes with it.
-        try (SocketChannel control = SocketChannel.open(UnixDomainSocketAddress.of(args[0]))) {
-            Writer out = new OutputStreamWriter(Channels.newOutputStream(control), StandardCharsets.UTF_8);
-            BufferedReader in = new BufferedReader(
-                new InputStreamReader(Channels.newInputStream(control), StandardCharsets.UTF_8));
-            out.write("loadfile " + args[1] + "\n");
-            out.flush();
-            String loaded = in.readLine();
-            if (loaded == null || !loaded.startsWith("ok ")) {
-                System.out.println("FAILED: scenario not loaded: " + loaded);
-                System.exit(1);
-            }
-            String[] words = loaded.split(" ");
+        try (SimControl control = new SimControl(args[0])) {
+            String[] words = control.load(args[1]);
             String blue1 = words[2];
             String red1 = words[4];
             String red2 = words[5];
             String dead = "127.0." + words[1] + ".99";
-            out.write("addr-add " + dead + "\n");
-            out.flush();
-            check(in.readLine().startsWith("ok"), "addr-add " + dead);
+            check(control.command("addr-add " + dead).startsWith("ok"), "addr-add " + dead);
             // A switch name with markup characters, a Latin-1 byte, a control
             // character and a character outside the BMP.
-            out.write("modify " + red2 + " name \"A&\\\"<\\xe9\\x01\\xf0\\x9f\\x98\\x80\"\n");
-            out.flush();
-            check(in.readLine().startsWith("ok"), "modify " + red2 + " name");
+            check(control.command("modify " + red2 + " name \"A&\\\"<\\xe9\\x01\\xf0\\x9f\\x98\\x80\"").startsWith("ok"),
+                  "modify " + red2 + " name");
 
             run(blue1, red1, red2, dead);
         }

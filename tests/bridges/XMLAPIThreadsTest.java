@@ -1,13 +1,5 @@
 import com.vestrel.orvapi.XMLAPI;
 
-import java.io.BufferedReader;
-import java.io.InputStreamReader;
-import java.io.OutputStreamWriter;
-import java.io.Writer;
-import java.net.UnixDomainSocketAddress;
-import java.nio.channels.Channels;
-import java.nio.channels.SocketChannel;
-import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
@@ -37,19 +29,8 @@ public class XMLAPIThreadsTest {
         }
         int rounds = args.length > 2 ? Integer.parseInt(args[2]) : 10;
         List<String> problems = Collections.synchronizedList(new ArrayList<>());
-        // The scenario belongs to this control connection and goes with it.
-        try (SocketChannel control = SocketChannel.open(UnixDomainSocketAddress.of(args[0]))) {
-            Writer out = new OutputStreamWriter(Channels.newOutputStream(control), StandardCharsets.UTF_8);
-            BufferedReader in = new BufferedReader(
-                new InputStreamReader(Channels.newInputStream(control), StandardCharsets.UTF_8));
-            out.write("loadfile " + args[1] + "\n");
-            out.flush();
-            String loaded = in.readLine();
-            if (loaded == null || !loaded.startsWith("ok ")) {
-                System.out.println("FAILED: scenario not loaded: " + loaded);
-                System.exit(1);
-            }
-            run(loaded.split(" ")[2], rounds, problems);
+        try (SimControl control = new SimControl(args[0])) {
+            run(control.load(args[1])[2], rounds, problems);
         }
         if (!problems.isEmpty()) {
             System.out.println("FAILED: " + problems.size() + " problem(s), the first: " + problems.get(0));
