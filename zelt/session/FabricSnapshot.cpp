@@ -118,6 +118,7 @@ int Session::SyncFabricSnapshot(OrvAPI_FabricSignature** out) {
             // handle in it, moves to the new key. The session and proxy
             // switch identifiers stay those handed out at opening.
             // The object moves with its node, so 'fabric' stays valid.
+            removals_.fetch_add(1, std::memory_order_acq_rel);  // the old key names it no longer
             auto moved = objects_.extract(SddText(fabricOID_));
             {
                 std::lock_guard<std::mutex> ids(idsLock_);

@@ -411,6 +411,11 @@ public:
     sdd* getFabricParent(sdd* object);
     sdd* getParentByType(sdd* object, unsigned short type);
     size_t ObjectCount();
+    // How many times an object has left the store (removed, cleared, or its
+    // key changed). While it reads as it did when a key was found, that key
+    // still names the object found then, which stays where it is: callers
+    // that remember what they found take it again without a lookup.
+    uint64_t ObjectRemovals() const { return removals_.load(std::memory_order_acquire); }
     // Makes room for that many objects more in the store, so that a
     // discovery about to make them does not grow it step by step.
     void ReserveObjects(size_t more);
@@ -520,6 +525,8 @@ private:
     PortCounterTable pendingCounters_;
     // The objects the store holds under keys of that form (made or not).
     size_t counterObjects_ = 0;
+    // Raised with the lock held before an object leaves the store.
+    std::atomic<uint64_t> removals_{0};
     // The holds that gave the lock up for a switch call and have not ended,
     // by thread, each with the number it began with (one more than the hold
     // begun before it). What is removed while one is open goes to the

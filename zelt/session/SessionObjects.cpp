@@ -260,6 +260,7 @@ size_t Session::PendingPolicyCount() {
 }
 
 void Session::discardObject(ObjectMap::iterator it) {
+    removals_.fetch_add(1, std::memory_order_acq_rel);
     if (counterShaped(it->first.view())) --counterObjects_;
     if (openHolds_.empty()) {
         objects_.erase(it);
@@ -352,6 +353,7 @@ void Session::ClearAllSessionObjects() {
     std::lock_guard<CVstlMutex> hold(mutex_);
     pendingCounters_.clear();
     if (openHolds_.empty()) {
+        removals_.fetch_add(1, std::memory_order_acq_rel);
         objects_.clear();
         counterObjects_ = 0;
         return;

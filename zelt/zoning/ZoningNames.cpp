@@ -143,7 +143,7 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
     if (known != names->end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
         setText(out, known->second);
         out->sessionId = sessionId;
-        zoningTrace(false, kNameOp, known->second, __LINE__);
+        zoningTrace(false, kNameOp, known->second.text(), __LINE__);
         return 1;
     }
     if (known != names->end()) names->erase(known);

@@ -143,13 +143,24 @@ public:
 // the map lacks it or names an object the session no longer holds.
 // found: the object when the map named one the session holds (null when it
 // was made).
+// The object a map entry names in the session (null when none), remembered
+// in the entry for the walks after this one.
+sdd* objectOf(ZoningOid const& oid) {
+    uint64_t const removals = session_->ObjectRemovals();  // read first: a removal meanwhile forgets it
+    if (sdd* known = oid.known(removals)) return known;
+    if (oid.empty()) return nullptr;
+    sdd* found = session_->FindObject(oid.c_str());
+    if (found != nullptr) oid.remember(found, removals);
+    return found;
+}
+
 template <class Create>
 int lookupOrCreate(ZoningNameMap& map, std::string_view name, Create const& create, Id& id, sdd** found = nullptr) {
     auto const known = map.find(name);
-    sdd* held = known != map.end() && !known->second.empty() ? session_->FindObject(known->second.c_str()) : nullptr;
+    sdd* held = known != map.end() ? objectOf(known->second) : nullptr;
     if (found != nullptr) *found = held;
     if (held != nullptr) {
-        id = &known->second;
+        id = &known->second.text();
         return 0;
     }
     if (known != map.end()) map.erase(known);
@@ -157,18 +168,24 @@ int lookupOrCreate(ZoningNameMap& map, std::string_view name, Create const& crea
     std::memset(&made, 0, sizeof made);
     int const rc = create(&made);
     if (rc != 0) return rc;
-    id = &(map[std::string(name)] = textOf(made));
+    id = &(map[std::string(name)] = textOf(made)).text();
     return 0;
 }
 
 // A member of a container found in its member map, or made under the
 // container (when the session holds it) and entered; null when neither.
+// object: the member's object when the map named one the session holds
+// (null when it was made).
 template <class Create>
-int memberOf(ZoningNameMap& inner, sdd* container, std::string_view memberName, Create const& create, Id& id) {
+int memberOf(ZoningNameMap& inner, sdd* container, std::string_view memberName, Create const& create, Id& id,
+             sdd** object = nullptr) {
     id = nullptr;
+    if (object != nullptr) *object = nullptr;
     auto const known = inner.find(memberName);
-    if (known != inner.end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
-        id = &known->second;
+    sdd* const held = known != inner.end() ? objectOf(known->second) : nullptr;
+    if (held != nullptr) {
+        id = &known->second.text();
+        if (object != nullptr) *object = held;
         return 0;
     }
     if (known != inner.end()) inner.erase(known);
@@ -177,13 +194,14 @@ int memberOf(ZoningNameMap& inner, sdd* container, std::string_view memberName, 
     std::memset(&made, 0, sizeof made);
     int const rc = create(container, &made);
     if (rc != 0) return rc;
-    id = &(inner[std::string(memberName)] = textOf(made));
+    id = &(inner[std::string(memberName)] = textOf(made)).text();
     return 0;
 }
 
+// object: the member's, when the caller found it (else it is looked up).
 int zoneMemberRecord(std::string const& member, sdd* container, EnumMemberType kind,
-                     std::vector<ObjTypeGeneric*>& out) {
-    sdd* object = session_->FindObject(member.c_str());
+                     std::vector<ObjTypeGeneric*>& out, sdd* object = nullptr) {
+    if (object == nullptr) object = session_->FindObject(member.c_str());
     if (object == nullptr) return 0;  // nothing to describe: no record
     std::string modifier;
     object->get("ZoneMemberModifier", modifier);
@@ -286,15 +304,16 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
             std::string sw;
             if (deviceKind(k)) {
                 if (inner == nullptr) inner = innerMapOf(*members, name);
+                sdd* object = nullptr;
                 rc = walk.memberOf(
                     *inner, zone, mn,
                     [&](sdd* parent, OID_t* made) {
                         return createZoneMemberMapObject(parent, std::string(mn), k, made);
                     },
-                    e);
+                    e, &object);
                 if (rc != 0) return rc;
                 if (has(e)) {
-                    rc = walk.zoneMemberRecord(*e, zone, k, out);
+                    rc = walk.zoneMemberRecord(*e, zone, k, out, object);
                     if (rc != 0) return rc;
                 }
             } else if (untypedName(k) && o->getZoningObjectType() == EnumZoningObjectType::ZoneQl) {
@@ -446,8 +465,10 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                         *names, mn,
                         [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(mn), made); }, e);
                 } else if (deviceKind(k)) {
-                    rc = walk.memberOf(innerMap(), container, mn, makeMember, e);
-                    if (rc == 0 && memberRecords && has(e)) rc = walk.zoneMemberRecord(*e, container, k, out);
+                    sdd* object = nullptr;
+                    rc = walk.memberOf(innerMap(), container, mn, makeMember, e, &object);
+                    if (rc == 0 && memberRecords && has(e))
+                        rc = walk.zoneMemberRecord(*e, container, k, out, object);
                 } else if (untypedName(k)) {
                     if (ot == EnumZoningObjectType::ZoneQl) sw = switchIdOf(std::string(mn));
                     if (!sw.empty() && session_->FindObject(sw.c_str()) != nullptr) {
@@ -458,8 +479,9 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                     }
                 }
             } else {  // alias: every member, whatever its kind
-                rc = walk.memberOf(innerMap(), container, mn, makeMember, e);
-                if (rc == 0 && memberRecords && has(e)) rc = walk.zoneMemberRecord(*e, container, k, out);
+                sdd* object = nullptr;
+                rc = walk.memberOf(innerMap(), container, mn, makeMember, e, &object);
+                if (rc == 0 && memberRecords && has(e)) rc = walk.zoneMemberRecord(*e, container, k, out, object);
             }
             if (rc != 0) return rc;
             entries.put(e);

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -61,8 +62,57 @@ constexpr char const* AZDBCACHE = "AZDBCACHE";    // ZoningCache: the active dat
 }  // namespace ZoningKeys
 
 // ---- containers ----------------------------------------------------------------
+// The OID text a name map holds for a name, with the object it was last found
+// as in the session's store and the store's removal count then
+// (Session::ObjectRemovals): while that count is unchanged, the text still
+// names that object, and a walk over a zone database takes it without a
+// lookup. A new text forgets the object.
+class ZoningOid {
+public:
+    ZoningOid() = default;
+    ZoningOid(std::string text) : text_(std::move(text)) {}
+    ZoningOid(char const* text) : text_(text) {}
+    ZoningOid& operator=(std::string text) {
+        text_ = std::move(text);
+        object_ = nullptr;
+        return *this;
+    }
+    ZoningOid& operator=(char const* text) { return *this = std::string(text); }
+
+    std::string const& text() const { return text_; }
+    operator std::string const&() const { return text_; }
+    char const* c_str() const { return text_.c_str(); }
+    bool empty() const { return text_.empty(); }
+    std::size_t size() const { return text_.size(); }
+
+    // The object remembered, when the store's removal count is still the one
+    // it was remembered at; else null.
+    sdd* known(uint64_t removals) const { return removals == removals_ ? object_ : nullptr; }
+    void remember(sdd* object, uint64_t removals) const {
+        object_ = object;
+        removals_ = removals;
+    }
+
+    friend bool operator==(ZoningOid const& a, ZoningOid const& b) { return a.text_ == b.text_; }
+    friend bool operator!=(ZoningOid const& a, ZoningOid const& b) { return a.text_ != b.text_; }
+    friend bool operator==(ZoningOid const& a, std::string const& b) { return a.text_ == b; }
+    friend bool operator!=(ZoningOid const& a, std::string const& b) { return a.text_ != b; }
+    friend bool operator==(std::string const& a, ZoningOid const& b) { return a == b.text_; }
+    friend bool operator!=(std::string const& a, ZoningOid const& b) { return a != b.text_; }
+    friend bool operator==(ZoningOid const& a, char const* b) { return a.text_ == b; }
+    friend bool operator!=(ZoningOid const& a, char const* b) { return a.text_ != b; }
+    friend bool operator==(char const* a, ZoningOid const& b) { return a == b.text_; }
+    friend bool operator!=(char const* a, ZoningOid const& b) { return a != b.text_; }
+    friend std::ostream& operator<<(std::ostream& out, ZoningOid const& oid) { return out << oid.text_; }
+
+private:
+    std::string text_;
+    mutable sdd* object_ = nullptr;
+    mutable uint64_t removals_ = 0;
+};
+
 // A name map, and a member map (member name -> member object's OID text).
-typedef std::map<std::string, std::string, std::less<>> ZoningNameMap;
+typedef std::map<std::string, ZoningOid, std::less<>> ZoningNameMap;
 // Object name -> its member map, owned by the entry.
 typedef std::map<std::string, ZoningNameMap*, std::less<>> ZoningMemberMaps;
 

@@ -51,7 +51,7 @@ struct ZoningSnapshot {
     std::vector<std::string> setZone, setZoneAlias, setZoneSet;
     std::string dump() const {
         std::string out;
-        for (auto const& e : names) out += e.first + "=" + e.second + " ";
+        for (auto const& e : names) out += e.first + "=" + e.second.text() + " ";
         out += "| zones:";
         for (auto const& e : zones) out += e.first + "(" + std::to_string(e.second.size()) + ") ";
         out += "| aliases:";
@@ -119,7 +119,7 @@ protected:
         ZoningNameMap* m = ZoningUtil(s.get()).getNameMap(ZoningKeys::FZDB);
         if (m == nullptr) return std::string();
         auto it = m->find(name);
-        return it == m->end() ? std::string() : it->second;
+        return it == m->end() ? std::string() : it->second.text();
     }
     bool exists(std::string const& oid) {
         SessionRef s = held();
