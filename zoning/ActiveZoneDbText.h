@@ -13,18 +13,24 @@
 // standard zone); a field without ":" has no members; a last member without
 // its ";" is still a member; empty members and fields without a name are
 // left out.
+//
+// The reader holds the text and cuts it in place: the zone set's name, each
+// zone's name and each member are texts inside it, valid while the reader
+// lives.
 #ifndef ZONING_ACTIVEZONEDBTEXT_H
 #define ZONING_ACTIVEZONEDBTEXT_H
 
-#include <string>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "zoning/ZIRE_Types.h"
+#include "zoning/ZoneTexts.h"
 
 struct ActiveZoneEntry {
     EnumZoningObjectType type;
-    std::string name;
-    std::vector<std::string> members;
+    char const* name;
+    zire::ZoneTexts members;
 };
 
 class ActiveZoneDbText {
@@ -34,23 +40,34 @@ public:
     // Null reads as an empty text. 'strict' leaves out every zone field that
     // lacks its blank or its ":" (the reads of the later levels take only
     // well-formed fields).
+    // Reads a copy of the text.
     explicit ActiveZoneDbText(char const* text, bool strict = false);
+    // Reads the text itself, which it keeps.
+    explicit ActiveZoneDbText(std::unique_ptr<char[]> text, bool strict = false);
+    ActiveZoneDbText(ActiveZoneDbText&&) = default;
+    ActiveZoneDbText& operator=(ActiveZoneDbText&&) = default;
+    ActiveZoneDbText(ActiveZoneDbText const&) = delete;
+    ActiveZoneDbText& operator=(ActiveZoneDbText const&) = delete;
 
     // False for an empty text or one of separators only.
     bool hasFirstField() const { return hasFirst_; }
-    bool notPrimary() const { return hasFirst_ && first_ == NOT_PRIMARY_FCS; }
-    std::string const& zoneSetName() const { return first_; }
+    bool notPrimary() const { return hasFirst_ && std::string_view(first_) == NOT_PRIMARY_FCS; }
+    char const* zoneSetName() const { return first_; }
     std::vector<ActiveZoneEntry> const& zones() const { return zones_; }
     // The first zone of that exact name; null when none.
     ActiveZoneEntry const* findZone(char const* name) const;
 
     // The object type of a kind word.
-    static EnumZoningObjectType typeOfKind(std::string const& kind);
+    static EnumZoningObjectType typeOfKind(std::string_view kind);
 
 private:
+    void read(bool strict);
+
+    std::unique_ptr<char[]> text_;
     bool hasFirst_ = false;
-    std::string first_;
+    char const* first_ = "";
     std::vector<ActiveZoneEntry> zones_;
+    std::vector<char const*> members_;  // every zone's members, in zone order
 };
 
 #endif

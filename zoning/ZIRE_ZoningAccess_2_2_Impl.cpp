@@ -238,13 +238,29 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::classifyMember(char const* memberName
     // would at the end of a copy of the part alone.
     EnumMemberType result = EnumMemberType::Undefined;
     char const* base = memberName;
-    char const* fa = std::strstr(memberName, "H{");
-    if (std::strchr(memberName, '(') != nullptr && std::strchr(memberName, ')') != nullptr) {
+    // One pass finds which of the modifiers' characters the text holds, and
+    // where "H{" first begins.
+    bool round[2] = {false, false}, square[2] = {false, false}, brace = false;
+    char const* fa = nullptr;
+    for (char const* p = memberName; *p != '\0'; ++p) {
+        switch (*p) {
+            case '(': round[0] = true; break;
+            case ')': round[1] = true; break;
+            case '[': square[0] = true; break;
+            case ']': square[1] = true; break;
+            case '}': brace = true; break;
+            case 'H':
+                if (fa == nullptr && p[1] == '{') fa = p;
+                break;
+            default: break;
+        }
+    }
+    if (round[0] && round[1]) {
         result |= EnumMemberType::Lun;
-    } else if (fa != nullptr && std::strchr(memberName, '}') != nullptr) {
+    } else if (fa != nullptr && brace) {
         base = fa + 2;
         result |= EnumMemberType::Fahost;
-    } else if (std::strchr(memberName, '[') != nullptr && std::strchr(memberName, ']') != nullptr) {
+    } else if (square[0] && square[1]) {
         result |= EnumMemberType::QlAlpa;
     }
 

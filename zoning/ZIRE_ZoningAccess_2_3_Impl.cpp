@@ -29,8 +29,8 @@ char const* nameOrNull(char const* text) { return text != nullptr && text[0] != 
 
 // The active text read into its parts: no first field raises 'emptyCode',
 // the not-primary marker 14.
-ActiveZoneDbText parseActive(char const* text, int emptyCode, char const* op) {
-    ActiveZoneDbText parsed(text);
+ActiveZoneDbText parseActive(std::unique_ptr<char[]> text, int emptyCode, char const* op) {
+    ActiveZoneDbText parsed(std::move(text));
     if (!parsed.hasFirstField()) throw ZIRE_ZoningException(emptyCode, op);
     if (parsed.notPrimary()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_PRIMARY_FCS, op);
     return parsed;
@@ -134,7 +134,8 @@ uint32_t ZIRE_ZoningAccess_2_3_Impl::GetZoneDbChecksum(EnumZoneDbType which) {
         throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     if (which == EnumZoneDbType::DefinedDb) throw ZIRE_ZoningException(ZIRE_ERR_NOT_SUPPORTED, kOp);
     std::unique_ptr<char[]> text(fetchActiveText(kOp));
-    guardMemory(kOp, [&] { parseActive(text.get(), ZIRE_ERR_NO_CURRENT_CFG, kOp); });
+    // Read from a copy: the text itself is summed.
+    guardMemory(kOp, [&] { parseActive(zire::ownedText(text.get()), ZIRE_ERR_NO_CURRENT_CFG, kOp); });
     uint32_t sum = checksumOf(text.get());
     kTrace.leave(kOp, "", __LINE__);
     return sum;
@@ -185,11 +186,11 @@ ZIRE_NameVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectNames(EnumZoningObje
             // The zones of that kind in the active database, each once; none
             // (or no active database): no list.
             std::unique_ptr<char[]> text(GetActiveZoneDbDump());
-            ActiveZoneDbText parsed(text.get());
+            ActiveZoneDbText parsed(std::move(text));
             if (parsed.notPrimary()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_PRIMARY_FCS, kOp);
             std::unordered_set<std::string> seen;
             for (ActiveZoneEntry const& z : parsed.zones())
-                if (z.type == type && seen.insert(z.name).second) appendName(*out, z.name.c_str());
+                if (z.type == type && seen.insert(z.name).second) appendName(*out, z.name);
             if (out->empty()) return nullptr;
             return out.release();
         }
@@ -231,11 +232,10 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjectMembers(char const
             return out.release();
         }
         std::unique_ptr<char[]> text(GetActiveZoneDbDump());
-        ActiveZoneDbText parsed = parseActive(text.get(), ZIRE_ERR_NOT_FOUND, kOp);
+        ActiveZoneDbText parsed = parseActive(std::move(text), ZIRE_ERR_NOT_FOUND, kOp);
         ActiveZoneEntry const* zone = parsed.findZone(name);
         if (zone == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
-        for (std::string const& m : zone->members)
-            append(*out, m.c_str(), memberObjectGetType(m.c_str(), typing, true));
+        for (char const* m : zone->members) append(*out, m, memberObjectGetType(m, typing, true));
         return out.release();
     });
     kTrace.leave(kOp, "", __LINE__);
@@ -259,10 +259,10 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::GetZoningObjects(EnumZoningObject
             append(*out, cfg.c_str(), EnumZoningObjectType::ZoneSet, nullptr, true);
         if (type == EnumZoningObjectType::ZoneSet) return out.release();
         std::unique_ptr<char[]> text(GetActiveZoneDbDump());
-        ActiveZoneDbText parsed = parseActive(text.get(), ZIRE_ERR_NO_CURRENT_CFG, kOp);
+        ActiveZoneDbText parsed = parseActive(std::move(text), ZIRE_ERR_NO_CURRENT_CFG, kOp);
         for (ActiveZoneEntry const& z : parsed.zones()) {
-            EnumZoningObjectType t = ZoningObjectGetType(z.name.c_str(), true);
-            if (all || t == type) append(*out, z.name.c_str(), t, nullptr, true);
+            EnumZoningObjectType t = ZoningObjectGetType(z.name, true);
+            if (all || t == type) append(*out, z.name, t, nullptr, true);
         }
         return out.release();
     });
@@ -274,18 +274,16 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_3_Impl::activeDatabase(bool typing, bool 
     std::unique_ptr<char[]> text(GetActiveZoneDbDump());
     return guardMemory(op, [&] {
         if (text[0] == '\0') throw ZIRE_ZoningException(ZIRE_ERR_NO_CURRENT_CFG, op);
-        ActiveZoneDbText parsed = parseActive(text.get(), ZIRE_ERR_NO_CURRENT_CFG, op);
+        ActiveZoneDbText parsed = parseActive(std::move(text), ZIRE_ERR_NO_CURRENT_CFG, op);
         Objects out(new ZIRE_ObjectVector());
-        ZIRE_ZoningObject* set =
-            append(*out, parsed.zoneSetName().c_str(), EnumZoningObjectType::ZoneSet, nullptr, true);
+        ZIRE_ZoningObject* set = append(*out, parsed.zoneSetName(), EnumZoningObjectType::ZoneSet, nullptr, true);
         set->setZoningObjectMembers(new ZIRE_MemberVector());
         for (ActiveZoneEntry const& z : parsed.zones()) {
-            append(*set->getZoningObjectMembers(), z.name.c_str(),
+            append(*set->getZoningObjectMembers(), z.name,
                    ZIRE_ZoningUtil::ConvertZireZoneTypeToZireMemberType(z.type));
             Members members(new ZIRE_MemberVector());
-            for (std::string const& m : z.members)
-                append(*members, m.c_str(), memberObjectGetType(m.c_str(), typing, classifyActive));
-            ZIRE_ZoningObject* zone = append(*out, z.name.c_str(), z.type, nullptr, true);
+            for (char const* m : z.members) append(*members, m, memberObjectGetType(m, typing, classifyActive));
+            ZIRE_ZoningObject* zone = append(*out, z.name, z.type, nullptr, true);
             zone->setZoningObjectMembers(members.release());
         }
         return out.release();

@@ -131,7 +131,7 @@ ZIRE_ZoningAccess_2_6_Impl::TypingTables ZIRE_ZoningAccess_2_6_Impl::readTypingT
 ActiveZoneDbText ZIRE_ZoningAccess_2_6_Impl::readActiveText(int emptyCode, char const* op) {
     std::unique_ptr<char[]> text(GetActiveZoneDbDump());
     if (!text || text[0] == '\0') throw ZIRE_ZoningException(emptyCode, op);
-    ActiveZoneDbText parsed = guardMemory(op, [&] { return ActiveZoneDbText(text.get(), true); });
+    ActiveZoneDbText parsed = guardMemory(op, [&] { return ActiveZoneDbText(std::move(text), true); });
     if (!parsed.hasFirstField()) throw ZIRE_ZoningException(emptyCode, op);
     if (parsed.notPrimary()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_PRIMARY_FCS, op);
     return parsed;
@@ -140,20 +140,19 @@ ActiveZoneDbText ZIRE_ZoningAccess_2_6_Impl::readActiveText(int emptyCode, char 
 ZIRE_ObjectVector* ZIRE_ZoningAccess_2_6_Impl::activeRecords(ActiveZoneDbText const& parsed, bool typing,
                                                             TypingTables const& tables) {
     Objects out(new ZIRE_ObjectVector());
-    ZIRE_ZoningObject* set = append(*out, parsed.zoneSetName().c_str(), EnumZoningObjectType::ZoneSet, nullptr, true);
+    ZIRE_ZoningObject* set = append(*out, parsed.zoneSetName(), EnumZoningObjectType::ZoneSet, nullptr, true);
     set->setZoningObjectMembers(new ZIRE_MemberVector());
     set->getZoningObjectMembers()->reserve(parsed.zones().size());
     out->reserve(parsed.zones().size() + 1);
     for (ActiveZoneEntry const& z : parsed.zones()) {
-        append(*set->getZoningObjectMembers(), z.name.c_str(),
-               ZIRE_ZoningUtil::ConvertZireZoneTypeToZireMemberType(z.type));
+        append(*set->getZoningObjectMembers(), z.name, ZIRE_ZoningUtil::ConvertZireZoneTypeToZireMemberType(z.type));
         Members members(new ZIRE_MemberVector());
         members->reserve(z.members.size());
-        for (std::string const& m : z.members) {
-            EnumMemberType bits = memberObjectGetType(m.c_str(), typing, false);
-            append(*members, m.c_str(), typing ? tables.type(m.c_str(), bits) : bits);
+        for (char const* m : z.members) {
+            EnumMemberType bits = memberObjectGetType(m, typing, false);
+            append(*members, m, typing ? tables.type(m, bits) : bits);
         }
-        ZIRE_ZoningObject* zone = append(*out, z.name.c_str(), z.type, nullptr, true);
+        ZIRE_ZoningObject* zone = append(*out, z.name, z.type, nullptr, true);
         zone->setZoningObjectMembers(members.release());
     }
     return out.release();
@@ -189,9 +188,9 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_6_Impl::GetZoningObjectMembers(char const
             ActiveZoneDbText parsed = readActiveText(ZIRE_ERR_NOT_FOUND, kOp);
             ActiveZoneEntry const* zone = parsed.findZone(name);
             if (zone == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
-            for (std::string const& m : zone->members) {
-                EnumMemberType bits = memberObjectGetType(m.c_str(), typing, false);
-                append(*out, m.c_str(), typing ? tables.type(m.c_str(), bits) : bits);
+            for (char const* m : zone->members) {
+                EnumMemberType bits = memberObjectGetType(m, typing, false);
+                append(*out, m, typing ? tables.type(m, bits) : bits);
             }
             return out.release();
         }

@@ -1,9 +1,10 @@
 #include "zoning/ZIRE_ZoningAccess_4_1_Impl.h"
 
 #include <cstring>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "zoning/ActiveZoneDbText.h"
 #include "zoning/ZoneDbText.h"
@@ -24,26 +25,45 @@ constexpr uint32_t kInteropMode = 102;
 // aliases and the three zone kinds (zone sets are no members).
 // The kinds of the database's names, for members that are neither a WWN nor
 // a domain and port pair. Made on the first such member, from views of the
-// database's own names (which outlive it).
+// database's own names (which outlive it), in one open-addressing table.
 class NameSets {
 public:
     explicit NameSets(ZoneDbText const& db) : db_(db) {}
     // The kind of object the member names (an alias before a standard, a QL
     // and an FA zone of the same name); 0 when it names none.
-    EnumMemberType named(std::string const& member) {
+    EnumMemberType named(char const* member) {
         if (!made_) make();
-        auto const found = kinds_.find(std::string_view(member));
-        if (found == kinds_.end()) return EnumMemberType::Undefined;
+        uint32_t const kinds = find(member);
         for (EnumMemberType kind : {EnumMemberType::ZoneAlias, EnumMemberType::ZoneStd, EnumMemberType::ZoneQl,
                                     EnumMemberType::ZoneFa})
-            if ((found->second & static_cast<uint32_t>(kind)) != 0) return kind;
+            if ((kinds & static_cast<uint32_t>(kind)) != 0) return kind;
         return EnumMemberType::Undefined;
     }
 
 private:
+    struct Slot {
+        char const* name = nullptr;  // null: empty
+        uint32_t kinds = 0;
+    };
+    static size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
+    Slot& slotOf(std::string_view name) {
+        for (size_t i = hashOf(name) & mask_;; i = (i + 1) & mask_)
+            if (slots_[i].name == nullptr || name == slots_[i].name) return slots_[i];
+    }
+    uint32_t find(std::string_view name) {
+        if (slots_.empty()) return 0;
+        Slot const& s = slotOf(name);
+        return s.name != nullptr ? s.kinds : 0;
+    }
     void make() {
         made_ = true;
-        kinds_.reserve(db_.entries().size());
+        size_t named = 0;
+        for (ZoneDbEntry const& e : db_.entries()) named += e.type != EnumZoningObjectType::ZoneSet ? 1 : 0;
+        if (named == 0) return;
+        size_t capacity = 16;
+        while (capacity < named * 2) capacity *= 2;  // at most half full: short probes
+        slots_.assign(capacity, Slot());
+        mask_ = capacity - 1;
         for (ZoneDbEntry const& e : db_.entries()) {
             EnumMemberType kind = EnumMemberType::Undefined;
             switch (e.type) {
@@ -53,12 +73,15 @@ private:
                 case EnumZoningObjectType::ZoneFa: kind = EnumMemberType::ZoneFa; break;
                 default: continue;
             }
-            kinds_[std::string_view(e.name)] |= static_cast<uint32_t>(kind);
+            Slot& s = slotOf(e.name);
+            s.name = e.name;
+            s.kinds |= static_cast<uint32_t>(kind);
         }
     }
     ZoneDbText const& db_;
     bool made_ = false;
-    std::unordered_map<std::string_view, uint32_t> kinds_;
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
 };
 
 bool selects(EnumZoningObjectType query, EnumZoningObjectType kind) {
@@ -192,7 +215,7 @@ ZoneDbText ZIRE_ZoningAccess_4_1_Impl::readZoneDbText(char const* op) {
     // database.
     if (!text) throw ZIRE_ZoningException(ZIRE_ERR_ACCESS, op);
     if (text[0] == '\0') throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, op);
-    ZoneDbText db = guardMemory(op, [&] { return ZoneDbText(text.get()); });
+    ZoneDbText db = guardMemory(op, [&] { return ZoneDbText(std::move(text)); });
     if (!db.hasFirstField()) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, op);
     return db;
 }
@@ -228,15 +251,15 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectsByType(EnumZoning
                 if (!selects(type, e.type)) continue;
                 Members members(new ZIRE_MemberVector());
                 members->reserve(e.members.size());
-                for (std::string const& m : e.members) {
-                    EnumMemberType bits = memberObjectGetType(m.c_str(), typing, false);
+                for (char const* m : e.members) {
+                    EnumMemberType bits = memberObjectGetType(m, typing, false);
                     if (bits == EnumMemberType::Undefined)
                         bits = names.named(m);
                     else if (typing)
-                        bits = tables.type(m.c_str(), bits);
-                    append(*members, m.c_str(), bits);
+                        bits = tables.type(m, bits);
+                    append(*members, m, bits);
                 }
-                append(*out, e.name.c_str(), e.type, nullptr, false)->setZoningObjectMembers(members.release());
+                append(*out, e.name, e.type, nullptr, false)->setZoningObjectMembers(members.release());
             }
             return out.release();
         });
@@ -256,8 +279,7 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectMembers(char const
         if (zone == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
         result = guardMemory(kOp, [&] {
             Members out(new ZIRE_MemberVector());
-            for (std::string const& m : zone->members)
-                append(*out, m.c_str(), memberObjectGetType(m.c_str(), typing, true));
+            for (char const* m : zone->members) append(*out, m, memberObjectGetType(m, typing, true));
             return out.release();
         });
     } else {
@@ -267,11 +289,11 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectMembers(char const
         result = guardMemory(kOp, [&] {
             NameSets names(db);
             Members out(new ZIRE_MemberVector());
-            std::unordered_set<std::string> taken;
-            for (std::string const& m : entry->members) {
+            std::unordered_set<std::string_view> taken;
+            for (char const* m : entry->members) {
                 if (!taken.insert(m).second) continue;
-                EnumMemberType bits = memberObjectGetType(m.c_str(), typing, false);
-                append(*out, m.c_str(), bits == EnumMemberType::Undefined ? names.named(m) : bits);
+                EnumMemberType bits = memberObjectGetType(m, typing, false);
+                append(*out, m, bits == EnumMemberType::Undefined ? names.named(m) : bits);
             }
             return out.release();
         });

@@ -3,7 +3,12 @@
 void ZIRE_ZoningAccess_Ifc::ZoningObjectVectorDelete(ZIRE_ObjectVector** vector) {
     if (vector == nullptr || *vector == nullptr)
         throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, "ZoningObjectVectorDelete");
-    for (ZIRE_ZoningObject* o : **vector) delete o;
+    ZIRE_ObjectVector& v = **vector;
+    // Records lie apart: each is fetched a few ahead of its release.
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i + 4 < v.size()) __builtin_prefetch(v[i + 4]);
+        delete v[i];
+    }
     delete *vector;
     *vector = nullptr;
 }
@@ -11,7 +16,11 @@ void ZIRE_ZoningAccess_Ifc::ZoningObjectVectorDelete(ZIRE_ObjectVector** vector)
 void ZIRE_ZoningAccess_Ifc::ZoningMemberObjectVectorDelete(ZIRE_MemberVector** vector) {
     if (vector == nullptr || *vector == nullptr)
         throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, "ZoningMemberObjectVectorDelete");
-    for (ZIRE_ZoningMemberObject* m : **vector) delete m;
+    ZIRE_MemberVector& v = **vector;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (i + 4 < v.size()) __builtin_prefetch(v[i + 4]);
+        delete v[i];
+    }
     delete *vector;
     *vector = nullptr;
 }

@@ -61,7 +61,14 @@ private:
 
 // Result vectors of the access operations; the caller frees them with the
 // vector-delete operations of ZIRE_ZoningAccess_Ifc.
-typedef std::vector<ZIRE_ZoningMemberObject*> ZIRE_MemberVector;
+// A zoning object's members: a database read makes one for each of its
+// objects, so the vector and its entries (up to eight) come from the pools.
+class ZIRE_MemberVector
+    : public std::vector<ZIRE_ZoningMemberObject*, zire::PoolAllocator<ZIRE_ZoningMemberObject*>> {
+public:
+    ZIRE_POOLED(ZIRE_MemberVector)
+    using vector::vector;
+};
 class ZIRE_ZoningObject;
 typedef std::vector<ZIRE_ZoningObject*> ZIRE_ObjectVector;
 typedef std::vector<char*> ZIRE_NameVector;  // texts made with new[]

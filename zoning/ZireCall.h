@@ -98,8 +98,8 @@ typedef std::unique_ptr<ZIRE_NameVector, NameVectorDelete> Names;
 typedef std::unique_ptr<ZIRE_NameList, NameListDelete> NameList;
 
 // Appends a new element that the vector then owns.
-template <class T, class... Args>
-T* append(std::vector<T*>& v, Args&&... args) {
+template <class T, class A, class... Args>
+T* append(std::vector<T*, A>& v, Args&&... args) {
     std::unique_ptr<T> p(new T(std::forward<Args>(args)...));
     v.push_back(p.get());
     return p.release();

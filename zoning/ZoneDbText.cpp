@@ -1,6 +1,7 @@
 #include "zoning/ZoneDbText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -18,36 +19,55 @@ bool kindOf(char digit, EnumZoningObjectType& type) {
 
 }  // namespace
 
-ZoneDbText::ZoneDbText(char const* text) {
-    // Read in place: only the names and members kept are copied.
-    std::string_view const all = text != nullptr ? std::string_view(text) : std::string_view();
-    entries_.reserve(static_cast<size_t>(std::count(all.begin(), all.end(), '|')) + 1);
-    for (size_t start = 0; start <= all.size();) {
-        size_t end = all.find('|', start);
-        if (end == std::string_view::npos) end = all.size();
-        std::string_view const field = all.substr(start, end - start);
-        start = end + 1;
-        if (field.empty()) continue;
+ZoneDbText::ZoneDbText(char const* text) : text_(zire::ownedText(text)) { read(); }
+
+ZoneDbText::ZoneDbText(std::unique_ptr<char[]> text) : text_(text ? std::move(text) : zire::ownedText(nullptr)) {
+    read();
+}
+
+void ZoneDbText::read() {
+    char* const all = text_.get();
+    size_t const length = std::strlen(all);
+    // Every member ends at a ";" or at the end of its field: no more
+    // members than both.
+    size_t const fields = static_cast<size_t>(std::count(all, all + length, '|')) + 1;
+    entries_.reserve(fields);
+    members_.reserve(static_cast<size_t>(std::count(all, all + length, ';')) + fields);
+    std::vector<size_t> firstMember;  // of each entry, in members_
+    firstMember.reserve(fields);
+    for (size_t start = 0; start <= length;) {
+        char* const field = all + start;
+        char* fieldEnd = static_cast<char*>(std::memchr(field, '|', length - start));
+        if (fieldEnd == nullptr) fieldEnd = all + length;
+        start = static_cast<size_t>(fieldEnd - all) + 1;
+        *fieldEnd = '\0';  // the field is a text of its own from here on
+        if (fieldEnd == field) continue;
         hasFirst_ = true;
         ZoneDbEntry entry;
-        size_t const colon = field.find(':');
-        if (!kindOf(field[0], entry.type) || colon == std::string_view::npos || colon < 2) continue;
-        entry.name.assign(field.substr(1, colon - 1));
-        std::string_view const members = field.substr(colon + 1);
-        entry.members.reserve(static_cast<size_t>(std::count(members.begin(), members.end(), ';')) + 1);
-        for (size_t at = 0; at <= members.size();) {
-            size_t stop = members.find(';', at);
-            if (stop == std::string_view::npos) stop = members.size();
-            if (stop > at) entry.members.emplace_back(members.substr(at, stop - at));
+        char* const colon = static_cast<char*>(std::memchr(field, ':', static_cast<size_t>(fieldEnd - field)));
+        if (!kindOf(field[0], entry.type) || colon == nullptr || colon < field + 2) continue;
+        *colon = '\0';
+        entry.name = field + 1;
+        firstMember.push_back(members_.size());
+        for (char* at = colon + 1; at <= fieldEnd;) {
+            char* stop = static_cast<char*>(std::memchr(at, ';', static_cast<size_t>(fieldEnd - at)));
+            if (stop == nullptr) stop = fieldEnd;
+            *stop = '\0';
+            if (stop > at) members_.push_back(at);
             at = stop + 1;
         }
-        entries_.push_back(std::move(entry));
+        entries_.push_back(entry);
+    }
+    // The member vector no longer grows: its entries' runs are fixed now.
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        size_t const end = i + 1 < entries_.size() ? firstMember[i + 1] : members_.size();
+        entries_[i].members = zire::ZoneTexts(members_.data() + firstMember[i], end - firstMember[i]);
     }
 }
 
 ZoneDbEntry const* ZoneDbText::find(char const* name) const {
     if (name == nullptr) return nullptr;
     for (ZoneDbEntry const& e : entries_)
-        if (e.name == name) return &e;
+        if (std::strcmp(e.name, name) == 0) return &e;
     return nullptr;
 }

@@ -10,24 +10,35 @@
 // kinds (8, 9) and fields without their ":" are left out, and read no
 // further than themselves. Empty fields and empty members are skipped;
 // repeated members are kept.
+//
+// The reader holds the text and cuts it in place: each name and member is a
+// text inside it (its separator made the end of the text), so reading makes
+// no copy of them. Names and members stay valid while the reader lives.
 #ifndef ZONING_ZONEDBTEXT_H
 #define ZONING_ZONEDBTEXT_H
 
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "zoning/ZIRE_Types.h"
+#include "zoning/ZoneTexts.h"
 
 struct ZoneDbEntry {
     EnumZoningObjectType type;
-    std::string name;
-    std::vector<std::string> members;
+    char const* name;
+    zire::ZoneTexts members;
 };
 
 class ZoneDbText {
 public:
-    // Null reads as an empty text.
+    // Reads a copy of the text; null reads as an empty text.
     explicit ZoneDbText(char const* text);
+    // Reads the text itself, which it keeps (null reads as an empty text).
+    explicit ZoneDbText(std::unique_ptr<char[]> text);
+    ZoneDbText(ZoneDbText&&) = default;
+    ZoneDbText& operator=(ZoneDbText&&) = default;
+    ZoneDbText(ZoneDbText const&) = delete;
+    ZoneDbText& operator=(ZoneDbText const&) = delete;
 
     // False for an empty text or one of separators only.
     bool hasFirstField() const { return hasFirst_; }
@@ -37,8 +48,12 @@ public:
     ZoneDbEntry const* find(char const* name) const;
 
 private:
+    void read();
+
+    std::unique_ptr<char[]> text_;
     bool hasFirst_ = false;
     std::vector<ZoneDbEntry> entries_;
+    std::vector<char const*> members_;  // every entry's members, in entry order
 };
 
 #endif

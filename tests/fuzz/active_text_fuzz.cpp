@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     ActiveZoneDbText parsed(text.c_str());
     for (ActiveZoneEntry const& z : parsed.zones())
-        if (parsed.findZone(z.name.c_str()) == nullptr) __builtin_trap();
+        if (parsed.findZone(z.name) == nullptr) __builtin_trap();
     ZIRE_ZoningAccess_2_3_Impl::checksumOf(text.c_str());
     return 0;
 }

@@ -17,14 +17,14 @@ namespace {
 void readText(char const* text) {
     ZoneDbText db(text);
     for (ZoneDbEntry const& e : db.entries()) {
-        ZoneDbEntry const* found = db.find(e.name.c_str());
-        if (found == nullptr || found->name != e.name) __builtin_trap();
+        ZoneDbEntry const* found = db.find(e.name);
+        if (found == nullptr || std::strcmp(found->name, e.name) != 0) __builtin_trap();
         switch (static_cast<int>(e.type)) {
         case 1: case 2: case 3: case 4: case 6: break;
         default: __builtin_trap();  // only the five kinds make entries
         }
-        for (std::string const& m : e.members)
-            if (m.empty()) __builtin_trap();  // empty members are skipped
+        for (char const* m : e.members)
+            if (m[0] == '\0') __builtin_trap();  // empty members are skipped
     }
     if (!db.entries().empty() && !db.hasFirstField()) __builtin_trap();
 }

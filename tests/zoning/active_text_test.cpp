@@ -17,14 +17,14 @@ TEST(ActiveZoneDbText, ReadsTheZoneSetAndEveryZoneWithItsKind) {
         "cfg|qloop q1:m1;m2;|fazone f1:H{10:00:00:00:c9:00:00:01};|zone z1:1,2;10:00:00:00:c9:00:00:02;");
     ASSERT_TRUE(t.hasFirstField());
     EXPECT_FALSE(t.notPrimary());
-    EXPECT_EQ("cfg", t.zoneSetName());
+    EXPECT_STREQ("cfg", t.zoneSetName());
     ASSERT_EQ(3u, t.zones().size());
     EXPECT_EQ(T::ZoneQl, t.zones()[0].type);
-    EXPECT_EQ((Strings{"m1", "m2"}), t.zones()[0].members);
+    EXPECT_EQ((Strings{"m1", "m2"}), t.zones()[0].members.strings());
     EXPECT_EQ(T::ZoneFa, t.zones()[1].type);
-    EXPECT_EQ((Strings{"H{10:00:00:00:c9:00:00:01}"}), t.zones()[1].members);
+    EXPECT_EQ((Strings{"H{10:00:00:00:c9:00:00:01}"}), t.zones()[1].members.strings());
     EXPECT_EQ(T::ZoneStd, t.zones()[2].type);
-    EXPECT_EQ((Strings{"1,2", "10:00:00:00:c9:00:00:02"}), t.zones()[2].members);
+    EXPECT_EQ((Strings{"1,2", "10:00:00:00:c9:00:00:02"}), t.zones()[2].members.strings());
 }
 
 TEST(ActiveZoneDbText, MalformedAndLongEntriesAreReadWithinThemselves) {
@@ -48,14 +48,14 @@ TEST(ActiveZoneDbText, MalformedAndLongEntriesAreReadWithinThemselves) {
     };
     for (auto const& c : cases) {
         ActiveZoneDbText t(c.text.c_str());
-        EXPECT_EQ("c", t.zoneSetName()) << c.text;
+        EXPECT_STREQ("c", t.zoneSetName()) << c.text;
         if (c.name.empty()) {
             EXPECT_TRUE(t.zones().empty()) << c.text;
             continue;
         }
         ASSERT_EQ(1u, t.zones().size()) << c.text;
         EXPECT_EQ(c.name, t.zones()[0].name) << c.text;
-        EXPECT_EQ(c.members, t.zones()[0].members) << c.text;
+        EXPECT_EQ(c.members, t.zones()[0].members.strings()) << c.text;
         EXPECT_EQ(c.type, t.zones()[0].type) << c.text;
     }
 }
@@ -71,7 +71,7 @@ TEST(ActiveZoneDbText, FirstFieldMarkerAndLookup) {
     // A zone named twice: its first entry counts.
     ActiveZoneDbText twice("c|zone z1:a;|zone z1:b;");
     ASSERT_NE(nullptr, twice.findZone("z1"));
-    EXPECT_EQ((Strings{"a"}), twice.findZone("z1")->members);
+    EXPECT_EQ((Strings{"a"}), twice.findZone("z1")->members.strings());
     EXPECT_EQ(nullptr, twice.findZone("z"));
     EXPECT_EQ(nullptr, twice.findZone(nullptr));
 }
@@ -95,9 +95,9 @@ namespace {
 TEST(ActiveZoneDbText, StrictReadingLeavesOutFieldsWithoutBlankOrColon) {
     ActiveZoneDbText t("c|z1:a;|qloop q1|zone z2:b;|odd:x y;|fazone f1:m;", true);
     ASSERT_EQ(2u, t.zones().size());
-    EXPECT_EQ("z2", t.zones()[0].name);
-    EXPECT_EQ((Strings{"b"}), t.zones()[0].members);
-    EXPECT_EQ("f1", t.zones()[1].name);
+    EXPECT_STREQ("z2", t.zones()[0].name);
+    EXPECT_EQ((Strings{"b"}), t.zones()[0].members.strings());
+    EXPECT_STREQ("f1", t.zones()[1].name);
     EXPECT_EQ(T::ZoneFa, t.zones()[1].type);
 }
 

@@ -221,4 +221,41 @@ TEST(ZirePool, BlocksAreDistinctAlignedAndReused) {
     for (size_t i = 1; i < held.size(); i += 2) list->give(held[i]);
 }
 
+// The threads' caches: blocks taken through one cache and given back through
+// another (a record freed by another thread) are each handed out once, a
+// cache keeps at most two chains, and what a cache gives back is handed out
+// again.
+TEST(ZirePool, ThreadCachesHandEachBlockOutOnceAndGiveBlocksBack) {
+    using List = zire::FreeList<48>;
+    static auto* list = new List;  // its chunks stay with it
+    zire::LocalCache<48> maker, freer, later;
+    std::vector<void*> taken;
+    for (int i = 0; i < 2000; ++i) taken.push_back(maker.take(*list));
+    ASSERT_LE(maker.held(), List::BATCH);
+    for (size_t i = 0; i < taken.size(); i += 2) {
+        freer.give(*list, taken[i]);
+        ASSERT_LE(freer.held(), 2 * List::BATCH);
+    }
+    // Blocks held and blocks taken anew are never the same.
+    std::vector<void*> held;
+    for (size_t i = 1; i < taken.size(); i += 2) held.push_back(taken[i]);
+    for (int i = 0; i < 1000; ++i) held.push_back(maker.take(*list));
+    std::vector<void*> sorted = held;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.end(), std::adjacent_find(sorted.begin(), sorted.end()));
+    for (void* b : held) freer.give(*list, b);
+    maker.flush(*list);
+    EXPECT_EQ(0u, maker.held());
+    // What the freeing thread's cache gives back is handed out next.
+    freer.flush(*list);
+    EXPECT_EQ(0u, freer.held());
+    std::vector<void*> reused;
+    for (int i = 0; i < 100; ++i) reused.push_back(later.take(*list));
+    for (void* b : reused) {
+        EXPECT_TRUE(std::binary_search(sorted.begin(), sorted.end(), b));
+        later.give(*list, b);
+    }
+    later.flush(*list);
+}
+
 }  // namespace
