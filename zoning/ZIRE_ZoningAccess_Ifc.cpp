@@ -3,12 +3,7 @@
 void ZIRE_ZoningAccess_Ifc::ZoningObjectVectorDelete(ZIRE_ObjectVector** vector) {
     if (vector == nullptr || *vector == nullptr)
         throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, "ZoningObjectVectorDelete");
-    ZIRE_ObjectVector& v = **vector;
-    // Records lie apart: each is fetched a few ahead of its release.
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (i + 4 < v.size()) __builtin_prefetch(v[i + 4]);
-        delete v[i];
-    }
+    releaseZoningRecords(**vector);
     delete *vector;
     *vector = nullptr;
 }

@@ -53,6 +53,25 @@ ZIRE_ZoningObject::ZIRE_ZoningObject(ZIRE_ZoningObject const& other)
 
 ZIRE_ZoningObject::~ZIRE_ZoningObject() { releaseMembers(); }
 
+void releaseZoningRecords(ZIRE_ObjectVector& v) {
+    // Each stage reads what the one before it fetched: the record (12
+    // ahead), its member vector (8), the vector's entries (4), the members
+    // (2).
+    auto members = [&](size_t at) -> ZIRE_MemberVector const* {
+        return at < v.size() && v[at] != nullptr ? v[at]->getZoningObjectMembers() : nullptr;
+    };
+    size_t const n = v.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 12 < n) __builtin_prefetch(v[i + 12]);
+        if (ZIRE_MemberVector const* m = members(i + 8)) __builtin_prefetch(m);
+        if (ZIRE_MemberVector const* m = members(i + 4)) __builtin_prefetch(m->data());
+        if (ZIRE_MemberVector const* m = members(i + 2))
+            for (size_t k = 0; k < m->size() && k < 8; ++k) __builtin_prefetch((*m)[k]);
+        delete v[i];
+    }
+    v.clear();
+}
+
 void ZIRE_ZoningObject::setZoningObjectMembers(ZIRE_MemberVector* members) {
     if (members == members_) return;
     releaseMembers();

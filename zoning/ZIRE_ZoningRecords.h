@@ -103,6 +103,12 @@ private:
     bool active_;
 };
 
+// Deletes every record of the vector (null entries are passed over) and
+// leaves it empty. A database read's records lie apart in memory, each with
+// its member vector, the vector's entries and the members apart again: what
+// a record's release reads is fetched in stages ahead of it.
+void releaseZoningRecords(ZIRE_ObjectVector& records);
+
 class ZIRE_ZoningValidationObject : public ZIRE_Object {
 public:
     ZIRE_ZoningValidationObject() = default;

@@ -44,7 +44,7 @@ ZIRE_ObjectVector* copyRecords(ZIRE_ObjectVector const& records) {
 
 void freeRecords(ZIRE_ObjectVector* records) {
     if (records == nullptr) return;
-    for (ZIRE_ZoningObject* r : *records) delete r;
+    releaseZoningRecords(*records);
     delete records;
 }
 

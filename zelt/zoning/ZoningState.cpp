@@ -28,7 +28,7 @@ void freeTable(TransactionTable* table) {
 
 void freeCache(ZoningCache* cache) {
     if (cache == nullptr) return;
-    for (ZIRE_ZoningObject* record : *cache) delete record;
+    releaseZoningRecords(*cache);
     delete cache;
 }
 
