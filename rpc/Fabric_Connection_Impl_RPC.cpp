@@ -476,11 +476,6 @@ clnt_stat Fabric_Connection_Impl_RPC::rmps_svr_request_1(mps_req_arg* arg, mps_r
     });
 }
 
-clnt_stat Fabric_Connection_Impl_RPC::rmgmt_svr_request_once(ms_req_arg* arg, ms_result* result) const {
-    return callOnce([&](CLIENT* c) { return ::rmgmt_svr_request_1(arg, result, c); }, (xdrproc_t)xdr_ms_result, result,
-                    sizeof(ms_result));
-}
-
 bool Fabric_Connection_Impl_RPC::reconnect() const {
     CVstlSingleLock hold(lock_.get(), true);
     destroyRPCResources();

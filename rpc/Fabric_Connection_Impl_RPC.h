@@ -130,10 +130,6 @@ public:
     ORV_RPC_RETRIED(ORV_RPC_DECLARE)
 #undef ORV_RPC_DECLARE
     clnt_stat rmps_svr_request_1(mps_req_arg* arg, mps_result* result) const;
-    // One call of the management-server procedure: never retried, so it
-    // neither reconnects nor announces a lost connection (a probe made from
-    // inside a reconnection's announcement).
-    clnt_stat rmgmt_svr_request_once(ms_req_arg* arg, ms_result* result) const;
 
     // Makes an RPC client for the host (name or dotted address) with the
     // configured call time-out (RPCClientMaker); null when that fails.
