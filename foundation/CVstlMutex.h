@@ -16,6 +16,9 @@ public:
     void unlock() override;
     // True while any thread (the caller included) holds the mutex.
     bool isLocked() override;
+    // Takes the mutex (another level when the caller holds it) without
+    // waiting: false, with nothing changed, while another thread holds it.
+    bool tryLock();
 
     // True when the calling thread holds the mutex.
     bool heldByCaller() const;

@@ -57,6 +57,19 @@ void CVstlMutex::unlock()
     pthread_mutex_unlock(&m_mutex);
 }
 
+bool CVstlMutex::tryLock()
+{
+    if (heldByCaller()) {
+        ++m_count;
+        return true;
+    }
+    if (pthread_mutex_trylock(&m_mutex) != 0)
+        return false;
+    m_owner.store(pthread_self());
+    m_count = 1;
+    return true;
+}
+
 bool CVstlMutex::isLocked()
 {
     int rc = pthread_mutex_trylock(&m_mutex);

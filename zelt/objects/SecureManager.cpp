@@ -11,6 +11,7 @@
 #include "connection/InstanceHolder.h"
 #include "foundation/AtomicSetting.h"
 #include "foundation/AttributeUtil.h"
+#include "foundation/CallWindow.h"
 #include "foundation/LogManager.h"
 #include "foundation/ObjID.h"
 #include "foundation/WWNAddress.h"
@@ -179,7 +180,16 @@ void SecureManager::endTransaction(Session* s) {
 
 bool SecureManager::transactionLost(Session* s) {
     if (s == nullptr || !s->IsTransactionLocked(KIND)) return false;
-    endTransaction(s);
+    // The loss may be announced on the thread whose call lost the login,
+    // which still holds the connection that a holder of the session's lock
+    // may be waiting for: the policies are dropped without waiting for that
+    // lock, before anything else runs under it (a new transaction's start
+    // included, which is why the drop is asked for before the transaction
+    // ends here).
+    s->DropPendingPoliciesWhenFree();
+    s->ClearTransactionLock(KIND);
+    s->ClearTransactionDirty(KIND);
+    s->SetTransactionCommit(KIND);
     s->MarkTransactionLost(KIND);
     return true;
 }
@@ -218,8 +228,12 @@ int SecureManager::changeMembers(Session* s, sdd* policy, void* members, bool ad
     if (isNameKnown(name.c_str()) == 0) getSetFromOIDSet(s, &count, name.c_str(), members, &text);
     if (text == nullptr) return ERR_INVALID_PARAMETER;
     _CONX_DESCRIPTOR* handle = s->GetConxHandle();
-    int rc = add ? addPolicyMembers(handle, name.c_str(), count, text)
+    int rc;
+    {
+        callwindow::Allow unlockedCalls;  // the switch is waited for with the session's lock given up
+        rc = add ? addPolicyMembers(handle, name.c_str(), count, text)
                  : removePolicyMembers(handle, name.c_str(), count, text);
+    }
     std::free(text);
     if (loginLost(s)) return lostTransaction(s, add ? "a member addition" : "a member removal");
     if (rc != 0) return errTranslation(rc);
@@ -265,8 +279,14 @@ int SecureManager::createSecurityObject(sdd* fabric, void* handle, ObjTypeGeneri
         getSetFromOIDSet(s, &count, name.c_str(), t->PolicyMemberSet, &text);
         if (text == nullptr) return ERR_INVALID_PARAMETER;  // a member that would change the policy text
     }
-    int rc = createPolicy(static_cast<_CONX_DESCRIPTOR*>(handle), name.c_str(), none ? 0 : count,
+    int rc;
+    {
+        // The switch is waited for with the session's lock given up; what
+        // was found above stays in memory meanwhile (the session's graveyard).
+        callwindow::Allow unlockedCalls;
+        rc = createPolicy(static_cast<_CONX_DESCRIPTOR*>(handle), name.c_str(), none ? 0 : count,
                           none ? "EMPTY" : text);
+    }
     std::free(text);
     if (loginLost(s)) {
         // The policy's object was made for a policy the switch no longer has.
@@ -291,7 +311,11 @@ int SecureManager::deleteObject(Session* s, sdd* policy) {
     if (s == nullptr) return ERR_INVALID_PARAMETER;
     if (loginLost(s)) return lostTransaction(s, "a policy deletion");
     std::string name = objmodel::textAttr(policy, "PolicyName");
-    int rc = deletePolicy(s->GetConxHandle(), name.c_str());
+    int rc;
+    {
+        callwindow::Allow unlockedCalls;  // the switch is waited for with the session's lock given up
+        rc = deletePolicy(s->GetConxHandle(), name.c_str());
+    }
     if (loginLost(s)) return lostTransaction(s, "a policy deletion");
     if (rc != 0) return errTranslation(rc);
     setTransactionDirty(s);

@@ -161,6 +161,11 @@ public:
     void AddPendingPolicy(std::string const& oid);
     void ClearPendingPolicies();
     void DropPendingPolicies();
+    // The same for a transaction lost on a thread that must not wait for the
+    // session's lock (the one whose call lost the connection, which still
+    // holds it): done at once when the lock is free, else by its holder
+    // before any other hold of it begins.
+    void DropPendingPoliciesWhenFree();
     size_t PendingPolicyCount();
 
     int incZoneTransactionAbortCount() { return ++abortCount_; }
@@ -468,6 +473,7 @@ private:
     void retireLevelObject(SanElement* level);
     void yieldingHoldBegan() override;
     void yieldingHoldEnded() override;
+    void deferredWorkDue() override;
     void releaseZoningState();
     void destroyConnectionHandle();
 
@@ -484,6 +490,7 @@ private:
     std::atomic<uint32_t> commitFlags_{0};
     std::atomic<uint32_t> startFlags_{0};
     std::atomic<uint32_t> lostFlags_{0};
+    std::atomic<bool> dropPolicies_{false};  // DropPendingPoliciesWhenFree asked
     mutable std::mutex ticketsMutex_;
     std::shared_ptr<TransactionTicket> tickets_[2];  // zoning, security
     SessionMutex mutex_{*this};

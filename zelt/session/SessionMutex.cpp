@@ -5,14 +5,22 @@ void SessionMutex::lock() {
     if (lockAgainIfHeld()) return;
     CVstlMutex::lock();
     callwindow::held(this);
+    runDeferred();
 }
 
 void SessionMutex::unlock() {
     if (unlockIfNested()) return;
     int const levels = levelsHeldByCaller();
     if (levels == 0) return;
+    runDeferred();
     if (levels == 1 && callwindow::released(this)) watcher_.yieldingHoldEnded();
     CVstlMutex::unlock();
+    // Work left while this thread held the lock, after it looked: it runs
+    // here unless another thread holds the lock now (whose hold runs it).
+    if (deferred_.load() && tryLock()) {
+        callwindow::held(this);
+        unlock();
+    }
 }
 
 int SessionMutex::giveUpForCall(bool firstOfHold) {
@@ -27,4 +35,21 @@ int SessionMutex::giveUpForCall(bool firstOfHold) {
 
 void SessionMutex::takeBackAfterCall(int levels) {
     for (int i = 0; i < levels; ++i) CVstlMutex::lock();
+    runDeferred();
+}
+
+void SessionMutex::runWhenFree() {
+    deferred_.store(true);
+    if (heldByCaller()) {
+        runDeferred();
+        return;
+    }
+    if (!tryLock()) return;  // the holder runs it
+    callwindow::held(this);
+    runDeferred();
+    unlock();
+}
+
+void SessionMutex::runDeferred() {
+    if (deferred_.exchange(false)) watcher_.deferredWorkDue();
 }

@@ -5,11 +5,19 @@
 // it. The session learns when a hold that gave the lock up ends, so that
 // objects removed meanwhile stay in memory until no such holder can still
 // use them.
+//
+// Work that must never wait for the lock (asked for on a thread that may hold
+// what the lock's holder waits for, such as a connection in its failure
+// path) is left to the lock: it runs at once when the lock is free, else on
+// the holder's thread, before any other thread's hold begins and at the
+// latest as the present hold ends.
 #ifndef ZELT_SESSIONMUTEX_H
 #define ZELT_SESSIONMUTEX_H
 
 #include "foundation/CVstlMutex.h"
 #include "foundation/CallWindow.h"
+
+#include <atomic>
 
 class SessionMutex : public CVstlMutex, public CallWindowLock {
 public:
@@ -19,6 +27,8 @@ public:
     public:
         virtual void yieldingHoldBegan() = 0;
         virtual void yieldingHoldEnded() = 0;
+        // The work left by runWhenFree is due.
+        virtual void deferredWorkDue() = 0;
 
     protected:
         ~Watcher() = default;
@@ -32,8 +42,15 @@ public:
     int giveUpForCall(bool firstOfHold) override;
     void takeBackAfterCall(int levels) override;
 
+    // Has the watcher's deferred work run as soon as a thread holds the lock
+    // (this one at once when it can take it without waiting); never waits.
+    void runWhenFree();
+
 private:
+    void runDeferred();
+
     Watcher& watcher_;
+    std::atomic<bool> deferred_{false};
 };
 
 #endif

@@ -254,6 +254,15 @@ void Session::DropPendingPolicies() {
     for (std::string& key : gone) DeleteObject(key);
 }
 
+void Session::DropPendingPoliciesWhenFree() {
+    dropPolicies_.store(true);
+    mutex_.runWhenFree();
+}
+
+void Session::deferredWorkDue() {
+    if (dropPolicies_.exchange(false)) DropPendingPolicies();
+}
+
 size_t Session::PendingPolicyCount() {
     std::lock_guard<CVstlMutex> hold(mutex_);
     return pendingPolicies_.size();

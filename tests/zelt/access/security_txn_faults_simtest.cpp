@@ -21,11 +21,15 @@
 #include <orvane/orvapi.h>
 
 #include "rpc/RPCConnectionSettings.h"
+#include "switchcalls/ConxUtil.h"
 #include "support/oid_text.h"
 #include "support/test_wait.h"
 #include "tests/zelt/access/txn_faults.h"
 #include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/objects/SecureManager.h"
+#include "zelt/session/Session.h"
+#include "zelt/session/SessionLock.h"
+#include "zelt/session/SessionMgr.h"
 
 namespace {
 
@@ -67,9 +71,10 @@ long commandOf(Call c) {
 
 typedef std::tuple<Call, Fault, unsigned int> Row;
 
-class SecurityTransactionFaults : public objtest::ObjectModelSimBase, public ::testing::WithParamInterface<Row> {
+class SecurityFaults : public objtest::ObjectModelSimBase {
 protected:
     char const* scenario() const override { return kScenario; }
+    virtual unsigned int retries() const { return 3; }
 
     void SetUp() override {
         ObjectModelSimBase::SetUp();
@@ -79,7 +84,7 @@ protected:
         ASSERT_EQ("ok 1", sim.command("secure-mode " + addr(0) + " 1"));
         ASSERT_EQ("ok 1", sim.command(std::string("sec-primary ") + addr(0) + " " + kOneWWN));
         RPCConnectionSettings::resetDefaults();
-        RPCConnectionSettings::setRetryCount(std::get<2>(GetParam()));
+        RPCConnectionSettings::setRetryCount(retries());
         RPCConnectionSettings::setCallTimeoutMs(kTimeoutMs);
         RPCConnectionSettings::setSecurityServerTimeoutMs(kTimeoutMs);
         ASSERT_NO_FATAL_FAILURE(openOk(0));
@@ -152,6 +157,11 @@ protected:
     size_t sent() { return sim.journalOf(addr(0), 125).size(); }
 
     OID_t other_{};
+};
+
+class SecurityTransactionFaults : public SecurityFaults, public ::testing::WithParamInterface<Row> {
+protected:
+    unsigned int retries() const override { return std::get<2>(GetParam()); }
 };
 
 TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
@@ -230,6 +240,52 @@ TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
     ASSERT_NO_FATAL_FAILURE(startsAgain(otherFabric.sessionId));
     EXPECT_EQ(now, switchPolicies());
 }
+
+// The loss of the login carrying the transaction is announced on the thread
+// whose call lost it, which still holds the connection: the clean-up (the
+// policies made in the transaction go) waits for no session lock. Another
+// thread holds the session's lock and waits for that connection meanwhile;
+// it gets it once the call has given it back, and the session's policies
+// equal the switch's afterwards. The calls in progress: an edit (answers
+// -226) and a commit that took (its read-back finds the switch holding what
+// it committed: 0).
+class SecurityLossWhileLocked : public SecurityFaults, public ::testing::WithParamInterface<Call> {};
+
+TEST_P(SecurityLossWhileLocked, IsCleanedUpWithoutWaitingForTheSessionLock) {
+    Call const call = GetParam();
+    unsigned int const timeoutMs = 2000;
+    RPCConnectionSettings::setSecurityServerTimeoutMs(timeoutMs);
+    RPCConnectionSettings::setConnectionWaitMs(3 * timeoutMs);
+    ASSERT_EQ(0, transaction(1));
+    ASSERT_EQ(0, createPolicy("HTTP_POLICY"));
+    size_t const before = sent();
+    ASSERT_TRUE(sim.faultNext(addr(0), "late " + std::to_string(2 * timeoutMs), 125, commandOf(call)));
+    int answered = 0;
+    std::thread inProgress([&] { answered = call == Call::Edit ? createPolicy("API_POLICY") : commit(); });
+    bool const wasSent = orvtest::eventually([&] { return sent() > before; });
+    bool borrowed = false;
+    if (wasSent) {
+        SessionLock lock;
+        OID_t key = orvtest::oidOf(kFabric, sid());
+        Session* s = SessionMgr::GetSessionMgr()->FindSession(&key, &lock);
+        ASSERT_NE(nullptr, s);
+        BorrowedRPCConn conn(s->GetConxHandle(), true);
+        borrowed = conn.get() != nullptr;
+    }
+    inProgress.join();
+    ASSERT_TRUE(wasSent) << "the call was not sent";
+    EXPECT_TRUE(borrowed) << "the lost login waited for the session lock while it held the connection";
+    EXPECT_EQ(call == Call::Edit ? -226 : 0, answered);
+    sim.clearFaults(addr(0));
+    ASSERT_TRUE(switchSettled());
+    std::set<std::string> listed;
+    EXPECT_EQ(0, sessionPolicies(&listed));
+    EXPECT_EQ(switchPolicies(), listed);
+    EXPECT_EQ(call == Call::Edit ? std::set<std::string>{} : std::set<std::string>{"HTTP_POLICY"}, listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditAndCommit, SecurityLossWhileLocked, ::testing::Values(Call::Edit, Call::Commit),
+                         [](::testing::TestParamInfo<Call> const& info) { return std::string(name(info.param)); });
 
 std::string rowName(::testing::TestParamInfo<Row> const& info) {
     return std::string(name(std::get<0>(info.param))) + "_" + txnfaults::name(std::get<1>(info.param)) + "_" +
