@@ -34,6 +34,7 @@
 #include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningEditSupport.h"
+#include "zelt/zoning/ZoningReadBack.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 #include "zoning/ZIRE_ZoningException.h"
@@ -57,7 +58,6 @@ const int ERR_ACCESS_ERROR = -56;
 const int ERR_TRANSACTION_IN_PROGRESS = -66;
 const int ERR_VERSION_NOTSUPPORTED = -73;
 const int ERR_NOT_MODIFIABLE = -77;
-const int ERR_RECONNECTED_TRANS_ABORTED = -226;
 
 const unsigned short TYPE_ZONESET = 11;
 const unsigned short TYPE_ZONEMEMBER = 22;
@@ -127,70 +127,7 @@ void traceTransaction(Session* session, char const* what) {
     LogManager::tracef(Vstl_Zoning, "Zoning transaction of session %lu: %s", session->GetSessionID(), what);
 }
 
-// What a commit, an activation or a deactivation whose reply was lost left
-// on the switch, read afresh on a new login.
-enum class Learned { Took, DidNot, Unknown };
-
-// The records as comparable lines: type, name and members (sorted), sorted.
-std::vector<std::string> comparable(ZIRE_ObjectVector const* records) {
-    std::vector<std::string> lines;
-    if (records == nullptr) return lines;
-    for (ZIRE_ZoningObject const* r : *records) {
-        if (r == nullptr) continue;
-        std::vector<std::string> members;
-        if (ZIRE_MemberVector const* m = r->getZoningObjectMembers())
-            for (ZIRE_ZoningMemberObject const* e : *m)
-                if (e != nullptr && e->getZoningMemberName() != nullptr) members.push_back(e->getZoningMemberName());
-        std::sort(members.begin(), members.end());
-        std::string line = std::to_string(static_cast<int>(r->getZoningObjectType())) + " " +
-                           (r->getZoningObjectName() != nullptr ? r->getZoningObjectName() : "") + ":";
-        for (auto const& m : members) line += m + ";";
-        lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    return lines;
-}
-
-bool nothingThere(int zire) {
-    return zire == ZIRE_ERR_NOT_FOUND || zire == ZIRE_ERR_NOT_IN_ACTIVE || zire == ZIRE_ERR_NO_CURRENT_CFG ||
-           zire == ZIRE_ERR_NO_SUCH_OBJECT;
-}
-
-// Reads what the switch holds now and compares it with what the call was to
-// leave: the defined database (when 'defined' is given) and the zone set in
-// effect (when 'effective' is given; empty: none). A connection that cannot
-// log in anew leaves it unknown.
-Learned learnOutcome(EnumProxyVersion level, void* handle, ZIRE_ObjectVector const* defined,
-                     std::string const* effective) {
-    if (defined == nullptr && effective == nullptr) return Learned::Unknown;
-    bool reached = false;
-    std::vector<std::string> held;
-    std::string inEffect;
-    SwitchResult r = onSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& a) {
-        if (!zire::rpcOf(a, "learnOutcome")->reviveIfGone()) return;
-        if (defined != nullptr) {
-            try {
-                std::unique_ptr<ZIRE_ObjectVector, zire::ObjectVectorDelete> read(a.GetZoningObjects(false, true, true));
-                held = comparable(read.get());
-            } catch (ZIRE_ZoningException const& e) {
-                if (!nothingThere(e.getErrorCode())) throw;
-            }
-        }
-        if (effective != nullptr) {
-            try {
-                zire::Names names(a.GetZoningObjectNames(EnumZoningObjectType::ZoneSet, true));
-                if (names && !names->empty() && names->back() != nullptr) inEffect = names->back();
-            } catch (ZIRE_ZoningException const& e) {
-                if (!nothingThere(e.getErrorCode())) throw;
-            }
-        }
-        reached = true;
-    });
-    if (!r.done() || !reached) return Learned::Unknown;
-    if (defined != nullptr && held != comparable(defined)) return Learned::DidNot;
-    if (effective != nullptr && inEffect != *effective) return Learned::DidNot;
-    return Learned::Took;
-}
+using zoningreadback::Learned;
 
 // ---- the pass's object under the session lock ----------------------------------------
 
@@ -425,27 +362,14 @@ int commandChecks(sdd const* caps, char const* attribute, void const* value) {
 // and the transaction ends; outside one -56.
 int afterLostReply(Locked const& l, EnumProxyVersion level, void* handle, bool inTransaction,
                    std::string const* effective) {
-    // The transaction's result: the session's cached defined database as
-    // its edits left it (the clean-up of the lost transaction waits for this
-    // command's hold to end).
-    std::unique_ptr<ZIRE_ObjectVector, zire::ObjectVectorDelete> defined;
-    if (inTransaction) {
-        ZoningUtil cache = l.zoning();
-        ZIRE_ObjectVector* copy = nullptr;
-        if (cache.getCachedContentsForFabric(l.session()->GetFabricOIDText(), false, &copy) == 0) defined.reset(copy);
-    }
-    Learned const learned =
-        inTransaction && !defined ? Learned::Unknown : learnOutcome(level, handle, defined.get(), effective);
+    if (inTransaction) return zoningreadback::lostInTransaction(l.session(), level, handle, effective);
+    Learned const learned = zoningreadback::learnOutcome(level, handle, nullptr, effective);
     if (learned == Learned::Took) {
-        traceTransaction(l.session(), "a commit or (de)activation got no usable reply; the switch holds its result: 0");
+        traceTransaction(l.session(), "an activation or deactivation got no usable reply; the switch holds its result: 0");
         return 0;
     }
-    traceTransaction(l.session(), learned == Learned::DidNot
-                                      ? "a commit or (de)activation got no usable reply; the switch does not hold it"
-                                      : "a commit or (de)activation got no usable reply; the switch could not be read");
-    if (!inTransaction) return ERR_ACCESS_ERROR;
-    l.zoning().zoningTransactionLost("a commit or (de)activation");
-    return learned == Learned::DidNot ? ERR_RECONNECTED_TRANS_ABORTED : ERR_ACCESS_ERROR;
+    traceTransaction(l.session(), "an activation or deactivation got no usable reply; its outcome is not known");
+    return ERR_ACCESS_ERROR;
 }
 
 Outcome commitTransaction(Pass& pass) {

@@ -15,6 +15,7 @@
 #include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/zoning/ZoningObjects.h"
+#include "zelt/zoning/ZoningReadBack.h"
 #include "zelt/objects/ObjectModelUtil.h"
 
 using namespace zoningedit;
@@ -129,6 +130,30 @@ void setZoneSubType(sdd* zone, std::string const& name) {
         zone->add("ZoneSubType", static_cast<unsigned short>(ORV_ZONE_SUBTYPE_OTHER));
 }
 
+
+// The activation of a zone set just created inside the session's open
+// transaction (the activation commits it), sent once on the login carrying
+// the transaction. A reply that is lost or garbled is answered from the
+// switch: 0 only when it holds exactly the transaction's result with the new
+// set in effect, -226 when it does not, -56 when it cannot be read (the
+// transaction then ends as the switch's did). A level without transactions
+// sends it as any call.
+int activateInTransaction(Session* session, EnumProxyVersion level, void* handle, std::string const& name) {
+    auto activate = [&](ZIRE_ZoningAccess_Ifc& access) { access.ZoneSetActivate(name.c_str()); };
+    std::shared_ptr<TransactionTicket> ticket = session->GetTransactionTicket(Session::TRANSACTION_ZONING);
+    if (!ticket) return callSwitch(level, handle, activate);
+    bool unsent = false;
+    int rc = callSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
+        if (!ticket->open()) {
+            unsent = true;
+            return;
+        }
+        activate(access);
+    });
+    if (unsent) return ZoningUtil(session).zoningTransactionLost("a zone set activation");
+    if (ticket->lost()) return zoningreadback::lostInTransaction(session, level, handle, &name);
+    return rc;
+}
 }  // namespace
 
 // Zone and alias creation, one design (the kind says which).
@@ -443,8 +468,7 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
         if (zoneSet->getVerObj() == nullptr) zoneSet->setVerObj(new ZoneSet(session));
 
         if (in->ActivateZoneSet == 1) {
-            rc = callInTransaction(session, "a zone set activation", level, handle,
-                                   [&](ZIRE_ZoningAccess_Ifc& access) { access.ZoneSetActivate(name.c_str()); });
+            rc = activateInTransaction(session, level, handle, name);
             if (rc != 0) return rc;
             // The new set is the one in force; the transaction ends committed.
             sdd::VecIterator at = 0;

@@ -167,13 +167,13 @@ int sessionDb(OID_t fabric, Db* out) {
 
 enum class Call {
     Start, CreateZone, CreateAlias, CreateZoneSet, CreateMember, AddMember, RemoveMember, Delete, Commit, Abandon,
-    Activate, Deactivate, Clear
+    Activate, Deactivate, Clear, CreateActiveZoneSet
 };
 
 char const* name(Call c) {
     static char const* const names[] = {"Start", "CreateZone", "CreateAlias", "CreateZoneSet", "CreateMember",
                                         "AddMember", "RemoveMember", "Delete", "Commit", "Abandon",
-                                        "Activate", "Deactivate", "Clear"};
+                                        "Activate", "Deactivate", "Clear", "CreateActiveZoneSet"};
     return names[static_cast<int>(c)];
 }
 // The procedure a call sends at zoning level 5 (the name-server query of a
@@ -190,7 +190,8 @@ uint32_t procOf(Call c) {
     case Call::Delete: return 13;
     case Call::Commit: return 24;
     case Call::Abandon: return 25;
-    case Call::Activate: return 17;
+    case Call::Activate:
+    case Call::CreateActiveZoneSet: return 17;  // the fault meets its activation
     case Call::Deactivate: return 18;
     case Call::Clear: return 19;
     }
@@ -372,12 +373,19 @@ TEST_P(ZoningTransactionFaults, EndsAsTheSwitchEndedIt) {
         switch (call) {
         case Call::CreateZone: rc = groupOf(10, "tz", freeMember); break;
         case Call::CreateAlias: rc = groupOf(20, "ta", freeMember); break;
-        case Call::CreateZoneSet: {
+        case Call::CreateZoneSet:
+        case Call::CreateActiveZoneSet: {
             OID_t list[2] = {id(z1), OID_t{}};
             ObjTypeZoneSet s{};
             s.objType = 11;
             s.ZoneSetName = const_cast<char*>("tset");
             s.Member = list;
+            if (call == Call::CreateActiveZoneSet) {
+                // Made and activated at once: the activation commits.
+                s.ActivateZoneSet = 1;
+                after["cfg tset"] = "z1";
+                after["effective"] = "tset";
+            }
             rc = create(reinterpret_cast<ObjTypeGeneric*>(&s));
             break;
         }
@@ -429,7 +437,8 @@ TEST_P(ZoningTransactionFaults, EndsAsTheSwitchEndedIt) {
                                     }();
 
     // The call's answer, and what the switch holds.
-    bool const ending = call == Call::Commit || call == Call::Activate || call == Call::Deactivate;
+    bool const ending = call == Call::Commit || call == Call::Activate || call == Call::Deactivate ||
+                        call == Call::CreateActiveZoneSet;
     Db const now = switchDb(sim.show(addr(0)));
     if (ending && txnfaults::carriedOut(fault)) {
         // The switch took it: the library learns so and answers 0.
@@ -533,7 +542,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ZoningTransactionFaults,
     ::testing::Combine(::testing::Values(Call::Start, Call::CreateZone, Call::CreateAlias, Call::CreateZoneSet,
                                          Call::CreateMember, Call::AddMember, Call::RemoveMember, Call::Delete,
-                                         Call::Commit, Call::Abandon, Call::Activate, Call::Deactivate, Call::Clear),
+                                         Call::Commit, Call::Abandon, Call::Activate, Call::Deactivate, Call::Clear,
+                                         Call::CreateActiveZoneSet),
                        ::testing::Values(Fault::DroppedBefore, Fault::ReplyLost, Fault::ReplyLate, Fault::ReplyGarbled,
                                          Fault::SwitchDownAndUp),
                        ::testing::Values(3u, 0u)),
