@@ -108,6 +108,7 @@ int Int_CreateFabricObject(OID_t* fabricOid, ObjTypeGeneric* record, OID_t* out,
             return ERR_INVALID_SESSION;
         }
     } else if (type == 15) {
+        callwindow::Allow unlockedCalls;  // the switch is waited for with the session's lock given up
         rc = CreateFabricObject_Platform(&lookup, fabric, handle, record, out);
     } else if (type == 49) {
         rc = SecureManager::instance()->createSecurityObject(fabric, handle, record, out);

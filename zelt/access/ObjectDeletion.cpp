@@ -130,13 +130,19 @@ int deleteEntry(OID_t const& given) {
         int rc = zoning.deleteObjects_ZoningObject(object, type, handle, &entry);
         return rc == 0 && session->IsClosed() ? ERR_INVALID_SESSION : rc;
     }
-    case 15:
+    case 15: {
         if (!belongsToFabric(session, object)) return ERR_BAD_OBJECT;
+        // The switch is waited for with the session's lock given up; what
+        // was found above stays in memory meanwhile (the session's graveyard).
+        callwindow::Allow unlockedCalls;
         return platformDelete(object);
+    }
     case 21:
         return belongsToFabric(session, object) ? 1 : ERR_BAD_OBJECT;
-    case 35:
+    case 35: {
+        callwindow::Allow unlockedCalls;
         return deleteSwitchGroup(session, object, text, handle);
+    }
     case 49:
         if (!session->IsTransactionLocked(Session::TRANSACTION_SECURITY)) return ERR_NO_TRANSACTION;
         return SecureManager::instance()->deleteObject(session, object);

@@ -119,10 +119,16 @@ int changeSetMember(bool add, OID_t* target, unsigned long tag, void* value) {
         return add ? matrix->AddSetMember(object, tag, value, session)
                    : matrix->RemoveSetMember(object, tag, value, session);
     }
-    case 15:
+    case 15: {
+        // The switch is waited for with the session's lock given up; what
+        // was found above stays in memory meanwhile (the session's graveyard).
+        callwindow::Allow unlockedCalls;
         return add ? platformAddSetMember(object, tag, value) : platformRemoveSetMember(object, tag, value);
-    case 2:
+    }
+    case 2: {
+        callwindow::Allow unlockedCalls;
         return add ? switchAddSetMember(session, &oid, tag, value) : switchRemoveSetMember(session, &oid, tag, value);
+    }
     case 10: case 11: case 20: {
         // The engine's switch calls give the session's lock up; the
         // zoning-state lock keeps the zoning state as it was found (zoning

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/CallWindow.h"
 #include "foundation/ObjID.h"
 #include "zelt/session/SessionLock.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
@@ -58,7 +59,11 @@ int Int_OrvAPI_GetFabricSignature(OID_t* fabricOID, OrvAPI_FabricSignature** out
     _CONX_DESCRIPTOR* handle = session->GetConxHandle();
     OrvAPI_FabricSignature* rec = nullptr;
     try {
-        FabricSignature now = FabSegUtil::getFabricSignature(handle);
+        // The switch is waited for with the session's lock given up.
+        FabricSignature now = [&] {
+            callwindow::Allow unlockedCalls;
+            return FabSegUtil::getFabricSignature(handle);
+        }();
         FabSegUtil::convertSignature(session->GetSessionID(), now, &rec);
     } catch (ConnectionException const& e) {
         return static_cast<int>(e.getCode());

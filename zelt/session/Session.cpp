@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/CallWindow.h"
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
 #include "rpc/ConnectionException.h"
@@ -256,6 +257,8 @@ int Session::BuildObject(OID_t oid, ObjTypeGeneric** out) {
         if (query != nullptr) {
             if (!query(this, &count, &interval)) throw ConnectionException("Error session closed.", -222);
         } else {
+            // The wait for the connection gives the session's lock up.
+            callwindow::Allow unlockedCalls;
             BorrowedRPCConn conn(handle, true);
             if (conn.get() == nullptr) throw ConnectionException("Error session closed.", -222);
             count = conn.get()->getRetryCount();

@@ -3,12 +3,16 @@
 // difference, route tables and route objects, signing requests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <orvane/orvapi.h>
 
+#include "support/test_wait.h"
 #include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/admin/KtManager.h"
 #include "zelt/session/SessionLock.h"
@@ -481,6 +485,73 @@ TEST_F(KtRoutes, OldFabricsHaveNoRoutes) {
     RouteTableEntries_t t{};
     EXPECT_EQ(-36, GetLegalRouteTableEntries(&a, &b, &t));
     EXPECT_EQ(-36, SetRouteTableEntry(&a, 1, &b, 2));
+}
+
+// Each of these calls waits on a switch that answers late with the
+// session's lock given up: another call on the session (one that needs the
+// session but not the switch) answers meanwhile, while the late one still
+// waits, and the late one then answers as it would have.
+TEST_F(KtRoutes, AnotherCallOnTheSessionAnswersWhileOneWaitsOnALateSwitch) {
+    OID_t p = proxy(), s = second();
+    OID_t entry;
+    ASSERT_EQ(0, EncodeKTThresholdEntryOID(&p, 2, 6, 2, &entry));
+    ObjTypeGeneric* g = nullptr;
+    ASSERT_EQ(0, GetObjectTemplate(&entry, &g));
+    records.push_back(g);
+    auto* threshold = reinterpret_cast<ObjTypeKTThresholdEntry*>(g);
+    threshold->ThreshStatus = 0;  // one write to send
+    char cert[] = "";
+    struct Row {
+        char const* name;
+        std::function<int()> call;
+    } const rows[] = {
+        {"InstallCertificate", [&] { return InstallCertificate(&p, cert); }},
+        {"GetCertificateSigningRequest",
+         [&] {
+             char* csr = nullptr;
+             int rc = GetCertificateSigningRequest(&p, &csr);
+             if (csr != nullptr) orvFreeObject(csr);
+             return rc;
+         }},
+        {"SetRouteTableEntry", [&] { return SetRouteTableEntry(&p, 3, &s, 7); }},
+        {"GetLegalRouteTableEntries",
+         [&] {
+             RouteTableEntries_t t{};
+             int rc = GetLegalRouteTableEntries(&p, &s, &t);
+             if (rc == 0) orvFreeObject(t.entries);
+             return rc;
+         }},
+        {"KtSetThreshold", [&] { return KtSetThreshold(&p, threshold); }},
+        {"OrvAPI_GetFabricSignature",
+         [&] {
+             OrvAPI_FabricSignature* signature = nullptr;
+             OID_t fabric = oidOf("00091000001122334400", sid());
+             int rc = OrvAPI_GetFabricSignature(&fabric, &signature);
+             if (signature != nullptr) orvFreeObject(signature);
+             return rc;
+         }},
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The next management-server request waits on the switch.
+        ASSERT_TRUE(sim.faultNext(addr(PROXY), "delay 2000", 40));
+        std::atomic<bool> done{false};
+        int late = -1;
+        std::thread waiting([&] {
+            late = row.call();
+            done = true;
+        });
+        bool const held = orvtest::eventually([&] { return sim.command("held " + addr(PROXY)) == "ok 1"; });
+        // Finds the switch in the session and sends nothing.
+        int const other = held ? CreateCertificateSigningRequest(&p) : -1;
+        bool const stillWaiting = !done;
+        waiting.join();
+        sim.clearFaults(addr(PROXY));
+        ASSERT_TRUE(held) << "the call did not wait on the switch";
+        EXPECT_EQ(0, other);
+        EXPECT_TRUE(stillWaiting) << "the other call waited for the late one's session lock";
+        EXPECT_EQ(0, late);
+    }
 }
 
 TEST(KtRoutesOffline, CallsBeforeInitialisation) {
