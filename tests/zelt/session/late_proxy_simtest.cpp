@@ -188,19 +188,28 @@ protected:
     // within their bound (each one's tries and waits), with a failure code
     // when it needs the switch's answer (failing). With an open transaction
     // a request on its login is sent once: it ends the login and announces
-    // its loss once, and the transaction's next request (up to 'more' of
-    // them) may then go out too. Which of the requests go on the
-    // transaction's login depends on whether the heartbeat's probe holds it
-    // when they want it (they take another connection then).
+    // its loss once, and the others time out on every try. Which of the
+    // requests go on the transaction's login would depend on whether the
+    // heartbeat's probe holds it when they want it (they take another
+    // connection then): for these the heartbeat is made to wait longer than
+    // the call first, so that the call's requests meet no probe: each goes
+    // on the session's primary connection, which carries the transaction.
     void returnsInTime(char const* what, std::vector<int> const& procs, int requests, bool failing,
-                       std::function<int()> const& call, bool transaction = false, int more = 0) {
+                       std::function<int()> const& call, bool transaction = false) {
+        if (transaction) {
+            // The monitor's present period ends (and a probe it makes, with
+            // nothing armed yet, answers) before the faults are armed; the
+            // next one ends long after the call.
+            EventSettings::heartbeatPeriodMillis.set(600000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(4 * CALL_MS));
+        }
         sim.clearJournal(addr(0));
         for (int proc : procs)
             ASSERT_EQ("ok 1", sim.command("fault " + addr(0) + " delay 20000 proc " + std::to_string(proc) +
                                           " times 100000"));
         // One request more: the heartbeat's probe may hold the connection
         // for one when the call wants it.
-        int const bound = (requests + more + 1) * REQUEST_MS;
+        int const bound = (requests + 1) * REQUEST_MS;
         auto start = Clock::now();
         int rc = 0;
         int lost = 0;
@@ -218,10 +227,9 @@ protected:
         if (!transaction) {
             EXPECT_EQ(requests * RETRIES, lost) << what << ": requests that timed out";
         } else {
-            // One announcement at least for each request, one for the
-            // transaction's, a retry's for the others.
-            EXPECT_GE(lost, (requests - 1) * RETRIES + 1) << what << ": requests that timed out";
-            EXPECT_LE(lost, (requests + more) * RETRIES) << what << ": requests that timed out";
+            // One announcement for the transaction's request, one for each
+            // retry of the others.
+            EXPECT_EQ((requests - 1) * RETRIES + 1, lost) << what << ": requests that timed out";
         }
         EXPECT_LE(ms, bound) << what << " answered " << rc;
         // The switch's threads still hold the late answers of the old
@@ -262,10 +270,9 @@ TEST_F(LateProxy, EveryCallReturnsWithinTheBoundOfItsRequests) {
     // transaction's login sent once: the request that times out ends the
     // transaction with its login), the member WWN's two name-server lookups
     // (an unanswered one leaves the WWN unknown) and the fabric's name again;
-    // then the zone is refused, or, when none of them went on the
-    // transaction's login, its creation is sent once and ends it.
+    // then the zone is refused.
     ASSERT_EQ(0, zoningStart());
-    returnsInTime("zone create", zoning, 4, true, [&] { return zoneCreate(); }, true, 1);
+    returnsInTime("zone create", zoning, 4, true, [&] { return zoneCreate(); }, true);
 }
 
 // The heartbeat probes the proxy with a request answered late, holding the
