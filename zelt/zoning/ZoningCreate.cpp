@@ -130,7 +130,6 @@ void setZoneSubType(sdd* zone, std::string const& name) {
         zone->add("ZoneSubType", static_cast<unsigned short>(ORV_ZONE_SUBTYPE_OTHER));
 }
 
-
 // The activation of a zone set just created inside the session's open
 // transaction (the activation commits it), sent once on the login carrying
 // the transaction. A reply that is lost or garbled is answered from the
@@ -139,21 +138,12 @@ void setZoneSubType(sdd* zone, std::string const& name) {
 // transaction then ends as the switch's did). A level without transactions
 // sends it as any call.
 int activateInTransaction(Session* session, EnumProxyVersion level, void* handle, std::string const& name) {
-    auto activate = [&](ZIRE_ZoningAccess_Ifc& access) { access.ZoneSetActivate(name.c_str()); };
-    std::shared_ptr<TransactionTicket> ticket = session->GetTransactionTicket(Session::TRANSACTION_ZONING);
-    if (!ticket) return callSwitch(level, handle, activate);
-    bool unsent = false;
-    int rc = callSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
-        if (!ticket->open()) {
-            unsent = true;
-            return;
-        }
-        activate(access);
-    });
-    if (unsent) return ZoningUtil(session).zoningTransactionLost("a zone set activation");
-    if (ticket->lost()) return zoningreadback::lostInTransaction(session, level, handle, &name);
-    return rc;
+    return callInTransaction(
+        session, "a zone set activation", level, handle,
+        [&](ZIRE_ZoningAccess_Ifc& access) { access.ZoneSetActivate(name.c_str()); },
+        [&] { return zoningreadback::lostInTransaction(session, level, handle, &name); });
 }
+
 }  // namespace
 
 // Zone and alias creation, one design (the kind says which).

@@ -138,6 +138,12 @@ int callSwitch(EnumProxyVersion level, void* handle, Call&& call);
 // switch does not keep (a level without transactions) has no login to watch.
 template <class Call>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call);
+// The same, with the answer to an operation during which the login ended
+// (sent, but no usable reply) left to lostDuring(), whose code the call
+// answers (a commit learns from the switch whether it took).
+template <class Call, class Lost>
+int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
+                      Lost&& lostDuring);
 
 }  // namespace zoningedit
 
@@ -174,8 +180,9 @@ int callSwitch(EnumProxyVersion level, void* handle, Call&& call) {
     return 0;
 }
 
-template <class Call>
-int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call) {
+template <class Call, class Lost>
+int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
+                      Lost&& lostDuring) {
     std::shared_ptr<TransactionTicket> ticket =
         session == nullptr ? nullptr : session->GetTransactionTicket(Session::TRANSACTION_ZONING);
     if (!ticket) return callSwitch(level, handle, call);
@@ -189,8 +196,15 @@ int callInTransaction(Session* session, char const* during, EnumProxyVersion lev
         }
         call(access);
     });
-    if (unsent || ticket->lost()) return ZoningUtil(session).zoningTransactionLost(during);
+    if (unsent) return ZoningUtil(session).zoningTransactionLost(during);
+    if (ticket->lost()) return lostDuring();
     return rc;
+}
+
+template <class Call>
+int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call) {
+    return callInTransaction(session, during, level, handle, std::forward<Call>(call),
+                             [&] { return ZoningUtil(session).zoningTransactionLost(during); });
 }
 
 }  // namespace zoningedit
