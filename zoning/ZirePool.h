@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -26,10 +27,14 @@
 namespace zire {
 
 // The shared free list of one block size. Blocks are handed out one at a
-// time (take, give) or in chains of up to BATCH (takeChain, giveChain: the
-// threads' caches below), each under the list's lock. Used by BlockPool and
-// tested on its own, as sanitizer builds leave BlockPool to the ordinary
-// allocator.
+// time (take, give) or in batches of up to BATCH (takeBatch, giveBatch: the
+// threads' caches below), each under the list's lock. A batch holds its
+// blocks' addresses in an array of its own, so that a cache hands blocks out
+// and takes them back without reading or writing the blocks themselves: a
+// database read takes tens of thousands of blocks lying apart, and a list
+// linked through them would make each take wait for the block before it.
+// Used by BlockPool and tested on its own, as sanitizer builds leave
+// BlockPool to the ordinary allocator.
 template <std::size_t Size>
 class FreeList {
 public:
@@ -38,133 +43,158 @@ public:
         Node* next;
         alignas(std::max_align_t) unsigned char bytes[Size];
     };
-    // Blocks linked by next, the last one's next null; empty: all null.
-    struct Chain {
-        Node* head = nullptr;
-        Node* tail = nullptr;
+    struct Batch {
         std::size_t count = 0;
+        void* blocks[BATCH];
     };
 
     void* take() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (loose_.head == nullptr) {
-            if (chains_.empty()) {
-                refill();
-            } else {
-                loose_ = chains_.back();
-                chains_.pop_back();
+        if (loose_ == nullptr && !full_.empty()) {
+            Batch* b = full_.back();
+            void* block = b->blocks[--b->count];
+            if (b->count == 0) {
+                full_.pop_back();
+                keepEmpty(b);
             }
+            return block;
         }
-        return pop(loose_);
+        if (loose_ == nullptr) refill();
+        return pop();
     }
     void give(void* block) noexcept {
         std::lock_guard<std::mutex> hold(lock_);
-        push(loose_, block);
+        push(block);
     }
-    // A chain of one to BATCH blocks (the list grows when it has none).
-    Chain takeChain() {
+    // A batch of one to BATCH blocks (the list grows when it has none); null
+    // when no batch could be made.
+    Batch* takeBatch() {
         std::lock_guard<std::mutex> hold(lock_);
-        if (!chains_.empty()) {
-            Chain c = chains_.back();
-            chains_.pop_back();
-            return c;
+        if (!full_.empty()) {
+            Batch* b = full_.back();
+            full_.pop_back();
+            return b;
         }
-        if (loose_.head == nullptr) refill();
-        Chain c;
-        c.head = loose_.head;
-        c.tail = c.head;
-        c.count = 1;
-        while (c.count < BATCH && c.tail->next != nullptr) {
-            c.tail = c.tail->next;
-            ++c.count;
+        Batch* b = emptyLocked();
+        if (b == nullptr) return nullptr;
+        if (loose_ == nullptr) {
+            try {
+                refill();
+            } catch (...) {
+                keepEmpty(b);
+                throw;
+            }
         }
-        loose_.head = c.tail->next;
-        loose_.count -= c.count;
-        if (loose_.head == nullptr) loose_.tail = nullptr;
-        c.tail->next = nullptr;
-        return c;
+        while (b->count < BATCH && loose_ != nullptr) b->blocks[b->count++] = pop();
+        return b;
     }
-    void giveChain(Chain c) noexcept {
-        if (c.head == nullptr) return;
+    // An empty batch for a cache to fill; null when none could be made.
+    Batch* emptyBatch() noexcept {
         std::lock_guard<std::mutex> hold(lock_);
+        return emptyLocked();
+    }
+    // Takes the batch back, with the blocks it holds (an empty one is kept
+    // for the next cache that needs one).
+    void giveBatch(Batch* b) noexcept {
+        if (b == nullptr) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        if (b->count == 0) return keepEmpty(b);
         try {
-            chains_.push_back(c);
-        } catch (...) {  // no room to keep it apart: it joins the single blocks
-            c.tail->next = loose_.head;
-            if (loose_.head == nullptr) loose_.tail = c.tail;
-            loose_.head = c.head;
-            loose_.count += c.count;
+            full_.push_back(b);
+        } catch (...) {  // no room to keep it: its blocks join the single ones
+            while (b->count > 0) push(b->blocks[--b->count]);
+            keepEmpty(b);
         }
-    }
-
-    static void push(Chain& c, void* block) noexcept {
-        Node* n = static_cast<Node*>(block);
-        n->next = c.head;
-        if (c.head == nullptr) c.tail = n;
-        c.head = n;
-        ++c.count;
-    }
-    static void* pop(Chain& c) noexcept {
-        Node* n = c.head;
-        c.head = n->next;
-        --c.count;
-        if (c.head == nullptr)
-            c.tail = nullptr;
-        else
-            __builtin_prefetch(c.head, 1);  // blocks go by the thousand: the next is fetched meanwhile
-        return n;
     }
 
 private:
+    void push(void* block) noexcept {
+        Node* n = static_cast<Node*>(block);
+        n->next = loose_;
+        loose_ = n;
+    }
+    void* pop() noexcept {
+        Node* n = loose_;
+        loose_ = n->next;
+        return n;
+    }
     void refill() {
         Node* chunk = static_cast<Node*>(::operator new(chunk_ * sizeof(Node)));
-        for (std::size_t i = 0; i < chunk_; ++i) push(loose_, &chunk[i]);
+        for (std::size_t i = chunk_; i-- > 0;) push(&chunk[i]);  // handed out in address order
         if (chunk_ * sizeof(Node) < 64 * 1024) chunk_ *= 2;
     }
+    Batch* emptyLocked() noexcept {
+        if (!empty_.empty()) {
+            Batch* b = empty_.back();
+            empty_.pop_back();
+            return b;
+        }
+        return new (std::nothrow) Batch;
+    }
+    void keepEmpty(Batch* b) noexcept {
+        b->count = 0;
+        try {
+            empty_.push_back(b);
+        } catch (...) {
+            delete b;
+        }
+    }
     std::mutex lock_;
-    Chain loose_;                // single blocks, and what a chain was cut from
-    std::vector<Chain> chains_;  // chains given back whole
+    Node* loose_ = nullptr;      // single blocks, linked through themselves
+    std::vector<Batch*> full_;   // batches given back
+    std::vector<Batch*> empty_;  // batches without blocks, kept for reuse
     std::size_t chunk_ = 32;     // blocks in the next chunk
 };
 
 // One thread's blocks of one size: taken from and given back to the shared
-// list a chain at a time, so that a thread making and freeing a database's
+// list a batch at a time, so that a thread making and freeing a database's
 // records takes the list's lock once every BATCH blocks. It holds at most two
-// chains; what it holds goes back to the shared list when the thread ends.
+// batches; what it holds goes back to the shared list when the thread ends.
 // Nothing to construct or destroy: a thread's cache is usable from its
 // first block to its last.
 template <std::size_t Size>
 class LocalCache {
 public:
     using List = FreeList<Size>;
+    using Batch = typename List::Batch;
+    // How far ahead of its use a block is fetched.
+    static constexpr std::size_t AHEAD = 4;
+
     void* take(List& shared) {
-        if (local_.head == nullptr) {
-            if (spare_.head != nullptr) {
-                local_ = spare_;
-                spare_ = typename List::Chain();
+        if (local_ == nullptr || local_->count == 0) {
+            if (spare_ != nullptr && spare_->count > 0) {
+                std::swap(local_, spare_);
             } else {
-                local_ = shared.takeChain();
+                Batch* b = shared.takeBatch();
+                if (b == nullptr) return shared.take();
+                shared.giveBatch(local_);  // empty: kept by the list
+                local_ = b;
             }
         }
-        return List::pop(local_);
+        std::size_t const at = --local_->count;
+        if (at >= AHEAD) __builtin_prefetch(local_->blocks[at - AHEAD], 1);
+        return local_->blocks[at];
     }
     void give(List& shared, void* block) noexcept {
-        List::push(local_, block);
-        if (local_.count < List::BATCH) return;
-        shared.giveChain(spare_);
+        if (local_ == nullptr && (local_ = shared.emptyBatch()) == nullptr) return shared.give(block);
+        local_->blocks[local_->count++] = block;
+        if (local_->count < List::BATCH) return;
+        shared.giveBatch(spare_);
         spare_ = local_;
-        local_ = typename List::Chain();
+        local_ = nullptr;
     }
     void flush(List& shared) noexcept {
-        shared.giveChain(local_);
-        shared.giveChain(spare_);
-        local_ = spare_ = typename List::Chain();
+        shared.giveBatch(local_);
+        shared.giveBatch(spare_);
+        local_ = spare_ = nullptr;
     }
-    std::size_t held() const { return local_.count + spare_.count; }
+    std::size_t held() const {
+        return (local_ != nullptr ? local_->count : 0) + (spare_ != nullptr ? spare_->count : 0);
+    }
 
 private:
-    typename List::Chain local_;
-    typename List::Chain spare_;
+    Batch* local_ = nullptr;
+    Batch* spare_ = nullptr;
 };
 
 template <std::size_t Size>

@@ -223,7 +223,7 @@ TEST(ZirePool, BlocksAreDistinctAlignedAndReused) {
 
 // The threads' caches: blocks taken through one cache and given back through
 // another (a record freed by another thread) are each handed out once, a
-// cache keeps at most two chains, and what a cache gives back is handed out
+// cache keeps at most two batches, and what a cache gives back is handed out
 // again.
 TEST(ZirePool, ThreadCachesHandEachBlockOutOnceAndGiveBlocksBack) {
     using List = zire::FreeList<48>;
