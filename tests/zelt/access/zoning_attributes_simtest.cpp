@@ -170,13 +170,6 @@ protected:
     }
 
     // The edits, through the exported object calls.
-    int create(ObjTypeGeneric* record, std::string* oid = nullptr) {
-        OID_t parent = fabricId();
-        OID_t made{};
-        int rc = CreateFabricObject(&parent, record, &made);
-        if (oid != nullptr) *oid = rc == 0 ? text(made) : std::string();
-        return rc;
-    }
     int member(std::string const& target, unsigned short type, char const* modifier, std::string* oid) {
         ObjTypeZoneMember r{};
         r.objType = 22;

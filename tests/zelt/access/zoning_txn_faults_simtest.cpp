@@ -238,13 +238,6 @@ protected:
     int abandon(uint32_t session = 0) { return caps(TAG_TR_ACTIVE, 0, session); }
     int commit() { return caps(TAG_TR_COMMIT, 1); }
 
-    int create(ObjTypeGeneric* record, std::string* oid = nullptr) {
-        OID_t parent = fabricId();
-        OID_t made{};
-        int rc = CreateFabricObject(&parent, record, &made);
-        if (oid != nullptr) *oid = rc == 0 ? text(made) : std::string();
-        return rc;
-    }
     int member(std::string const& target, std::string* oid) {
         ObjTypeZoneMember r{};
         r.objType = 22;

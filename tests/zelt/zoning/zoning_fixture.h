@@ -22,6 +22,7 @@
 #include "foundation/CVstlMutex.h"
 #include "foundation/sdd.h"
 #include "rpc/RPCConnectionSettings.h"
+#include "support/oid_text.h"
 #include "support/scenario_test.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/Session.h"
@@ -108,6 +109,15 @@ protected:
     OID_t capsId() const { return zoningOid("0015"); }
     OID_t const& fabricId() const { return fabricId_; }
     std::string fabricText() const { return fabricId_.oid; }
+    // A zoning object made under the fabric through the exported call; *oid
+    // (if given) gets the new object's identifier, or "" when it failed.
+    int create(ObjTypeGeneric* record, std::string* oid = nullptr) {
+        OID_t parent = fabricId();
+        OID_t made{};
+        int rc = CreateFabricObject(&parent, record, &made);
+        if (oid != nullptr) *oid = rc == 0 ? orvtest::text(made) : std::string();
+        return rc;
+    }
 
     OID_t sessionId_{};
     OID_t fabricId_{};
