@@ -38,6 +38,7 @@
 
 #include "Sim.h"
 #include "SimExtensions.h"
+#include "Sockets.h"
 
 namespace fabricsim {
 
@@ -91,25 +92,7 @@ std::string dotted(uint32_t a) {
            "." + std::to_string(a & 255);
 }
 
-int connectFrom(const Plan& p) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in src{};
-    src.sin_family = AF_INET;
-    sockaddr_in dst{};
-    dst.sin_family = AF_INET;
-    dst.sin_port = htons(p.port);
-    if (inet_pton(AF_INET, p.from.c_str(), &src.sin_addr) != 1 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
-        inet_pton(AF_INET, p.host.c_str(), &dst.sin_addr) != 1 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int connectFrom(const Plan& p) { return fabricsim::connectFrom(p.from, p.host, p.port); }
 
 bool sendBytes(int fd, const char* p, size_t n) {
     while (n > 0) {

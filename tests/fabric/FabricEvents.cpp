@@ -31,6 +31,7 @@
 #include "FabricEvents.h"
 #include "Sim.h"
 #include "SimExtensions.h"
+#include "Sockets.h"
 
 namespace fabricsim {
 
@@ -54,34 +55,6 @@ std::string wwnNumbers(const Wwn& w) {
 std::string line(int type, const Wwn& reporter, const std::string& rest) {
     return std::to_string(type) + ":0:" + std::to_string(static_cast<long>(std::time(nullptr))) + wwnNumbers(reporter) +
            ":" + rest + "\n";
-}
-
-int connectFrom(const std::string& from, const std::string& host, uint16_t port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    sockaddr_in src{}, dst{};
-    src.sin_family = AF_INET;
-    dst.sin_family = AF_INET;
-    dst.sin_port = htons(port);
-    if (inet_pton(AF_INET, from.c_str(), &src.sin_addr) != 1 ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
-        inet_pton(AF_INET, host.c_str(), &dst.sin_addr) != 1 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&dst), sizeof dst) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, const std::string& s) {
-    size_t done = 0;
-    while (done < s.size()) {
-        ssize_t k = ::send(fd, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        done += static_cast<size_t>(k);
-    }
-    return true;
 }
 
 // What a switch sends to now: its address, its last receiver, the WWNs.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -440,11 +441,17 @@ TEST_F(EventsE2E, SocketClientsAndCallbacksReceiveEachEvent) {
     EXPECT_EQ(-3, RegisterForEvents(nullptr, port));
     EXPECT_EQ(-3, RegisterForEventsCallback(nullptr));
 
-    // A callback may remove clients while it runs: delivery goes on.
+    // A callback may remove clients while it runs: delivery goes on. The
+    // callbacks run in the order of their addresses, so onRecord hears the
+    // first event only where it comes before the callback that removes it;
+    // the second event reaches no callback.
     g_leaving = 0;
     ASSERT_EQ(0, RegisterForEventsCallback(&leaving));
+    size_t const heard = std::less<void (*)(EventMessage_t*)>()(&onRecord, &leaving) ? 2 : 1;
     EXPECT_EQ("ok sent=1 closed=0", send(line(65, "5:0:" + sw2) + line(65, "5:0:" + sw2)));
-    ASSERT_TRUE(orvtest::eventually([] { return g_leaving.load() == 1 && records().size() >= 2; }));
+    ASSERT_TRUE(orvtest::eventually([] { return g_leaving.load() == 1; }));
+    ASSERT_TRUE(orvtest::eventually([&] { return records().size() >= heard; }));
+    EXPECT_EQ(heard, records().size());
     EXPECT_EQ(0u, events()->callbackCount());
     EXPECT_EQ(0, UnRegisterForEvents());
     EXPECT_TRUE(closedByPeer(second));
