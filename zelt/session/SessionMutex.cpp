@@ -51,5 +51,7 @@ void SessionMutex::runWhenFree() {
 }
 
 void SessionMutex::runDeferred() {
-    if (deferred_.exchange(false)) watcher_.deferredWorkDue();
+    // Every lock and unlock of the session passes here: a plain read first,
+    // so that the common case (nothing left) writes nothing shared.
+    if (deferred_.load() && deferred_.exchange(false)) watcher_.deferredWorkDue();
 }
