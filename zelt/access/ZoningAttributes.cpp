@@ -112,13 +112,8 @@ template <class Op>
 SwitchResult onTransaction(EnumProxyVersion level, void* handle, std::shared_ptr<TransactionTicket> const& ticket,
                            bool* lost, Op&& op) {
     bool unsent = false;
-    SwitchResult r = onSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& a) {
-        if (ticket && !ticket->open()) {
-            unsent = true;
-            return;
-        }
-        op(a);
-    });
+    SwitchResult r = zoningedit::sendWhileOpen(
+        ticket, &unsent, [&](auto&& call) { return onSwitch(level, handle, call); }, op);
     *lost = ticket && (unsent || ticket->lost());
     return r;
 }

@@ -15,6 +15,7 @@
 
 #include "foundation/APIException.h"
 #include "foundation/sdd.h"
+#include "rpc/TransactionTicket.h"
 #include "zelt/zoning/ZoningTrace.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 
@@ -138,9 +139,26 @@ int callSwitch(EnumProxyVersion level, void* handle, Call&& call);
 // switch does not keep (a level without transactions) has no login to watch.
 template <class Call>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call);
+// Hands the operation to 'send' (which runs it on an access object holding the
+// connection, so that its login cannot change before it is sent) unless the
+// transaction's ticket is no longer open: then it sets *unsent and sends
+// nothing. Answers what 'send' answers.
+template <class Send, class Call>
+auto sendWhileOpen(std::shared_ptr<TransactionTicket> const& ticket, bool* unsent, Send&& send, Call&& call);
 // The same, with the answer to an operation during which the login ended
 // (sent, but no usable reply) left to lostDuring(), whose code the call
 // answers (a commit learns from the switch whether it took).
+template <class Send, class Call>
+auto sendWhileOpen(std::shared_ptr<TransactionTicket> const& ticket, bool* unsent, Send&& send, Call&& call) {
+    return send([&](ZIRE_ZoningAccess_Ifc& access) {
+        if (ticket && !ticket->open()) {
+            *unsent = true;
+            return;
+        }
+        call(access);
+    });
+}
+
 template <class Call, class Lost>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
                       Lost&& lostDuring);
@@ -187,15 +205,8 @@ int callInTransaction(Session* session, char const* during, EnumProxyVersion lev
         session == nullptr ? nullptr : session->GetTransactionTicket(Session::TRANSACTION_ZONING);
     if (!ticket) return callSwitch(level, handle, call);
     bool unsent = false;
-    int rc = callSwitch(level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
-        // The access object holds the connection: its login cannot change
-        // before the call is sent.
-        if (!ticket->open()) {
-            unsent = true;
-            return;
-        }
-        call(access);
-    });
+    int rc = sendWhileOpen(
+        ticket, &unsent, [&](auto&& op) { return callSwitch(level, handle, op); }, call);
     if (unsent) return ZoningUtil(session).zoningTransactionLost(during);
     if (ticket->lost()) return lostDuring();
     return rc;
