@@ -80,7 +80,14 @@ Options& mutableOptions() {
 
 Options const& options() { return mutableOptions(); }
 
-std::string privilege() { return geteuid() == 0 ? "root" : "user"; }
+// Who the figures are measured as. The figures are registered before a run
+// with --unprivileged drops root, so that run is named by its option: named
+// by its rights it would take the root run's names and its lines would
+// overwrite the root run's in the table.
+std::string privilege() {
+    if (options().unprivileged && geteuid() == 0) return "nobody";
+    return geteuid() == 0 ? "root" : "user";
+}
 
 fsim::FabricSim& sim() {
     static fsim::FabricSim* s = [] {

@@ -31,7 +31,8 @@ struct Options {
 };
 Options const& options();
 
-// "root" or "user": how the program runs while it measures.
+// "root", "nobody" (a run as root with --unprivileged) or "user": how the
+// program runs while it measures.
 std::string privilege();
 
 // One control connection for the whole program (scenarios loaded through it
