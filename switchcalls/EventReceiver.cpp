@@ -329,8 +329,13 @@ struct Client {
 
 class EventServer {
 public:
-    explicit EventServer(API_eventCallback callback) : callback_(callback), clients_(EVENT_SERVER_SLOTS) {
+    EventServer(API_eventCallback callback, void (*arriving)(void))
+        : callback_(callback), arriving_(arriving), clients_(EVENT_SERVER_SLOTS) {
         std::memset(&record_, 0, sizeof record_);
+        active_.reserve(EVENT_SERVER_SLOTS);
+        free_.reserve(EVENT_SERVER_SLOTS);
+        for (size_t i = clients_.size(); i > 0; --i)
+            free_.push_back(&clients_[i - 1]);
     }
     ~EventServer() { closeAll(); }
     EventServer(EventServer const&) = delete;
@@ -349,10 +354,15 @@ private:
     void closeAll();
 
     API_eventCallback callback_;
+    void (*arriving_)(void);
+    // The places (each with its line buffer, some 2 KB); the rounds look at
+    // those in use alone, through active_ (in the order they were taken),
+    // so that a round costs what the connections cost, not all 1024 places.
     std::vector<Client> clients_;
+    std::vector<Client*> active_;
+    std::vector<Client*> free_;  // lowest place last, taken first
     int listenFd_ = -1;
     int wakeFd_ = -1;
-    int inUse_ = 0;
     API_eventInfoType record_;
 };
 
@@ -407,10 +417,10 @@ void EventServer::admit(int fd) {
     // A switch at its number of places gives up the one silent longest.
     int own = 0;
     Client* quietest = nullptr;
-    for (Client& c : clients_) {
-        if (c.fd < 0 || c.peer != peer.sin_addr.s_addr) continue;
+    for (Client* c : active_) {
+        if (c->peer != peer.sin_addr.s_addr) continue;
         ++own;
-        if (quietest == nullptr || c.heard < quietest->heard) quietest = &c;
+        if (quietest == nullptr || c->heard < quietest->heard) quietest = c;
     }
     int cap = EventReceiverSettings::connectionsPerSwitch.get();
     if (cap > 0 && quietest != nullptr && own >= cap) {
@@ -422,17 +432,20 @@ void EventServer::admit(int fd) {
                                text, own);
         });
     }
-    for (Client& c : clients_) {
-        if (c.fd < 0) {
-            c.fd = fd;
-            c.peer = peer.sin_addr.s_addr;
-            c.heard = Clock::now();
-            c.length = 0;
-            c.skipping = false;
-            ++inUse_;
-            g_counts.accepted.fetch_add(1);
-            return;
-        }
+    if (!free_.empty()) {
+        Client& c = *free_.back();
+        free_.pop_back();
+        active_.push_back(&c);
+        c.fd = fd;
+        c.peer = peer.sin_addr.s_addr;
+        c.heard = Clock::now();
+        c.length = 0;
+        c.skipping = false;
+        g_counts.accepted.fetch_add(1);
+        // A switch sends its line right after connecting: it is mostly here
+        // already, and is read now rather than after one more round's poll.
+        serve(c);
+        return;
     }
     ::close(fd);
     g_counts.full.fetch_add(1);
@@ -462,7 +475,8 @@ void EventServer::acceptAll() {
 void EventServer::closeClient(Client& c) {
     if (c.fd >= 0) {
         ::close(c.fd);
-        --inUse_;
+        active_.erase(std::find(active_.begin(), active_.end(), &c));
+        free_.push_back(&c);
     }
     c.fd = -1;
     c.length = 0;
@@ -520,10 +534,13 @@ void EventServer::serve(Client& c) {
 void EventServer::closeIdle() {
     auto limit = std::chrono::milliseconds(EventReceiverSettings::idleCloseMillis.get());
     auto now = Clock::now();
-    for (Client& c : clients_) {
-        if (c.fd < 0 || now - c.heard < limit)
+    // From the end, so that a close (which takes the place out of active_)
+    // moves nothing not yet looked at.
+    for (size_t i = active_.size(); i > 0; --i) {
+        Client* c = active_[i - 1];
+        if (now - c->heard < limit)
             continue;
-        closeClient(c);
+        closeClient(*c);
         g_counts.idle.fetch_add(1);
         LogManager::tracef(Vstl_Eventing, "Event receiver: a switch connection silent for %d ms closed",
                            EventReceiverSettings::idleCloseMillis.get());
@@ -531,8 +548,8 @@ void EventServer::closeIdle() {
 }
 
 void EventServer::closeAll() {
-    for (Client& c : clients_)
-        closeClient(c);
+    while (!active_.empty())
+        closeClient(*active_.back());
     if (listenFd_ >= 0)
         ::close(listenFd_);
     listenFd_ = -1;
@@ -564,11 +581,9 @@ int EventServer::run() {
         owners.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
         fds.push_back({listenFd_, POLLIN, 0});
-        for (Client& c : clients_) {
-            if (c.fd >= 0) {
-                fds.push_back({c.fd, POLLIN, 0});
-                owners.push_back(&c);
-            }
+        for (Client* c : active_) {
+            fds.push_back({c->fd, POLLIN, 0});
+            owners.push_back(c);
         }
         int wait = std::min(1000, std::max(10, EventReceiverSettings::idleCloseMillis.get() / 2));
         int ready = ::poll(fds.data(), fds.size(), wait);
@@ -577,6 +592,13 @@ int EventServer::run() {
         if (ready <= 0) {
             closeIdle();
             continue;
+        }
+        if (arriving_ != nullptr) {
+            bool something = false;
+            for (size_t i = 1; i < fds.size() && !something; ++i)
+                something = (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+            if (something)
+                arriving_();
         }
         // Each readable switch gets one read per round, so none can keep the
         // others waiting.
@@ -594,7 +616,9 @@ int EventServer::run() {
 
 }  // namespace
 
-extern "C" int waitForEvents(API_eventCallback callback) {
+extern "C" int waitForEvents(API_eventCallback callback) { return waitForEventsNotifying(callback, nullptr); }
+
+extern "C" int waitForEventsNotifying(API_eventCallback callback, void (*arriving)(void)) {
     if (callback == nullptr)
         return -60502;
     bool idle = false;
@@ -602,7 +626,7 @@ extern "C" int waitForEvents(API_eventCallback callback) {
         return -60507;
     int rc;
     try {
-        EventServer server(callback);
+        EventServer server(callback, arriving);
         rc = server.run();
     } catch (...) {
         rc = -60502;

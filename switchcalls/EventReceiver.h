@@ -62,6 +62,11 @@ typedef void (*API_eventCallback)(API_eventInfoType*);
 // RPCHostServices. The record handed to the callback and its line are reused
 // for the next line: the callback copies what it keeps.
 int waitForEvents(API_eventCallback callback);
+// The same, and 'arriving' (when not null) is called on the server's thread
+// in each round in which a switch has connected or has sent something,
+// before it is read and decoded: the event manager wakes its delivery thread
+// then, so that the thread's wake-up overlaps the reading.
+int waitForEventsNotifying(API_eventCallback callback, void (*arriving)(void));
 // Asks the running server to stop (it ends at once); no effect on a later start.
 void terminateEventServer(void);
 // Address and port while the server listens: 0; -60501 otherwise.

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +189,43 @@ TEST_F(EventReceiver, EachFamilyReachesTheCallbackWholeSplitOrByteByByte) {
         EXPECT_EQ(77u, got[8].record.fdmiKind);
         EXPECT_STREQ("raw text\n", got[9].record.diagPayload);
     }
+}
+
+// The notice of arriving data (the event manager wakes its delivery thread
+// with it) comes in the round that reads a line, before the line is handed
+// over: each line finds a notice more than the line before it did.
+std::atomic<int> g_notices{0};
+std::vector<int> g_noticesSeen;
+void notice() { ++g_notices; }
+void collectNoticed(API_eventInfoType* r) {
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_noticesSeen.push_back(g_notices.load());
+    }
+    collect(r);
+}
+
+TEST_F(EventReceiver, TheNoticeOfArrivingDataComesBeforeEachLineIsHandedOver) {
+    ASSERT_EQ(0, stopServer());
+    g_notices = 0;
+    server = std::async(std::launch::async, [] { return waitForEventsNotifying(&collectNoticed, &notice); });
+    API_socketAddrType where;
+    ASSERT_TRUE(orvtest::eventually([&] { return getEventServerAddr(&where) == 0; }));
+    ASSERT_EQ(0, createEventServer(handle, &where, 10, nullptr));  // the new port
+    // Each send waits for the line before it, so that it is read in a round
+    // of its own; the two connections of the last may share one.
+    size_t expected = 0;
+    for (char const* options : {"", "mode split", "mode bytes", "conns 2"}) {
+        std::string answer = send(options, line(161, ""));
+        EXPECT_EQ(0u, answer.rfind("ok sent=", 0)) << answer;
+        expected += std::strcmp(options, "conns 2") == 0 ? 2 : 1;
+        ASSERT_TRUE(orvtest::eventually([&] { return eventCount() >= expected; })) << options;
+    }
+    std::lock_guard<std::mutex> hold(g_lock);
+    ASSERT_EQ(5u, g_noticesSeen.size());
+    EXPECT_GE(g_noticesSeen[0], 1);
+    for (size_t i = 1; i < 4; ++i) EXPECT_GT(g_noticesSeen[i], g_noticesSeen[i - 1]) << i;
+    EXPECT_GE(g_noticesSeen[4], g_noticesSeen[3]);
 }
 
 TEST_F(EventReceiver, UnknownSendersAreDroppedAndLogged) {

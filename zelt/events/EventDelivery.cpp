@@ -103,6 +103,7 @@ struct EventManager::DeliveryState {
     std::condition_variable idle;  // a pass ended
     EventBacklog<PendingEntry> pending;
     bool stop = false;
+    bool expected = false;  // woken ahead of an entry (expect())
     bool delivering = false;
     uint64_t pass = 0;  // number of the last pass begun
     std::thread::id thread;
@@ -144,6 +145,17 @@ void EventManager::EventDeliverThread::append(EventMessage_t* record, API_eventI
     }
     state_->work.notify_one();
     if (drops != 0) traceEventDrop(state_->name, drops);
+}
+
+void EventManager::EventDeliverThread::expect() {
+    {
+        std::lock_guard<std::mutex> hold(state_->mutex);
+        // A thread that delivers, or has entries or a wake-up waiting, will
+        // look at the list again anyway.
+        if (state_->delivering || state_->expected || !state_->pending.empty()) return;
+        state_->expected = true;
+    }
+    state_->work.notify_one();
 }
 
 void EventManager::EventDeliverThread::deliverEvent(EventMessage_t const* record) {
@@ -205,8 +217,10 @@ void EventManager::EventDeliverThread::run(std::shared_ptr<DeliveryState> state,
     std::unique_lock<std::mutex> hold(state->mutex);
     state->thread = std::this_thread::get_id();
     for (;;) {
-        state->work.wait(hold, [&] { return state->stop || !state->pending.empty(); });
+        state->work.wait(hold, [&] { return state->stop || state->expected || !state->pending.empty(); });
         if (state->stop) break;
+        state->expected = false;
+        if (state->pending.empty()) continue;  // woken ahead: the entry follows
         PendingEntry e;
         state->pending.pop(e);
         state->delivering = true;

@@ -293,7 +293,7 @@ int EventManager::startEventServer(Session* session, OID_t const& fabric, int in
                     startStep(4);
                     waitingDone_.store(false);
                     waitingThread_ = std::thread([this] {
-                        waitForEvents(&triggerEventCallback);
+                        waitForEventsNotifying(&triggerEventCallback, &triggerEventArriving);
                         waitingDone_.store(true);
                     });
                 }

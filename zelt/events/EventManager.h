@@ -74,6 +74,9 @@ public:
     // ---- records ------------------------------------------------------------
     // The central handler of every raw switch event (the event-waiting thread).
     void eventCallback(API_eventInfoType* event);
+    // The receiver is reading a switch's data: the record delivery thread is
+    // woken ahead of the record (EventDeliverThread::expect).
+    void eventArriving();
     // Queues and delivers a copy of a record made elsewhere in the library
     // with a new id; the caller keeps its record.
     void eventCallback(EventMessage_t* record);
@@ -220,6 +223,8 @@ private:
 // Hands a raw event to the manager's central handler (the receiver loop's
 // callback).
 void triggerEventCallback(API_eventInfoType* event);
+// The receiver loop's notice that a switch's data is being read.
+void triggerEventArriving();
 
 // The bounded FIFO of records (oldest first) that pollers take from.
 class EventManager::EventQueue {
@@ -260,6 +265,12 @@ public:
     void deliverEvent(EventMessage_t const* record);
     // Delivers a copy made with copyEventRecord (heap) and frees it after.
     void deliverCopy(EventMessage_t* copy);
+    // An entry is about to come (an event is being read): an idle thread is
+    // woken now, so that it runs by the time the entry is appended. Waking a
+    // sleeping thread takes tens of microseconds where an idle processor
+    // must be woken first, about as long as reading and decoding the event;
+    // a thread woken so that finds nothing waits again.
+    void expect();
     // A copy of the raw record (its WWN list not copied) is delivered.
     void deliverEvent(API_eventInfoType const* event);
     // Stops the thread and waits for it to end; on the thread itself (a

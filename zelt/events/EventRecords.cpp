@@ -276,6 +276,17 @@ void triggerEventCallback(API_eventInfoType* event) {
     if (m != nullptr) m->eventCallback(event);
 }
 
+void triggerEventArriving() {
+    EventManager* m = EventManager::instance();
+    if (m != nullptr) m->eventArriving();
+}
+
+void EventManager::eventArriving() {
+    if (!started_.load()) return;
+    std::lock_guard<std::mutex> hold(initLock_);
+    if (recordThread_) recordThread_->expect();
+}
+
 bool EventManager::isZeroWwn(unsigned char const* wwn) {
     if (wwn == nullptr) return true;
     for (int i = 0; i < 8; ++i)
