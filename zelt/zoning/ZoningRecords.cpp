@@ -118,16 +118,63 @@ struct Pending {
     }
 };
 
+// A map that a walk looks names up in, with the entries it found last: a
+// database read in the map's own order finds each name at the entry after
+// the one found before (one comparison, no descent of the tree, the next
+// node most likely near in memory); a name in any other place is looked up
+// as usual. Each kind of lookup keeps its own place (Lane), and the walk
+// erases entries only through erase, which forgets a place at the entry.
+template <class Map>
+class Ordered {
+public:
+    enum Lane { kContainers, kMembers, kLanes };
+    using iterator = typename Map::iterator;
+
+    explicit Ordered(Map& map) : map_(map) {
+        for (iterator& at : at_) at = map_.end();
+    }
+    Map& map() { return map_; }
+    iterator end() { return map_.end(); }
+
+    iterator find(std::string_view name, Lane lane = kContainers) {
+        iterator& at = at_[lane];
+        if (at != map_.end()) {
+            iterator const next = std::next(at);
+            if (next != map_.end() && std::string_view(next->first) == name) return at = next;
+            if (std::string_view(at->first) == name) return at;
+        }
+        return at = map_.find(name);
+    }
+    void erase(iterator it) {
+        for (iterator& at : at_)
+            if (at == it) at = map_.end();
+        map_.erase(it);
+    }
+    // The entry under name, made (value-initialised) when there is none.
+    typename Map::mapped_type& enter(std::string_view name, Lane lane = kContainers) {
+        iterator const it = map_.try_emplace(std::string(name)).first;
+        at_[lane] = it;
+        return it->second;
+    }
+
+private:
+    Map& map_;
+    iterator at_[kLanes];
+};
+
+using Names = Ordered<ZoningNameMap>;
+using MemberMaps = Ordered<ZoningMemberMaps>;
+
 // The member map of a container in one of the member-map sets, made empty
 // on first use.
-ZoningNameMap* innerMapOf(ZoningMemberMaps& maps, std::string_view container) {
+ZoningNameMap* innerMapOf(MemberMaps& maps, std::string_view container) {
     auto found = maps.find(container);
     if (found != maps.end() && found->second != nullptr) return found->second;
     auto* made = new ZoningNameMap;
     if (found != maps.end())
         found->second = made;
     else
-        maps.emplace(std::string(container), made);
+        maps.enter(container) = made;
     return made;
 }
 
@@ -155,8 +202,9 @@ sdd* objectOf(ZoningOid const& oid) {
 }
 
 template <class Create>
-int lookupOrCreate(ZoningNameMap& map, std::string_view name, Create const& create, Id& id, sdd** found = nullptr) {
-    auto const known = map.find(name);
+int lookupOrCreate(Names& map, std::string_view name, Create const& create, Id& id, sdd** found = nullptr,
+                   Names::Lane lane = Names::kContainers) {
+    auto const known = map.find(name, lane);
     sdd* held = known != map.end() ? objectOf(known->second) : nullptr;
     if (found != nullptr) *found = held;
     if (held != nullptr) {
@@ -168,7 +216,7 @@ int lookupOrCreate(ZoningNameMap& map, std::string_view name, Create const& crea
     std::memset(&made, 0, sizeof made);
     int const rc = create(&made);
     if (rc != 0) return rc;
-    id = &(map[std::string(name)] = textOf(made)).text();
+    id = &(map.enter(name, lane) = textOf(made)).text();
     return 0;
 }
 
@@ -260,6 +308,8 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
     auto* zones = static_cast<ZoningNameMap*>(getZoningMapForFabric(fabric, "AZDB"));
     auto* members = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "AZDBZ"));
     if (zones == nullptr || members == nullptr) return ORV_ERR_NO_MEMORY;
+    Names zoneNames(*zones);
+    MemberMaps memberMaps(*members);
     Walk walk(*this, session_);
     sdd* azdb = walk.zoneDatabaseObject("setActiveZoneDB");
     if (azdb == nullptr) return ORV_ERR_BAD_OBJECT;
@@ -274,7 +324,7 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
         Id z = nullptr;
         sdd* held = nullptr;
         int rc = walk.lookupOrCreate(
-            *zones, name, [&](OID_t* made) { return createZoneMapObject(azdb, std::string(name), zoneType, made); },
+            zoneNames, name, [&](OID_t* made) { return createZoneMapObject(azdb, std::string(name), zoneType, made); },
             z, &held);
         if (rc != 0) return rc;
         ZIRE_MemberVector const* list = o->getZoningObjectMembers();
@@ -303,7 +353,7 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
             Id e = nullptr;
             std::string sw;
             if (deviceKind(k)) {
-                if (inner == nullptr) inner = innerMapOf(*members, name);
+                if (inner == nullptr) inner = innerMapOf(memberMaps, name);
                 sdd* object = nullptr;
                 rc = walk.memberOf(
                     *inner, zone, mn,
@@ -336,6 +386,8 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     auto* zoneMembers = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "FZDBZ"));
     if (names == nullptr || setMembers == nullptr || aliasMembers == nullptr || zoneMembers == nullptr)
         return ORV_ERR_NO_MEMORY;
+    Names nameMap(*names);
+    MemberMaps setMaps(*setMembers), aliasMaps(*aliasMembers), zoneMaps(*zoneMembers);
     Walk walk(*this, session_);
     sdd* fzdb = walk.zoneDatabaseObject("setFullZoneDB");
     if (fzdb == nullptr) return ORV_ERR_BAD_OBJECT;
@@ -346,6 +398,10 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     bool const all = wants(type, {65525, 65526});
     bool const memberRecords = all || type == 22;
     bool const undefinedRecords = all || type == 65531;
+    // Each container's members as found (see below), kept from one container
+    // to the next so that their storage is made once.
+    std::vector<std::string_view> found;
+    std::vector<std::string> switches;
 
     for (ZIRE_ZoningObject const* o : *objects) {
         if (o == nullptr) continue;
@@ -360,20 +416,20 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         if (ot == EnumZoningObjectType::ZoneSet) {
             bool const active = activeZoneSet != nullptr && name == activeZoneSet;
             rc = walk.lookupOrCreate(
-                *names, name,
+                nameMap, name,
                 [&](OID_t* made) { return createZoneSetMapObject(fzdb, std::string(name), active ? 1 : 0, made); },
                 z, &held);
             record = type == 11 || all;
         } else if (isZone(ot)) {
             unsigned short const zoneType = convertZireToZeltZoneType(ot);
             rc = walk.lookupOrCreate(
-                *names, name,
+                nameMap, name,
                 [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(name), zoneType, made); }, z,
                 &held);
             record = type == 10 || all;
         } else if (ot == EnumZoningObjectType::ZoneAlias) {
             rc = walk.lookupOrCreate(
-                *names, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); },
+                nameMap, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); },
                 z, &held);
             record = type == 20 || all;
         } else {
@@ -419,12 +475,10 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         }
         sdd* container = held != nullptr ? held : session_->FindObject(z->c_str());
         // The container's member map in its set of maps, found once it is needed.
-        ZoningMemberMaps* const maps = ot == EnumZoningObjectType::ZoneSet ? setMembers
-                                       : isZone(ot)                         ? zoneMembers
-                                                                            : aliasMembers;
+        MemberMaps& maps = ot == EnumZoningObjectType::ZoneSet ? setMaps : isZone(ot) ? zoneMaps : aliasMaps;
         ZoningNameMap* inner = nullptr;
         auto innerMap = [&]() -> ZoningNameMap& {
-            if (inner == nullptr) inner = innerMapOf(*maps, name);
+            if (inner == nullptr) inner = innerMapOf(maps, name);
             return *inner;
         };
         Entries entries(array, n, sid);
@@ -433,9 +487,9 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         // members right after a listing finds them.
         // (Views of the name maps' texts, which stay while the walk runs, or
         // of the switch identifiers kept apart.)
-        std::vector<std::string_view> found;
+        found.clear();
         found.reserve(n);
-        std::vector<std::string> switches;
+        switches.clear();
         for (size_t i = 0; i < n; ++i) {
             ZIRE_ZoningMemberObject const* m = (*list)[i];
             if (m == nullptr || m->getZoningMemberName() == nullptr) continue;
@@ -453,8 +507,9 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 if (zoneKind(k)) {
                     unsigned short const zoneType = convertZireMemberTypeToZeltZoneType(k);
                     rc = walk.lookupOrCreate(
-                        *names, mn,
-                        [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(mn), zoneType, made); }, e);
+                        nameMap, mn,
+                        [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(mn), zoneType, made); }, e,
+                        nullptr, Names::kMembers);
                 } else if (untypedName(k)) {
                     rc = walk.memberOf(innerMap(), container, mn, makeUndefined, e);
                     if (rc == 0 && undefinedRecords && has(e)) rc = walk.undefinedRecord(*e, mn, out);
@@ -462,8 +517,9 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             } else if (isZone(ot)) {
                 if (aliasKind(k)) {
                     rc = walk.lookupOrCreate(
-                        *names, mn,
-                        [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(mn), made); }, e);
+                        nameMap, mn,
+                        [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(mn), made); }, e,
+                        nullptr, Names::kMembers);
                 } else if (deviceKind(k)) {
                     sdd* object = nullptr;
                     rc = walk.memberOf(innerMap(), container, mn, makeMember, e, &object);

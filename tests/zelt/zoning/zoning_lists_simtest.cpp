@@ -438,6 +438,68 @@ TEST_F(ZoningLists, ObjectsGoneBehindTheMapsAreMadeAnew) {
     }
 }
 
+// A zone whose members change on the switch between listings while its
+// name, its place or its count of members stay: to the same members in
+// another order, to as many members of other names, back to the first
+// members. Each listing shows the switch's members in the switch's order,
+// and the session's zone object holds just those members; a listing of the
+// unchanged database after it shows the same again.
+TEST_F(ZoningLists, MemberChangesOnTheSwitchShowInTheNextListing) {
+    open();
+    // The names of a record's members (a member's or an alias's own name),
+    // and the member vector of the session's object.
+    auto namesOf = [&](Rec const& zone) {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        std::vector<std::string> names;
+        for (std::string const& m : zone.members) {
+            sdd* o = object(m);
+            std::string name = "(none)";
+            if (o != nullptr && !o->get("MemberName", name)) o->get("ZoneAliasName", name);
+            names.push_back(name);
+        }
+        return names;
+    };
+    auto heldBy = [&](std::string const& oid) {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        std::vector<std::string> members;
+        sdd* o = object(oid);
+        sdd::VecIterator at = 0;
+        std::string member;
+        if (o != nullptr && o->getIteratorStart("setMember", &at))
+            while (o->vecNext("setMember", member, &at)) members.push_back(member);
+        return members;
+    };
+    std::vector<std::string> const first = {"10:00:00:00:c9:37:00:01", "20:00:00:00:c9:37:00:02",
+                                            "10:00:00:00:c9:37:00:09", "1,5", "al1"};
+    std::vector<std::vector<std::string>> const steps = {
+        first,
+        {"al1", "1,5", "10:00:00:00:c9:37:00:09", "20:00:00:00:c9:37:00:02", "10:00:00:00:c9:37:00:01"},
+        {"10:00:00:00:c9:37:00:01", "10:00:00:00:c9:37:00:09", "20:00:00:00:c9:37:00:02", "al1", "1,5"},
+        {"10:00:00:00:c9:37:00:01", "20:00:00:00:c9:37:00:02", "10:00:00:00:c9:37:00:08", "1,9", "al2"},
+        first,
+    };
+    bool replaced = false;
+    for (std::vector<std::string> const& names : steps) {
+        if (replaced) {
+            // The zone set still names the zone while it is replaced.
+            std::string line = "zone zs1";
+            for (std::string const& n : names) line += " " + n;
+            ASSERT_TRUE(sim.modify(addr(0), "no-zone zs1"));
+            ASSERT_TRUE(sim.modify(addr(0), line));
+        }
+        replaced = true;
+        for (int pass = 0; pass < 2; ++pass) {
+            int rc = -1;
+            std::vector<Rec> zones = list(10, &rc);
+            ASSERT_EQ(0, rc);
+            Rec const* z = find(zones, 10, "zs1");
+            ASSERT_TRUE(z != nullptr);
+            EXPECT_EQ(names, namesOf(*z)) << "pass " << pass;
+            EXPECT_EQ(z->members, heldBy(z->oid)) << "pass " << pass;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
