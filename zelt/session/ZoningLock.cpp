@@ -42,6 +42,7 @@ void ZoningMutex::lock() {
     m_.lock();
     owner_.store(std::this_thread::get_id());
     levels_ = 1;
+    holds_.fetch_add(1);
 }
 
 bool ZoningMutex::tryLock() {
@@ -52,6 +53,7 @@ bool ZoningMutex::tryLock() {
     if (!m_.try_lock()) return false;
     owner_.store(std::this_thread::get_id());
     levels_ = 1;
+    holds_.fetch_add(1);
     return true;
 }
 

@@ -27,6 +27,7 @@
 #define ZELT_SESSION_ZONINGLOCK_H
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -52,6 +53,11 @@ public:
     int levelsHeldByCaller() const { return heldByCaller() ? levels_ : 0; }
     // True while any thread holds it (tests and checks).
     bool isLocked() const { return owner_.load() != std::thread::id(); }
+    // The count of the holds taken so far (each outermost lock of a thread)
+    // and of the marked clean-ups run: while the caller holds the lock, a
+    // count one above the one it read during an earlier hold says that
+    // nothing has held the zoning state between that hold and this one.
+    uint64_t holdsTaken() const { return holds_.load(); }
 
     // A clean-up of the zoning state that could not run when it was asked
     // for (the lock was held) is marked here; the holder runs it when its
@@ -60,7 +66,11 @@ public:
     static constexpr int CLEANUP_REPORTED = 1;
     static constexpr int CLEANUP_LOST = 2;
     void markCleanup(int kinds = CLEANUP_REPORTED) { cleanup_.fetch_or(kinds); }
-    int takeCleanup() { return cleanup_.exchange(0); }
+    int takeCleanup() {
+        int const kinds = cleanup_.exchange(0);
+        if (kinds != 0) holds_.fetch_add(1);
+        return kinds;
+    }
     bool cleanupMarked() const { return cleanup_.load() != 0; }
 
 private:
@@ -68,6 +78,7 @@ private:
     std::atomic<std::thread::id> owner_{};
     int levels_ = 0;  // the holder's
     std::atomic<int> cleanup_{0};
+    std::atomic<uint64_t> holds_{0};
 };
 
 // Holds a session's zoning-state lock (and a reference on the session) for its
