@@ -193,7 +193,8 @@ int gatherZoning(unsigned long id, unsigned short type, std::vector<ObjTypeGener
     size_t const before = records.size();
     callwindow::Allow unlockedCalls;
     ZoningUtil zoning(session);
-    int rc = zoning.getZoningObjectsByType(type, records);
+    // This hold holds the listing alone.
+    int rc = zoning.getZoningObjectsByType(type, records, true);
     if (rc == ERR_NOT_FOUND) rc = 0;
     if (rc != 0 || session->IsClosed()) {
         for (size_t i = before; i < records.size(); ++i) orvFreeObject(records[i]);

@@ -82,7 +82,8 @@ int readZoningObjects(ZoningUtil& zu, void* handle, EnumProxyVersion level, sdd*
     return 0;
 }
 
-int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vector<ObjTypeGeneric*>& out) {
+int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vector<ObjTypeGeneric*>& out,
+                bool alone) {
     sdd* fabric = session_->FindFabricObject();
     if (fabric == nullptr) return ORV_ERR_BAD_OBJECT;
     void* handle = nullptr;
@@ -185,22 +186,24 @@ int listByType(ZoningUtil& zu, Session* session_, unsigned short type, std::vect
         rc = zu.activeZoneDbRecords(type, activeDb.get(), out);
         if (rc != 0 || type == 65524) return rc;
     }
-    return zu.fullZoneDbRecords(type, fullDb.get(), activeName.get(), out);
+    return zu.fullZoneDbRecords(type, fullDb.get(), activeName.get(), out, alone);
 }
 
 }  // namespace
 
-int ZoningUtil::getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out) {
+int ZoningUtil::getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out, bool alone) {
     if (session_ == nullptr) return ORV_ERR_BAD_OBJECT;
     // Under the session's zoning-state lock (taken again when the caller holds it).
     ZoningHold zoningState;
     if (int busy = zoningState.take(session_)) return busy;
+    // This listing's own hold is the outermost: nothing else runs in it.
+    alone = alone || session_->zoningMutex().levelsHeldByCaller() == 1;
     zoningTrace(true, kOp, "", __LINE__);
     int rc = 0;
     // A failure of the session's connection or of an allocation ends this
     // session's listing with its code; the records appended so far stay.
     try {
-        rc = listByType(*this, session_, type, out);
+        rc = listByType(*this, session_, type, out, alone);
     } catch (ZIRE_ZoningException const& e) {
         rc = convertZireErrorToZeltError(e.getErrorCode());
     } catch (APIException const& e) {

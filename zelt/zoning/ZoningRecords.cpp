@@ -95,8 +95,13 @@ class Entries {
 public:
     Entries(OID_t* array, size_t capacity, uint32_t sessionId) : array_(array), capacity_(capacity), sid_(sessionId) {}
     void put(Id id) {
-        if (array_ == nullptr || id == nullptr || id->empty() || used_ >= capacity_) return;
-        objmodel::fillOid(array_[used_++], *id, sid_);
+        if (id != nullptr) put(std::string_view(*id));
+    }
+    void put(std::string_view id) {
+        if (array_ == nullptr || id.empty() || used_ >= capacity_) return;
+        OID_t& to = array_[used_++];  // zeroed with the block
+        std::memcpy(to.oid, id.data(), std::min(id.size(), sizeof to.oid - 1));
+        to.sessionId = sid_;
     }
 
 private:
@@ -178,6 +183,28 @@ ZoningNameMap* innerMapOf(MemberMaps& maps, std::string_view container) {
     return made;
 }
 
+// The members of a container as read, with the container's kind, in the
+// form a container's entry keeps them (ZoningOid::Seen): every length and
+// kind in its own fixed-size field, so that two different readings never
+// give the same text.
+void describeMembers(std::string& out, EnumZoningObjectType kind, ZIRE_MemberVector const* list) {
+    auto field = [&out](uint32_t value) { out.append(reinterpret_cast<char const*>(&value), sizeof value); };
+    out.clear();
+    field(static_cast<uint32_t>(kind));
+    if (list == nullptr) return;
+    for (ZIRE_ZoningMemberObject const* m : *list) {
+        char const* name = m != nullptr ? m->getZoningMemberName() : nullptr;
+        if (name == nullptr) {
+            field(UINT32_MAX);
+            continue;
+        }
+        size_t const length = std::strlen(name);
+        field(static_cast<uint32_t>(length));
+        out.append(name, length);
+        field(static_cast<uint32_t>(m->getZoningMemberType()));
+    }
+}
+
 // What the two walks share: the session, the lookups that find or make the
 // tree's objects, and the member and undefined-object records.
 class Walk {
@@ -203,12 +230,13 @@ sdd* objectOf(ZoningOid const& oid) {
 
 template <class Create>
 int lookupOrCreate(Names& map, std::string_view name, Create const& create, Id& id, sdd** found = nullptr,
-                   Names::Lane lane = Names::kContainers) {
+                   Names::Lane lane = Names::kContainers, ZoningOid const** entry = nullptr) {
     auto const known = map.find(name, lane);
     sdd* held = known != map.end() ? objectOf(known->second) : nullptr;
     if (found != nullptr) *found = held;
     if (held != nullptr) {
         id = &known->second.text();
+        if (entry != nullptr) *entry = &known->second;
         return 0;
     }
     if (known != map.end()) map.erase(known);
@@ -216,7 +244,9 @@ int lookupOrCreate(Names& map, std::string_view name, Create const& create, Id& 
     std::memset(&made, 0, sizeof made);
     int const rc = create(&made);
     if (rc != 0) return rc;
-    id = &(map.enter(name, lane) = textOf(made)).text();
+    ZoningOid const& fresh = map.enter(name, lane) = textOf(made);
+    id = &fresh.text();
+    if (entry != nullptr) *entry = &fresh;
     return 0;
 }
 
@@ -378,7 +408,7 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
 }
 
 int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* objects, char const* activeZoneSet,
-                                  std::vector<ObjTypeGeneric*>& out) {
+                                  std::vector<ObjTypeGeneric*>& out, bool alone) {
     std::string const fabric = session_ != nullptr ? session_->GetFabricOIDText() : std::string();
     auto* names = static_cast<ZoningNameMap*>(getZoningMapForFabric(fabric, "FZDB"));
     auto* setMembers = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "FZDBZSET"));
@@ -402,6 +432,14 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     // to the next so that their storage is made once.
     std::vector<std::string_view> found;
     std::vector<std::string> switches;
+    // Only a listing alone in its hold of the zoning state takes or leaves
+    // what it saw of the members (a listing inside another zoning operation
+    // may follow or precede changes of that operation); the count of holds
+    // it is in.
+    ZoningMutex& zoningState = session_->zoningMutex();
+    bool const keep = alone && zoningState.heldByCaller();
+    uint64_t const holds = zoningState.holdsTaken();
+    std::string readNow;  // the current container's members as read
 
     for (ZIRE_ZoningObject const* o : *objects) {
         if (o == nullptr) continue;
@@ -411,6 +449,8 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         size_t const n = list != nullptr ? list->size() : 0;
         Id z = nullptr;
         sdd* held = nullptr;  // the container, when the map named it
+        ZoningOid const* entry = nullptr;  // the container's entry in the name map
+        uint64_t const removals = session_->ObjectRemovals();  // read first, as objectOf does
         int rc = 0;
         bool record = false;
         if (ot == EnumZoningObjectType::ZoneSet) {
@@ -418,19 +458,19 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             rc = walk.lookupOrCreate(
                 nameMap, name,
                 [&](OID_t* made) { return createZoneSetMapObject(fzdb, std::string(name), active ? 1 : 0, made); },
-                z, &held);
+                z, &held, Names::kContainers, &entry);
             record = type == 11 || all;
         } else if (isZone(ot)) {
             unsigned short const zoneType = convertZireToZeltZoneType(ot);
             rc = walk.lookupOrCreate(
                 nameMap, name,
                 [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(name), zoneType, made); }, z,
-                &held);
+                &held, Names::kContainers, &entry);
             record = type == 10 || all;
         } else if (ot == EnumZoningObjectType::ZoneAlias) {
             rc = walk.lookupOrCreate(
                 nameMap, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); },
-                z, &held);
+                z, &held, Names::kContainers, &entry);
             record = type == 20 || all;
         } else {
             continue;  // ZonePro and anything else: not walked
@@ -482,6 +522,27 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             return *inner;
         };
         Entries entries(array, n, sid);
+        // Members read as the last listing read them, with nothing else
+        // having held the zoning state since and no object gone: the same
+        // identifiers, and the tree already as this walk would leave it.
+        // (Not for a QL zone, whose members may name switches the session
+        // gains without a zoning call.)
+        bool const remember = keep && ot != EnumZoningObjectType::ZoneQl && entry != nullptr;
+        if (remember) describeMembers(readNow, ot, list);
+        ZoningOid::Seen* const seen = remember ? entry->seen() : nullptr;
+        if (seen != nullptr && held != nullptr && !memberRecords && !undefinedRecords && seen->holds + 1 == holds &&
+            seen->removals == removals && seen->read == readNow.size() &&
+            seen->text.compare(0, seen->read, readNow) == 0) {
+            for (size_t at = seen->read; at < seen->text.size();) {
+                size_t const end = seen->text.find('\0', at);
+                if (end == std::string::npos) break;
+                entries.put(std::string_view(seen->text).substr(at, end - at));
+                at = end + 1;
+            }
+            seen->holds = holds;
+            if (record) pending.handTo(out);
+            continue;
+        }
         // The container's members in the tree become those just read, as
         // its own record's build leaves them, so that an edit of its
         // members right after a listing finds them.
@@ -552,6 +613,19 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             }
         }
         if (container != nullptr) container->setVec("setMember", found);
+        if (remember && container != nullptr) {
+            ZoningOid::Seen& now = entry->see();
+            now.holds = holds;
+            now.removals = removals;
+            now.text = readNow;
+            now.read = readNow.size();
+            for (std::string_view id : found) {
+                now.text.append(id.data(), id.size());
+                now.text += '\0';
+            }
+        } else if (entry != nullptr) {
+            entry->forgetSeen();
+        }
         if (record) pending.handTo(out);
     }
     return 0;

@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -67,14 +68,45 @@ constexpr char const* AZDBCACHE = "AZDBCACHE";    // ZoningCache: the active dat
 // (Session::ObjectRemovals): while that count is unchanged, the text still
 // names that object, and a walk over a zone database takes it without a
 // lookup. A new text forgets the object.
+//
+// An entry of a container (zone set, zone, alias) may also keep what the
+// last listing read of the container's members and found for them (Seen): a
+// listing that reads the same members while nothing else has held the
+// zoning state since that listing, and no object has left the store, finds
+// the same identifiers and leaves the tree as it is, so it takes them from
+// here without looking each member up again. A copy of an entry, or a new
+// text, keeps none of it.
 class ZoningOid {
 public:
+    struct Seen {
+        uint64_t holds = 0;     // ZoningMutex::holdsTaken() during that listing's hold
+        uint64_t removals = 0;  // the store's removal count before it walked the container
+        // The container's kind and each member's name and kind as read (the
+        // first `read` bytes), then the identifiers found, in order, each
+        // ended by a NUL: the container's members.
+        std::string text;
+        std::size_t read = 0;
+    };
+
     ZoningOid() = default;
     ZoningOid(std::string text) : text_(std::move(text)) {}
     ZoningOid(char const* text) : text_(text) {}
+    ZoningOid(ZoningOid const& other) : text_(other.text_), object_(other.object_), removals_(other.removals_) {}
+    ZoningOid(ZoningOid&& other) noexcept = default;
+    ZoningOid& operator=(ZoningOid const& other) {
+        if (this != &other) {
+            text_ = other.text_;
+            object_ = other.object_;
+            removals_ = other.removals_;
+            seen_.reset();
+        }
+        return *this;
+    }
+    ZoningOid& operator=(ZoningOid&& other) noexcept = default;
     ZoningOid& operator=(std::string text) {
         text_ = std::move(text);
         object_ = nullptr;
+        seen_.reset();
         return *this;
     }
     ZoningOid& operator=(char const* text) { return *this = std::string(text); }
@@ -92,6 +124,13 @@ public:
         object_ = object;
         removals_ = removals;
     }
+    // What the last listing saw of the container's members (null: nothing).
+    Seen* seen() const { return seen_.get(); }
+    Seen& see() const {
+        if (!seen_) seen_.reset(new Seen);
+        return *seen_;
+    }
+    void forgetSeen() const { seen_.reset(); }
 
     friend bool operator==(ZoningOid const& a, ZoningOid const& b) { return a.text_ == b.text_; }
     friend bool operator!=(ZoningOid const& a, ZoningOid const& b) { return a.text_ != b.text_; }
@@ -109,6 +148,7 @@ private:
     std::string text_;
     mutable sdd* object_ = nullptr;
     mutable uint64_t removals_ = 0;
+    mutable std::unique_ptr<Seen> seen_;
 };
 
 // A name map, and a member map (member name -> member object's OID text).
@@ -255,10 +295,14 @@ public:
 
     // ==== objects by type, records of the databases, names and targets =================
     // Appends records (each freed with orvFreeObject) to the list.
-    int getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out);
+    // alone: the caller's hold of the zoning state holds nothing but this
+    // listing (no zoning work before or after it under that hold), as a
+    // listing that takes the hold itself does; such a listing keeps what it
+    // saw of each container's members for the next one (ZoningOid::Seen).
+    int getZoningObjectsByType(unsigned short type, std::vector<ObjTypeGeneric*>& out, bool alone = false);
     int activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* active, std::vector<ObjTypeGeneric*>& out);
     int fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* full, char const* activeZoneSetName,
-                          std::vector<ObjTypeGeneric*>& out);
+                          std::vector<ObjTypeGeneric*>& out, bool alone = false);
     // 1 when the name exists (out filled), else 0; never an error code.
     int zoningObjectNameExists(OID_t* zoneDb, char* name, OID_t* out);
     int GetTargetOid(sdd* owner, char* memberOid, EnumMemberType memberType, OID_t* out);
