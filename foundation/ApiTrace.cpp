@@ -20,6 +20,7 @@ void apiTraceText(char const* category, char const* prefix, char const* method, 
 }
 
 void traceMessageText(char const* category, char const* message) noexcept {
+    if (!TraceGate::open(category)) return;  // no copy of the texts while the category is off
     try {
         LogManager::trace(VestrelString(category), VestrelString(message));
     } catch (...) {

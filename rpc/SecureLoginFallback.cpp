@@ -39,7 +39,9 @@ RPCSecureSig SecureLoginFallback::login(Fabric_Connection_Impl_RPC const& connec
         return connection.loginRPCSecure_const();
     } catch (ConnectionException const& e) {
         if (!mayFallBack(descriptor.getFabricSecurityMode(), e)) throw;
-        traceFallback(category, method, descriptor.getProxyEntry().getProxyAddress().c_str(), e);
+        // The entry and its address are copies: made only while traced.
+        if (LogManager::mayTrace(category))
+            traceFallback(category, method, descriptor.getProxyEntry().getProxyAddress().c_str(), e);
     }
     return connection.loginRPC_const();
 }

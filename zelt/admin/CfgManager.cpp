@@ -86,11 +86,9 @@ _CONX_DESCRIPTOR* conxOf(void* conx) { return static_cast<_CONX_DESCRIPTOR*>(con
 // The code of a failed transfer; a switch's own refusal code is kept in
 // the trace.
 int transferFailed(int rc, bool download) {
-    if (rc > 0) {
-        std::string const detail = "switch code " + std::to_string(rc);
+    if (rc > 0)
         zelt::apiTrace(zelt::CAT_EXT_API, download ? "Download refused: " : "Upload refused: ", "CfgManager",
-                       kSource, 0, detail.c_str());
-    }
+                       kSource, 0, [rc] { return "switch code " + std::to_string(rc); });
     return transferErrTranslation(rc, download ? ERR_DOWNLOAD : ERR_UPLOAD);
 }
 

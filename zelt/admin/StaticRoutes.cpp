@@ -131,9 +131,9 @@ int GetLegalRouteTableEntries(OID_t* pSourceSwitch, OID_t* pDestSwitch, RouteTab
         for (int i = 0; i < count; ++i) {
             int32_t const port = words[1 + i];
             if (port < 0 || port > 255) {
-                std::string const detail = "port " + std::to_string(port) + " of the switch's answer left out";
-                zelt::apiTrace(zelt::CAT_EXT_API, "Skipping ", "GetLegalRouteTableEntries", kSource, __LINE__,
-                               detail.c_str());
+                zelt::apiTrace(zelt::CAT_EXT_API, "Skipping ", "GetLegalRouteTableEntries", kSource, __LINE__, [port] {
+                    return "port " + std::to_string(port) + " of the switch's answer left out";
+                });
                 continue;
             }
             portWWN(o.sourceWWN, static_cast<unsigned>(port), entries[kept++]);
