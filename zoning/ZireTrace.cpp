@@ -9,5 +9,6 @@ void zireTraceText(bool entering, char const* label, char const* detail, char co
 }
 
 void ZireOpTrace::writeText(bool entering, char const* op, char const* detail, int line) const {
+    if (!TraceGate::open(Vstl_Zoning)) return;  // the label is formed only while zoning is traced
     zireTraceText(entering, (std::string(op) + " Version " + level_).c_str(), detail, source_, line);
 }
