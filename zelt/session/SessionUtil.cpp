@@ -232,7 +232,8 @@ ClientSession* SessionUtil::openFabricSession(FabricIdentity& identity) {
         return openFabricSession(identity, true);
     } catch (ConnectionException const& e) {
         WWNAddress fabric = identity.getFabricAddress();
-        if (!mayFallBack(e, "fabric " + fabric.toString(), &fabric)) throw;
+        if (!mayFallBack(e, TraceGate::open(Vstl_Session) ? "fabric " + fabric.toString() : std::string(), &fabric))
+            throw;
     }
     return openFabricSession(identity, false);
 }
