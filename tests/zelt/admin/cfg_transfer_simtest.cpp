@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_files.h"
 #include "support/xml_check.h"
 #include "transfer_support.h"
 #include "zelt/admin/CfgManager.h"
@@ -197,6 +198,20 @@ TEST_F(CfgTransfer, ARefusedDownloadAnswersTheDownloadFailure) {
     EXPECT_NE(std::string::npos, answer.find(orvtest::xmlFault("ERR_DOWNLOAD", -43))) << answer;
     EXPECT_EQ("[Configuration]\nswitch.name:one\nxalpha:1\nalpha:2\nsnmp.contact:me\n", upload(kOne).second)
         << "nothing applied";
+}
+
+// The switch's own refusal code is traced with the refusal while the calls
+// are traced.
+TEST_F(CfgTransfer, ARefusedDownloadTracesTheSwitchsCode) {
+    modify(0, "set refuse-chunks 100");
+    orvtest::TempFile trace("transfertrace");
+    OrvAPI_TraceID id{const_cast<char*>("Vstl_Ext_API")};
+    ASSERT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char*>(trace.path().c_str())));
+    EXPECT_EQ(-43, download("alpha:3\n", false));
+    OrvAPI_StopTracing(&id);
+    std::string const text = orvtest::readFile(trace.path());
+    EXPECT_NE(std::string::npos, text.find("Download refused: ")) << text;
+    EXPECT_NE(std::string::npos, text.find("switch code 6")) << text;
 }
 
 TEST_F(CfgTransfer, UploadsOfDifferentSessionsDoNotShareTheirText) {

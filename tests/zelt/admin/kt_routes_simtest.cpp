@@ -12,6 +12,7 @@
 
 #include <orvane/orvapi.h>
 
+#include "support/temp_files.h"
 #include "support/test_wait.h"
 #include "tests/zelt/objects/object_model_sim.h"
 #include "zelt/admin/KtManager.h"
@@ -400,16 +401,24 @@ TEST_F(KtRoutes, RouteTables) {
 }
 
 // A port number of the switch's answer that no port WWN can hold would wrap
-// (300 to port 0x2c): such entries are left out.
+// (300 to port 0x2c): such entries are left out, each traced while the calls
+// are traced.
 TEST_F(KtRoutes, RoutePortsBeyondWhatAPortWwnHoldsAreLeftOut) {
     ASSERT_TRUE(sim.modify(addr(PROXY), "set paths 3,300,5,-1,256,9"));
     OID_t p = proxy(), s = second();
     RouteTableEntries_t t{};
+    orvtest::TempFile trace("routetrace");
+    OrvAPI_TraceID id{const_cast<char*>("Vstl_Ext_API")};
+    ASSERT_EQ(0, OrvAPI_StartTracing(&id, const_cast<char*>(trace.path().c_str())));
     ASSERT_EQ(0, GetLegalRouteTableEntries(&p, &s, &t));
+    OrvAPI_StopTracing(&id);
     std::vector<int> ports;
     for (int i = 0; i < t.count; ++i) ports.push_back(t.entries[i][1]);
     orvFreeObject(t.entries);
     EXPECT_EQ((std::vector<int>{3, 5, 9}), ports);
+    std::string const text = orvtest::readFile(trace.path());
+    for (char const* port : {"port 300 ", "port -1 ", "port 256 "})
+        EXPECT_NE(std::string::npos, text.find(std::string(port) + "of the switch's answer left out")) << text;
 }
 
 TEST_F(KtRoutes, RouteObjectsListThePortsOnTheWay) {
