@@ -60,11 +60,29 @@ bool alreadyClean(std::string_view text)
         return true;
     if (text.front() == ' ' || text.back() == ' ')
         return false;
-    // A NUL, a tab, a control or a high byte: one test a byte, with no
-    // branch, as every identifier and name stored passes through here.
-    unsigned bad = 0;
-    for (char ch : text)
-        bad |= static_cast<unsigned char>(static_cast<unsigned char>(ch) - 32) > 95 ? 1u : 0u;
+    // A NUL, a tab, a control or a high byte, eight bytes at a time, as
+    // every identifier and name stored passes through here: a byte below 32
+    // sets its top bit in (word - 0x20 a byte) & ~word, one above 127 has its
+    // own top bit set.
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t tops = 0x8080808080808080ull;
+    uint64_t bad = 0;
+    std::size_t i = 0;
+    auto test = [&](std::size_t at) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        bad |= (word | ((word - 32 * ones) & ~word)) & tops;
+    };
+    if (text.size() >= 8) {
+        for (; i + 8 <= text.size(); i += 8)
+            test(i);
+        // The last bytes as the last eight, some of them tested twice.
+        if (i < text.size())
+            test(text.size() - 8);
+        return bad == 0;
+    }
+    for (; i < text.size(); ++i)
+        bad |= static_cast<unsigned char>(static_cast<unsigned char>(text[i]) - 32) > 95 ? 1u : 0u;
     return bad == 0;
 }
 
@@ -133,7 +151,7 @@ void sdd::add(std::string_view key, std::string_view value)
     // Identifier texts and names are mostly clean already: kept as given.
     __atval *rec = storeRecord(key, SDD_TYPE_STRING);
     if (alreadyClean(value))
-        rec->text = SddText(value);
+        rec->text.set(value);
     else
         rec->text = SddText(cleanAttrValue(std::string(value).c_str()));
     unlockAttrWriter();
@@ -144,8 +162,42 @@ void sdd::addExact(std::string_view key, std::string_view value)
     if (m_inDestruction)
         return;
     lockAttrWriter();
-    storeRecord(key, SDD_TYPE_STRING)->text = SddText(value);
+    storeRecord(key, SDD_TYPE_STRING)->text.set(value);
     unlockAttrWriter();
+}
+
+void sdd::addIdentity(std::string_view oid, __wwn const *wwn, unsigned short const *type)
+{
+    if (m_inDestruction)
+        return;
+    if (m_firstCount != 0 || !alreadyClean(oid)) {
+        add("OID", oid);
+        if (wwn != nullptr)
+            add("WWN", *wwn);
+        if (type != nullptr)
+            add("ObjType", *type);
+        return;
+    }
+    // An empty container: the records go straight into its first places,
+    // with no search for a record of the same name.
+    FirstAttr *at = m_first;
+    at->key.assign("OID");
+    at->record.type = SDD_TYPE_STRING;
+    at->record.text.set(oid);
+    ++at;
+    if (wwn != nullptr) {
+        at->key.assign("WWN");
+        at->record.type = SDD_TYPE_WWN;
+        std::memcpy(at->record.valueFor(sizeof wwn->bytes), wwn->bytes, sizeof wwn->bytes);
+        ++at;
+    }
+    if (type != nullptr) {
+        at->key.assign("ObjType");
+        at->record.type = SDD_TYPE_USHORT;
+        std::memcpy(at->record.valueFor(sizeof *type), type, sizeof *type);
+        ++at;
+    }
+    m_firstCount = static_cast<std::size_t>(at - m_first);
 }
 
 void sdd::add(std::string_view key, char const *value)
@@ -306,6 +358,19 @@ void SddText::assign(std::string_view text)
     m_size = text.size();
 }
 
+void SddText::set(std::string_view text)
+{
+    if (m_size <= INLINE && text.size() <= INLINE) {
+        if (!text.empty())
+            std::memmove(m_inline, text.data(), text.size());
+        m_size = text.size();
+        return;
+    }
+    SddText copy(text);
+    release();
+    take(copy);
+}
+
 void SddText::release() noexcept
 {
     if (m_size > INLINE)
@@ -343,7 +408,7 @@ void __setval::insert(std::string_view member)
         m_small.push_back(std::move(m_one));
         m_single = false;
     } else if (m_small.empty() && !large()) {
-        m_one = SddText(member);
+        m_one.set(member);
         m_single = true;
         return;
     }
@@ -369,6 +434,15 @@ void __setval::insert(std::string_view member)
         m_more->insert(m_more->end(), std::move(m));
     m_small.clear();
     m_small.shrink_to_fit();
+}
+
+void __setval::reserve(std::size_t n)
+{
+    if (large())
+        return;
+    std::size_t total = (m_single ? 1 : m_small.size()) + n;
+    if (total <= SMALL && total > m_small.capacity())
+        m_small.reserve(total);
 }
 
 void __setval::erase(std::string_view member)
@@ -497,6 +571,24 @@ void sdd::addSet(std::string_view key, sdd *other)
     if (m_inDestruction || oid == nullptr)
         return;
     setFor(key).insert(oid->text.view());
+}
+
+void sdd::addSet(std::string_view key, sdd *const *others, std::size_t count)
+{
+    if (m_inDestruction)
+        return;
+    // The set is found once and sized once for all of them.
+    __setval *set = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        __atval const *oid = others[i] == nullptr ? nullptr : others[i]->record("OID");
+        if (oid == nullptr)
+            continue;
+        if (set == nullptr) {
+            set = &setFor(key);
+            set->reserve(count - i);
+        }
+        set->insert(oid->text.view());
+    }
 }
 
 void sdd::deleteSet(std::string_view key, std::string member)

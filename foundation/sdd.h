@@ -71,6 +71,8 @@ public:
     ~SddText() { release(); }
 
     std::string_view view() const { return std::string_view(m_size > INLINE ? m_far : m_inline, m_size); }
+    // Replaces the text in place (the text may be a view of this one).
+    void set(std::string_view text);
 
 private:
     void assign(std::string_view text);
@@ -137,6 +139,8 @@ public:
     static constexpr std::size_t SMALL = 256;
 
     void insert(std::string_view member);
+    // Room for n more members where they stay in the sorted vector.
+    void reserve(std::size_t n);
     void erase(std::string_view member);
     void clear();
     bool contains(std::string_view member) const;
@@ -238,6 +242,8 @@ public:
     // Named ordered sets of texts.
     void addSet(std::string_view key, std::string member);
     void addSet(std::string_view key, sdd *other);            // the other's "OID"
+    // addSet(key, others[i]) for each of the count others, in order.
+    void addSet(std::string_view key, sdd *const *others, std::size_t count);
     void deleteSet(std::string_view key, std::string member);
     void deleteSet(std::string_view key, sdd *other);
     void clearSet(std::string_view key);                      // the set remains
@@ -266,6 +272,11 @@ public:
     bool vecNext(std::string_view key, std::string &value) const;
     bool getIteratorStart(std::string_view key, VecIterator *cursor) const;
     bool vecNext(std::string_view key, std::string &value, VecIterator *cursor) const;
+
+    // The first records of an object just made, with no attribute yet:
+    // "OID" (the text, cleaned), then "WWN" when wwn is not null, then
+    // "ObjType" when type is not null; the same as those three add calls.
+    void addIdentity(std::string_view oid, __wwn const *wwn, unsigned short const *type);
 
     // True when "OID" is at least 20 characters and its 16 WWN digits are
     // not all zeros.
@@ -342,7 +353,13 @@ private:
         std::string_view view() const { return std::string_view(text, size); }
         bool is(std::string_view key) const
         {
-            return key.size() == size && (size == 0 || std::memcmp(text, key.data(), size) == 0);
+            // Names are short: compared in line, with no call.
+            if (key.size() != size)
+                return false;
+            for (std::size_t i = 0; i < size; ++i)
+                if (text[i] != key[i])
+                    return false;
+            return true;
         }
 
         unsigned char size = 0;

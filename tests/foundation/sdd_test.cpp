@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <list>
 #include <set>
 #include <string>
@@ -563,4 +565,130 @@ TEST(Sdd, NamesOfEveryLengthAreFoundAlike)
     EXPECT_EQ((std::vector<std::string>{"m1", "m2"}), members);
     c.addVec(n40, "e");
     EXPECT_TRUE(c.vecExists(n40, "e"));
+}
+
+// The test that lets a clean text be stored as it is reads several bytes at
+// once: a byte to drop or change anywhere in a text of any length, the last
+// bytes of a length that is no multiple of eight included, is still cleaned.
+TEST(Sdd, TextOfEveryLengthIsCleanedWhereverTheByteIs)
+{
+    char const bytes[] = {'\x01', '\x1f', '\t', '\x7f', '\x80', '\xff', ' ', '~'};
+    for (std::size_t length = 1; length <= 40; ++length)
+        for (std::size_t at = 0; at < length; ++at)
+            for (char b : bytes) {
+                std::string text(length, 'a');
+                text[at] = b;
+                sdd box;
+                box.add("k", text);
+                std::string out;
+                ASSERT_TRUE(box.get("k", out));
+                ASSERT_EQ(sdd::cleanAttrValue(text.c_str()), out) << length << " " << at << " " << int(b);
+            }
+}
+
+// The first records of a new object, stored at once, are those its three
+// stores would make: the same types, values and dump; a text to clean is
+// cleaned, and a container that holds attributes already gets the stores.
+TEST(Sdd, IdentityRecordsAreThoseOfTheirStores)
+{
+    __wwn wwn;
+    for (int i = 0; i < 8; ++i)
+        wwn.bytes[i] = static_cast<unsigned char>(0x10 + i);
+    unsigned short type = 23;
+    struct Case { std::string oid; bool withWWN; bool withType; bool filledBefore; };
+    Case const cases[] = {
+        {"00171011121314151617", true, true, false},
+        {"00171011121314151617", false, true, false},
+        {"00171011121314151617", true, false, false},
+        {"00171011121314151617", false, false, false},
+        {"0040000000000000000100000000000000020001", false, true, false},  // longer than a text keeps in itself
+        {" name\twith\x01 bytes ", false, true, false},
+        {"", true, true, false},
+        {"00171011121314151617", true, true, true},
+    };
+    for (Case const &c : cases) {
+        sdd fast, stores;
+        if (c.filledBefore) {
+            fast.add("Before", static_cast<uint32_t>(7));
+            stores.add("Before", static_cast<uint32_t>(7));
+        }
+        fast.addIdentity(c.oid, c.withWWN ? &wwn : nullptr, c.withType ? &type : nullptr);
+        stores.add("OID", c.oid);
+        if (c.withWWN)
+            stores.add("WWN", wwn);
+        if (c.withType)
+            stores.add("ObjType", type);
+        std::string a, b;
+        fast.emit_xml(a, false);
+        stores.emit_xml(b, false);
+        EXPECT_EQ(b, a) << c.oid;
+        for (char const *key : {"OID", "WWN", "ObjType", "Before"}) {
+            ASSERT_EQ(stores.exists(key), fast.exists(key)) << key;
+            if (!stores.exists(key))
+                continue;
+            EXPECT_EQ(stores.record(key)->type, fast.record(key)->type) << key;
+            EXPECT_EQ(0, std::memcmp(stores.record(key)->value(), fast.record(key)->value(), __atval::INLINE_AREA))
+                << key;
+            EXPECT_EQ(stores.record(key)->text.view(), fast.record(key)->text.view()) << key;
+        }
+        fast.add("OID", std::string("00170000000000000001"));  // a later store finds the record
+        std::string oid;
+        EXPECT_TRUE(fast.get("OID", oid));
+        EXPECT_EQ("00170000000000000001", oid);
+    }
+}
+
+// Many containers added to a set at once are the set of adding each in turn:
+// across the sizes where the set changes its form, into a set that holds
+// members already, with null and unnamed containers skipped; a call that adds
+// nothing makes no set.
+TEST(Sdd, SetOfManyContainersAtOnce)
+{
+    auto named = [](int i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "0001%016x", i * 7919 % 1000);
+        return std::string(text);
+    };
+    for (int count : {1, 2, 3, 255, 256, 257, 300}) {
+        for (int before : {0, 1, 5, 300}) {
+            std::vector<std::unique_ptr<sdd>> children;
+            std::vector<sdd *> list;
+            for (int i = 0; i < count; ++i) {
+                children.emplace_back(new sdd());
+                if (i % 17 != 5)
+                    children.back()->add("OID", named(i));
+                list.push_back(i % 23 == 11 ? nullptr : children.back().get());
+            }
+            sdd bulk, single;
+            for (int i = 0; i < before; ++i) {
+                bulk.addSet("setPort", named(1000 + i));
+                single.addSet("setPort", named(1000 + i));
+            }
+            bulk.addSet("setPort", list.data(), list.size());
+            for (sdd *child : list)
+                single.addSet("setPort", child);
+            EXPECT_EQ(walkSet(single, "setPort"), walkSet(bulk, "setPort")) << count << " " << before;
+            EXPECT_EQ(single.setSize("setPort"), bulk.setSize("setPort"));
+        }
+    }
+    sdd none, unnamed;
+    sdd *nothing[] = {nullptr, &unnamed};
+    none.addSet("setPort", nothing, 2);
+    none.addSet("setOther", nothing, 0);
+    EXPECT_FALSE(none.setExists("setPort"));
+    EXPECT_FALSE(none.setExists("setOther"));
+}
+
+// A text stored again from a view of itself keeps its bytes, short or long.
+TEST(Sdd, TextStoredFromItself)
+{
+    for (std::string const& text : {std::string("00171011121314151617"), std::string(50, 'x') + "tail"}) {
+        sdd box;
+        box.add("k", text);
+        std::string_view own = box.record("k")->text.view();
+        box.add("k", own.substr(2));
+        std::string out;
+        ASSERT_TRUE(box.get("k", out));
+        EXPECT_EQ(text.substr(2), out);
+    }
 }

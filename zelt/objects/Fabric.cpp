@@ -319,12 +319,13 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
 
     if (Session* session = GetSession()) {
         // Each switch makes itself, its modules and its ports.
-        size_t objects = 0;
+        size_t objects = 0, ports = 0;
         for (u_int i = 0; i < reply->switches.switches_len; ++i) {
             ms_gsw_msg const& message = reply->switches.switches_val[i];
             objects += 1 + message.modules.modules_len + message.wwns.wwns_len;
+            ports += message.wwns.wwns_len;
         }
-        session->ReserveObjects(objects);
+        session->ReserveObjects(objects, ports);
     }
     // The fabric's switches are replaced in one step, before the switch
     // calls of their hierarchies: another thread's build that reads them

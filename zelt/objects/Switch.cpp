@@ -55,19 +55,28 @@ void makePortCounters(SanElement& self, __wwn port) {
     if (Session* session = self.GetSession()) session->AddPortCounters(port.bytes);
 }
 
-// One port of a module: created, linked, given its level object when it has
-// none (with the index when index >= 0).
+// One port of a module: created, given the module as its parent and its
+// level object when it has none (with the index when index >= 0); the
+// module's "setPort" is left to the caller.
 template <class P>
-sdd* makePort(SanElement& self, sdd* module, __wwn port, int level, int index) {
+sdd* makeChildPort(SanElement& self, sdd* module, __wwn port, int level, int index) {
     sdd* object = self.CreateObject(TYPE_PORT, port);
     if (object == nullptr) return nullptr;
-    link(module, "setPort", object);
+    object->addSet("setParent", module);
     if (object->getVerObj() == nullptr) {
         P* made = new P(self.GetSession());
         made->SetLevel(level);
         if (index >= 0) made->SetPortIndex(index);
         object->setVerObj(made);
     }
+    return object;
+}
+
+// makeChildPort, and the port in the module's "setPort".
+template <class P>
+sdd* makePort(SanElement& self, sdd* module, __wwn port, int level, int index) {
+    sdd* object = makeChildPort<P>(self, module, port, level, index);
+    if (object != nullptr) module->addSet("setPort", object);
     return object;
 }
 
@@ -154,6 +163,8 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
     uint32_t modules = message->modules.modules_val == nullptr ? 0 : message->modules.modules_len;
     int64_t ports = message->wwns.wwns_val == nullptr ? 0 : message->wwns.wwns_len;
     if (modules > MAX_PORT_MODULES) return ERR_ACCESS_ERROR;
+    // Each module's ports go into its "setPort" together, once they are made.
+    std::vector<sdd*> made;
     for (uint32_t m = 0; m < modules; ++m) {
         unsigned long number = static_cast<unsigned long>(message->word) + m;
         sdd* module = self.CreateObject(TYPE_PORT_MODULE, wwn, number);
@@ -168,14 +179,24 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
         int64_t first = message->modules.modules_val[m].v1;
         int64_t last = message->modules.modules_val[m].v2;
         if (first == 0 && last == 0) continue;
+        made.clear();
+        if (first >= 0 && first < ports && last >= first)
+            made.reserve(static_cast<size_t>(std::min(last, ports - 1) - first + 1));
+        int rc = 0;
         for (int64_t p = first; p <= last; ++p) {
             if (p < 0 || p >= ports) break;
             __wwn port = toWWN(message->wwns.wwns_val[p]);
-            sdd* object = makePort<P>(self, module, port, level, indexPorts ? static_cast<int>(p) : -1);
-            if (object == nullptr) return ERR_NO_MEMORY;
+            sdd* object = makeChildPort<P>(self, module, port, level, indexPorts ? static_cast<int>(p) : -1);
+            if (object == nullptr) {
+                rc = ERR_NO_MEMORY;
+                break;
+            }
+            made.push_back(object);
             object->add("PortType", PORT_TYPE_UNKNOWN);
             makePortCounters(self, port);
         }
+        module->addSet("setPort", made.data(), made.size());
+        if (rc != 0) return rc;
     }
     return 0;
 }

@@ -30,16 +30,27 @@ std::size_t PortCounterTable::slotOf(uint64_t port) const {
 }
 
 void PortCounterTable::grow() {
+    // Room for twice the ports that still have bits, at most half full.
+    std::size_t live = 0;
+    for (uint8_t s : state_)
+        if (s != FREE && s != 0) ++live;
+    std::size_t size = 16;
+    while (size < 4 * (live + 1)) size *= 2;
+    rehash(size);
+}
+
+void PortCounterTable::reserve(std::size_t more) {
+    // The table stays at most half full with that many more ports.
+    std::size_t size = state_.empty() ? 16 : state_.size();
+    while (size < 2 * (used_ + more + 1)) size *= 2;
+    if (size > state_.size()) rehash(size);
+}
+
+void PortCounterTable::rehash(std::size_t size) {
     std::vector<uint64_t> keys;
     std::vector<uint8_t> state;
     keys.swap(keys_);
     state.swap(state_);
-    // Room for twice the ports that still have bits, at most half full.
-    std::size_t live = 0;
-    for (uint8_t s : state)
-        if (s != FREE && s != 0) ++live;
-    std::size_t size = 16;
-    while (size < 4 * (live + 1)) size *= 2;
     keys_.assign(size, 0);
     state_.assign(size, FREE);
     used_ = 0;

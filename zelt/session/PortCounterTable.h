@@ -21,6 +21,8 @@ public:
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }
     void clear();
+    // Room for that many more ports, so that adding them makes the table grow no more.
+    void reserve(std::size_t more);
     // Calls f(port, bits) for every port with bits set.
     template <class F>
     void forEach(F&& f) const {
@@ -32,6 +34,7 @@ private:
     static constexpr uint8_t FREE = 0xff;  // a slot never used; 0 is a used slot with no bits left
     std::size_t slotOf(uint64_t port) const;  // its slot, or the free slot where it would go
     void grow();
+    void rehash(std::size_t size);  // into a table of size slots (a power of 2)
 
     std::vector<uint64_t> keys_;
     std::vector<uint8_t> state_;

@@ -421,9 +421,10 @@ public:
     // still names the object found then, which stays where it is: callers
     // that remember what they found take it again without a lookup.
     uint64_t ObjectRemovals() const { return removals_.load(std::memory_order_acquire); }
-    // Makes room for that many objects more in the store, so that a
+    // Makes room for that many objects more in the store (and for that many
+    // ports more whose counters it makes when first asked for), so that a
     // discovery about to make them does not grow it step by step.
-    void ReserveObjects(size_t more);
+    void ReserveObjects(size_t more, size_t ports = 0);
 
 private:
     friend class SessionMgr;

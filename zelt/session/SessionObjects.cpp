@@ -32,11 +32,6 @@ bool typeWithoutWWN(unsigned short type) {
     }
 }
 
-void storeWWN(sdd* object, unsigned char const* wwn) {
-    __wwn value = wwnOf(wwn);
-    object->add("WWN", value);
-}
-
 const unsigned short TYPE_PORT = 1;
 const unsigned short TYPE_PORT_STATS = 18;
 const unsigned short TYPE_PORT_ERRORS = 19;
@@ -92,9 +87,9 @@ sdd* Session::emplaceObject(std::string_view key, unsigned short type, bool setT
     sdd* object = it->second.get();
     if (!placed.second) return object;
     if (counterShaped(key)) ++counterObjects_;
-    object->add("OID", key);
-    if (wwn != nullptr) storeWWN(object, wwn);
-    if (setType) object->add("ObjType", type);
+    __wwn value{};
+    if (wwn != nullptr) value = wwnOf(wwn);
+    object->addIdentity(key, wwn != nullptr ? &value : nullptr, setType ? &type : nullptr);
     return object;
 }
 
@@ -220,10 +215,11 @@ size_t Session::ObjectCount() {
     return objects_.size() + pendingCounters_.count();
 }
 
-void Session::ReserveObjects(size_t more) {
+void Session::ReserveObjects(size_t more, size_t ports) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     if (more > objects_.max_size() - objects_.size()) return;
     objects_.reserve(objects_.size() + more);
+    if (ports <= more) pendingCounters_.reserve(ports);
 }
 
 void Session::DeleteObject(std::string& key) {

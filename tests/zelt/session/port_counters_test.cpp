@@ -139,12 +139,14 @@ TEST(PortCounters, CascadingRemovalAndClearing) {
 }
 
 // The table of ports still to be done against a plain map, through growth,
-// cleared bits and ports added again.
+// room made in advance, cleared bits and ports added again.
 TEST(PortCounterTable, KeepsWhatAMapWould) {
     PortCounterTable table;
     std::map<uint64_t, uint8_t> expected;
     uint64_t port = 0;  // the all-zero WWN is a port like any other
+    table.reserve(100);
     for (int round = 0; round < 3; ++round) {
+        table.reserve(round == 1 ? 5000 : 10);  // room made while it holds ports keeps them
         for (int i = 0; i < 5000; ++i, port += 0x0100000000000001ull) {
             uint8_t bits = static_cast<uint8_t>(1 + i % 3);
             uint8_t& had = expected[port];
