@@ -219,7 +219,8 @@ namespace {
 // digits, a comma right after them, then blanks, a sign and digits again.
 bool readsDomainPort(char const* p) {
     auto number = [&p] {
-        while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+        // A digit is never white space: the usual case asks no locale.
+        while ((*p < '0' || *p > '9') && std::isspace(static_cast<unsigned char>(*p))) ++p;
         if (*p == '+' || *p == '-') ++p;
         if (*p < '0' || *p > '9') return false;
         while (*p >= '0' && *p <= '9') ++p;
@@ -242,7 +243,10 @@ EnumMemberType ZIRE_ZoningAccess_2_2_Impl::classifyMember(char const* memberName
     // where "H{" first begins.
     bool round[2] = {false, false}, square[2] = {false, false}, brace = false;
     char const* fa = nullptr;
-    for (char const* p = memberName; *p != '\0'; ++p) {
+    // (strcspn steps over the characters that are none of them.)
+    static char const kMarks[] = "()[]}H";
+    for (char const* p = memberName + std::strcspn(memberName, kMarks); *p != '\0';
+         ++p, p += std::strcspn(p, kMarks)) {
         switch (*p) {
             case '(': round[0] = true; break;
             case ')': round[1] = true; break;

@@ -96,6 +96,19 @@ int ZIRE_ZoningUtil::WWNGetFromName(char const* name, unsigned char* out) {
         }
     } kDigits;
     auto hex = [](char c) { return static_cast<int>(kDigits.value[static_cast<unsigned char>(c)]); };
+    // The usual form, eight pairs of digits between colons and no digit
+    // after the last pair, reads as the fields below would read it, at once.
+    // (Each character is looked at only while those before it were digits
+    // or colons, so none past the text's end.)
+    bool plain = true;
+    for (int i = 0; i < 8 && plain; ++i) {
+        char const* f = name + 3 * i;
+        plain = hex(f[0]) >= 0 && hex(f[1]) >= 0 && (i == 7 ? hex(f[2]) < 0 : f[2] == ':');
+    }
+    if (plain) {
+        for (int i = 0; i < 8; ++i) out[i] = static_cast<unsigned char>(hex(name[3 * i]) * 16 + hex(name[3 * i + 1]));
+        return 23;
+    }
     char const* p = name;
     for (int i = 0; i < 8; ++i) {
         if (i > 0 && *p++ != ':') return -1;

@@ -1,6 +1,5 @@
 #include "zoning/ZoneDbText.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -30,9 +29,15 @@ void ZoneDbText::read() {
     size_t const length = std::strlen(all);
     // Every member ends at a ";" or at the end of its field: no more
     // members than both.
-    size_t const fields = static_cast<size_t>(std::count(all, all + length, '|')) + 1;
+    auto count = [all, length](char c) {
+        size_t n = 0;
+        for (char const* p = all; (p = static_cast<char const*>(std::memchr(p, c, length - (p - all)))) != nullptr; ++p)
+            ++n;
+        return n;
+    };
+    size_t const fields = count('|') + 1;
     entries_.reserve(fields);
-    members_.reserve(static_cast<size_t>(std::count(all, all + length, ';')) + fields);
+    members_.reserve(count(';') + fields);
     std::vector<size_t> firstMember;  // of each entry, in members_
     firstMember.reserve(fields);
     for (size_t start = 0; start <= length;) {

@@ -53,6 +53,8 @@ TEST(ZireUtil, WWNGetFromNameReadsEightBytesAndCountsWhatItRead) {
         {"10:00:00:05:1e:34:56:78(3)", 23},  // text after the eighth byte is ignored
         {"10:00:00:05:1e:34:56", -1},        // seven fields
         {"10:00:00:05:1e:34:56:100", -1},    // a field above 255
+        {"10:00:00:05:1e:34:56:78a", -1},    // a third digit in the last pair's field
+        {"10:00:00:05:1E:34:56:78", 23},     // capital digits
         {"10:00:00:05:1e:34:56:-1", -1},     // a negative field
         {"100000010:00:00:05:1e:34:56:78", -1},  // too long for 32 bits: still above ff, not 0x10
         {"10:00:00:05:1e:34:56:0000000000000000078", 40},  // leading zeros are no value

@@ -186,23 +186,45 @@ ZoningNameMap* innerMapOf(MemberMaps& maps, std::string_view container) {
 // The members of a container as read, with the container's kind, in the
 // form a container's entry keeps them (ZoningOid::Seen): every length and
 // kind in its own fixed-size field, so that two different readings never
-// give the same text.
-void describeMembers(std::string& out, EnumZoningObjectType kind, ZIRE_MemberVector const* list) {
-    auto field = [&out](uint32_t value) { out.append(reinterpret_cast<char const*>(&value), sizeof value); };
-    out.clear();
-    field(static_cast<uint32_t>(kind));
-    if (list == nullptr) return;
+// give the same text. Each step hands a field or a name's bytes to put.
+template <class Put>
+bool eachMemberPart(EnumZoningObjectType kind, ZIRE_MemberVector const* list, Put const& put) {
+    auto field = [&put](uint32_t value) { return put(reinterpret_cast<char const*>(&value), sizeof value); };
+    if (!field(static_cast<uint32_t>(kind))) return false;
+    if (list == nullptr) return true;
     for (ZIRE_ZoningMemberObject const* m : *list) {
         char const* name = m != nullptr ? m->getZoningMemberName() : nullptr;
         if (name == nullptr) {
-            field(UINT32_MAX);
+            if (!field(UINT32_MAX)) return false;
             continue;
         }
         size_t const length = std::strlen(name);
-        field(static_cast<uint32_t>(length));
-        out.append(name, length);
-        field(static_cast<uint32_t>(m->getZoningMemberType()));
+        if (!field(static_cast<uint32_t>(length)) || !put(name, length) ||
+            !field(static_cast<uint32_t>(m->getZoningMemberType())))
+            return false;
     }
+    return true;
+}
+
+void describeMembers(std::string& out, EnumZoningObjectType kind, ZIRE_MemberVector const* list) {
+    out.clear();
+    eachMemberPart(kind, list, [&out](char const* bytes, size_t size) {
+        out.append(bytes, size);
+        return true;
+    });
+}
+
+// Whether the members as read are those the text begins with (its first
+// `read` bytes, as describeMembers gives them).
+bool sameMembers(std::string const& text, size_t read, EnumZoningObjectType kind, ZIRE_MemberVector const* list) {
+    if (read > text.size()) return false;
+    size_t at = 0;
+    bool const same = eachMemberPart(kind, list, [&](char const* bytes, size_t size) {
+        if (size > read - at || std::memcmp(text.data() + at, bytes, size) != 0) return false;
+        at += size;
+        return true;
+    });
+    return same && at == read;
 }
 
 // What the two walks share: the session, the lookups that find or make the
@@ -439,7 +461,6 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     ZoningMutex& zoningState = session_->zoningMutex();
     bool const keep = alone && zoningState.heldByCaller();
     uint64_t const holds = zoningState.holdsTaken();
-    std::string readNow;  // the current container's members as read
 
     for (ZIRE_ZoningObject const* o : *objects) {
         if (o == nullptr) continue;
@@ -528,11 +549,9 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         // (Not for a QL zone, whose members may name switches the session
         // gains without a zoning call.)
         bool const remember = keep && ot != EnumZoningObjectType::ZoneQl && entry != nullptr;
-        if (remember) describeMembers(readNow, ot, list);
         ZoningOid::Seen* const seen = remember ? entry->seen() : nullptr;
         if (seen != nullptr && held != nullptr && !memberRecords && !undefinedRecords && seen->holds + 1 == holds &&
-            seen->removals == removals && seen->read == readNow.size() &&
-            seen->text.compare(0, seen->read, readNow) == 0) {
+            seen->removals == removals && sameMembers(seen->text, seen->read, ot, list)) {
             for (size_t at = seen->read; at < seen->text.size();) {
                 size_t const end = seen->text.find('\0', at);
                 if (end == std::string::npos) break;
@@ -617,8 +636,8 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             ZoningOid::Seen& now = entry->see();
             now.holds = holds;
             now.removals = removals;
-            now.text = readNow;
-            now.read = readNow.size();
+            describeMembers(now.text, ot, list);
+            now.read = now.text.size();
             for (std::string_view id : found) {
                 now.text.append(id.data(), id.size());
                 now.text += '\0';
