@@ -351,19 +351,23 @@ void SddText::assign(std::string_view text)
     if (text.size() > INLINE) {
         char *far = new char[text.size()];
         std::memcpy(far, text.data(), text.size());
-        m_far = far;
-    } else if (!text.empty()) {
-        std::memcpy(m_inline, text.data(), text.size());
+        std::size_t size = text.size();
+        m_bytes[0] = FAR;
+        std::memcpy(m_bytes + SIZE_AT, &size, sizeof size);
+        std::memcpy(m_bytes + TEXT_AT, &far, sizeof far);
+        return;
     }
-    m_size = text.size();
+    if (!text.empty())
+        std::memcpy(m_bytes + 1, text.data(), text.size());
+    m_bytes[0] = static_cast<unsigned char>(text.size());
 }
 
 void SddText::set(std::string_view text)
 {
-    if (m_size <= INLINE && text.size() <= INLINE) {
+    if (!far() && text.size() <= INLINE) {
         if (!text.empty())
-            std::memmove(m_inline, text.data(), text.size());
-        m_size = text.size();
+            std::memmove(m_bytes + 1, text.data(), text.size());
+        m_bytes[0] = static_cast<unsigned char>(text.size());
         return;
     }
     SddText copy(text);
@@ -373,19 +377,15 @@ void SddText::set(std::string_view text)
 
 void SddText::release() noexcept
 {
-    if (m_size > INLINE)
-        delete[] m_far;
-    m_size = 0;
+    if (far())
+        delete[] farText();
+    m_bytes[0] = 0;
 }
 
 void SddText::take(SddText &other) noexcept
 {
-    if (other.m_size > INLINE)
-        m_far = other.m_far;
-    else if (other.m_size > 0)
-        std::memcpy(m_inline, other.m_inline, other.m_size);
-    m_size = other.m_size;
-    other.m_size = 0;
+    std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+    other.m_bytes[0] = 0;
 }
 
 namespace {

@@ -43,9 +43,11 @@ constexpr std::size_t SDD_VALUE_AREA = 256;
 // WWN, with an index or without, as nearly every set member and object key
 // is) in itself and a longer one on the heap: a module's ports, a port's
 // parent and the session's key of an object cost no allocation of their own.
+// It takes 32 bytes: the first says the size of a text kept in the others,
+// or that the text is on the heap (its size and address kept after it).
 class SddText {
 public:
-    static constexpr std::size_t INLINE = 32;
+    static constexpr std::size_t INLINE = 31;
 
     SddText() noexcept {}
     explicit SddText(std::string_view text) { assign(text); }
@@ -70,21 +72,40 @@ public:
     }
     ~SddText() { release(); }
 
-    std::string_view view() const { return std::string_view(m_size > INLINE ? m_far : m_inline, m_size); }
+    std::string_view view() const
+    {
+        if (m_bytes[0] != FAR)
+            return std::string_view(reinterpret_cast<char const *>(m_bytes + 1), m_bytes[0]);
+        return std::string_view(farText(), farSize());
+    }
     // Replaces the text in place (the text may be a view of this one).
     void set(std::string_view text);
 
 private:
+    static constexpr unsigned char FAR = 0xff;  // the text is on the heap
+    static constexpr std::size_t SIZE_AT = 8;   // where a text on the heap has its size
+    static constexpr std::size_t TEXT_AT = 16;  // and its address
+
+    bool far() const { return m_bytes[0] == FAR; }
+    std::size_t farSize() const
+    {
+        std::size_t size;
+        std::memcpy(&size, m_bytes + SIZE_AT, sizeof size);
+        return size;
+    }
+    char *farText() const
+    {
+        char *text;
+        std::memcpy(&text, m_bytes + TEXT_AT, sizeof text);
+        return text;
+    }
     void assign(std::string_view text);
     void release() noexcept;
     void take(SddText &other) noexcept;
 
-    std::size_t m_size = 0;
-    union {
-        char m_inline[INLINE];
-        char *m_far;
-    };
+    alignas(8) unsigned char m_bytes[32] = {};
 };
+static_assert(sizeof(SddText) == 32, "a text takes 32 bytes");
 
 // One attribute. A store overwrites the type code and its own part only; the
 // other parts keep what earlier stores under the same key left.

@@ -692,3 +692,37 @@ TEST(Sdd, TextStoredFromItself)
         EXPECT_EQ(text.substr(2), out);
     }
 }
+
+// A text kept in itself or on the heap, on either side of the size where the
+// one turns into the other: copied, moved, replaced (from a view of itself as
+// well) and assigned, it keeps its bytes.
+TEST(Sdd, TextsOnBothSidesOfTheInlineSize)
+{
+    std::size_t const lengths[] = {0, 1, SddText::INLINE - 1, SddText::INLINE, SddText::INLINE + 1, 64};
+    auto textOf = [](std::size_t n, char c) {
+        std::string t(n, c);
+        for (std::size_t i = 0; i < n; ++i)
+            t[i] = static_cast<char>(c + i % 7);
+        return t;
+    };
+    for (std::size_t a : lengths)
+        for (std::size_t b : lengths) {
+            std::string const first = textOf(a, 'a'), second = textOf(b, 'p');
+            SddText x(first);
+            SddText copy(x);
+            EXPECT_EQ(first, copy.view());
+            SddText moved(std::move(copy));
+            EXPECT_EQ(first, moved.view());
+            moved.set(second);
+            EXPECT_EQ(second, moved.view());
+            x = moved;
+            EXPECT_EQ(second, x.view());
+            EXPECT_EQ(second, moved.view());
+            std::string const tail = second.substr(b / 2);
+            x.set(x.view().substr(b / 2));
+            EXPECT_EQ(tail, x.view());
+            moved = SddText(first);
+            EXPECT_EQ(first, moved.view());
+        }
+    EXPECT_EQ(32u, sizeof(SddText));
+}
