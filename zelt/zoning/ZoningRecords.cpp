@@ -154,17 +154,21 @@ public:
         for (iterator& at : at_)
             if (at == it) at = map_.end();
         map_.erase(it);
+        ++erased_;
     }
     // The entry under name, made (value-initialised) when there is none.
-    typename Map::mapped_type& enter(std::string_view name, Lane lane = kContainers) {
+    typename Map::value_type& enter(std::string_view name, Lane lane = kContainers) {
         iterator const it = map_.try_emplace(std::string(name)).first;
         at_[lane] = it;
-        return it->second;
+        return *it;
     }
+    // Entries erased through this object so far.
+    size_t erased() const { return erased_; }
 
 private:
     Map& map_;
     iterator at_[kLanes];
+    size_t erased_ = 0;
 };
 
 using Names = Ordered<ZoningNameMap>;
@@ -179,7 +183,7 @@ ZoningNameMap* innerMapOf(MemberMaps& maps, std::string_view container) {
     if (found != maps.end())
         found->second = made;
     else
-        maps.enter(container) = made;
+        maps.enter(container).second = made;
     return made;
 }
 
@@ -252,22 +256,33 @@ sdd* objectOf(ZoningOid const& oid) {
 
 template <class Create>
 int lookupOrCreate(Names& map, std::string_view name, Create const& create, Id& id, sdd** found = nullptr,
-                   Names::Lane lane = Names::kContainers, ZoningOid const** entry = nullptr) {
+                   Names::Lane lane = Names::kContainers, ZoningNameMap::value_type** entry = nullptr) {
+    // An entry the caller knows the map holds, when it is the name's and
+    // names an object the session holds: no lookup.
+    if (entry != nullptr && *entry != nullptr && std::string_view((*entry)->first) == name) {
+        if (sdd* held = objectOf((*entry)->second)) {
+            if (found != nullptr) *found = held;
+            id = &(*entry)->second.text();
+            return 0;
+        }
+    }
     auto const known = map.find(name, lane);
     sdd* held = known != map.end() ? objectOf(known->second) : nullptr;
     if (found != nullptr) *found = held;
     if (held != nullptr) {
         id = &known->second.text();
-        if (entry != nullptr) *entry = &known->second;
+        if (entry != nullptr) *entry = &*known;
         return 0;
     }
     if (known != map.end()) map.erase(known);
+    if (entry != nullptr) *entry = nullptr;
     OID_t made;
     std::memset(&made, 0, sizeof made);
     int const rc = create(&made);
     if (rc != 0) return rc;
-    ZoningOid const& fresh = map.enter(name, lane) = textOf(made);
-    id = &fresh.text();
+    ZoningNameMap::value_type& fresh = map.enter(name, lane);
+    fresh.second = textOf(made);
+    id = &fresh.second.text();
     if (entry != nullptr) *entry = &fresh;
     return 0;
 }
@@ -455,14 +470,28 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     std::vector<std::string_view> found;
     std::vector<std::string> switches;
     // Only a listing alone in its hold of the zoning state takes or leaves
-    // what it saw of the members (a listing inside another zoning operation
-    // may follow or precede changes of that operation); the count of holds
-    // it is in.
+    // what it saw of the members and the order it met the objects in (a
+    // listing inside another zoning operation may follow or precede changes
+    // of that operation); the count of holds it is in.
     ZoningMutex& zoningState = session_->zoningMutex();
-    bool const keep = alone && zoningState.heldByCaller();
+    ZoningMapSet* const mapSet = session_->getZoningMapSet();
+    bool const keep = alone && zoningState.heldByCaller() && mapSet != nullptr;
     uint64_t const holds = zoningState.holdsTaken();
+    uint64_t const removalsBefore = session_->ObjectRemovals();
+    std::vector<ZoningNameMap::value_type*> const* lastOrder = nullptr;
+    if (keep && mapSet->fullListingOrder.holds + 1 == holds && mapSet->fullListingOrder.removals == removalsBefore)
+        lastOrder = &mapSet->fullListingOrder.entries;
+    std::vector<ZoningNameMap::value_type*> order;  // this listing's
+    if (keep) order.reserve(objects->size());
 
     for (ZIRE_ZoningObject const* o : *objects) {
+        // This object's entry as the last listing met it (checked before
+        // use; none once this walk has erased an entry).
+        if (nameMap.erased() != 0) lastOrder = nullptr;
+        size_t const place = order.size();
+        ZoningNameMap::value_type* entryAt =
+            lastOrder != nullptr && place < lastOrder->size() ? (*lastOrder)[place] : nullptr;
+        if (keep) order.push_back(nullptr);
         if (o == nullptr) continue;
         EnumZoningObjectType const ot = o->getZoningObjectType();
         std::string_view const name = o->getZoningObjectName() != nullptr ? o->getZoningObjectName() : "";
@@ -470,7 +499,6 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         size_t const n = list != nullptr ? list->size() : 0;
         Id z = nullptr;
         sdd* held = nullptr;  // the container, when the map named it
-        ZoningOid const* entry = nullptr;  // the container's entry in the name map
         uint64_t const removals = session_->ObjectRemovals();  // read first, as objectOf does
         int rc = 0;
         bool record = false;
@@ -479,24 +507,26 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             rc = walk.lookupOrCreate(
                 nameMap, name,
                 [&](OID_t* made) { return createZoneSetMapObject(fzdb, std::string(name), active ? 1 : 0, made); },
-                z, &held, Names::kContainers, &entry);
+                z, &held, Names::kContainers, &entryAt);
             record = type == 11 || all;
         } else if (isZone(ot)) {
             unsigned short const zoneType = convertZireToZeltZoneType(ot);
             rc = walk.lookupOrCreate(
                 nameMap, name,
                 [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(name), zoneType, made); }, z,
-                &held, Names::kContainers, &entry);
+                &held, Names::kContainers, &entryAt);
             record = type == 10 || all;
         } else if (ot == EnumZoningObjectType::ZoneAlias) {
             rc = walk.lookupOrCreate(
                 nameMap, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); },
-                z, &held, Names::kContainers, &entry);
+                z, &held, Names::kContainers, &entryAt);
             record = type == 20 || all;
         } else {
             continue;  // ZonePro and anything else: not walked
         }
         if (rc != 0) return rc;
+        ZoningOid const* const entry = entryAt != nullptr ? &entryAt->second : nullptr;  // the container's
+        if (keep) order[place] = entryAt;
 
         Pending pending;
         OID_t* array = nullptr;
@@ -646,6 +676,18 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             entry->forgetSeen();
         }
         if (record) pending.handTo(out);
+    }
+    if (keep) {
+        // Kept only when no entry was erased meanwhile (each kept one is in
+        // the map), else forgotten.
+        ZoningMapSet::ListingOrder& kept = mapSet->fullListingOrder;
+        if (nameMap.erased() == 0) {
+            kept.holds = holds;
+            kept.removals = removalsBefore;
+            kept.entries.swap(order);
+        } else {
+            kept = ZoningMapSet::ListingOrder();
+        }
     }
     return 0;
 }

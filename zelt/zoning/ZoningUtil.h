@@ -195,6 +195,20 @@ public:
     void* take(std::string const& key);
     std::map<std::string, void*> const& entries() const { return entries_; }
 
+    // The entries of "FZDB" in the order the last listing alone in its hold
+    // met the defined database's objects (null for an object it did not
+    // walk), with that hold's count (ZoningMutex::holdsTaken()) and the
+    // store's removal count before it walked: while nothing else has held
+    // the zoning state since and no object has left the store, every entry
+    // is still in the map, and a listing of the database in the same order
+    // finds each object's entry here without looking its name up.
+    struct ListingOrder {
+        uint64_t holds = 0;
+        uint64_t removals = 0;
+        std::vector<ZoningNameMap::value_type*> entries;
+    };
+    ListingOrder fullListingOrder;
+
 private:
     std::map<std::string, void*> entries_;
 };
