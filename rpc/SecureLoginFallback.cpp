@@ -26,10 +26,10 @@ std::string SecureLoginFallback::reason(std::string const& address, ConnectionEx
            failure.getMessage() + "); trying the plain login";
 }
 
-void SecureLoginFallback::traceFallback(char const* category, char const* method, char const* address,
+void SecureLoginFallback::traceFallback(char const* category, char const* method, AddressText const& address,
                                         ConnectionException const& failure) {
     if (!LogManager::mayTrace(category)) return;  // no reason text while the category is not traced
-    LogManager::trace(category, "", method, reason(address, failure).c_str(), __FILE__, __LINE__);
+    LogManager::trace(category, "", method, reason(address(), failure).c_str(), __FILE__, __LINE__);
 }
 
 RPCSecureSig SecureLoginFallback::login(Fabric_Connection_Impl_RPC const& connection, char const* category,
@@ -39,9 +39,8 @@ RPCSecureSig SecureLoginFallback::login(Fabric_Connection_Impl_RPC const& connec
         return connection.loginRPCSecure_const();
     } catch (ConnectionException const& e) {
         if (!mayFallBack(descriptor.getFabricSecurityMode(), e)) throw;
-        // The entry and its address are copies: made only while traced.
-        if (LogManager::mayTrace(category))
-            traceFallback(category, method, descriptor.getProxyEntry().getProxyAddress().c_str(), e);
+        auto address = [&] { return std::string(descriptor.getProxyEntry().getProxyAddress().c_str()); };
+        traceFallback(category, method, address, e);
     }
     return connection.loginRPC_const();
 }

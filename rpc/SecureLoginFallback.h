@@ -13,6 +13,7 @@
 #ifndef RPC_SECURELOGINFALLBACK_H
 #define RPC_SECURELOGINFALLBACK_H
 
+#include <functional>
 #include <string>
 
 #include "rpc/ConnectionException.h"
@@ -36,8 +37,11 @@ public:
     // failed (<code>: <text>); trying the plain login".
     static std::string reason(std::string const& address, ConnectionException const& failure);
 
+    // The address a fallback names, formed only once the fallback is traced.
+    using AddressText = std::function<std::string()>;
+
     // Traces a fallback under the category with the method name.
-    static void traceFallback(char const* category, char const* method, char const* address,
+    static void traceFallback(char const* category, char const* method, AddressText const& address,
                               ConnectionException const& failure);
 
     // Logs the connection in: the secure login, then, when the rule allows it

@@ -246,7 +246,7 @@ int Int_OrvAPI_EstablishFabricSessionEx(char const* host, char const* user, char
         } catch (ConnectionException const&) {
             // The fabric is not known: it cannot be known to be secure.
         }
-        if (!SessionUtil::mayFallBack(e, host, fabric.get())) return errTranslation(e.getCode());
+        if (!SessionUtil::mayFallBack(e, [host] { return std::string(host); }, fabric.get())) return errTranslation(e.getCode());
         try {
             connection->loginRPC_const();
             secure = false;

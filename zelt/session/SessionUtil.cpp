@@ -202,17 +202,17 @@ bool SessionUtil::isKnownSecureFabric(WWNAddress const& fabric) {
     return secureFabrics().count(fabric) != 0;
 }
 
-bool SessionUtil::mayFallBack(ConnectionException const& failure, std::string const& address,
+bool SessionUtil::mayFallBack(ConnectionException const& failure, SecureLoginFallback::AddressText const& address,
                               WWNAddress const* fabric) {
     bool secureFabric = fabric != nullptr && isKnownSecureFabric(*fabric);
     int mode = secureFabric ? ConnectionDescriptor::INT_SECURE_SAN_MODE : ConnectionDescriptor::INT_UNKNOWN_MODE;
     if (SecureLoginFallback::mayFallBack(mode, failure)) {
-        SecureLoginFallback::traceFallback(Vstl_Session, "SessionUtil::openFabricSession", address.c_str(), failure);
+        SecureLoginFallback::traceFallback(Vstl_Session, "SessionUtil::openFabricSession", address, failure);
         return true;
     }
     if (secureFabric && SecureLoginFallback::isDowngradeCode(failure.getCode()))
         traceSession("SessionUtil::openFabricSession", [&] {
-            return "secure login to " + address + " failed (" + std::to_string(failure.getCode()) + ": " +
+            return "secure login to " + address() + " failed (" + std::to_string(failure.getCode()) + ": " +
                    failure.getMessage() + "); fabric " + fabric->toString() + " is in secure mode: no plain login";
         });
     return false;
@@ -232,8 +232,7 @@ ClientSession* SessionUtil::openFabricSession(FabricIdentity& identity) {
         return openFabricSession(identity, true);
     } catch (ConnectionException const& e) {
         WWNAddress fabric = identity.getFabricAddress();
-        if (!mayFallBack(e, TraceGate::open(Vstl_Session) ? "fabric " + fabric.toString() : std::string(), &fabric))
-            throw;
+        if (!mayFallBack(e, [&] { return "fabric " + fabric.toString(); }, &fabric)) throw;
     }
     return openFabricSession(identity, false);
 }

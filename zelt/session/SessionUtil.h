@@ -12,6 +12,7 @@
 #include "foundation/WWNAddress.h"
 #include "rpc/ConnectionException.h"
 #include "rpc/FabricProxyEntry.h"
+#include "rpc/SecureLoginFallback.h"
 
 class ClientSession;
 class FabricIdentity;
@@ -73,11 +74,12 @@ public:
     static void markSecureFabric(WWNAddress const& fabric);
     static bool isKnownSecureFabric(WWNAddress const& fabric);
 
-    // Whether the plain login may follow a secure login to 'address' that
+    // Whether the plain login may follow a secure login to the address that
     // failed so, on a switch of that fabric (null: not known): the rule of
     // SecureLoginFallback, a fabric known to be in secure mode counting as a
-    // secure fabric. Traces the decision under Vstl_Session.
-    static bool mayFallBack(ConnectionException const& failure, std::string const& address,
+    // secure fabric. Traces the decision under Vstl_Session (the address's
+    // text is formed only then).
+    static bool mayFallBack(ConnectionException const& failure, SecureLoginFallback::AddressText const& address,
                             WWNAddress const* fabric);
 
     virtual ~SessionUtil();
