@@ -139,15 +139,17 @@ int callSwitch(EnumProxyVersion level, void* handle, Call&& call);
 // switch does not keep (a level without transactions) has no login to watch.
 template <class Call>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call);
+// The same, with the answer to an operation during which the login ended
+// (sent, but no usable reply) left to lostDuring(), whose code the call
+// answers (a commit learns from the switch whether it took).
+template <class Call, class Lost>
+int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
+                      Lost&& lostDuring);
+
 // Hands the operation to 'send' (which runs it on an access object holding the
 // connection, so that its login cannot change before it is sent) unless the
 // transaction's ticket is no longer open: then it sets *unsent and sends
 // nothing. Answers what 'send' answers.
-template <class Send, class Call>
-auto sendWhileOpen(std::shared_ptr<TransactionTicket> const& ticket, bool* unsent, Send&& send, Call&& call);
-// The same, with the answer to an operation during which the login ended
-// (sent, but no usable reply) left to lostDuring(), whose code the call
-// answers (a commit learns from the switch whether it took).
 template <class Send, class Call>
 auto sendWhileOpen(std::shared_ptr<TransactionTicket> const& ticket, bool* unsent, Send&& send, Call&& call) {
     return send([&](ZIRE_ZoningAccess_Ifc& access) {
@@ -158,10 +160,6 @@ auto sendWhileOpen(std::shared_ptr<TransactionTicket> const& ticket, bool* unsen
         call(access);
     });
 }
-
-template <class Call, class Lost>
-int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
-                      Lost&& lostDuring);
 
 }  // namespace zoningedit
 
