@@ -479,7 +479,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     uint64_t const holds = zoningState.holdsTaken();
     uint64_t const removalsBefore = session_->ObjectRemovals();
     std::vector<ZoningNameMap::value_type*> const* lastOrder = nullptr;
-    if (keep && mapSet->fullListingOrder.holds + 1 == holds && mapSet->fullListingOrder.removals == removalsBefore)
+    if (keep && mapSet->fullListingOrder.stamp.stands(holds, removalsBefore))
         lastOrder = &mapSet->fullListingOrder.entries;
     std::vector<ZoningNameMap::value_type*> order;  // this listing's
     if (keep) order.reserve(objects->size());
@@ -580,15 +580,15 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         // gains without a zoning call.)
         bool const remember = keep && ot != EnumZoningObjectType::ZoneQl && entry != nullptr;
         ZoningOid::Seen* const seen = remember ? entry->seen() : nullptr;
-        if (seen != nullptr && held != nullptr && !memberRecords && !undefinedRecords && seen->holds + 1 == holds &&
-            seen->removals == removals && sameMembers(seen->text, seen->read, ot, list)) {
+        if (seen != nullptr && held != nullptr && !memberRecords && !undefinedRecords &&
+            seen->stamp.stands(holds, removals) && sameMembers(seen->text, seen->read, ot, list)) {
             for (size_t at = seen->read; at < seen->text.size();) {
                 size_t const end = seen->text.find('\0', at);
                 if (end == std::string::npos) break;
                 entries.put(std::string_view(seen->text).substr(at, end - at));
                 at = end + 1;
             }
-            seen->holds = holds;
+            seen->stamp.holds = holds;
             if (record) pending.handTo(out);
             continue;
         }
@@ -664,8 +664,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         if (container != nullptr) container->setVec("setMember", found);
         if (remember && container != nullptr) {
             ZoningOid::Seen& now = entry->see();
-            now.holds = holds;
-            now.removals = removals;
+            now.stamp = ListingStamp{holds, removals};
             describeMembers(now.text, ot, list);
             now.read = now.text.size();
             for (std::string_view id : found) {
@@ -682,8 +681,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         // the map), else forgotten.
         ZoningMapSet::ListingOrder& kept = mapSet->fullListingOrder;
         if (nameMap.erased() == 0) {
-            kept.holds = holds;
-            kept.removals = removalsBefore;
+            kept.stamp = ListingStamp{holds, removalsBefore};
             kept.entries.swap(order);
         } else {
             kept = ZoningMapSet::ListingOrder();

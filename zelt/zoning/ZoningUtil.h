@@ -63,6 +63,18 @@ constexpr char const* AZDBCACHE = "AZDBCACHE";    // ZoningCache: the active dat
 }  // namespace ZoningKeys
 
 // ---- containers ----------------------------------------------------------------
+// When a listing alone in its hold of the zoning state saw something: that
+// hold's count (ZoningMutex::holdsTaken()) and the store's removal count
+// before it walked. What it saw still stands in a later hold when nothing
+// else has held the zoning state in between and no object has left the store.
+struct ListingStamp {
+    uint64_t holds = 0;
+    uint64_t removals = 0;
+    bool stands(uint64_t holdsNow, uint64_t removalsNow) const {
+        return holds + 1 == holdsNow && removals == removalsNow;
+    }
+};
+
 // The OID text a name map holds for a name, with the object it was last found
 // as in the session's store and the store's removal count then
 // (Session::ObjectRemovals): while that count is unchanged, the text still
@@ -79,8 +91,7 @@ constexpr char const* AZDBCACHE = "AZDBCACHE";    // ZoningCache: the active dat
 class ZoningOid {
 public:
     struct Seen {
-        uint64_t holds = 0;     // ZoningMutex::holdsTaken() during that listing's hold
-        uint64_t removals = 0;  // the store's removal count before it walked the container
+        ListingStamp stamp;  // that listing's, the removals before it walked the container
         // The container's kind and each member's name and kind as read (the
         // first `read` bytes), then the identifiers found, in order, each
         // ended by a NUL: the container's members.
@@ -197,14 +208,11 @@ public:
 
     // The entries of "FZDB" in the order the last listing alone in its hold
     // met the defined database's objects (null for an object it did not
-    // walk), with that hold's count (ZoningMutex::holdsTaken()) and the
-    // store's removal count before it walked: while nothing else has held
-    // the zoning state since and no object has left the store, every entry
-    // is still in the map, and a listing of the database in the same order
-    // finds each object's entry here without looking its name up.
+    // walk), with its stamp: while it stands, every entry is still in the
+    // map, and a listing of the database in the same order finds each
+    // object's entry here without looking its name up.
     struct ListingOrder {
-        uint64_t holds = 0;
-        uint64_t removals = 0;
+        ListingStamp stamp;
         std::vector<ZoningNameMap::value_type*> entries;
     };
     ListingOrder fullListingOrder;
