@@ -3,6 +3,8 @@
 // listing of a switch's ports.
 #include "zelt/objects/PortElements.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -629,6 +631,84 @@ int Port_3_0::CopyPortAttr3(sdd* port, ObjTypePort* r, ms_gport_ng_msg* m) {
 }
 
 // ---- the ports of a switch ---------------------------------------------------------------
+
+// ---- where port level objects live -------------------------------------------------
+
+// A block of PortLevelBlock: the count of its objects still alive (and of the
+// maker's own hold while it makes them), then its slots, each the word that
+// names the block and an object.
+struct PortLevelBlock::Block {
+    std::atomic<std::size_t> live{1};
+
+    static constexpr std::size_t HEAD = 16;  // the slots start here, aligned as the heap aligns
+    static_assert(sizeof(std::atomic<std::size_t>) <= HEAD, "the count fits before the slots");
+
+    void release() noexcept {
+        if (live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            this->~Block();
+            ::operator delete(this);
+        }
+    }
+};
+
+namespace {
+
+// The word before every port level object: its block, or null for one made alone.
+struct PortWord {
+    PortLevelBlock::Block* block;
+};
+static_assert(alignof(Port_3_0) <= sizeof(PortWord) && PortLevelBlock::Block::HEAD % sizeof(PortWord) == 0,
+              "an object after its word is aligned for a port level object");
+
+std::size_t slotBytes(std::size_t size) {
+    return sizeof(PortWord) + (size + sizeof(PortWord) - 1) / sizeof(PortWord) * sizeof(PortWord);
+}
+
+}  // namespace
+
+void* Port::operator new(std::size_t size) {
+    void* raw = ::operator new(sizeof(PortWord) + size);
+    static_cast<PortWord*>(raw)->block = nullptr;
+    return static_cast<char*>(raw) + sizeof(PortWord);
+}
+
+void Port::operator delete(void* object) noexcept {
+    if (object == nullptr) return;
+    PortWord* word = reinterpret_cast<PortWord*>(static_cast<char*>(object) - sizeof(PortWord));
+    if (word->block == nullptr)
+        ::operator delete(word);
+    else
+        word->block->release();
+}
+
+PortLevelBlock::PortLevelBlock(std::size_t count, std::size_t size) : size_(size), room_(count) {}
+
+PortLevelBlock::~PortLevelBlock() {
+    if (block_ != nullptr) block_->release();
+}
+
+void* PortLevelBlock::take() {
+    if (next_ >= room_) return nullptr;
+    if (block_ == nullptr) {
+        // Made with the first object: ports that have theirs already need none.
+        void* raw = room_ <= (static_cast<std::size_t>(-1) - Block::HEAD) / slotBytes(size_)
+                        ? ::operator new(Block::HEAD + room_ * slotBytes(size_), std::nothrow)
+                        : nullptr;
+        if (raw == nullptr) {
+            room_ = 0;
+            return nullptr;
+        }
+        block_ = ::new (raw) Block();
+    }
+    char* slot = reinterpret_cast<char*>(block_) + Block::HEAD + next_ * slotBytes(size_);
+    reinterpret_cast<PortWord*>(slot)->block = block_;
+    return slot + sizeof(PortWord);
+}
+
+void PortLevelBlock::taken() {
+    block_->live.fetch_add(1, std::memory_order_relaxed);
+    ++next_;
+}
 
 int Port::find(OID_t& oid, int index, std::list<OID_t*>& out) {
     if (!out.empty()) return ERR_INVALID_PARAMETER;

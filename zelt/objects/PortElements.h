@@ -10,9 +10,12 @@
 #ifndef ZELT_OBJECTS_PORTELEMENTS_H
 #define ZELT_OBJECTS_PORTELEMENTS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
+#include <new>
 #include <string>
+#include <type_traits>
 
 #include <orvane/orvapi.h>
 
@@ -42,11 +45,54 @@ public:
     // level object, or no port matching.
     static int find(OID_t& oid, int index, std::list<OID_t*>& out);
 
+    // Every port level object has a word before it that names the block it
+    // lives in: none for one made alone, or the block of a PortLevelBlock
+    // that made it with others. Deleting the last object of a block frees
+    // the block.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* object) noexcept;
+
 private:
     int32_t portIndex_ = -1;
     int32_t spare_ = -1;  // kept for the layout; nothing reads it
 };
 inline Port::~Port() = default;
+
+// Makes the level objects of a run of ports (a module's) in one heap block:
+// a fabric's model holds one per port, and taking each from the heap alone
+// costs a search of the allocator's free lists, scattered over the heap, per
+// port. Each object is deleted as any other (the block goes with its last
+// one); a block that is full, or could not be had, makes them one by one.
+class PortLevelBlock {
+public:
+    // Room for count objects of up to size bytes; the block is taken from
+    // the heap with the first object made.
+    PortLevelBlock(std::size_t count, std::size_t size);
+    ~PortLevelBlock();  // the block goes now if it made none (or with its last object)
+    PortLevelBlock(PortLevelBlock const&) = delete;
+    PortLevelBlock& operator=(PortLevelBlock const&) = delete;
+
+    struct Block;  // (Port.cpp)
+
+    template <class P>
+    P* make(Session* session) {
+        static_assert(std::is_base_of<Port, P>::value, "a port level object");
+        void* slot = sizeof(P) <= size_ ? take() : nullptr;
+        if (slot == nullptr) return new P(session);
+        P* made = ::new (slot) P(session);
+        taken();
+        return made;
+    }
+
+private:
+    void* take();   // the next free slot, or null
+    void taken();   // the slot take() gave holds an object now
+
+    Block* block_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t room_ = 0;
+    std::size_t next_ = 0;
+};
 
 class Port_2_2 : public Port {
 public:

@@ -56,15 +56,16 @@ void makePortCounters(SanElement& self, __wwn port) {
 }
 
 // One port of a module: created, given the module as its parent and its
-// level object when it has none (with the index when index >= 0); the
-// module's "setPort" is left to the caller.
+// level object when it has none (with the index when index >= 0; made in
+// the block when one is given); the module's "setPort" is left to the caller.
 template <class P>
-sdd* makeChildPort(SanElement& self, sdd* module, __wwn port, int level, int index) {
+sdd* makeChildPort(SanElement& self, sdd* module, __wwn port, int level, int index,
+                   PortLevelBlock* block = nullptr) {
     sdd* object = self.CreateObject(TYPE_PORT, port);
     if (object == nullptr) return nullptr;
     object->addSet("setParent", module);
     if (object->getVerObj() == nullptr) {
-        P* made = new P(self.GetSession());
+        P* made = block != nullptr ? block->make<P>(self.GetSession()) : new P(self.GetSession());
         made->SetLevel(level);
         if (index >= 0) made->SetPortIndex(index);
         object->setVerObj(made);
@@ -180,13 +181,18 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
         int64_t last = message->modules.modules_val[m].v2;
         if (first == 0 && last == 0) continue;
         made.clear();
+        size_t count = 0;
         if (first >= 0 && first < ports && last >= first)
-            made.reserve(static_cast<size_t>(std::min(last, ports - 1) - first + 1));
+            count = static_cast<size_t>(std::min(last, ports - 1) - first + 1);
+        made.reserve(count);
+        // The module's port level objects in one block.
+        PortLevelBlock levels(count, sizeof(P));
         int rc = 0;
         for (int64_t p = first; p <= last; ++p) {
             if (p < 0 || p >= ports) break;
             __wwn port = toWWN(message->wwns.wwns_val[p]);
-            sdd* object = makeChildPort<P>(self, module, port, level, indexPorts ? static_cast<int>(p) : -1);
+            sdd* object =
+                makeChildPort<P>(self, module, port, level, indexPorts ? static_cast<int>(p) : -1, &levels);
             if (object == nullptr) {
                 rc = ERR_NO_MEMORY;
                 break;

@@ -3,6 +3,7 @@
 // the syslog address checks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "support/oid_text.h"
 #include "foundation/sdd.h"
 #include "zelt/objects/Fabric.h"
+#include "zelt/objects/LevelBinding.h"
 #include "zelt/objects/NodeElements.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "zelt/objects/PortElements.h"
@@ -366,4 +368,81 @@ TEST_F(ObjectModel, DiscoveryMessageIsReadWithinItsLists) {
     EXPECT_EQ(0, other->setSize("setPortModules"));
     EXPECT_EQ(-3, element.BuildSwitchHierarchy(nullptr, nullptr, &message));
     EXPECT_EQ(-3, element.BuildSwitchHierarchy(nullptr, sw, nullptr));
+}
+
+// Port level objects made in one block live and go one by one, in any order,
+// the block with the last of them (the sanitizers see a leak or a second
+// release); a block that is full, or too small for the class, makes them
+// alone, and those go the same way.
+TEST(PortLevelBlock, ObjectsGoOneByOneAndTheBlockWithTheLast) {
+    std::vector<Port*> made;
+    {
+        PortLevelBlock block(3, sizeof(Port_3_0));
+        for (int i = 0; i < 5; ++i) {
+            Port_3_0* port = block.make<Port_3_0>(nullptr);
+            port->SetLevel(33000);
+            port->SetPortIndex(i);
+            made.push_back(port);
+        }
+        PortLevelBlock small(2, sizeof(Port_3_0) - 1);
+        made.push_back(small.make<Port_3_0>(nullptr));
+        made.back()->SetPortIndex(5);
+    }
+    std::vector<Port*> alone{new Port_2_0(nullptr), new Port_2_2(nullptr)};
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(i), made[i]->GetPortIndex());
+        EXPECT_NE(nullptr, dynamic_cast<Port_3_0*>(made[i]));
+    }
+    // Distinct places: none overlaps another.
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_GE(reinterpret_cast<char*>(made[i]) - reinterpret_cast<char*>(made[i - 1]),
+                  static_cast<std::ptrdiff_t>(sizeof(Port_3_0)));
+    for (size_t i : {1u, 4u, 0u, 5u}) delete made[i];
+    EXPECT_EQ(2, made[2]->GetPortIndex());  // the block stays while one of its objects lives
+    delete made[3];
+    delete made[2];
+    for (Port* port : alone) delete port;
+    // A block that made nothing takes nothing.
+    PortLevelBlock unused(64, sizeof(Port_3_0));
+}
+
+// The ports a discovery message makes keep their level objects through a
+// port's removal and the session's end, whatever the order.
+TEST_F(ObjectModel, PortLevelObjectsOfAModuleGoWithTheirPorts) {
+    Switch_3_0 element(session);
+    sdd* sw = element.CreateObject(2, wwn(kSwitch));
+    pwwn_t ports[4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(ports[i], kSwitch, 8);
+        ports[i][0] = 0x20;
+        ports[i][7] = static_cast<char>(i + 1);
+    }
+    pmodule_msg modules[1] = {{0, 3}};
+    ms_gsw_msg message;
+    std::memset(&message, 0, sizeof message);
+    std::memcpy(message.wwn, kSwitch, 8);
+    message.modules.modules_len = 1;
+    message.modules.modules_val = modules;
+    message.wwns.wwns_len = 4;
+    message.wwns.wwns_val = ports;
+    ASSERT_EQ(0, element.BuildSwitchHierarchy(nullptr, sw, &message));
+    for (int i = 0; i < 4; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "0001200000051e1122%02x", i + 1);
+        sdd* port = session->FindObject(key);
+        ASSERT_NE(nullptr, port) << key;
+        auto* level = dynamic_cast<Port_3_0*>(port->getVerObj());
+        ASSERT_NE(nullptr, level) << key;
+        EXPECT_EQ(i, level->GetPortIndex());
+        EXPECT_EQ(33000, level->GetLevel());
+    }
+    std::string gone = "0001200000051e112202";
+    session->DeleteObject(gone);
+    EXPECT_EQ(nullptr, session->FindObject(gone.c_str()));
+    // A level object bound in place of a block's goes as any other.
+    sdd* third = session->FindObject("0001200000051e112203");
+    ASSERT_NE(nullptr, third);
+    bindLevelObject(third, new Port_3_0(session));
+    ASSERT_EQ(0, element.BuildSwitchHierarchy(nullptr, sw, &message));
+    EXPECT_EQ(1, dynamic_cast<Port_3_0*>(session->FindObject(gone.c_str())->getVerObj())->GetPortIndex());
 }
