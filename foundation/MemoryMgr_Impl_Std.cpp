@@ -5,8 +5,12 @@
 
 #include <orvane/orvapi.h>
 
+#include <sanitizer/asan_interface.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 // ------------------------------------------------------------------ allocators
 
@@ -120,6 +124,95 @@ void Mem_Alloc_Impl_FabricIdentitiesType::deallocateStructure(void *block)
         APIStructDeallocUtil::deallocStruct(e);
     std::free(block);
 }
+
+// ------------------------------------------------------------------- slabs
+
+namespace {
+
+// The blocks of one allocMany lie together in slabs: the slab's head counts
+// its blocks not yet released, and each block's own head names its slab and
+// the body's size. Both heads take 16 bytes, so bodies keep malloc's
+// alignment. Under AddressSanitizer a block's head is unaddressable while
+// the block lives, and its body once it is released, so that a record
+// written past its end or used after its release is still reported while
+// the rest of its slab lives.
+struct SlabHead {
+    std::atomic<size_t> live;
+    size_t pad;
+};
+struct SlabBlockHead {
+    SlabHead *slab;
+    size_t size;
+};
+static_assert(sizeof(SlabHead) == 16 && sizeof(SlabBlockHead) == 16, "heads keep bodies 16-byte aligned");
+
+// A slab holds up to this many bytes; a block of more than a quarter of it
+// gets a slab of its own, so that a record a caller keeps holds little else.
+constexpr size_t kSlabBytes = 64 * 1024;
+
+// The bytes a block takes in its slab: its head and its body rounded up to
+// 16 (at least 16, so that each block is distinct).
+size_t slabSpan(unsigned int size)
+{
+    size_t body = size == 0 ? 16 : (static_cast<size_t>(size) + 15) & ~static_cast<size_t>(15);
+    return sizeof(SlabBlockHead) + body;
+}
+
+SlabBlockHead *slabHeadOf(void *block)
+{
+    return reinterpret_cast<SlabBlockHead *>(static_cast<char *>(block) - sizeof(SlabBlockHead));
+}
+
+// A block of a slab: releasing it releases the slab with its last block.
+class Mem_Allocator_Impl_SlabBlock : public Mem_Allocator_Ifc {
+public:
+    // Blocks come only from allocMany.
+    void *allocateStructure(unsigned int) override { return nullptr; }
+    void deallocateStructure(void *block) override
+    {
+        if (block == nullptr)
+            return;
+        SlabBlockHead *head = slabHeadOf(block);
+        ASAN_UNPOISON_MEMORY_REGION(head, sizeof *head);
+        SlabHead *slab = head->slab;
+        ASAN_POISON_MEMORY_REGION(head, sizeof *head + head->size);
+        if (slab->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            std::free(slab);
+    }
+};
+
+// The slabs being made by one allocMany, released unless it succeeds.
+struct SlabBatch {
+    std::vector<SlabHead *> slabs;
+    ~SlabBatch()
+    {
+        for (SlabHead *s : slabs)
+            std::free(s);
+    }
+    // A zeroed slab of bytes after its head; null without memory.
+    char *open(size_t bytes)
+    {
+        slabs.reserve(slabs.size() + 1);
+        auto *s = static_cast<SlabHead *>(std::calloc(1, sizeof(SlabHead) + bytes));
+        if (s == nullptr)
+            return nullptr;
+        new (&s->live) std::atomic<size_t>(0);
+        slabs.push_back(s);
+        return reinterpret_cast<char *>(s + 1);
+    }
+    // The block of size bytes at `at` in the last slab opened.
+    void *carve(char *at, unsigned int size)
+    {
+        auto *head = reinterpret_cast<SlabBlockHead *>(at);
+        head->slab = slabs.back();
+        head->size = size;
+        ASAN_POISON_MEMORY_REGION(head, sizeof *head);
+        slabs.back()->live.fetch_add(1, std::memory_order_relaxed);
+        return at + sizeof(SlabBlockHead);
+    }
+};
+
+} // namespace
 
 // ---------------------------------------------------------- deep-release rules
 
@@ -268,6 +361,15 @@ bool MemoryMgr_Impl_Std::BlockTable::grow()
     return true;
 }
 
+bool MemoryMgr_Impl_Std::BlockTable::reserve(size_t extra)
+{
+    while ((m_used + extra) * 2 > m_mask + 1) {
+        if (!grow())
+            return false;
+    }
+    return true;
+}
+
 bool MemoryMgr_Impl_Std::BlockTable::put(void *block, Mem_Allocator_Ifc *allocator)
 {
     if ((m_used + 1) * 2 > m_mask + 1 && !grow())
@@ -356,6 +458,66 @@ void *MemoryMgr_Impl_Std::allocMem(unsigned int count, Mem_Allocator_Ifc *alloca
         return nullptr;
     }
     return block;
+}
+
+bool MemoryMgr_Impl_Std::allocMany(size_t n, unsigned int const *sizes, void **blocks)
+{
+    if (n == 0)
+        return true;
+    if (sizes == nullptr || blocks == nullptr)
+        return false;
+    static Mem_Allocator_Impl_SlabBlock *const allocator = new Mem_Allocator_Impl_SlabBlock();
+    auto fail = [&] {
+        for (size_t i = 0; i < n; ++i)
+            blocks[i] = nullptr;
+        return false;
+    };
+    try {
+        SlabBatch batch;
+        char *at = nullptr;  // the free part of the slab being filled
+        size_t room = 0;
+        for (size_t i = 0; i < n; ++i) {
+            size_t const span = slabSpan(sizes[i]);
+            if (span > kSlabBytes / 4) {
+                char *own = batch.open(span);
+                if (own == nullptr)
+                    return fail();
+                blocks[i] = batch.carve(own, sizes[i]);
+                continue;
+            }
+            if (span > room) {
+                // The next slab: just the room of the small blocks from here
+                // on that fill it.
+                size_t bytes = 0;
+                for (size_t next = i; next < n; ++next) {
+                    size_t const s = slabSpan(sizes[next]);
+                    if (s > kSlabBytes / 4)
+                        continue;
+                    if (bytes + s > kSlabBytes)
+                        break;
+                    bytes += s;
+                }
+                at = batch.open(bytes);
+                if (at == nullptr)
+                    return fail();
+                room = bytes;
+            }
+            blocks[i] = batch.carve(at, sizes[i]);
+            at += span;
+            room -= span;
+        }
+        {
+            CVstlSingleLock hold(&m_mapLock, true);
+            if (!m_blocks.reserve(n))
+                return fail();
+            for (size_t i = 0; i < n; ++i)
+                m_blocks.put(blocks[i], allocator);  // no growth: the room is reserved
+        }
+        batch.slabs.clear();  // recorded: each goes with its last block
+        return true;
+    } catch (...) {
+        return fail();
+    }
 }
 
 int MemoryMgr_Impl_Std::freeMem(void *block)

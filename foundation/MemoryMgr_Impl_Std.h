@@ -31,6 +31,13 @@ public:
     // A block from the allocator, recorded; null (nothing recorded) when the
     // allocator gives none or is null.
     void *allocMem(unsigned int count, Mem_Allocator_Ifc *allocator);
+    // Zeroed blocks of the given sizes in bytes, for the many records of one
+    // listing: blocks[i] of sizes[i] (a size of 0 gets a block all the same).
+    // Each is a block like any other, released on its own with freeMem; they
+    // are carved from a few shared slabs (a slab goes once its last block
+    // has) and recorded under one hold of the lock. False, with nothing made
+    // or recorded, when memory runs out.
+    bool allocMany(size_t n, unsigned int const *sizes, void **blocks);
     // 0, or INT_NOT_ALLOCATED for null, a foreign pointer, a pointer into a block
     // or a block already released (nothing is released then).
     int freeMem(void *block);
@@ -59,6 +66,9 @@ private:
     public:
         // False when the table could not grow (nothing recorded).
         bool put(void *block, Mem_Allocator_Ifc *allocator);
+        // Room for extra more blocks, so that as many puts need no growth;
+        // false when the table could not grow.
+        bool reserve(size_t extra);
         // The block's allocator, taken out of the table; null when it holds none.
         Mem_Allocator_Ifc *take(void *block);
         // Any recorded block (null when none), taken out with its allocator.

@@ -101,6 +101,87 @@ TEST(MemoryMgr, ManyBlocksAreEachReleasedOnceInAnyOrder)
     EXPECT_EQ(before, mgr()->outstandingBlocks());
 }
 
+// A batch's blocks lie together in slabs (large ones apart): each is zeroed,
+// aligned, writable over its whole size and released on its own exactly once,
+// in any order, through the exported call as well; a pointer into one is
+// refused while the others of its slab live.
+TEST(MemoryMgr, BatchBlocksAreEachZeroedAndReleasedOnce)
+{
+    size_t const before = mgr()->outstandingBlocks();
+    std::vector<unsigned int> sizes = {0, 1, 15, 16, 17, 20000, 70000, 3};
+    for (int i = 0; i < 1500; ++i)
+        sizes.push_back(static_cast<unsigned int>(150 + i % 400));
+    sizes.push_back(16384);
+    std::vector<void *> blocks(sizes.size(), nullptr);
+    ASSERT_TRUE(mgr()->allocMany(blocks.size(), sizes.data(), blocks.data()));
+    EXPECT_EQ(before + blocks.size(), mgr()->outstandingBlocks());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_NE(nullptr, blocks[i]) << i;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(blocks[i]) % 16) << i;
+        auto const *bytes = static_cast<unsigned char const *>(blocks[i]);
+        for (unsigned int k = 0; k < sizes[i]; ++k)
+            ASSERT_EQ(0, bytes[k]) << i << " " << k;
+    }
+    // Written over their whole size, each keeps its own bytes.
+    for (size_t i = 0; i < blocks.size(); ++i)
+        std::memset(blocks[i], static_cast<int>(i & 0x7f) + 1, sizes[i]);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        for (unsigned int k = 0; k < sizes[i]; ++k)
+            ASSERT_EQ(static_cast<int>(i & 0x7f) + 1, static_cast<unsigned char *>(blocks[i])[k]) << i;
+    std::vector<bool> gone(blocks.size(), false);
+    size_t const step = 7;  // prime to the count: visits every index once
+    ASSERT_NE(0u, blocks.size() % step);
+    for (size_t k = 0, i = 0; k < blocks.size(); ++k, i = (i + step) % blocks.size()) {
+        if (!gone[(i + 1) % blocks.size()])
+            EXPECT_EQ(-13, mgr()->freeMem(static_cast<char *>(blocks[(i + 1) % blocks.size()]) + 8));
+        ASSERT_EQ(0, k % 2 == 0 ? mgr()->freeMem(blocks[i]) : orvFreeObject(blocks[i])) << i;
+        ASSERT_EQ(-13, mgr()->freeMem(blocks[i])) << i;
+        gone[i] = true;
+    }
+    EXPECT_EQ(before, mgr()->outstandingBlocks());
+    // An empty batch makes nothing.
+    EXPECT_TRUE(mgr()->allocMany(0, sizes.data(), blocks.data()));
+    EXPECT_EQ(before, mgr()->outstandingBlocks());
+}
+
+TEST(MemoryMgr, ThreadsReleaseEachOthersBatchBlocks)
+{
+    size_t const before = mgr()->outstandingBlocks();
+    constexpr int kThreads = 6;
+    std::vector<std::vector<void *>> made(kThreads);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<unsigned int> sizes;
+            for (int i = 0; i < 600; ++i)
+                sizes.push_back(static_cast<unsigned int>(40 + (i * 37) % 500));
+            made[t].assign(sizes.size(), nullptr);
+            if (!mgr()->allocMany(sizes.size(), sizes.data(), made[t].data()))
+                ++failures;
+        });
+    for (auto &t : threads)
+        t.join();
+    ASSERT_EQ(0, failures.load());
+    threads.clear();
+    // Each thread releases every other block of two batches, the slabs shared between threads.
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<void *> const &a = made[t];
+            std::vector<void *> const &b = made[(t + 1) % kThreads];
+            for (size_t i = 0; i < a.size(); i += 2)
+                if (orvFreeObject(a[i]) != 0)
+                    ++failures;
+            for (size_t i = 1; i < b.size(); i += 2)
+                if (orvFreeObject(b[i]) != 0)
+                    ++failures;
+        });
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(0, failures.load());
+    EXPECT_EQ(before, mgr()->outstandingBlocks());
+}
+
 TEST(MemoryMgr, StructuredRecordsAreZeroedAndReleaseEmpty)
 {
     // Released before the caller filled anything: nothing is freed from garbage.
