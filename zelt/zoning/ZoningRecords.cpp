@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "foundation/AttributeUtil.h"
+#include "foundation/MemoryMgr_Impl_Std.h"
 #include "foundation/sdd.h"
 #include "zelt/session/Session.h"
 #include "zelt/objects/ObjectModelUtil.h"
@@ -64,12 +65,57 @@ bool wants(unsigned short type, std::initializer_list<unsigned short> types) {
 // so that a block's size always fits the allocator's int.
 const size_t kMaxEntries = 1u << 20;
 
-// A record block of fixed part T, n + 1 identifier entries and a text.
+// The size of a record block of fixed part T, `entries` identifier entries
+// and a text; 0 for parts beyond the bounds (no block of that size).
 template <class T>
-T* allocRecord(size_t entries, std::string_view text, OID_t** array, char** copy) {
-    size_t const size = sizeof(T) + entries * sizeof(OID_t) + text.size() + 1;
-    if (entries > kMaxEntries || text.size() > kMaxEntries) return nullptr;  // no block of that size
-    auto* block = static_cast<unsigned char*>(orvLibMemAlloc(static_cast<int>(size)));
+size_t recordSize(size_t entries, std::string_view text) {
+    if (entries > kMaxEntries || text.size() > kMaxEntries) return 0;
+    return sizeof(T) + entries * sizeof(OID_t) + text.size() + 1;
+}
+
+// The blocks of a walk's records, made in one batch of the memory manager
+// before the walk (their sizes in the order the walk builds them) rather
+// than one at a time. The walk takes them in that order; a block of another
+// size than the walk asks for, or none left, is made on its own as before.
+// The blocks the walk did not take (it ended early) are released.
+class RecordBlocks {
+public:
+    RecordBlocks() = default;
+    RecordBlocks(RecordBlocks const&) = delete;
+    RecordBlocks& operator=(RecordBlocks const&) = delete;
+    ~RecordBlocks() {
+        for (size_t i = next_; i < blocks_.size(); ++i) orvFreeObject(blocks_[i]);
+    }
+    // Makes the blocks of the sizes given (none when memory runs out: each
+    // is then made on its own, which fails as it would have).
+    void make(std::vector<unsigned>&& sizes) {
+        sizes_ = std::move(sizes);
+        blocks_.assign(sizes_.size(), nullptr);
+        if (!MemoryMgr_Impl_Std::getMgr()->allocMany(sizes_.size(), sizes_.data(), blocks_.data())) {
+            blocks_.clear();
+            sizes_.clear();
+        }
+    }
+    // A zeroed block of size bytes.
+    void* take(size_t size) {
+        if (next_ < blocks_.size() && sizes_[next_] == size) return blocks_[next_++];
+        return orvLibMemAlloc(static_cast<int>(size));
+    }
+
+private:
+    std::vector<unsigned> sizes_;
+    std::vector<void*> blocks_;
+    size_t next_ = 0;  // the blocks before it are the walk's
+};
+
+// A record block of fixed part T, n + 1 identifier entries and a text (from
+// the walk's batch, when it has one).
+template <class T>
+T* allocRecord(size_t entries, std::string_view text, OID_t** array, char** copy, RecordBlocks* blocks = nullptr) {
+    size_t const size = recordSize<T>(entries, text);
+    if (size == 0) return nullptr;  // no block of that size
+    auto* block = static_cast<unsigned char*>(blocks != nullptr ? blocks->take(size)
+                                                                : orvLibMemAlloc(static_cast<int>(size)));
     if (block == nullptr) return nullptr;
     if (array != nullptr) *array = reinterpret_cast<OID_t*>(block + sizeof(T));
     *copy = reinterpret_cast<char*>(block + sizeof(T) + entries * sizeof(OID_t));
@@ -196,7 +242,11 @@ bool eachMemberPart(EnumZoningObjectType kind, ZIRE_MemberVector const* list, Pu
     auto field = [&put](uint32_t value) { return put(reinterpret_cast<char const*>(&value), sizeof value); };
     if (!field(static_cast<uint32_t>(kind))) return false;
     if (list == nullptr) return true;
-    for (ZIRE_ZoningMemberObject const* m : *list) {
+    size_t const n = list->size();
+    for (size_t i = 0; i < n; ++i) {
+        // A zone set's members lie apart in memory: each is fetched ahead.
+        if (i + 8 < n) __builtin_prefetch((*list)[i + 8]);
+        ZIRE_ZoningMemberObject const* m = (*list)[i];
         char const* name = m != nullptr ? m->getZoningMemberName() : nullptr;
         if (name == nullptr) {
             if (!field(UINT32_MAX)) return false;
@@ -229,6 +279,41 @@ bool sameMembers(std::string const& text, size_t read, EnumZoningObjectType kind
         return true;
     });
     return same && at == read;
+}
+
+// What the walk of the full database reads of the objects after the one at
+// `at`, fetched in stages ahead of it: a database read's objects, their
+// member vectors and members, and the map entries the last listing met with
+// what it saw of their members, all lie apart in memory. Each stage reads
+// what the one before it fetched: the object (12 ahead), its member vector
+// (8), the vector's entries (4), the members (2); the entry (24), its
+// identifier and what it saw (16), the text of that (8). `last`: the entries
+// of the last listing, in order, while they stand (all of them held by the
+// map: this walk has erased none so far); null when none.
+void fetchAhead(ZIRE_ObjectVector const& v, std::vector<ZoningNameMap::value_type*> const* last, size_t at) {
+    auto members = [&](size_t i) -> ZIRE_MemberVector const* {
+        return i < v.size() && v[i] != nullptr ? v[i]->getZoningObjectMembers() : nullptr;
+    };
+    if (at + 12 < v.size()) __builtin_prefetch(v[at + 12]);
+    if (ZIRE_MemberVector const* m = members(at + 8)) __builtin_prefetch(m);
+    if (ZIRE_MemberVector const* m = members(at + 4)) __builtin_prefetch(m->data());
+    if (ZIRE_MemberVector const* m = members(at + 2))
+        for (size_t k = 0; k < m->size() && k < 8; ++k) __builtin_prefetch((*m)[k]);
+    if (last == nullptr) return;
+    auto entry = [&](size_t i) -> ZoningNameMap::value_type const* { return i < last->size() ? (*last)[i] : nullptr; };
+    if (auto const* e = entry(at + 24)) {
+        __builtin_prefetch(e);
+        __builtin_prefetch(reinterpret_cast<char const*>(e) + 64);
+    }
+    if (auto const* e = entry(at + 16)) {
+        __builtin_prefetch(e->second.c_str());
+        if (ZoningOid::Seen const* seen = e->second.seen()) __builtin_prefetch(seen);
+    }
+    if (auto const* e = entry(at + 8))
+        if (ZoningOid::Seen const* seen = e->second.seen()) {
+            __builtin_prefetch(seen->text.data());
+            if (seen->text.size() > 64) __builtin_prefetch(seen->text.data() + 64);
+        }
 }
 
 // What the two walks share: the session, the lookups that find or make the
@@ -484,10 +569,38 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     std::vector<ZoningNameMap::value_type*> order;  // this listing's
     if (keep) order.reserve(objects->size());
 
-    for (ZIRE_ZoningObject const* o : *objects) {
+    // The records of the containers, made in one batch in the walk's order.
+    auto recordOf = [&](EnumZoningObjectType ot) {
+        if (ot == EnumZoningObjectType::ZoneSet) return type == 11 || all;
+        if (isZone(ot)) return type == 10 || all;
+        if (ot == EnumZoningObjectType::ZoneAlias) return type == 20 || all;
+        return false;
+    };
+    RecordBlocks blocks;
+    {
+        std::vector<unsigned> sizes;
+        sizes.reserve(objects->size());
+        for (ZIRE_ZoningObject const* o : *objects) {
+            if (o == nullptr || !recordOf(o->getZoningObjectType())) continue;
+            EnumZoningObjectType const ot = o->getZoningObjectType();
+            std::string_view const name = o->getZoningObjectName() != nullptr ? o->getZoningObjectName() : "";
+            ZIRE_MemberVector const* list = o->getZoningObjectMembers();
+            size_t const entries = (list != nullptr ? list->size() : 0) + 1;
+            size_t const size = ot == EnumZoningObjectType::ZoneSet ? recordSize<ObjTypeZoneSet>(entries, name)
+                                : isZone(ot)                        ? recordSize<ObjTypeZone>(entries, name)
+                                                                    : recordSize<ObjTypeZoneAlias>(entries, name);
+            if (size == 0) break;  // that record fails: the walk ends there
+            sizes.push_back(static_cast<unsigned>(size));
+        }
+        blocks.make(std::move(sizes));
+    }
+
+    for (size_t at = 0; at < objects->size(); ++at) {
+        ZIRE_ZoningObject const* const o = (*objects)[at];
         // This object's entry as the last listing met it (checked before
         // use; none once this walk has erased an entry).
         if (nameMap.erased() != 0) lastOrder = nullptr;
+        fetchAhead(*objects, lastOrder, at);
         size_t const place = order.size();
         ZoningNameMap::value_type* entryAt =
             lastOrder != nullptr && place < lastOrder->size() ? (*lastOrder)[place] : nullptr;
@@ -508,19 +621,19 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 nameMap, name,
                 [&](OID_t* made) { return createZoneSetMapObject(fzdb, std::string(name), active ? 1 : 0, made); },
                 z, &held, Names::kContainers, &entryAt);
-            record = type == 11 || all;
+            record = recordOf(ot);
         } else if (isZone(ot)) {
             unsigned short const zoneType = convertZireToZeltZoneType(ot);
             rc = walk.lookupOrCreate(
                 nameMap, name,
                 [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(name), zoneType, made); }, z,
                 &held, Names::kContainers, &entryAt);
-            record = type == 10 || all;
+            record = recordOf(ot);
         } else if (ot == EnumZoningObjectType::ZoneAlias) {
             rc = walk.lookupOrCreate(
                 nameMap, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); },
                 z, &held, Names::kContainers, &entryAt);
-            record = type == 20 || all;
+            record = recordOf(ot);
         } else {
             continue;  // ZonePro and anything else: not walked
         }
@@ -533,7 +646,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         if (record) {
             char* copy = nullptr;
             if (ot == EnumZoningObjectType::ZoneSet) {
-                auto* r = allocRecord<ObjTypeZoneSet>(n + 1, name, &array, &copy);
+                auto* r = allocRecord<ObjTypeZoneSet>(n + 1, name, &array, &copy, &blocks);
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 11;
@@ -543,7 +656,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 r->Member = array;
                 objmodel::fillOid(r->Owner, fzdbText, sid);
             } else if (isZone(ot)) {
-                auto* r = allocRecord<ObjTypeZone>(n + 1, name, &array, &copy);
+                auto* r = allocRecord<ObjTypeZone>(n + 1, name, &array, &copy, &blocks);
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 10;
@@ -554,7 +667,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 r->Member = array;
                 objmodel::fillOid(r->Owner, fzdbText, sid);
             } else {
-                auto* r = allocRecord<ObjTypeZoneAlias>(n + 1, name, &array, &copy);
+                auto* r = allocRecord<ObjTypeZoneAlias>(n + 1, name, &array, &copy, &blocks);
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 20;
