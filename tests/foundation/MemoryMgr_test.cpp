@@ -132,8 +132,9 @@ TEST(MemoryMgr, BatchBlocksAreEachZeroedAndReleasedOnce)
     size_t const step = 7;  // prime to the count: visits every index once
     ASSERT_NE(0u, blocks.size() % step);
     for (size_t k = 0, i = 0; k < blocks.size(); ++k, i = (i + step) % blocks.size()) {
-        if (!gone[(i + 1) % blocks.size()])
+        if (!gone[(i + 1) % blocks.size()]) {
             EXPECT_EQ(-13, mgr()->freeMem(static_cast<char *>(blocks[(i + 1) % blocks.size()]) + 8));
+        }
         ASSERT_EQ(0, k % 2 == 0 ? mgr()->freeMem(blocks[i]) : orvFreeObject(blocks[i])) << i;
         ASSERT_EQ(-13, mgr()->freeMem(blocks[i])) << i;
         gone[i] = true;
