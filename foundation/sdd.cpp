@@ -35,7 +35,7 @@ sdd::~sdd()
     m_inDestruction = true;
     lockAttrWriter();
     for (std::size_t i = 0; i < m_firstCount; ++i)
-        m_first[i] = FirstAttr();
+        m_first[i].record.reset();
     m_firstCount = 0;
     m_attrs.reset();
     unlockAttrWriter();
@@ -113,11 +113,29 @@ std::string sdd::cleanAttrValue(char const *text)
 
 unsigned char *__atval::valueFor(std::size_t n)
 {
-    if (n > INLINE_AREA && !m_wide) {
-        m_wide.reset(new unsigned char[SDD_VALUE_AREA]());
-        std::memcpy(m_wide.get(), m_inline, INLINE_AREA);
+    if (n > INLINE_AREA && !m_widened) {
+        unsigned char *area = new unsigned char[SDD_VALUE_AREA]();
+        std::memcpy(area, m_inline, INLINE_AREA);
+        std::memcpy(m_inline, &area, sizeof area);
+        m_widened = true;
     }
     return value();
+}
+
+void __atval::release() noexcept
+{
+    if (m_widened)
+        delete[] wide();
+    m_widened = false;
+}
+
+void __atval::reset() noexcept
+{
+    release();
+    type = 0;
+    byteLength = 0;
+    text = SddText();
+    std::memset(m_inline, 0, sizeof m_inline);
 }
 
 __atval *sdd::storeRecord(std::string_view key, uint32_t type)
@@ -197,7 +215,7 @@ void sdd::addIdentity(std::string_view oid, __wwn const *wwn, unsigned short con
         std::memcpy(at->record.valueFor(sizeof *type), type, sizeof *type);
         ++at;
     }
-    m_firstCount = static_cast<std::size_t>(at - m_first);
+    m_firstCount = static_cast<unsigned char>(at - m_first);
 }
 
 void sdd::add(std::string_view key, char const *value)
@@ -224,9 +242,9 @@ void sdd::add(std::string_view key, char const *bytes, int count)
     if (m_inDestruction)
         return;
     __atval *rec = storeRecord(key, SDD_TYPE_BYTES);
-    uint32_t n = 0;
+    uint16_t n = 0;
     if (bytes != nullptr && count > 0)
-        n = static_cast<uint32_t>(std::min<int>(count, static_cast<int>(SDD_VALUE_AREA)));
+        n = static_cast<uint16_t>(std::min<int>(count, static_cast<int>(SDD_VALUE_AREA)));
     if (n > 0)
         std::memcpy(rec->valueFor(n), bytes, n);
     rec->byteLength = n;
@@ -404,45 +422,46 @@ void __setval::insert(std::string_view member)
     if (m_single) {
         if (member == m_one.view())
             return;
-        m_small.reserve(2);
-        m_small.push_back(std::move(m_one));
+        std::vector<SddText> &small = many().small;
+        small.reserve(2);
+        small.push_back(std::move(m_one));
         m_single = false;
-    } else if (m_small.empty() && !large()) {
+    } else if (smallEmpty() && !large()) {
         m_one.set(member);
         m_single = true;
         return;
     }
-    if (large()) {
-        if (m_more->find(member) == m_more->end())
-            m_more->insert(SddText(member));
+    Many &set = many();
+    if (!set.more.empty()) {
+        if (set.more.find(member) == set.more.end())
+            set.more.insert(SddText(member));
         return;
     }
+    std::vector<SddText> &small = set.small;
     // Members mostly come in order (a module's ports): those go at the end.
-    if (m_small.size() < SMALL && (m_small.empty() || m_small.back().view() < member)) {
-        m_small.emplace_back(member);
+    if (small.size() < SMALL && (small.empty() || small.back().view() < member)) {
+        small.emplace_back(member);
         return;
     }
-    auto at = lowerBound(m_small.begin(), m_small.end(), member);
-    if (at != m_small.end() && at->view() == member)
+    auto at = lowerBound(small.begin(), small.end(), member);
+    if (at != small.end() && at->view() == member)
         return;
-    m_small.insert(at, SddText(member));
-    if (m_small.size() <= SMALL)
+    small.insert(at, SddText(member));
+    if (small.size() <= SMALL)
         return;
-    if (!m_more)
-        m_more.reset(new std::set<SddText, SddTextLess>());
-    for (SddText &m : m_small)
-        m_more->insert(m_more->end(), std::move(m));
-    m_small.clear();
-    m_small.shrink_to_fit();
+    for (SddText &m : small)
+        set.more.insert(set.more.end(), std::move(m));
+    small.clear();
+    small.shrink_to_fit();
 }
 
 void __setval::reserve(std::size_t n)
 {
     if (large())
         return;
-    std::size_t total = (m_single ? 1 : m_small.size()) + n;
-    if (total <= SMALL && total > m_small.capacity())
-        m_small.reserve(total);
+    std::size_t total = (m_single ? 1 : m_many ? m_many->small.size() : 0) + n;
+    if (total <= SMALL && total > (m_many ? m_many->small.capacity() : 0))
+        many().small.reserve(total);
 }
 
 void __setval::erase(std::string_view member)
@@ -454,33 +473,38 @@ void __setval::erase(std::string_view member)
         }
         return;
     }
+    if (!m_many)
+        return;
     if (large()) {
-        auto it = m_more->find(member);
-        if (it != m_more->end())
-            m_more->erase(it);
+        auto it = m_many->more.find(member);
+        if (it != m_many->more.end())
+            m_many->more.erase(it);
         return;
     }
-    auto at = lowerBound(m_small.begin(), m_small.end(), member);
-    if (at != m_small.end() && at->view() == member)
-        m_small.erase(at);
+    std::vector<SddText> &small = m_many->small;
+    auto at = lowerBound(small.begin(), small.end(), member);
+    if (at != small.end() && at->view() == member)
+        small.erase(at);
 }
 
 void __setval::clear()
 {
     m_single = false;
     m_one = SddText(std::string_view());
-    m_small.clear();
-    m_more.reset();
+    m_many.reset();
 }
 
 bool __setval::contains(std::string_view member) const
 {
     if (m_single)
         return member == m_one.view();
+    if (!m_many)
+        return false;
     if (large())
-        return m_more->find(member) != m_more->end();
-    auto at = lowerBound(m_small.begin(), m_small.end(), member);
-    return at != m_small.end() && at->view() == member;
+        return m_many->more.find(member) != m_many->more.end();
+    std::vector<SddText> const &small = m_many->small;
+    auto at = lowerBound(small.begin(), small.end(), member);
+    return at != small.end() && at->view() == member;
 }
 
 bool __setval::next(std::string_view after, std::string &member) const
@@ -491,15 +515,18 @@ bool __setval::next(std::string_view after, std::string &member) const
         member.assign(m_one.view().data(), m_one.view().size());
         return true;
     }
+    if (!m_many)
+        return false;
     if (large()) {
-        auto it = m_more->upper_bound(after);
-        if (it == m_more->end())
+        auto it = m_many->more.upper_bound(after);
+        if (it == m_many->more.end())
             return false;
         member.assign(it->view().data(), it->view().size());
         return true;
     }
-    auto it = std::upper_bound(m_small.begin(), m_small.end(), after, SddTextLess());
-    if (it == m_small.end())
+    std::vector<SddText> const &small = m_many->small;
+    auto it = std::upper_bound(small.begin(), small.end(), after, SddTextLess());
+    if (it == small.end())
         return false;
     member.assign(it->view().data(), it->view().size());
     return true;
@@ -509,12 +536,15 @@ int __setval::indexOf(std::string_view member) const
 {
     if (m_single)
         return member == m_one.view() ? 0 : -1;
+    if (!m_many)
+        return -1;
     if (!large()) {
-        auto at = lowerBound(m_small.begin(), m_small.end(), member);
-        return at != m_small.end() && at->view() == member ? static_cast<int>(at - m_small.begin()) : -1;
+        std::vector<SddText> const &small = m_many->small;
+        auto at = lowerBound(small.begin(), small.end(), member);
+        return at != small.end() && at->view() == member ? static_cast<int>(at - small.begin()) : -1;
     }
     int i = 0;
-    for (SddText const &m : *m_more) {
+    for (SddText const &m : m_many->more) {
         if (m.view() == member)
             return i;
         ++i;

@@ -112,26 +112,46 @@ static_assert(sizeof(SddText) == 32, "a text takes 32 bytes");
 //
 // The value area holds up to 256 bytes, zeros where nothing was stored. The
 // first eight bytes are kept in the record itself; only a byte-array store
-// longer than that gives the record the whole area (on the heap), so the
-// many scalar, WWN and pointer attributes of an object model stay small.
+// longer than that gives the record the whole area (on the heap, its address
+// then kept where those eight bytes were), so the many scalar, WWN and
+// pointer attributes of an object model stay small: a record takes 48 bytes.
 struct __atval {
     uint32_t type = 0;
-    uint32_t byteLength = 0;          // written by byte-array stores only
+    uint16_t byteLength = 0;          // written by byte-array stores only (at most 256)
+private:
+    bool m_widened = false;           // m_inline holds the address of the whole area
+public:
     SddText text;                     // written by text stores only (an identifier in itself)
 
     static constexpr std::size_t INLINE_AREA = 8;
 
+    __atval() noexcept {}
+    __atval(__atval const &) = delete;
+    __atval &operator=(__atval const &) = delete;
+    ~__atval() { release(); }
+    // Empties the record: no type, no text, a zero area of its own.
+    void reset() noexcept;
+
     // The value area: INLINE_AREA bytes, or SDD_VALUE_AREA once widened.
-    unsigned char const *value() const { return m_wide ? m_wide.get() : m_inline; }
-    unsigned char *value() { return m_wide ? m_wide.get() : m_inline; }
-    std::size_t valueRoom() const { return m_wide ? SDD_VALUE_AREA : INLINE_AREA; }
+    unsigned char const *value() const { return m_widened ? wide() : m_inline; }
+    unsigned char *value() { return m_widened ? wide() : m_inline; }
+    std::size_t valueRoom() const { return m_widened ? SDD_VALUE_AREA : INLINE_AREA; }
     // The area with room for n bytes (at most SDD_VALUE_AREA), keeping what it held.
     unsigned char *valueFor(std::size_t n);
 
 private:
+    unsigned char *wide() const
+    {
+        unsigned char *area;
+        std::memcpy(&area, m_inline, sizeof area);
+        return area;
+    }
+    void release() noexcept;
+
     alignas(8) unsigned char m_inline[INLINE_AREA] = {};
-    std::unique_ptr<unsigned char[]> m_wide;
 };
+static_assert(sizeof(__atval) == 48, "a record takes 48 bytes");
+static_assert(sizeof(unsigned char *) <= __atval::INLINE_AREA, "the record's own area holds an address");
 
 // Orders these texts and plain ones alike as byte strings.
 struct SddTextLess {
@@ -154,7 +174,8 @@ struct SddTextHash {
 
 // An ordered set of texts. A set of one member (a parent, most often) keeps
 // it in itself, a set of up to SMALL members in one sorted vector (a
-// module's ports), a larger one in a tree.
+// module's ports), a larger one in a tree; the vector and the tree are made
+// when a second member comes, so that a set takes 48 bytes.
 class __setval {
 public:
     static constexpr std::size_t SMALL = 256;
@@ -165,7 +186,7 @@ public:
     void erase(std::string_view member);
     void clear();
     bool contains(std::string_view member) const;
-    std::size_t size() const { return m_single ? 1 : m_small.size() + (m_more ? m_more->size() : 0); }
+    std::size_t size() const { return m_single ? 1 : m_many ? m_many->small.size() + m_many->more.size() : 0; }
     // The first member after the text (in byte order): false when none is.
     bool next(std::string_view after, std::string &member) const;
     // The member's place in order, or -1.
@@ -176,21 +197,33 @@ public:
     {
         if (m_single)
             f(m_one.view());
-        for (SddText const &member : m_small)
+        if (!m_many)
+            return;
+        for (SddText const &member : m_many->small)
             f(member.view());
-        if (m_more)
-            for (SddText const &member : *m_more)
-                f(member.view());
+        for (SddText const &member : m_many->more)
+            f(member.view());
     }
 
 private:
     // At most one of the three forms holds members.
+    struct Many {
+        std::vector<SddText> small;                  // sorted, at most SMALL
+        std::set<SddText, SddTextLess> more;
+    };
     bool m_single = false;            // the one member is m_one
     SddText m_one{std::string_view()};
-    std::vector<SddText> m_small;  // sorted, at most SMALL
-    std::unique_ptr<std::set<SddText, SddTextLess>> m_more;  // made when needed
-    bool large() const { return m_more && !m_more->empty(); }
+    std::unique_ptr<Many> m_many;     // made when needed
+    bool large() const { return m_many && !m_many->more.empty(); }
+    bool smallEmpty() const { return !m_many || m_many->small.empty(); }
+    Many &many()
+    {
+        if (!m_many)
+            m_many.reset(new Many());
+        return *m_many;
+    }
 };
+static_assert(sizeof(__setval) == 48, "a set takes 48 bytes");
 
 struct __vecval {
     std::vector<std::string> elements;
@@ -363,7 +396,7 @@ private:
     // A name kept in the container itself: attribute and set names are
     // short, and one longer than LONGEST goes to the maps.
     struct ShortKey {
-        static constexpr std::size_t LONGEST = 23;
+        static constexpr std::size_t LONGEST = 15;
         static bool fits(std::string_view key) { return key.size() <= LONGEST; }
         void assign(std::string_view key)
         {
@@ -391,10 +424,8 @@ private:
         __atval record;
     };
     FirstAttr m_first[FIRST_ATTRS];
-    std::size_t m_firstCount = 0;
     // The first set made lives in the container as well (a port's parent,
     // for one), the others in the map's nodes.
-    bool m_firstSetUsed = false;
     ShortKey m_firstSetKey;
     __setval m_firstSet;
     // The set under key, made when missing.
@@ -410,6 +441,8 @@ private:
     std::unique_ptr<std::map<std::string, __setval, std::less<>>> m_sets;
     std::unique_ptr<std::map<std::string, __vecval, std::less<>>> m_vecs;
     SanElement *m_verObj;
+    unsigned char m_firstCount = 0;
+    bool m_firstSetUsed = false;
     bool m_inDestruction;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -726,3 +727,86 @@ TEST(Sdd, TextsOnBothSidesOfTheInlineSize)
         }
     EXPECT_EQ(32u, sizeof(SddText));
 }
+
+namespace {
+
+// Attributes and sets under names of every length around what the container
+// keeps in itself, stored first and after others: each reads back, and the
+// dump names them in key order, as a container holding all of them in its
+// maps would.
+TEST(Sdd, NamesOfAnyLengthReadBackAndDumpInOrder)
+{
+    for (bool early : {true, false}) {
+        sdd box;
+        box.add("ObjType", static_cast<unsigned short>(1));
+        if (!early)
+            for (char const *filler : {"A", "B", "C"})
+                box.add(filler, static_cast<uint32_t>(1));
+        std::vector<std::string> names;
+        for (std::size_t length : {24, 15, 16, 1, 23, 14})
+            names.push_back("k" + std::string(length - 1, static_cast<char>('a' + length % 26)));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            box.add(names[i], static_cast<uint32_t>(i + 10));
+            box.addSet("set" + names[i], "m" + std::to_string(i));
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            uint32_t value = 0;
+            EXPECT_TRUE(box.get(names[i], &value)) << names[i];
+            EXPECT_EQ(i + 10, value) << names[i];
+            EXPECT_TRUE(box.setExists("set" + names[i], "m" + std::to_string(i))) << names[i];
+            EXPECT_EQ(1, box.setSize("set" + names[i])) << names[i];
+        }
+        std::string dump;
+        box.emit_xml(dump, false);
+        std::vector<std::string> sorted = names;
+        std::sort(sorted.begin(), sorted.end());
+        std::size_t at = 0;
+        for (std::string const &name : sorted) {
+            std::size_t found = dump.find(" " + name + "=\"", at);
+            ASSERT_NE(std::string::npos, found) << name << " in " << dump;
+            at = found;
+        }
+        at = 0;
+        for (std::string const &name : sorted) {
+            std::size_t found = dump.find("<" + name + " ", at);
+            ASSERT_NE(std::string::npos, found) << name << " in " << dump;
+            at = found;
+        }
+    }
+}
+
+// A record keeps each part its own stores left: the text, a widened value
+// area (its bytes past the first eight too) and the byte count, whatever is
+// stored under the name in between.
+TEST(Sdd, ARecordsPartsOutliveStoresOfOtherKinds)
+{
+    sdd box;
+    box.add("k", std::string("text"));
+    box.add("k", static_cast<unsigned long long>(0x1122334455667788ull));
+    std::string bytes(40, '\0');
+    for (int i = 0; i < 40; ++i)
+        bytes[i] = static_cast<char>(i + 1);
+    box.add("k", bytes.data() + 8, 32);  // widens the area: its first 8 bytes are the 32 given
+    box.add("k", static_cast<unsigned short>(0xabcd));
+    std::string text;
+    ASSERT_TRUE(box.get("k", text));
+    EXPECT_EQ("text", text);
+    char buf[256];
+    int n = 0;
+    ASSERT_TRUE(box.get("k", buf, &n));
+    EXPECT_EQ(32, n);
+    unsigned short us = 0;
+    ASSERT_TRUE(box.get("k", &us));
+    EXPECT_EQ(0xabcd, us);
+    EXPECT_EQ(0, std::memcmp(buf + 2, bytes.data() + 10, 30));
+    EXPECT_EQ(SDD_VALUE_AREA, box.record("k")->valueRoom());
+    unsigned char const *area = box.record("k")->value();
+    EXPECT_EQ(0, area[100]);  // zeros where nothing was stored
+    box.add("short", static_cast<uint32_t>(0x01020304));
+    box.add("short", "abc", 3);
+    uint32_t word = 0;
+    ASSERT_TRUE(box.get("short", &word));
+    EXPECT_EQ(0x01636261u, word);  // the bytes over the word's first three, its fourth kept
+}
+
+}  // namespace
