@@ -34,6 +34,31 @@ __wwn wwn(unsigned char const* bytes) {
     return w;
 }
 
+// The switch's discovery message with those module ranges and that many
+// ports (port i: 20 00 00 05 1e 11 22 i+1).
+struct DiscoveryMessage {
+    DiscoveryMessage(std::vector<pmodule_msg> ranges, int count) : modules(std::move(ranges)), ports(count) {
+        for (int i = 0; i < count; ++i) {
+            std::memcpy(ports[i].name, kSwitch, 8);
+            ports[i].name[0] = 0x20;
+            ports[i].name[7] = static_cast<unsigned char>(i + 1);
+        }
+        std::memset(&message, 0, sizeof message);
+        std::memcpy(message.wwn, kSwitch, 8);
+        message.modules.modules_len = static_cast<u_int>(modules.size());
+        message.modules.modules_val = modules.data();
+        message.wwns.wwns_len = static_cast<u_int>(ports.size());
+        message.wwns.wwns_val = reinterpret_cast<pwwn_t*>(ports.data());
+    }
+    struct Name {
+        pwwn_t name;
+    };
+    std::vector<pmodule_msg> modules;
+    std::vector<Name> ports;
+    ms_gsw_msg message;
+};
+static_assert(sizeof(DiscoveryMessage::Name) == sizeof(pwwn_t), "the names lie one after the other");
+
 class ObjectModel : public ::testing::Test {
 protected:
     void SetUp() override { fresh(); }
@@ -318,21 +343,9 @@ TEST_F(ObjectModel, DiscoveryMessageIsReadWithinItsLists) {
     Switch_3_0 element(session);
     element.SetSubLevel(22600);
     sdd* sw = element.CreateObject(2, wwn(kSwitch));
-    pwwn_t ports[3];
-    for (int i = 0; i < 3; ++i) {
-        std::memcpy(ports[i], kSwitch, 8);
-        ports[i][0] = 0x20;
-        ports[i][7] = static_cast<char>(i + 1);
-    }
-    pmodule_msg modules[4] = {{0, 0}, {0, 1}, {2, 100}, {-1, 2}};
-    ms_gsw_msg message;
-    std::memset(&message, 0, sizeof message);
-    std::memcpy(message.wwn, kSwitch, 8);
+    DiscoveryMessage discovered({{0, 0}, {0, 1}, {2, 100}, {-1, 2}}, 3);
+    ms_gsw_msg& message = discovered.message;
     message.word = 1;
-    message.modules.modules_len = 4;
-    message.modules.modules_val = modules;
-    message.wwns.wwns_len = 3;
-    message.wwns.wwns_val = ports;
     ASSERT_EQ(0, element.BuildSwitchHierarchy(nullptr, sw, &message));
     EXPECT_EQ(4, sw->setSize("setPortModules"));
     auto portsOf = [&](char const* number) {
@@ -411,20 +424,8 @@ TEST(PortLevelBlock, ObjectsGoOneByOneAndTheBlockWithTheLast) {
 TEST_F(ObjectModel, PortLevelObjectsOfAModuleGoWithTheirPorts) {
     Switch_3_0 element(session);
     sdd* sw = element.CreateObject(2, wwn(kSwitch));
-    pwwn_t ports[4];
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(ports[i], kSwitch, 8);
-        ports[i][0] = 0x20;
-        ports[i][7] = static_cast<char>(i + 1);
-    }
-    pmodule_msg modules[1] = {{0, 3}};
-    ms_gsw_msg message;
-    std::memset(&message, 0, sizeof message);
-    std::memcpy(message.wwn, kSwitch, 8);
-    message.modules.modules_len = 1;
-    message.modules.modules_val = modules;
-    message.wwns.wwns_len = 4;
-    message.wwns.wwns_val = ports;
+    DiscoveryMessage discovered({{0, 3}}, 4);
+    ms_gsw_msg& message = discovered.message;
     ASSERT_EQ(0, element.BuildSwitchHierarchy(nullptr, sw, &message));
     for (int i = 0; i < 4; ++i) {
         char key[32];
