@@ -117,9 +117,10 @@ int Session::SyncFabricSnapshot(OrvAPI_FabricSignature** out) {
             // The fabric's WWN changed (a merge): the fabric object, and the
             // handle in it, moves to the new key. The session and proxy
             // switch identifiers stay those handed out at opening.
-            // The object moves with its node, so 'fabric' stays valid.
+            // The object stays where it is (its entry takes the new key),
+            // so 'fabric' stays valid.
             removals_.fetch_add(1, std::memory_order_acq_rel);  // the old key names it no longer
-            auto moved = objects_.extract(SddText(fabricOID_));
+            auto moved = objects_.extract(fabricOID_);
             {
                 std::lock_guard<std::mutex> ids(idsLock_);
                 fabricOID_ = text.substr(0, 47);
@@ -128,9 +129,9 @@ int Session::SyncFabricSnapshot(OrvAPI_FabricSignature** out) {
             if (!moved.empty()) {
                 // An object already under the new key may be in use by a
                 // build that gave the lock up: it goes as any removal does.
-                auto there = objects_.find(SddText(fabricOID_));
+                auto there = objects_.find(fabricOID_);
                 if (there != objects_.end()) discardObject(there);
-                moved.key() = SddText(fabricOID_);
+                moved.setKey(fabricOID_);
                 objects_.insert(std::move(moved));
             }
             now.getFabricAddress().copyDataArray(handle->fabricWWN);

@@ -32,6 +32,7 @@
 #include "foundation/sdd.h"
 #include "rpc/TransactionTicket.h"
 #include "zelt/session/NodePool.h"
+#include "zelt/session/ObjectTable.h"
 #include "zelt/session/PortCounterTable.h"
 #include "zelt/session/SessionMutex.h"
 #include "zelt/session/ZoningLock.h"
@@ -430,13 +431,10 @@ private:
     friend class SessionMgr;
     ~Session() override;  // through Release() only
 
-    // The session's objects by their identifier text. A node holds the key,
-    // its hash and the object's place, one cache line that a search reads;
-    // the objects, ten times larger, live apart. Nodes and objects come from
-    // the session's own pools.
-    typedef std::unordered_map<SddText, PooledBox<sdd>, SddTextHash, std::equal_to<SddText>,
-                               NodePoolAllocator<std::pair<SddText const, PooledBox<sdd>>>>
-        ObjectMap;
+    // The session's objects by their identifier text (zelt/session/ObjectTable.h):
+    // a slot holds a key's hash and its entry's place, an entry the key and
+    // the object itself, in a block of the session's own pool.
+    typedef ObjectTable<sdd> ObjectMap;
 
     sdd* findOrCreate(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn);
     // FindObjectNoSynch of a key held in any form.
@@ -518,15 +516,14 @@ private:
     std::string fabricOID_;
     std::string proxySwitchOID_;
     std::atomic<uint32_t> accessCount_{0};
-    // The objects, keyed by identifier text, each in a block of its own (an
-    // object stays where it is while others come and go). Found by hash: a
-    // fabric's model holds several objects per port, and nothing walks it in
-    // key order. A key of up to SddText::INLINE bytes lives in its node.
-    // The nodes and the objects come from the pools, which go after the
-    // store and the graveyard (declared before them).
+    // The objects, keyed by identifier text, each in a block of its own with
+    // its key (an object stays where it is while others come and go). Found
+    // by hash: a fabric's model holds several objects per port, and nothing
+    // walks it in key order. A key of up to SddText::INLINE bytes lives in
+    // the block. The blocks come from the pool, which goes after the store
+    // and the graveyard (declared before them).
     NodePool nodes_;
-    NodePool objectBlocks_;
-    ObjectMap objects_{0, SddTextHash(), std::equal_to<SddText>(), ObjectMap::allocator_type(&nodes_)};
+    ObjectMap objects_{&nodes_};
     // The ports whose statistics and errors objects are still to be made, by
     // the port's WWN: bit 1 the errors, bit 2 the statistics (AddPortCounters).
     // A fabric has several of them per port, and most are never asked for.
@@ -543,7 +540,7 @@ private:
     // gone. The graveyard is in the order of removal.
     struct Retired {
         uint64_t lastHold;
-        ObjectMap::node_type object;
+        ObjectMap::Node object;
         std::unique_ptr<SanElement> level;
     };
     uint64_t holdsBegun_ = 0;

@@ -82,9 +82,8 @@ sdd* Session::findOrCreate(std::string_view key, unsigned short type, bool setTy
 }
 
 sdd* Session::emplaceObject(std::string_view key, unsigned short type, bool setType, unsigned char const* wwn) {
-    auto placed = objects_.try_emplace(SddText(key), &objectBlocks_);
-    auto it = placed.first;
-    sdd* object = it->second.get();
+    auto placed = objects_.try_emplace(key);
+    sdd* object = &placed.first->value;
     if (!placed.second) return object;
     if (counterShaped(key)) ++counterObjects_;
     __wwn value{};
@@ -104,9 +103,9 @@ void Session::AddPortCounters(unsigned char const* portWWN) {
         for (unsigned short type : {TYPE_PORT_ERRORS, TYPE_PORT_STATS}) {
             std::string key;
             WWNUtil::keyFromTypeWWN(type, wwnOf(portWWN), key);
-            auto it = objects_.find(SddText(key));
+            auto it = objects_.find(key);
             if (it == objects_.end()) continue;
-            completePortCounter(it->second.get(), this, type, portKey);
+            completePortCounter(&it->value, this, type, portKey);
             pending &= static_cast<uint8_t>(~counterBit(type));
         }
         if (pending == 0) return;
@@ -198,8 +197,8 @@ sdd* Session::FindObject(ObjID const& id) {
 sdd* Session::FindObjectNoSynch(std::string& key) { return findNoSynch(key); }
 
 sdd* Session::findNoSynch(std::string_view key) {
-    auto it = objects_.find(SddText(key));
-    if (it != objects_.end()) return it->second.get();
+    auto it = objects_.find(key);
+    if (it != objects_.end()) return &it->value;
     if (pendingCounters_.empty()) return nullptr;
     std::lock_guard<CVstlMutex> hold(mutex_);
     return makePendingCounter(key);
@@ -217,14 +216,17 @@ size_t Session::ObjectCount() {
 
 void Session::ReserveObjects(size_t more, size_t ports) {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    if (more > objects_.max_size() - objects_.size()) return;
-    objects_.reserve(objects_.size() + more);
+    if (more > (objects_.max_size() - objects_.size()) / 2) return;
+    // A discovery counts the objects of its answer, not the few it makes
+    // beside them: a sixteenth more keeps those from doubling the table
+    // just after it was sized.
+    objects_.reserve(objects_.size() + more + more / 16);
     if (ports <= more) pendingCounters_.reserve(ports);
 }
 
 void Session::DeleteObject(std::string& key) {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    auto it = objects_.find(SddText(key));
+    auto it = objects_.find(key);
     if (it == objects_.end()) {
         dropPendingCounter(key);
         return;
@@ -266,7 +268,7 @@ size_t Session::PendingPolicyCount() {
 
 void Session::discardObject(ObjectMap::iterator it) {
     removals_.fetch_add(1, std::memory_order_acq_rel);
-    if (counterShaped(it->first.view())) --counterObjects_;
+    if (counterShaped(it->key())) --counterObjects_;
     if (openHolds_.empty()) {
         objects_.erase(it);
         return;
@@ -277,7 +279,7 @@ void Session::discardObject(ObjectMap::iterator it) {
 void Session::retireLevelObject(SanElement* level) {
     std::unique_ptr<SanElement> owned(level);
     if (owned == nullptr || openHolds_.empty()) return;
-    graveyard_.push_back(Retired{holdsBegun_, ObjectMap::node_type(), std::move(owned)});
+    graveyard_.push_back(Retired{holdsBegun_, ObjectMap::Node(), std::move(owned)});
 }
 
 void Session::ReplaceLevelObject(sdd* object, SanElement* element) {
@@ -339,15 +341,15 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
     if (!top->get("ObjType", &type)) return false;
     std::vector<std::string> doomed;
     for (auto& entry : objects_) {
-        sdd* owner = getParentByType(entry.second.get(), type);
+        sdd* owner = getParentByType(&entry.value, type);
         std::string oid;
         if (owner != nullptr && owner->get("OID", oid) && oid == key) {
-            entry.second->add("REMOVE", static_cast<unsigned short>(1));
-            doomed.emplace_back(entry.first.view());
+            entry.value.add("REMOVE", static_cast<unsigned short>(1));
+            doomed.emplace_back(entry.key());
         }
     }
     for (auto& k : doomed) {
-        auto it = objects_.find(SddText(k));
+        auto it = objects_.find(k);
         if (it == objects_.end()) continue;
         discardObject(it);
     }

@@ -1,12 +1,11 @@
-// The pool the session's object store takes its nodes from: blocks of its
-// one size handed out and taken back, everything else left to the heap, and
-// a store built on it that keeps objects in place while others come and go.
+// The pool the session's object store takes its entries from: blocks of its
+// one size handed out and taken back, and a store built on it that keeps
+// objects in place while others come and go.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "foundation/sdd.h"
@@ -36,72 +35,6 @@ TEST(NodePool, HandsOutAlignedBlocksAndTakesThemBackForReuse) {
     EXPECT_FALSE(pool.give(&other, 64));
     for (void* b : blocks) EXPECT_TRUE(pool.give(b, 700));
     EXPECT_EQ(16u + 32u + 64u, pool.capacity());
-}
-
-// A map on the pool: bucket arrays come from the heap, nodes from the pool;
-// a node taken out of the map lives on with the pool and can go back in.
-TEST(NodePool, BacksAMapWhoseNodesOutliveTheirRemoval) {
-    struct Big {
-        char bytes[300];
-    };
-    using Map = std::unordered_map<int, Big, std::hash<int>, std::equal_to<int>,
-                                   NodePoolAllocator<std::pair<int const, Big>>>;
-    NodePool pool;
-    {
-        Map map(0, std::hash<int>(), std::equal_to<int>(), Map::allocator_type(&pool));
-        for (int i = 0; i < 1000; ++i) map[i].bytes[0] = static_cast<char>(i);
-        Big* kept = &map[500];
-        Map::node_type taken = map.extract(3);
-        for (int i = 1000; i < 3000; ++i) map[i];
-        EXPECT_EQ(kept, &map[500]) << "an object moved while others were added";
-        EXPECT_EQ(3, taken.mapped().bytes[0]);
-        for (int i = 0; i < 3000; i += 2) map.erase(i);
-        map.insert(std::move(taken));
-        EXPECT_EQ(3, map.at(3).bytes[0]);
-        EXPECT_EQ(1500u, map.size());
-    }
-    // The freed nodes went back to the pool, which did not grow past what
-    // the map held at its largest.
-    EXPECT_LE(pool.capacity(), 3000u + 1024u);
-}
-
-// A boxed object lives in a block of its pool and goes back to it with the
-// last handle; a pool of another block size leaves the box to the heap.
-TEST(NodePool, BoxesKeepTheirObjectInPlaceAndGiveItsBlockBack) {
-    struct Counted {
-        static int& alive() {
-            static int n = 0;
-            return n;
-        }
-        Counted() { ++alive(); }
-        ~Counted() { --alive(); }
-        char bytes[200] = {};
-    };
-    NodePool pool;
-    Counted* first = nullptr;
-    {
-        PooledBox<Counted> box(&pool);
-        first = box.get();
-        box->bytes[0] = 7;
-        PooledBox<Counted> moved(std::move(box));
-        EXPECT_EQ(nullptr, box.get());
-        EXPECT_EQ(first, moved.get()) << "the object moved with its handle";
-        EXPECT_EQ(7, moved->bytes[0]);
-        PooledBox<Counted> other(&pool);
-        other = std::move(moved);  // the other's own object goes
-        EXPECT_EQ(1, Counted::alive());
-        EXPECT_EQ(first, other.get());
-    }
-    EXPECT_EQ(0, Counted::alive());
-    PooledBox<Counted> again(&pool);
-    EXPECT_EQ(16u, pool.capacity());  // one chunk served them all
-    NodePool otherSize;
-    ASSERT_NE(nullptr, otherSize.take(64));
-    {
-        PooledBox<Counted> fromHeap(&otherSize);
-        EXPECT_EQ(2, Counted::alive());
-    }
-    EXPECT_EQ(1, Counted::alive());
 }
 
 // The session's store on its pool: objects made, removed and made again keep

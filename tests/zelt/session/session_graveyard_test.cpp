@@ -8,8 +8,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/CallWindow.h"
 #include "foundation/SanElement.h"
@@ -101,6 +104,45 @@ TEST(SessionGraveyard, AReplacedLevelObjectGoesWhenTheHoldsThatMayUseItHaveEnded
         late.end();
         EXPECT_TRUE(removedGone);
         EXPECT_FALSE(thirdGone) << "the port's own level object";
+    }
+    session->Release();
+    SessionMgr::KillSessionMgr();
+}
+
+// Clearing the store while a hold is open keeps every object it held (with
+// its level object) until that hold ends, and no key finds one meanwhile.
+TEST(SessionGraveyard, AStoreClearedUnderAHoldKeepsItsObjectsUntilTheHoldEnds) {
+    SessionMgr::KillSessionMgr();
+    Session* session = SessionMgr::GetSessionMgr()->CreateNewSession();
+    int const count = 3000;
+    std::vector<std::string> keys;
+    std::unique_ptr<std::atomic<bool>[]> gone(new std::atomic<bool>[count]);
+    unsigned char wwn[8] = {0x20, 0, 0, 0x05, 0x1e, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+        wwn[6] = static_cast<unsigned char>(i >> 8);
+        wwn[7] = static_cast<unsigned char>(i);
+        sdd* port = session->CreateObject(1, wwn);
+        ASSERT_NE(nullptr, port);
+        std::string oid;
+        ASSERT_TRUE(port->get("OID", oid));
+        keys.push_back(oid);
+        gone[i] = false;
+        bindLevelObject(port, new Watched(session, gone[i]));
+    }
+    {
+        Hold hold(session);
+        session->ClearAllSessionObjects();
+        EXPECT_EQ(0u, session->ObjectCount());
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(nullptr, session->FindObject(keys[i]));
+            kept += gone[i] ? 0 : 1;
+        }
+        EXPECT_EQ(count, kept) << "freed under a hold that may run in them";
+        hold.end();
+        int left = 0;
+        for (int i = 0; i < count; ++i) left += gone[i] ? 0 : 1;
+        EXPECT_EQ(0, left);
     }
     session->Release();
     SessionMgr::KillSessionMgr();
