@@ -222,10 +222,11 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
                                     [&](const std::shared_ptr<SwitchState>& st) { st->overrides[static_cast<uint32_t>(proc)] = o; })};
     }
     if (cmd == "fault") {
-        // fault <target> drop|garble|unavail|lose|delay <ms>|late <ms>|bounce <ms>
+        // fault <target> drop|garble|unavail|lose|delay <ms>|late <ms>|bounce <ms>|cut <bytes>
         //       [after <n>] [proc <p>] [cmd <c>] [times <k>]
         static const char kUsage[] =
-            "usage: fault <target> drop|garble|unavail|lose|delay <ms>|late <ms>|bounce <ms> [after <n>] [proc <p>] "
+            "usage: fault <target> drop|garble|unavail|lose|delay <ms>|late <ms>|bounce <ms>|cut <bytes> [after <n>] "
+            "[proc <p>] "
             "[cmd <c>] [times <k>]";
         if (w.size() < 3) return {err(kUsage)};
         Fault f;
@@ -233,7 +234,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         static const std::map<std::string, Fault::Action> kPlain = {
             {"drop", Fault::Drop}, {"garble", Fault::Garble}, {"unavail", Fault::Unavail}, {"lose", Fault::Lose}};
         static const std::map<std::string, Fault::Action> kTimed = {
-            {"delay", Fault::Delay}, {"late", Fault::Late}, {"bounce", Fault::Bounce}};
+            {"delay", Fault::Delay}, {"late", Fault::Late}, {"bounce", Fault::Bounce}, {"cut", Fault::Cut}};
         if (kPlain.count(w[2])) {
             f.action = kPlain.at(w[2]);
         } else if (kTimed.count(w[2])) {
@@ -242,7 +243,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
             f.delayMs = static_cast<int>(v);
             i = 4;
         } else {
-            return {err("fault action must be drop, delay, garble, unavail, lose, late or bounce")};
+            return {err("fault action must be drop, delay, garble, unavail, lose, late, bounce or cut")};
         }
         for (; i < w.size(); i += 2) {
             if (i + 1 >= w.size()) return {err("option without value: " + w[i])};

@@ -26,6 +26,7 @@ namespace {
 
 struct ConnIo {
     int fd;
+    long limit = -1;  // bytes still to be sent before the connection fails (a cut reply); -1: no limit
 };
 
 int readIt(void* h, void* buf, int len) {
@@ -39,9 +40,16 @@ int readIt(void* h, void* buf, int len) {
 }
 
 int writeIt(void* h, void* buf, int len) {
-    int fd = static_cast<ConnIo*>(h)->fd;
+    ConnIo* io = static_cast<ConnIo*>(h);
+    int fd = io->fd;
     const char* p = static_cast<const char*>(buf);
     int left = len;
+    bool cut = false;
+    if (io->limit >= 0 && left > io->limit) {
+        left = static_cast<int>(io->limit);
+        cut = true;
+    }
+    if (io->limit >= 0) io->limit -= left;
     while (left > 0) {
         ssize_t n = send(fd, p, static_cast<size_t>(left), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -49,7 +57,7 @@ int writeIt(void* h, void* buf, int len) {
         p += n;
         left -= static_cast<int>(n);
     }
-    return len;
+    return cut ? -1 : len;
 }
 
 // The result routine of a reply that carries no result.
@@ -393,7 +401,8 @@ void RpcServer::serve(int fd, int connId) {
                     // Carried out; the reply is lost or comes late.
                     bool const lost = fire && fired.action == Fault::Lose;
                     bool const late = fire && fired.action == Fault::Late;
-                    text += lost ? " reply=lost" : late ? " reply=late" : " reply=ok";
+                    bool const cut = fire && fired.action == Fault::Cut;
+                    text += lost ? " reply=lost" : late ? " reply=late" : cut ? " reply=cut" : " reply=ok";
                     p->printRes(text, "res", res.get());
                 }
             }
@@ -427,6 +436,13 @@ void RpcServer::serve(int fd, int connId) {
             break;
         }
         xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
+        if (fire && fired.action == Fault::Cut) {
+            // The reply's first bytes, then the connection closes.
+            io.limit = fired.delayMs;
+            sendReply();
+            for (auto& after : ctx.afterReply) after();
+            break;
+        }
         if (!sendReply()) break;
         for (auto& after : ctx.afterReply) after();
     }

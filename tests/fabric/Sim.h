@@ -36,8 +36,10 @@ struct Fault {
     // delayMs later (nothing is sent when the client closes meanwhile).
     // Bounce: the switch goes down instead of answering (all its connections
     // closed, the request not carried out) and comes up delayMs later.
-    enum Action { Drop, Delay, Garble, Unavail, Lose, Late, Bounce } action = Drop;
-    int delayMs = 0;
+    // Cut: carry it out, send the first delayMs bytes of the reply's record
+    // stream, then close the connection (an answer cut off midway).
+    enum Action { Drop, Delay, Garble, Unavail, Lose, Late, Bounce, Cut } action = Drop;
+    int delayMs = 0;  // Cut: the bytes sent
     int after = 0;      // applies once the connection has served this many calls
     uint32_t proc = 0;  // 0: any procedure
     bool hasCmd = false;  // procedures 40 and 125: only requests of this command code
