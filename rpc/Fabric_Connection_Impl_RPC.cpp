@@ -19,6 +19,7 @@
 #include "rpc/RPCClientMaker.h"
 #include "rpc/RPCConnectionNotifier.h"
 #include "rpc/SecureLoginFallback.h"
+#include "rpc/remapi_xdr_bounds.h"
 
 namespace {
 
@@ -474,6 +475,34 @@ clnt_stat Fabric_Connection_Impl_RPC::rmps_svr_request_1(mps_req_arg* arg, mps_r
         return callOnce([&](CLIENT* c) { return ::rmps_svr_request_1(arg, result, c); }, (xdrproc_t)xdr_mps_result,
                         result, sizeof(mps_result));
     });
+}
+
+namespace {
+void visitElement(void* context, char const* element, u_int index, u_int count) {
+    static_cast<ReplyElementVisitor*>(context)->element(element, index, count);
+}
+
+// The calling thread's element visitor for the length of one try's call.
+struct VisitorScope {
+    explicit VisitorScope(orv_xdr_visitor const* visitor) : previous(orv_xdr_set_visitor(visitor)) {}
+    ~VisitorScope() { orv_xdr_set_visitor(previous); }
+    VisitorScope(VisitorScope const&) = delete;
+    VisitorScope& operator=(VisitorScope const&) = delete;
+    orv_xdr_visitor const* previous;
+};
+}  // namespace
+
+clnt_stat Fabric_Connection_Impl_RPC::rmgmt_svr_request_visited(ms_req_arg* arg, ms_result* result,
+                                                                ReplyElementVisitor& visitor) const {
+    orv_xdr_visitor const hook{visitor.elementRoutine(), &visitElement, &visitor};
+    return callRetried(
+        "rmgmt_svr_request_1",
+        [&](CLIENT* c) {
+            visitor.sendBegins(result);
+            VisitorScope scope(&hook);
+            return ::rmgmt_svr_request_1(arg, result, c);
+        },
+        (xdrproc_t)xdr_ms_result, result, sizeof(ms_result));
 }
 
 bool Fabric_Connection_Impl_RPC::reconnect() const {

@@ -23,6 +23,7 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "rpc/RPCProcedures.h"
 #include "rpc/RPCSecureSig.h"
+#include "rpc/ReplyElementVisitor.h"
 #include "rpc/TransactionTicket.h"
 
 struct _CONX_DESCRIPTOR;
@@ -130,6 +131,9 @@ public:
     ORV_RPC_RETRIED(ORV_RPC_DECLARE)
 #undef ORV_RPC_DECLARE
     clnt_stat rmps_svr_request_1(mps_req_arg* arg, mps_result* result) const;
+    // rmgmt_svr_request_1 with 'visitor' told of each element of its kind
+    // as each try's answer is decoded (rpc/ReplyElementVisitor.h).
+    clnt_stat rmgmt_svr_request_visited(ms_req_arg* arg, ms_result* result, ReplyElementVisitor& visitor) const;
 
     // Makes an RPC client for the host (name or dotted address) with the
     // configured call time-out (RPCClientMaker); null when that fails.

@@ -133,6 +133,26 @@ static u_int inline_units(XDR *xdrs, char *target, u_int n, u_int width)
 /* The most elements taken from the stream's buffer at once. */
 #define INLINE_UNITS 4096u
 
+static _Thread_local const struct orv_xdr_visitor *current_visitor = NULL;
+
+const struct orv_xdr_visitor *orv_xdr_set_visitor(const struct orv_xdr_visitor *visitor)
+{
+    const struct orv_xdr_visitor *previous = current_visitor;
+    current_visitor = visitor;
+    return previous;
+}
+
+/* Tells the thread's visitor of elproc, if any, of element index of count. */
+static void visit_element(xdrproc_t elproc, const char *element, u_int index, u_int count)
+{
+    const struct orv_xdr_visitor *visitor = current_visitor;
+    if (visitor == NULL || visitor->elproc != elproc || visitor->visit == NULL)
+        return;
+    current_visitor = NULL;
+    (*visitor->visit)(visitor->context, element, index, count);
+    current_visitor = visitor;
+}
+
 bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
                      u_int elsize, xdrproc_t elproc)
 {
@@ -163,9 +183,11 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
     if (target != NULL) {
         /* storage supplied by the caller, as the RPC library allows */
         *sizep = count;
-        for (i = 0; i < count; i++)
+        for (i = 0; i < count; i++) {
             if (!(*elproc)(xdrs, target + (size_t)i * elsize))
                 return FALSE;
+            visit_element(elproc, target + (size_t)i * elsize, i, count);
+        }
         return TRUE;
     }
 
@@ -200,6 +222,7 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
         }
         if (!(*elproc)(xdrs, target + (size_t)i * elsize))
             return FALSE;           /* xdr_free releases the partial array */
+        visit_element(elproc, target + (size_t)i * elsize, i, count);
     }
     return TRUE;
 }

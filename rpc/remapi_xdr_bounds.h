@@ -53,6 +53,25 @@ size_t orv_xdr_budget_left(void);
 /* Decodes one reply record with proc under a budget of its own. */
 bool_t orv_xdr_decode_reply(xdrproc_t proc, XDR *xdrs, void *record);
 
+/*
+ * A visitor of the calling thread, told of each element of an array of one
+ * element routine (elproc) as soon as orv_xdr_array has decoded it, before
+ * the next one is read: index, the array's length, the element (valid for
+ * the length of the visit only: the array may move as it grows). The
+ * decoding itself is unchanged: what the visit does cannot fail it. The
+ * visitor is cleared for the length of each visit (a decoding inside a
+ * visit is not visited).
+ */
+typedef void (*orv_xdr_element_visit)(void *context, const char *element,
+                                      u_int index, u_int count);
+struct orv_xdr_visitor {
+    xdrproc_t elproc;
+    orv_xdr_element_visit visit;
+    void *context;
+};
+/* Sets the calling thread's visitor (NULL: none); answers the previous. */
+const struct orv_xdr_visitor *orv_xdr_set_visitor(const struct orv_xdr_visitor *visitor);
+
 bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
                      u_int elsize, xdrproc_t elproc);
 bool_t orv_xdr_bytes(XDR *xdrs, char **cpp, u_int *sizep, u_int maxsize);

@@ -180,7 +180,7 @@ void freeRecord(T* record) {
 // filled by 'fill', the answer's arm picked by 'pick' copied with its lists.
 template <class T, class Fill, class Pick>
 int readCopy(char const* method, _CONX_DESCRIPTOR* handle, bool argumentsGiven, T** out, int code, Fill fill,
-             Pick pick) {
+             Pick pick, ReplyElementVisitor* visitor = nullptr) {
     if (method != nullptr)
         switchCallTrace("Entering ", method);
     if (out != nullptr)
@@ -189,7 +189,7 @@ int readCopy(char const* method, _CONX_DESCRIPTOR* handle, bool argumentsGiven, 
         return SWC_ERR_BAD_ARGUMENT;
     MsCall call(code);
     fill(call);
-    int rc = call.read(handle);
+    int rc = call.read(handle, visitor);
     if (rc != 0)
         return rc;
     T const& answer = pick(call.answer());
@@ -227,28 +227,7 @@ void free_sslot(ms_sslot_t* record) { freeRecord(record); }
 void free_platall(ms_platall* record) { freeRecord(record); }
 
 int discoverFabric(_CONX_DESCRIPTOR* handle, int32_t depth, ms_gfabric_msg** out) {
-    int rc = readCopy(
-        "discoverFabric", handle, true, out, MS_DISCOVER_FABRIC,
-        [&](MsCall& c) { c.arm().gfabric.depth = static_cast<fabric_discover_depth>(depth); },
-        [](auto& a) -> auto& { return a.gfabric; });
-    if (rc != 0)
-        return rc;
-    ms_gfabric_msg* copy = *out;
-    copy->v1 = copy->v2 = copy->v3 = copy->v4 = 0;
-    BorrowedRPCConn conn(handle, true);
-    if (conn.get() == nullptr) {
-        free_gfabric_msg(copy);
-        *out = nullptr;
-        return SWC_ERR_NO_CONNECTION;
-    }
-    conn.get()->clearIEWWNList();
-    for (u_int i = 0; i < copy->switches.switches_len; ++i) {
-        ms_gsw_msg& sw = copy->switches.switches_val[i];
-        sw.value = 0;
-        WWNAddress wwn(reinterpret_cast<unsigned char const*>(sw.wwn));
-        conn.get()->addIEWWN(wwn);
-    }
-    return 0;
+    return discoverFabricVisited(handle, depth, out, nullptr);
 }
 
 int discoverSwitch(_CONX_DESCRIPTOR* handle, unsigned char const* wwn, ms_gsw_msg** out) {
@@ -512,3 +491,29 @@ int platSetInfo(_CONX_DESCRIPTOR* handle, ms_splatinfo_req* request) {
 }
 
 }  // extern "C"
+
+int discoverFabricVisited(_CONX_DESCRIPTOR* handle, int32_t depth, ms_gfabric_msg** out,
+                          ReplyElementVisitor* visitor) {
+    int rc = readCopy(
+        "discoverFabric", handle, true, out, MS_DISCOVER_FABRIC,
+        [&](MsCall& c) { c.arm().gfabric.depth = static_cast<fabric_discover_depth>(depth); },
+        [](auto& a) -> auto& { return a.gfabric; }, visitor);
+    if (rc != 0)
+        return rc;
+    ms_gfabric_msg* copy = *out;
+    copy->v1 = copy->v2 = copy->v3 = copy->v4 = 0;
+    BorrowedRPCConn conn(handle, true);
+    if (conn.get() == nullptr) {
+        free_gfabric_msg(copy);
+        *out = nullptr;
+        return SWC_ERR_NO_CONNECTION;
+    }
+    conn.get()->clearIEWWNList();
+    for (u_int i = 0; i < copy->switches.switches_len; ++i) {
+        ms_gsw_msg& sw = copy->switches.switches_val[i];
+        sw.value = 0;
+        WWNAddress wwn(reinterpret_cast<unsigned char const*>(sw.wwn));
+        conn.get()->addIEWWN(wwn);
+    }
+    return 0;
+}

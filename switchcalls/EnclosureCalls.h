@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "remapi.h"
+#include "rpc/ReplyElementVisitor.h"
 #include "switchcalls/ConxUtil.h"
 
 extern "C" {
@@ -66,5 +67,11 @@ void free_platall(ms_platall* record);
 int platSetInfo(_CONX_DESCRIPTOR* handle, ms_splatinfo_req* request);
 
 }  // extern "C"
+
+// discoverFabric with 'visitor' (null: none) told of each switch element
+// (xdr_ms_gsw_msg) of the answer as it is decoded, before the answer's
+// status is judged and before it is copied (rpc/ReplyElementVisitor.h).
+int discoverFabricVisited(_CONX_DESCRIPTOR* handle, int32_t depth, ms_gfabric_msg** out,
+                          ReplyElementVisitor* visitor);
 
 #endif

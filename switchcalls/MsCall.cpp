@@ -10,16 +10,16 @@ MsCall::MsCall(int code) {
     req.code = static_cast<ms_cmd_code>(code);
 }
 
-int MsCall::send(_CONX_DESCRIPTOR* handle) {
+int MsCall::send(_CONX_DESCRIPTOR* handle, ReplyElementVisitor* visitor) {
     release();
     std::memset(&res, 0, sizeof res);
-    int rc = MSSvrRequest(handle, &req, &res);
+    int rc = MSSvrRequestVisited(handle, &req, &res, visitor);
     held_ = rc == 0;
     return rc;
 }
 
-int MsCall::read(_CONX_DESCRIPTOR* handle) {
-    int rc = send(handle);
+int MsCall::read(_CONX_DESCRIPTOR* handle, ReplyElementVisitor* visitor) {
+    int rc = send(handle, visitor);
     if (rc != 0)
         return rc;
     if (res.resp.code != req.code) {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "remapi.h"
+#include "rpc/ReplyElementVisitor.h"
 #include "switchcalls/ConxUtil.h"
 
 class MsCall {
@@ -23,11 +24,13 @@ public:
 
     // Sends the request: 0 and the answer held until release, or the code of
     // MSSvrRequest (nothing held).
-    int send(_CONX_DESCRIPTOR* handle);
+    // 'visitor' (null: none) is told of each element of its kind as the
+    // answer is decoded (rpc/ReplyElementVisitor.h).
+    int send(_CONX_DESCRIPTOR* handle, ReplyElementVisitor* visitor = nullptr);
     // send, and the answer must carry the arm of this request's command: an
     // answer to another command cannot be read as this one's (-10024, the
     // answer released).
-    int read(_CONX_DESCRIPTOR* handle);
+    int read(_CONX_DESCRIPTOR* handle, ReplyElementVisitor* visitor = nullptr);
     // The same on a connection the caller holds: the RPC failure gives
     // -10200 ("MSSvrRequest call failed"); the switch's status is left in
     // the answer for the caller to judge (the answer is held).

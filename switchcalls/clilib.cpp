@@ -79,10 +79,16 @@ void switchCallTrace(char const* prefix, char const* method) {
 }
 
 extern "C" int MSSvrRequest(_CONX_DESCRIPTOR* handle, ms_req_arg* request, ms_result* result) {
+    return MSSvrRequestVisited(handle, request, result, nullptr);
+}
+
+int MSSvrRequestVisited(_CONX_DESCRIPTOR* handle, ms_req_arg* request, ms_result* result,
+                        ReplyElementVisitor* visitor) {
     int code = coreCall(handle, false, request, result, reinterpret_cast<xdrproc_t>(xdr_ms_result),
                         "MSSvrRequest call failed",
-                        [](Fabric_Connection_Impl_RPC* c, ms_req_arg* a, ms_result* r) {
-                            return c->rmgmt_svr_request_1(a, r);
+                        [visitor](Fabric_Connection_Impl_RPC* c, ms_req_arg* a, ms_result* r) {
+                            return visitor != nullptr ? c->rmgmt_svr_request_visited(a, r, *visitor)
+                                                      : c->rmgmt_svr_request_1(a, r);
                         });
     return code == -14 ? -209 : code;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "remapi.h"
+#include "rpc/ReplyElementVisitor.h"
 #include "switchcalls/ConxUtil.h"
 
 extern "C" {
@@ -134,6 +135,11 @@ void setLastErrorString(char const* text);
 // The "Entering " and "Exiting " lines of a switch call (category
 // Vstl_Discovery), written only while that category is traced.
 void switchCallTrace(char const* prefix, char const* method);
+
+// MSSvrRequest with 'visitor' (null: none) told of each element of its kind
+// as the answer is decoded (rpc/ReplyElementVisitor.h).
+int MSSvrRequestVisited(_CONX_DESCRIPTOR* handle, ms_req_arg* request, ms_result* result,
+                        ReplyElementVisitor* visitor);
 
 // The request core on a connection the caller holds: the RPC status of the
 // management-server procedure, -10021 without a connection.
