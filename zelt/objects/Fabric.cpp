@@ -2,8 +2,12 @@
 #include "zelt/objects/Fabric.h"
 
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
@@ -115,6 +119,110 @@ uint16_t nPortType(unsigned char code) {
     default: return 320;
     }
 }
+
+// The level and sub-level a switch's discovery message gives by its version
+// word (generation in the high byte, model letter in the low byte); false
+// for generation 0, whose level only the switch itself tells.
+bool levelOfVersionWord(int32_t versionWord, int* level, int* subLevel) {
+    uint32_t word = static_cast<uint32_t>(versionWord);
+    uint32_t major = (word >> 24) & 0xff;
+    char model = static_cast<char>(word & 0xff);
+    if (major > 1) {
+        *subLevel = 22600;
+        *level = major == 2 ? 22600 : 33000;
+        if (model == 'm' || model == 'M') *subLevel = 30000;
+        return true;
+    }
+    if (major == 1) {
+        *level = 12300;
+        *subLevel = 13020;
+        return true;
+    }
+    return false;
+}
+
+// Levels whose switch builds its hierarchy from the message alone, never
+// through the handle (Switch_2_0 and Switch_3_0); the older levels list the
+// ports of a message without any.
+bool buildsWithoutCalls(int level) { return level == 22600 || level == 33000; }
+
+// The switch elements of the fabric's discovery answer, handed one by one to
+// 'step' as they are decoded, while the switch still sends the rest.
+// 'accept' first judges each answer by its length and first element: false
+// builds nothing of it. An answer that carries a failure status or another
+// command's arm builds nothing either. A call sent again after an earlier
+// try reached 'step' builds nothing more: its answer is built as a whole
+// afterwards. What 'step' leaves unbuilt (it sets no *built) is listed for
+// after the call; a failure of 'step' (or an exception, which cannot leave a
+// decoding) ends the builds of the answer and is answered by outcome().
+class SwitchesAsDecoded final : public ReplyElementVisitor {
+public:
+    using Accept = std::function<bool(u_int count, ms_gsw_msg const& first)>;
+    using Step = std::function<int(ms_gsw_msg& message, bool* built)>;
+    SwitchesAsDecoded(Accept accept, Step step) : accept_(std::move(accept)), step_(std::move(step)) {}
+
+    xdrproc_t elementRoutine() const override { return reinterpret_cast<xdrproc_t>(xdr_ms_gsw_msg); }
+
+    void sendBegins(void const* record) noexcept override {
+        if (stepped_) sentAgain_ = true;
+        record_ = static_cast<ms_result const*>(record);
+        accepted_ = stopped_ = false;
+        visited_ = 0;
+        deferred_.clear();
+    }
+
+    void element(char const* element, u_int index, u_int count) noexcept override {
+        if (sentAgain_ || record_ == nullptr) return;
+        try {
+            ms_gsw_msg message = *reinterpret_cast<ms_gsw_msg const*>(element);
+            if (index == 0)
+                accepted_ = record_->status == 0 && record_->resp.code == MS_DISCOVER_FABRIC &&
+                            accept_(count, message);
+            if (!accepted_ || stopped_) return;
+            message.value = 0;  // as in the answer's copy
+            stepped_ = true;
+            bool built = false;
+            int rc = step_(message, &built);
+            if (rc != 0) {
+                stop(rc);
+                return;
+            }
+            if (!built) deferred_.push_back(index);
+            visited_ = index + 1;
+        } catch (std::bad_alloc const&) {
+            stop(ERR_NO_MEMORY);
+        } catch (...) {
+            failure_ = std::current_exception();
+            stop(ERR_NO_MEMORY);
+        }
+    }
+
+    // The last answer, of 'listed' switches, went through 'step' (up to a
+    // failure, or all of it).
+    bool builtThisAnswer(u_int listed) const {
+        return !sentAgain_ && accepted_ && (stopped_ || visited_ == listed);
+    }
+    std::vector<u_int> const& deferred() const { return deferred_; }
+    int outcome() const {
+        if (failure_) std::rethrow_exception(failure_);
+        return rc_;
+    }
+
+private:
+    void stop(int rc) {
+        stopped_ = true;
+        rc_ = rc;
+    }
+
+    Accept accept_;
+    Step step_;
+    ms_result const* record_ = nullptr;
+    bool stepped_ = false, sentAgain_ = false, accepted_ = false, stopped_ = false;
+    u_int visited_ = 0;
+    std::vector<u_int> deferred_;
+    int rc_ = 0;
+    std::exception_ptr failure_;
+};
 
 }  // namespace
 
@@ -291,11 +399,71 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
                                          int* fabricLevel) {
     _CONX_DESCRIPTOR* h = static_cast<_CONX_DESCRIPTOR*>(handle);
     *fabricLevel = 22600;
+    Session* session = GetSession();
+
+    // One listed switch at its level: its level object bound, its hierarchy
+    // built from its message.
+    auto buildAt = [&](sdd* sw, ms_gsw_msg* message, int level, int subLevel) -> int {
+        level = underProxy(level, proxyLevel);
+        Switch* element = bindSwitchLevel(GetSession(), sw, level, subLevel);
+        int rc = element->BuildSwitchHierarchy(h, sw, message);
+        if (rc != 0) return rc;
+        if (level < *fabricLevel) *fabricLevel = level;
+        return 0;
+    };
+    // The same, the level asked from the switch where the message does not
+    // tell it.
+    auto buildListed = [&](ms_gsw_msg* message) -> int {
+        sdd* sw = CreateObject(TYPE_SWITCH, toWWN(message->wwn));  // made and linked before
+        if (sw == nullptr) return ERR_NO_MEMORY;
+        int level = 0, subLevel = 0;
+        if (!levelOfVersionWord(message->version_word, &level, &subLevel)) {
+            int rc = FindSwitchVersion(h, message->wwn, &level, &subLevel, nullptr);
+            if (rc != 0) return rc;
+        }
+        return buildAt(sw, message, level, subLevel);
+    };
+
+    // A new session's switches are built as the answer is decoded, each under
+    // the session's lock (docs/threads.md); a switch whose build calls the
+    // switch (its level asked, or its ports listed) is left for after the
+    // call, the connection being busy with it until then.
+    bool reserved = false;
+    std::unique_ptr<SwitchesAsDecoded> stream;
+    if (buildAsDecoded_ && session != nullptr) {
+        stream.reset(new SwitchesAsDecoded(
+            [&](u_int count, ms_gsw_msg const& first) {
+                // A fabric still settling lists fewer switches than it has:
+                // nothing of its answer is built (the busy retry below).
+                if (count < static_cast<u_int>(switchCount)) return false;
+                if (!reserved) {
+                    // The answer's switches are taken to be like its first.
+                    reserved = true;
+                    size_t each = 1 + static_cast<size_t>(first.modules.modules_len) + first.wwns.wwns_len;
+                    session->ReserveObjects(each * count, static_cast<size_t>(first.wwns.wwns_len) * count);
+                }
+                std::lock_guard<CVstlMutex> hold(session->GetSessionMutex());
+                fabric->clearSet("setSwitch");
+                return true;
+            },
+            [&](ms_gsw_msg& message, bool* built) -> int {
+                std::lock_guard<CVstlMutex> hold(session->GetSessionMutex());
+                sdd* sw = FabricSwitch(fabric, toWWN(message.wwn));
+                if (sw == nullptr) return ERR_NO_MEMORY;
+                int level = 0, subLevel = 0;
+                if (!levelOfVersionWord(message.version_word, &level, &subLevel) ||
+                    !buildsWithoutCalls(underProxy(level, proxyLevel)))
+                    return 0;
+                *built = true;
+                return buildAt(sw, &message, level, subLevel);
+            }));
+    }
+
     ms_gfabric_msg* reply = nullptr;
     int rc = 0;
     for (int attempt = 1;; ++attempt) {
         reply = nullptr;
-        rc = discoverFabric(h, DISCOVERY_DEPTH, &reply);
+        rc = discoverFabricVisited(h, DISCOVERY_DEPTH, &reply, stream.get());
         if (rc == 0 && reply != nullptr) {
             u_int listed = reply->switches.switches_val == nullptr ? 0 : reply->switches.switches_len;
             // A fabric still settling lists fewer switches than it has.
@@ -317,7 +485,18 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
         ~Release() { free_gfabric_msg(r); }
     } release{reply};
 
-    if (Session* session = GetSession()) {
+    if (stream != nullptr && stream->builtThisAnswer(reply->switches.switches_len)) {
+        // The switches left for after the call, in the answer's order, as
+        // far as the builds went.
+        for (u_int i : stream->deferred()) {
+            rc = buildListed(&reply->switches.switches_val[i]);
+            if (rc != 0) return rc;
+        }
+        return stream->outcome();
+    }
+    // The answer as a whole (and an answer decoded again after a call sent
+    // anew, over what an earlier try built: as a resynchronisation does).
+    if (session != nullptr) {
         // Each switch makes itself, its modules and its ports.
         size_t objects = 0, ports = 0;
         for (u_int i = 0; i < reply->switches.switches_len; ++i) {
@@ -334,30 +513,8 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
     for (u_int i = 0; i < reply->switches.switches_len; ++i)
         if (FabricSwitch(fabric, toWWN(reply->switches.switches_val[i].wwn)) == nullptr) return ERR_NO_MEMORY;
     for (u_int i = 0; i < reply->switches.switches_len; ++i) {
-        ms_gsw_msg* message = &reply->switches.switches_val[i];
-        __wwn wwn = toWWN(message->wwn);
-        sdd* sw = CreateObject(TYPE_SWITCH, wwn);  // made and linked above
-        if (sw == nullptr) return ERR_NO_MEMORY;
-        uint32_t word = static_cast<uint32_t>(message->version_word);
-        uint32_t major = (word >> 24) & 0xff;
-        char model = static_cast<char>(word & 0xff);
-        int level = 0, subLevel = 0;
-        if (major > 1) {
-            subLevel = 22600;
-            level = major == 2 ? 22600 : 33000;
-            if (model == 'm' || model == 'M') subLevel = 30000;
-        } else if (major == 1) {
-            level = 12300;
-            subLevel = 13020;
-        } else {
-            rc = FindSwitchVersion(h, message->wwn, &level, &subLevel, nullptr);
-            if (rc != 0) return rc;
-        }
-        level = underProxy(level, proxyLevel);
-        Switch* element = bindSwitchLevel(GetSession(), sw, level, subLevel);
-        rc = element->BuildSwitchHierarchy(h, sw, message);
+        rc = buildListed(&reply->switches.switches_val[i]);
         if (rc != 0) return rc;
-        if (level < *fabricLevel) *fabricLevel = level;
     }
     return 0;
 }

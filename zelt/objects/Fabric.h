@@ -47,6 +47,10 @@ public:
     // The whole discovery through the session's connection handle into the
     // fabric object: 0 or an API code (-3 without a fabric, -86 busy).
     int DiscoverFabricHierarchy(void* handle, sdd* fabric);
+    // For a new session's discovery only, where no other thread can reach the
+    // session yet: the switches of the fabric's discovery answer are built as
+    // they are decoded, while the switch still sends the rest.
+    void BuildSwitchesAsDecoded(bool on) { buildAsDecoded_ = on; }
     // Rediscovers the switches of an already discovered fabric (no name
     // server, no new fabric level).
     int DiscoverSwitchHierarchy(void* handle, sdd* fabric);
@@ -89,6 +93,7 @@ protected:
 
 private:
     int32_t proxyLevel_ = 0;
+    bool buildAsDecoded_ = false;
 };
 
 // The level classes: records of levels 12200 (Fabric_2_2), 12300

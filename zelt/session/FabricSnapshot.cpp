@@ -70,12 +70,14 @@ int Session::GetFabricSnapshot(_CONX_DESCRIPTOR* handle, char* fabricWWN) {
     SetProxySwitchOIDText(proxy);
 
     // The discovery and the links give the session's lock up while they wait
-    // on the switches.
+    // on the switches. No other thread reaches the session before it is
+    // registered: the switches are built as the fabric's answer comes in.
     callwindow::Allow unlockedCalls;
     int rc;
     {
         std::lock_guard<CVstlMutex> hold(mutex_);
         Fabric discovery(this);
+        discovery.BuildSwitchesAsDecoded(true);
         rc = discovery.DiscoverFabricHierarchy(handle, fabric);
     }
     if (rc != 0) return rc;
