@@ -167,11 +167,6 @@ struct SddTextLess {
 
 inline bool operator==(SddText const &a, SddText const &b) { return a.view() == b.view(); }
 
-// Hashes as the same text in a std::string would.
-struct SddTextHash {
-    std::size_t operator()(SddText const &text) const { return std::hash<std::string_view>()(text.view()); }
-};
-
 // An ordered set of texts. A set of one member (a parent, most often) keeps
 // it in itself, a set of up to SMALL members in one sorted vector (a
 // module's ports), a larger one in a tree; the vector and the tree are made

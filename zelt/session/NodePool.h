@@ -1,14 +1,13 @@
 // Blocks of one size, carved from chunks, for the entries of a session's
 // object store (each an object with its key). A fabric's model holds several
-// objects per port, each larger than half a kilobyte: taken one by one from
+// objects per port, each of some four hundred bytes: taken one by one from
 // the C library's allocator they cost it a search on every allocation, a
 // merge with their neighbours on every release and pages scattered over the
-// heap. The pool
-// hands them out of chunks it allocates in growing sizes and keeps the
-// blocks given back for the next ones; its chunks go back to the heap when
-// the pool goes, after the store whose blocks they held. It takes no lock of
-// its own: every block comes and goes through the store, under the lock that
-// guards the store.
+// heap. The pool hands them out of chunks it allocates in growing sizes and
+// keeps the blocks given back for the next ones; its chunks go back to the
+// heap when the pool goes, after the store whose blocks they held. It takes
+// no lock of its own: every block comes and goes through the store, under
+// the lock that guards the store.
 #ifndef ZELT_SESSION_NODEPOOL_H
 #define ZELT_SESSION_NODEPOOL_H
 

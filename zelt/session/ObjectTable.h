@@ -208,14 +208,8 @@ public:
     {
         if (size_ == 0)
             return end();
-        uint64_t const h = hash_(key);
-        for (std::size_t i = home(h);; i = next(i)) {
-            Slot const& s = slots_[i];
-            if (s.entry == nullptr)
-                return end();
-            if (s.hash == h && s.entry->key() == key)
-                return iterator(this, i);
-        }
+        auto const [at, found] = probe(key, hash_(key));
+        return found ? iterator(this, at) : end();
     }
 
     // The key's entry, made with the value's arguments only when the key is
@@ -228,15 +222,10 @@ public:
         uint64_t const h = hash_(key);
         std::size_t at = capacity_;
         if (capacity_ != 0) {
-            for (std::size_t i = home(h);; i = next(i)) {
-                Slot const& s = slots_[i];
-                if (s.entry == nullptr) {
-                    at = i;
-                    break;
-                }
-                if (s.hash == h && s.entry->key() == key)
-                    return {iterator(this, i), false};
-            }
+            auto const [slot, found] = probe(key, h);
+            if (found)
+                return {iterator(this, slot), false};
+            at = slot;
         }
         void* block = take();
         Entry* entry;
@@ -268,13 +257,18 @@ public:
         if (node.empty())
             return {end(), false};
         std::string_view const key = node.key();
-        iterator there = find(key);
-        if (there != end())
-            return {there, false};
         uint64_t const h = hash_(key);
-        if (size_ >= limit_)
+        std::size_t at = capacity_;
+        if (capacity_ != 0) {
+            auto const [slot, found] = probe(key, h);
+            if (found)
+                return {iterator(this, slot), false};
+            at = slot;
+        }
+        if (size_ >= limit_) {
             grow();
-        std::size_t const at = freeSlot(h);
+            at = freeSlot(h);
+        }
         place(at, h, node.entry_);
         node.entry_ = nullptr;
         return {iterator(this, at), true};
@@ -340,6 +334,18 @@ private:
         return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * capacity_) >> 64);
     }
     std::size_t next(std::size_t i) const { return i + 1 == capacity_ ? 0 : i + 1; }
+    // The slot of the key's run that holds it (true), or the free slot that
+    // ends the run (false). The table has slots.
+    std::pair<std::size_t, bool> probe(std::string_view key, uint64_t h) const
+    {
+        for (std::size_t i = home(h);; i = next(i)) {
+            Slot const& s = slots_[i];
+            if (s.entry == nullptr)
+                return {i, false};
+            if (s.hash == h && s.entry->key() == key)
+                return {i, true};
+        }
+    }
     std::size_t freeSlot(uint64_t h) const
     {
         std::size_t i = home(h);
