@@ -634,17 +634,20 @@ int Port_3_0::CopyPortAttr3(sdd* port, ObjTypePort* r, ms_gport_ng_msg* m) {
 
 // ---- where port level objects live -------------------------------------------------
 
-// A block of PortLevelBlock: the count of its objects still alive (and of the
-// maker's own hold while it makes them), then its slots, each the word that
-// names the block and an object.
+// A block of PortLevelBlock: the count of its objects still alive, then its
+// slots, each the word that names the block and an object. While the maker
+// makes them, the count holds its own hold and every slot not made yet, so
+// that making an object changes nothing shared; the maker gives back its hold
+// and the slots it left empty together, at its end.
 struct PortLevelBlock::Block {
-    std::atomic<std::size_t> live{1};
+    explicit Block(std::size_t slots) : live(1 + slots) {}
+    std::atomic<std::size_t> live;
 
     static constexpr std::size_t HEAD = 16;  // the slots start here, aligned as the heap aligns
     static_assert(sizeof(std::atomic<std::size_t>) <= HEAD, "the count fits before the slots");
 
-    void release() noexcept {
-        if (live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    void release(std::size_t holds = 1) noexcept {
+        if (live.fetch_sub(holds, std::memory_order_acq_rel) == holds) {
             this->~Block();
             ::operator delete(this);
         }
@@ -684,7 +687,7 @@ void Port::operator delete(void* object) noexcept {
 PortLevelBlock::PortLevelBlock(std::size_t count, std::size_t size) : size_(size), room_(count) {}
 
 PortLevelBlock::~PortLevelBlock() {
-    if (block_ != nullptr) block_->release();
+    if (block_ != nullptr) block_->release(1 + room_ - next_);
 }
 
 void* PortLevelBlock::take() {
@@ -698,17 +701,14 @@ void* PortLevelBlock::take() {
             room_ = 0;
             return nullptr;
         }
-        block_ = ::new (raw) Block();
+        block_ = ::new (raw) Block(room_);
     }
     char* slot = reinterpret_cast<char*>(block_) + Block::HEAD + next_ * slotBytes(size_);
     reinterpret_cast<PortWord*>(slot)->block = block_;
     return slot + sizeof(PortWord);
 }
 
-void PortLevelBlock::taken() {
-    block_->live.fetch_add(1, std::memory_order_relaxed);
-    ++next_;
-}
+void PortLevelBlock::taken() { ++next_; }
 
 int Port::find(OID_t& oid, int index, std::list<OID_t*>& out) {
     if (!out.empty()) return ERR_INVALID_PARAMETER;

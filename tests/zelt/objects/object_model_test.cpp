@@ -417,6 +417,18 @@ TEST(PortLevelBlock, ObjectsGoOneByOneAndTheBlockWithTheLast) {
     for (Port* port : alone) delete port;
     // A block that made nothing takes nothing.
     PortLevelBlock unused(64, sizeof(Port_3_0));
+    // A block left with slots it never filled: an object that goes while
+    // the maker still makes leaves the block, which goes with the last one
+    // after the maker's end.
+    Port* last = nullptr;
+    {
+        PortLevelBlock partly(4, sizeof(Port_3_0));
+        delete partly.make<Port_3_0>(nullptr);
+        last = partly.make<Port_3_0>(nullptr);
+        last->SetPortIndex(7);
+    }
+    EXPECT_EQ(7, last->GetPortIndex());
+    delete last;
 }
 
 // The ports a discovery message makes keep their level objects through a
