@@ -21,6 +21,7 @@ void FICONManager::PortMap::initPortMap(ms_gsw_msg const* message) {
     m_ranges.clear();
     if (message == nullptr) return;
     long long names = message->wwns.wwns_val == nullptr ? 0 : message->wwns.wwns_len;
+    m_ports.reserve(static_cast<size_t>(names));
     for (u_int i = 0; message->modules.modules_val != nullptr && i < message->modules.modules_len; ++i) {
         int first = message->modules.modules_val[i].v1;
         int last = message->modules.modules_val[i].v2;

@@ -164,6 +164,7 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
     uint32_t modules = message->modules.modules_val == nullptr ? 0 : message->modules.modules_len;
     int64_t ports = message->wwns.wwns_val == nullptr ? 0 : message->wwns.wwns_len;
     if (modules > MAX_PORT_MODULES) return ERR_ACCESS_ERROR;
+    Session* session = self.GetSession();
     // Each module's ports go into its "setPort" together, once they are made.
     std::vector<sdd*> made;
     for (uint32_t m = 0; m < modules; ++m) {
@@ -187,6 +188,7 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
         made.reserve(count);
         // The module's port level objects in one block.
         PortLevelBlock levels(count, sizeof(P));
+        if (count > 0 && session != nullptr) session->PrefetchPorts(&message->wwns.wwns_val[first], count);
         int rc = 0;
         for (int64_t p = first; p <= last; ++p) {
             if (p < 0 || p >= ports) break;
@@ -199,8 +201,9 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
             }
             made.push_back(object);
             object->add("PortType", PORT_TYPE_UNKNOWN);
-            makePortCounters(self, port);
         }
+        // The ports made are the run from the first: their counters together.
+        if (!made.empty() && session != nullptr) session->AddPortCounters(&message->wwns.wwns_val[first], made.size());
         module->addSet("setPort", made.data(), made.size());
         if (rc != 0) return rc;
     }

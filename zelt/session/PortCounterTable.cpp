@@ -29,6 +29,13 @@ std::size_t PortCounterTable::slotOf(uint64_t port) const {
     return i;
 }
 
+void PortCounterTable::prefetch(uint64_t port) const {
+    if (state_.empty()) return;
+    std::size_t i = hashOf(port) & (state_.size() - 1);
+    __builtin_prefetch(&keys_[i], 1, 3);
+    __builtin_prefetch(&state_[i], 1, 3);
+}
+
 void PortCounterTable::grow() {
     // Room for twice the ports that still have bits, at most half full.
     std::size_t live = 0;

@@ -17,6 +17,8 @@ public:
     bool take(uint64_t port, uint8_t bit);
     // The bits set for the port (0 for none).
     uint8_t bitsOf(uint64_t port) const;
+    // Starts reading the port's slot, for an add or a take soon after.
+    void prefetch(uint64_t port) const;
     // The number of bits set over all ports.
     std::size_t count() const { return count_; }
     bool empty() const { return count_ == 0; }

@@ -414,6 +414,14 @@ public:
     // them, under the session's lock, exactly as they would have been made
     // now: a lookup, a listing or a count finds the same objects either way.
     void AddPortCounters(unsigned char const* portWWN);
+    // The same for a run of ports, under one hold of the session's lock (the
+    // places of their counters read ahead together).
+    void AddPortCounters(unsigned char const (*ports)[8], size_t count);
+    // Starts reading the store's places of these ports' objects, which the
+    // caller is about to make one port at a time: the places are spread over
+    // the store, and reading them together lets their cache misses overlap
+    // instead of coming one after the other.
+    void PrefetchPorts(unsigned char const (*ports)[8], size_t count);
     sdd* getFabricParent(sdd* object);
     sdd* getParentByType(sdd* object, unsigned short type);
     size_t ObjectCount();
@@ -443,6 +451,8 @@ private:
     // The counter object the key names when it is still to be made: made now
     // (and no longer pending); null for any other key. With the lock held.
     sdd* makePendingCounter(std::string_view key);
+    // AddPortCounters for one port, the lock held.
+    void addPortCounters(unsigned char const* portWWN);
     // Drops the pending counter the key names: true when it was one.
     bool dropPendingCounter(std::string_view key);
     // Makes every pending counter object.

@@ -95,6 +95,17 @@ sdd* Session::emplaceObject(std::string_view key, unsigned short type, bool setT
 void Session::AddPortCounters(unsigned char const* portWWN) {
     if (portWWN == nullptr) return;
     std::lock_guard<CVstlMutex> hold(mutex_);
+    addPortCounters(portWWN);
+}
+
+void Session::AddPortCounters(unsigned char const (*ports)[8], size_t count) {
+    if (ports == nullptr) return;
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    for (size_t i = 0; i < count; ++i) pendingCounters_.prefetch(wwnWord(ports[i]));
+    for (size_t i = 0; i < count; ++i) addPortCounters(ports[i]);
+}
+
+void Session::addPortCounters(unsigned char const* portWWN) {
     uint8_t pending = counterBit(TYPE_PORT_ERRORS) | counterBit(TYPE_PORT_STATS);
     // Only a store that holds such objects already can hold these two.
     if (counterObjects_ > 0) {
@@ -111,6 +122,16 @@ void Session::AddPortCounters(unsigned char const* portWWN) {
         if (pending == 0) return;
     }
     pendingCounters_.add(wwnWord(portWWN), pending);
+}
+
+void Session::PrefetchPorts(unsigned char const (*ports)[8], size_t count) {
+    if (ports == nullptr) return;
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    char key[20];
+    for (size_t i = 0; i < count; ++i) {
+        OIDUtil::writeTypeAndWWN(key, TYPE_PORT, ports[i]);
+        objects_.prefetch(std::string_view(key, sizeof key));
+    }
 }
 
 sdd* Session::makePendingCounter(std::string_view key) {
