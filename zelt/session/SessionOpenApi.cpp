@@ -11,7 +11,6 @@
 #include "connection/ClientSession.h"
 #include "foundation/ApiTrace.h"
 #include "zelt/session/ExportedCall.h"
-#include "foundation/LocalHost.h"
 #include "foundation/ObjID.h"
 #include "foundation/ShutdownLock.h"
 #include "foundation/WWNAddress.h"
@@ -69,10 +68,11 @@ void discard(Session* session, _CONX_DESCRIPTOR* handle) {
     session->Release();
 }
 
-// Announces the asynchronous-response receiver to the switch when one runs.
+// Announces the asynchronous-response receiver to the switch when one runs
+// (the call finds the host's address facing the switch itself).
 void announceReceiver(_CONX_DESCRIPTOR* handle) {
     uint16_t port = ARPMngr::listenPort();
-    if (port != 0) rpcEnableArr(handle, getLocalHost(), port);
+    if (port != 0) rpcEnableArr(handle, 0, port);
 }
 
 void installVerifier(_CONX_DESCRIPTOR* handle, Session* session) {
