@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -174,7 +175,7 @@ _CONX_DESCRIPTOR* Fabric_Connection_Impl_RPC::getConx_Descriptor() const { retur
 
 std::set<WWNAddress> Fabric_Connection_Impl_RPC::getIEWWNSet() const {
     std::lock_guard<std::mutex> hold(ieLock_);
-    return ieWWNs_;
+    return std::set<WWNAddress>(ieWWNs_.begin(), ieWWNs_.end());
 }
 void Fabric_Connection_Impl_RPC::clearIEWWNList() {
     std::lock_guard<std::mutex> hold(ieLock_);
@@ -182,7 +183,14 @@ void Fabric_Connection_Impl_RPC::clearIEWWNList() {
 }
 void Fabric_Connection_Impl_RPC::addIEWWN(WWNAddress& wwn) {
     std::lock_guard<std::mutex> hold(ieLock_);
-    ieWWNs_.insert(wwn);
+    auto at = std::lower_bound(ieWWNs_.begin(), ieWWNs_.end(), wwn);
+    if (at == ieWWNs_.end() || !(*at == wwn)) ieWWNs_.insert(at, wwn);
+}
+void Fabric_Connection_Impl_RPC::setIEWWNList(std::vector<WWNAddress> wwns) {
+    std::sort(wwns.begin(), wwns.end());
+    wwns.erase(std::unique(wwns.begin(), wwns.end()), wwns.end());
+    std::lock_guard<std::mutex> hold(ieLock_);
+    ieWWNs_.swap(wwns);
 }
 
 void Fabric_Connection_Impl_RPC::setTransactionVerifier(TransactionVerifier* v) { verifier_ = v; }

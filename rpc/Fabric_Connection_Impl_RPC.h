@@ -72,6 +72,9 @@ public:
     virtual std::set<WWNAddress> getIEWWNSet() const;
     virtual void clearIEWWNList();
     virtual void addIEWWN(WWNAddress& wwn);
+    // Replaces the list in one step with these WWNs (a fabric's elements as
+    // a discovery read them): a reader finds the old list or the new one.
+    virtual void setIEWWNList(std::vector<WWNAddress> wwns);
     virtual void setTransactionVerifier(TransactionVerifier* verifier);
     virtual void clearTransactionVerifier();
     virtual TransactionVerifier* getTransactionVerifier() const;
@@ -198,8 +201,8 @@ private:
     mutable std::atomic<bool> eventing_{false};
     std::atomic<TransactionVerifier*> verifier_{nullptr};
     std::atomic<uint32_t> sessionId_{0xFFFFFFFFu};  // none set yet
-    std::set<WWNAddress> ieWWNs_;
-    mutable std::mutex ieLock_;  // the set is read and written by several users
+    std::vector<WWNAddress> ieWWNs_;  // ascending, each once
+    mutable std::mutex ieLock_;       // the list is read and written by several users
     std::atomic<_CONX_DESCRIPTOR*> owner_{nullptr};
     std::string peer_;  // allowed to send asynchronous responses while this connection lives
     mutable std::mutex ticketLock_;  // the tickets; taken after the connection's lock, nothing called under it

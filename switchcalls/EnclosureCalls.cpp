@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "foundation/WWNAddress.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
@@ -492,28 +493,51 @@ int platSetInfo(_CONX_DESCRIPTOR* handle, ms_splatinfo_req* request) {
 
 }  // extern "C"
 
-int discoverFabricVisited(_CONX_DESCRIPTOR* handle, int32_t depth, ms_gfabric_msg** out,
-                          ReplyElementVisitor* visitor) {
-    int rc = readCopy(
-        "discoverFabric", handle, true, out, MS_DISCOVER_FABRIC,
-        [&](MsCall& c) { c.arm().gfabric.depth = static_cast<fabric_discover_depth>(depth); },
-        [](auto& a) -> auto& { return a.gfabric; }, visitor);
+int discoverFabricInPlace(_CONX_DESCRIPTOR* handle, int32_t depth, ReplyElementVisitor* visitor,
+                          std::function<int(ms_gfabric_msg&)> const& use) {
+    switchCallTrace("Entering ", "discoverFabric");
+    if (handle == nullptr)
+        return SWC_ERR_BAD_ARGUMENT;
+    MsCall call(MS_DISCOVER_FABRIC);
+    call.arm().gfabric.depth = static_cast<fabric_discover_depth>(depth);
+    int rc = call.read(handle, visitor);
     if (rc != 0)
         return rc;
-    ms_gfabric_msg* copy = *out;
-    copy->v1 = copy->v2 = copy->v3 = copy->v4 = 0;
-    BorrowedRPCConn conn(handle, true);
-    if (conn.get() == nullptr) {
-        free_gfabric_msg(copy);
-        *out = nullptr;
-        return SWC_ERR_NO_CONNECTION;
-    }
-    conn.get()->clearIEWWNList();
-    for (u_int i = 0; i < copy->switches.switches_len; ++i) {
-        ms_gsw_msg& sw = copy->switches.switches_val[i];
+    ms_gfabric_msg& answer = call.answer().gfabric;
+    answer.v1 = answer.v2 = answer.v3 = answer.v4 = 0;
+    std::vector<WWNAddress> elements;
+    elements.reserve(answer.switches.switches_val == nullptr ? 0 : answer.switches.switches_len);
+    for (u_int i = 0; answer.switches.switches_val != nullptr && i < answer.switches.switches_len; ++i) {
+        ms_gsw_msg& sw = answer.switches.switches_val[i];
         sw.value = 0;
-        WWNAddress wwn(reinterpret_cast<unsigned char const*>(sw.wwn));
-        conn.get()->addIEWWN(wwn);
+        elements.emplace_back(reinterpret_cast<unsigned char const*>(sw.wwn));
     }
-    return 0;
+    {
+        BorrowedRPCConn conn(handle, true);
+        if (conn.get() == nullptr)
+            return SWC_ERR_NO_CONNECTION;
+        conn.get()->setIEWWNList(std::move(elements));
+    }
+    rc = use(answer);
+    if (rc == 0)
+        switchCallTrace("Exiting ", "discoverFabric");
+    return rc;
+}
+
+int discoverFabricVisited(_CONX_DESCRIPTOR* handle, int32_t depth, ms_gfabric_msg** out,
+                          ReplyElementVisitor* visitor) {
+    if (out == nullptr)
+        return SWC_ERR_BAD_ARGUMENT;
+    *out = nullptr;
+    return discoverFabricInPlace(handle, depth, visitor, [&](ms_gfabric_msg& answer) {
+        ms_gfabric_msg* copy = static_cast<ms_gfabric_msg*>(copyToBlock(&answer, sizeof answer));
+        if (copy == nullptr)
+            return SWC_ERR_NO_MEMORY;
+        if (!copyLists(*copy, answer)) {
+            freeRecord(copy);
+            return SWC_ERR_NO_MEMORY;
+        }
+        *out = copy;
+        return 0;
+    });
 }

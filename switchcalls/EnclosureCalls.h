@@ -14,6 +14,7 @@
 #define SWITCHCALLS_ENCLOSURECALLS_H
 
 #include <cstdint>
+#include <functional>
 
 #include "remapi.h"
 #include "rpc/ReplyElementVisitor.h"
@@ -73,5 +74,11 @@ int platSetInfo(_CONX_DESCRIPTOR* handle, ms_splatinfo_req* request);
 // status is judged and before it is copied (rpc/ReplyElementVisitor.h).
 int discoverFabricVisited(_CONX_DESCRIPTOR* handle, int32_t depth, ms_gfabric_msg** out,
                           ReplyElementVisitor* visitor);
+// The same with no copy made: 'use' is given the answer where the call
+// decoded it, while the call still holds it, and what it answers is the
+// result (the switch's or the connection's failure comes first, 'use' then
+// not called).
+int discoverFabricInPlace(_CONX_DESCRIPTOR* handle, int32_t depth, ReplyElementVisitor* visitor,
+                          std::function<int(ms_gfabric_msg&)> const& use);
 
 #endif

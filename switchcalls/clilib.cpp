@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -442,11 +443,10 @@ extern "C" int giel(_CONX_DESCRIPTOR* handle, unsigned char const* key, void** o
         freeMsWwnList(list);
         return SWC_ERR_NO_CONNECTION;
     }
-    conn->clearIEWWNList();
-    for (int32_t i = 0; i < list->count; ++i) {
-        WWNAddress w(list->entries[i].wwn);
-        conn->addIEWWN(w);
-    }
+    std::vector<WWNAddress> elements;
+    elements.reserve(list->count > 0 ? static_cast<size_t>(list->count) : 0);
+    for (int32_t i = 0; i < list->count; ++i) elements.emplace_back(list->entries[i].wwn);
+    conn->setIEWWNList(std::move(elements));
     ConxUtil::returnRPCConn(conn, handle);
     *out = list;
     return 0;

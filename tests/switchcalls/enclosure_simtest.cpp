@@ -56,6 +56,17 @@ TEST_F(Enclosure, QuickDiscoveryLeavesJustTheFoundSwitches) {
     free_gfabric_msg(f);
     std::set<WWNAddress> expected = {WWNAddress(kOne.b), WWNAddress(kTwo.b), WWNAddress(kThree.b)};
     EXPECT_EQ(expected, interconnectElements());
+    {
+        // One added later joins the list once, however often it is added.
+        BorrowedRPCConn c(handle, true);
+        ASSERT_NE(nullptr, c.get());
+        WWNAddress later(Wwn8("10:00:00:00:00:00:00:01").b), again(kTwo.b);
+        c.get()->addIEWWN(later);
+        c.get()->addIEWWN(later);
+        c.get()->addIEWWN(again);
+        expected.insert(later);
+    }
+    EXPECT_EQ(expected, interconnectElements());
 
     ms_gsw_msg* sw = nullptr;
     ASSERT_EQ(0, discoverSwitch(handle, kThree.b, &sw));

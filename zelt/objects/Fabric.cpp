@@ -459,64 +459,58 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
             }));
     }
 
-    ms_gfabric_msg* reply = nullptr;
-    int rc = 0;
-    for (int attempt = 1;; ++attempt) {
-        reply = nullptr;
-        rc = discoverFabricVisited(h, DISCOVERY_DEPTH, &reply, stream.get());
-        if (rc == 0 && reply != nullptr) {
-            u_int listed = reply->switches.switches_val == nullptr ? 0 : reply->switches.switches_len;
-            // A fabric still settling lists fewer switches than it has.
-            if (listed >= static_cast<u_int>(switchCount)) break;
-            free_gfabric_msg(reply);
-            reply = nullptr;
-            rc = ERR_FABRIC_LOGICAL_BUSY;
-        } else if (rc == 0) {
-            rc = ERR_CONX_FAILED;
-        } else {
-            if (reply != nullptr) free_gfabric_msg(reply);
-            if (rc != ERR_FABRIC_LOGICAL_BUSY) return rc;
+    // The answer is built where the call decoded it, while the call holds
+    // it (no copy of it is made).
+    bool used = false, settling = false;
+    auto build = [&](ms_gfabric_msg& reply) -> int {
+        used = true;
+        u_int listed = reply.switches.switches_val == nullptr ? 0 : reply.switches.switches_len;
+        // A fabric still settling lists fewer switches than it has.
+        settling = listed < static_cast<u_int>(switchCount);
+        if (settling) return ERR_FABRIC_LOGICAL_BUSY;
+        if (stream != nullptr && stream->builtThisAnswer(listed)) {
+            // The switches left for after the call, in the answer's order, as
+            // far as the builds went.
+            for (u_int i : stream->deferred()) {
+                int rc = buildListed(&reply.switches.switches_val[i]);
+                if (rc != 0) return rc;
+            }
+            return stream->outcome();
         }
+        // The answer as a whole (and an answer decoded again after a call
+        // sent anew, over what an earlier try built: as a resynchronisation
+        // does).
+        if (session != nullptr) {
+            // Each switch makes itself, its modules and its ports.
+            size_t objects = 0, ports = 0;
+            for (u_int i = 0; i < listed; ++i) {
+                ms_gsw_msg const& message = reply.switches.switches_val[i];
+                objects += 1 + message.modules.modules_len + message.wwns.wwns_len;
+                ports += message.wwns.wwns_len;
+            }
+            session->ReserveObjects(objects, ports);
+        }
+        // The fabric's switches are replaced in one step, before the switch
+        // calls of their hierarchies: another thread's build that reads them
+        // meanwhile finds the whole fabric.
+        fabric->clearSet("setSwitch");
+        for (u_int i = 0; i < listed; ++i)
+            if (FabricSwitch(fabric, toWWN(reply.switches.switches_val[i].wwn)) == nullptr) return ERR_NO_MEMORY;
+        for (u_int i = 0; i < listed; ++i) {
+            int rc = buildListed(&reply.switches.switches_val[i]);
+            if (rc != 0) return rc;
+        }
+        return 0;
+    };
+    for (int attempt = 1;; ++attempt) {
+        used = settling = false;
+        int rc = discoverFabricInPlace(h, DISCOVERY_DEPTH, stream.get(), build);
+        // Busy: the switch's answer, or a fabric still settling; a build's
+        // own failure is the result.
+        if (rc != ERR_FABRIC_LOGICAL_BUSY || (used && !settling)) return rc;
         busyPause();
         if (attempt >= BUSY_TRIES) return rc;
     }
-    struct Release {
-        ms_gfabric_msg* r;
-        ~Release() { free_gfabric_msg(r); }
-    } release{reply};
-
-    if (stream != nullptr && stream->builtThisAnswer(reply->switches.switches_len)) {
-        // The switches left for after the call, in the answer's order, as
-        // far as the builds went.
-        for (u_int i : stream->deferred()) {
-            rc = buildListed(&reply->switches.switches_val[i]);
-            if (rc != 0) return rc;
-        }
-        return stream->outcome();
-    }
-    // The answer as a whole (and an answer decoded again after a call sent
-    // anew, over what an earlier try built: as a resynchronisation does).
-    if (session != nullptr) {
-        // Each switch makes itself, its modules and its ports.
-        size_t objects = 0, ports = 0;
-        for (u_int i = 0; i < reply->switches.switches_len; ++i) {
-            ms_gsw_msg const& message = reply->switches.switches_val[i];
-            objects += 1 + message.modules.modules_len + message.wwns.wwns_len;
-            ports += message.wwns.wwns_len;
-        }
-        session->ReserveObjects(objects, ports);
-    }
-    // The fabric's switches are replaced in one step, before the switch
-    // calls of their hierarchies: another thread's build that reads them
-    // meanwhile finds the whole fabric.
-    fabric->clearSet("setSwitch");
-    for (u_int i = 0; i < reply->switches.switches_len; ++i)
-        if (FabricSwitch(fabric, toWWN(reply->switches.switches_val[i].wwn)) == nullptr) return ERR_NO_MEMORY;
-    for (u_int i = 0; i < reply->switches.switches_len; ++i) {
-        rc = buildListed(&reply->switches.switches_val[i]);
-        if (rc != 0) return rc;
-    }
-    return 0;
 }
 
 int Fabric::DiscoverSwitchHierarchySlow(void* handle, sdd* fabric, void* elementList, int proxyLevel,
