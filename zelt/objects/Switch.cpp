@@ -188,7 +188,6 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
         made.reserve(count);
         // The module's port level objects in one block.
         PortLevelBlock levels(count, sizeof(P));
-        if (count > 0 && session != nullptr) session->PrefetchPorts(&message->wwns.wwns_val[first], count);
         int rc = 0;
         for (int64_t p = first; p <= last; ++p) {
             if (p < 0 || p >= ports) break;

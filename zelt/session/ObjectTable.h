@@ -212,15 +212,6 @@ public:
         return found ? iterator(this, at) : end();
     }
 
-    // Starts reading the slot where the key's run begins, for a lookup or
-    // an insert of that key soon after: a caller that knows the keys it is
-    // about to make lets their cache misses overlap.
-    void prefetch(std::string_view key) const
-    {
-        if (capacity_ != 0)
-            __builtin_prefetch(&slots_[home(hash_(key))], 1, 3);
-    }
-
     // The key's entry, made with the value's arguments only when the key is
     // new: its position and whether it was made. A failed allocation
     // (std::bad_alloc) or construction (what the value's throws) leaves the

@@ -417,11 +417,6 @@ public:
     // The same for a run of ports, under one hold of the session's lock (the
     // places of their counters read ahead together).
     void AddPortCounters(unsigned char const (*ports)[8], size_t count);
-    // Starts reading the store's places of these ports' objects, which the
-    // caller is about to make one port at a time: the places are spread over
-    // the store, and reading them together lets their cache misses overlap
-    // instead of coming one after the other.
-    void PrefetchPorts(unsigned char const (*ports)[8], size_t count);
     sdd* getFabricParent(sdd* object);
     sdd* getParentByType(sdd* object, unsigned short type);
     size_t ObjectCount();

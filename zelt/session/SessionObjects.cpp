@@ -124,16 +124,6 @@ void Session::addPortCounters(unsigned char const* portWWN) {
     pendingCounters_.add(wwnWord(portWWN), pending);
 }
 
-void Session::PrefetchPorts(unsigned char const (*ports)[8], size_t count) {
-    if (ports == nullptr) return;
-    std::lock_guard<CVstlMutex> hold(mutex_);
-    char key[20];
-    for (size_t i = 0; i < count; ++i) {
-        OIDUtil::writeTypeAndWWN(key, TYPE_PORT, ports[i]);
-        objects_.prefetch(std::string_view(key, sizeof key));
-    }
-}
-
 sdd* Session::makePendingCounter(std::string_view key) {
     if (pendingCounters_.empty()) return nullptr;
     unsigned short type = 0;

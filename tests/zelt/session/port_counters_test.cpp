@@ -180,8 +180,7 @@ TEST(PortCounterTable, KeepsWhatAMapWould) {
     EXPECT_FALSE(table.take(0, 2));
 }
 
-// A module's run of ports given at once (with their places read ahead, as
-// discovery does) leaves the store as the ports given one by one would: a
+// A module's run of ports given at once, as discovery gives them, leaves the store as the ports given one by one would: a
 // counter held before is completed, the others are made on first use.
 TEST(PortCounters, RunOfPortsAsEachAlone) {
     unsigned char const run[3][8] = {{0x20, 0x00, 0x00, 0x05, 0x1e, 0x16, 0x01, 0x0a},
@@ -193,10 +192,8 @@ TEST(PortCounters, RunOfPortsAsEachAlone) {
         s->CreateObject(18, run[1]);  // held before the discovery
     }
     for (auto const& port : run) alone->AddPortCounters(port);
-    together->PrefetchPorts(run, 3);
     together->AddPortCounters(run, 3);
     together->AddPortCounters(nullptr, 3);  // nothing
-    together->PrefetchPorts(nullptr, 3);
     EXPECT_EQ(alone->ObjectCount(), together->ObjectCount());
     EXPECT_NE(nullptr, together->FindObject("0012200000051e16010b")->getVerObj());
     for (char const* key : {"0012200000051e16010a", "0013200000051e16010b", "0012210000051e16010a",
