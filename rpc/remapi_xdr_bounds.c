@@ -15,6 +15,8 @@
  */
 #include "rpc/remapi_xdr_bounds.h"
 
+#include "remapi.h"
+
 #include <limits.h>
 #include <stdatomic.h>
 #include <stdint.h>
@@ -133,6 +135,35 @@ static u_int inline_units(XDR *xdrs, char *target, u_int n, u_int width)
 /* The most elements taken from the stream's buffer at once. */
 #define INLINE_UNITS 4096u
 
+/* The element routines an array is read in runs of whole elements for: each
+ * element a fixed vector of one-byte units (a WWN, eight), which holds no
+ * memory; the units an element takes, 0 for every other routine. */
+static u_int byte_vector_element(xdrproc_t elproc, u_int elsize)
+{
+    if (elsize == sizeof(pwwn_t) && elproc == (xdrproc_t)xdr_pwwn_t)
+        return sizeof(pwwn_t);
+    return 0;
+}
+
+/* Decodes up to n such elements of per units each straight from the
+ * stream's own buffer, as many whole elements as it holds in one piece
+ * (halving the request until they fit); answers how many, 0 when not one is
+ * there (the element routine then reads the next, refilling the buffer). */
+static u_int inline_byte_vectors(XDR *xdrs, char *target, u_int n, u_int per)
+{
+    const unsigned char *units;
+    u_int want;
+
+    for (want = n; want > 0; want /= 2) {
+        units = (const unsigned char *)XDR_INLINE(xdrs, want * per * 4);
+        if (units == NULL)
+            continue;
+        take_units(units, target, want * per, 1);
+        return want;
+    }
+    return 0;
+}
+
 static _Thread_local const struct orv_xdr_visitor *current_visitor = NULL;
 
 const struct orv_xdr_visitor *orv_xdr_set_visitor(const struct orv_xdr_visitor *visitor)
@@ -158,11 +189,13 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
 {
     u_int count, cap = 0, i;
     u_int width = word_element(elproc, elsize);
+    u_int per = width == 0 ? byte_vector_element(elproc, elsize) : 0;
     char *target;
 
-    if (xdrs->x_op == XDR_FREE && width != 0) {
-        /* Elements of one unit hold no memory: the block alone is freed, as
-         * the RPC library frees it after visiting each element. */
+    if (xdrs->x_op == XDR_FREE && (width != 0 || per != 0)) {
+        /* Elements of one unit, or of a fixed vector of them, hold no
+         * memory: the block alone is freed, as the RPC library frees it
+         * after visiting each element. */
         free(*addrp);
         *addrp = NULL;
         return TRUE;
@@ -215,6 +248,14 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
             /* Elements of one unit each are read in runs from the buffer. */
             u_int run = cap - i < INLINE_UNITS ? cap - i : INLINE_UNITS;
             u_int got = inline_units(xdrs, target + (size_t)i * elsize, run, width);
+            if (got != 0) {
+                i += got - 1;
+                continue;
+            }
+        } else if (per != 0 && (current_visitor == NULL || current_visitor->elproc != elproc)) {
+            /* So are whole elements of a fixed vector of units. */
+            u_int run = cap - i < INLINE_UNITS / per ? cap - i : INLINE_UNITS / per;
+            u_int got = inline_byte_vectors(xdrs, target + (size_t)i * elsize, run, per);
             if (got != 0) {
                 i += got - 1;
                 continue;

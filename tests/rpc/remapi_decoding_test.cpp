@@ -360,6 +360,46 @@ TEST(RemapiDecoding, CharacterArraysDecodeAlikeFromAnyPiecesOfTheBuffer) {
     xdr_free((xdrproc_t)xdr_zonedb_dump_ret, reinterpret_cast<char*>(&r));
 }
 
+// A switch's list of port WWNs decodes alike in runs of whole WWNs from any
+// pieces of the buffer and WWN by WWN; a unit's high bytes are dropped
+// either way; the list is released whole.
+TEST(RemapiDecoding, WwnListsDecodeAlikeFromAnyPiecesOfTheBuffer) {
+    uint32_t const ports = 700;  // more than one run
+    Wire w;
+    w.u(256).u(0).u(0).u(0).u(0).u(1);
+    w.bytesAsUnits(wwnBytes(1)).u(0x0300006d).u(0).u(0).u(1).u(0).u(ports - 1);
+    w.u(ports);
+    for (uint32_t p = 0; p < ports; ++p) {
+        w.u(0x100 | (p & 0xff)).u(p >> 8);  // the first unit's high bytes set
+        for (int b = 2; b < 8; ++b) w.u(uint32_t(p * 8 + b) & 0xff);
+    }
+    Bytes wire = w;
+    auto expectPorts = [&](ms_gfabric_msg const& m) {
+        ASSERT_EQ(1u, m.switches.switches_len);
+        ms_gsw_msg const& sw = m.switches.switches_val[0];
+        ASSERT_EQ(ports, sw.wwns.wwns_len);
+        for (uint32_t p = 0; p < ports; ++p) {
+            unsigned char const* got = sw.wwns.wwns_val[p];
+            ASSERT_EQ(p & 0xff, got[0]) << p;
+            ASSERT_EQ(p >> 8, got[1]) << p;
+            for (int b = 2; b < 8; ++b) ASSERT_EQ((p * 8 + b) & 0xff, got[b]) << p;
+        }
+    };
+    {
+        Decoded<ms_gfabric_msg> unlent((xdrproc_t)xdr_ms_gfabric_msg);
+        UnlentStream in(wire);
+        ASSERT_TRUE(xdr_ms_gfabric_msg(&in.x, &unlent.rec));
+        expectPorts(unlent.rec);
+    }
+    for (size_t window : {4u, 28u, 32u, 36u, 100u, 4096u, 1u << 20}) {
+        SCOPED_TRACE(window);
+        Decoded<ms_gfabric_msg> m((xdrproc_t)xdr_ms_gfabric_msg);
+        WindowedStream in(wire, window);
+        ASSERT_TRUE(xdr_ms_gfabric_msg(&in.x, &m.rec));
+        expectPorts(m.rec);
+    }
+}
+
 // A reply that ends inside a switch's WWN list fails, and what it decoded is
 // released whole.
 TEST(RemapiDecoding, FabricReplyCutInsideAWwnFailsAndIsReleased) {
