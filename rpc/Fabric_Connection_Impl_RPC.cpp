@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -177,18 +176,7 @@ std::set<WWNAddress> Fabric_Connection_Impl_RPC::getIEWWNSet() const {
     std::lock_guard<std::mutex> hold(ieLock_);
     return std::set<WWNAddress>(ieWWNs_.begin(), ieWWNs_.end());
 }
-void Fabric_Connection_Impl_RPC::clearIEWWNList() {
-    std::lock_guard<std::mutex> hold(ieLock_);
-    ieWWNs_.clear();
-}
-void Fabric_Connection_Impl_RPC::addIEWWN(WWNAddress& wwn) {
-    std::lock_guard<std::mutex> hold(ieLock_);
-    auto at = std::lower_bound(ieWWNs_.begin(), ieWWNs_.end(), wwn);
-    if (at == ieWWNs_.end() || !(*at == wwn)) ieWWNs_.insert(at, wwn);
-}
 void Fabric_Connection_Impl_RPC::setIEWWNList(std::vector<WWNAddress> wwns) {
-    std::sort(wwns.begin(), wwns.end());
-    wwns.erase(std::unique(wwns.begin(), wwns.end()), wwns.end());
     std::lock_guard<std::mutex> hold(ieLock_);
     ieWWNs_.swap(wwns);
 }

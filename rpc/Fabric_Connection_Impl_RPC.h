@@ -70,8 +70,6 @@ public:
     virtual void setConx_Descriptor(_CONX_DESCRIPTOR* owner);
     virtual _CONX_DESCRIPTOR* getConx_Descriptor() const;
     virtual std::set<WWNAddress> getIEWWNSet() const;
-    virtual void clearIEWWNList();
-    virtual void addIEWWN(WWNAddress& wwn);
     // Replaces the list in one step with these WWNs (a fabric's elements as
     // a discovery read them): a reader finds the old list or the new one.
     virtual void setIEWWNList(std::vector<WWNAddress> wwns);
@@ -201,7 +199,7 @@ private:
     mutable std::atomic<bool> eventing_{false};
     std::atomic<TransactionVerifier*> verifier_{nullptr};
     std::atomic<uint32_t> sessionId_{0xFFFFFFFFu};  // none set yet
-    std::vector<WWNAddress> ieWWNs_;  // ascending, each once
+    std::vector<WWNAddress> ieWWNs_;  // as the last discovery read them
     mutable std::mutex ieLock_;       // the list is read and written by several users
     std::atomic<_CONX_DESCRIPTOR*> owner_{nullptr};
     std::string peer_;  // allowed to send asynchronous responses while this connection lives

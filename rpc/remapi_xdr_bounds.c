@@ -113,26 +113,27 @@ static void take_units(const unsigned char *units, char *target, u_int n, u_int 
     }
 }
 
-/* Decodes up to n elements of one unit each (see word_element) straight from
- * the stream's own buffer, as many as it holds in one piece (halving the
- * request until it fits); answers how many, 0 when not one is there (the
- * element routine then reads the next, refilling the buffer). */
-static u_int inline_units(XDR *xdrs, char *target, u_int n, u_int width)
+/* Decodes up to n elements of per units each (one for the elements of
+ * word_element, more for those of byte_vector_element) straight from the
+ * stream's own buffer, as many whole elements as it holds in one piece
+ * (halving the request until they fit); answers how many, 0 when not one is
+ * there (the element routine then reads the next, refilling the buffer). */
+static u_int inline_elements(XDR *xdrs, char *target, u_int n, u_int per, u_int width)
 {
     const unsigned char *units;
     u_int want;
 
     for (want = n; want > 0; want /= 2) {
-        units = (const unsigned char *)XDR_INLINE(xdrs, want * 4);
+        units = (const unsigned char *)XDR_INLINE(xdrs, want * per * 4);
         if (units == NULL)
             continue;
-        take_units(units, target, want, width);
+        take_units(units, target, want * per, width);
         return want;
     }
     return 0;
 }
 
-/* The most elements taken from the stream's buffer at once. */
+/* The most units taken from the stream's buffer at once. */
 #define INLINE_UNITS 4096u
 
 /* The element routines an array is read in runs of whole elements for: each
@@ -142,25 +143,6 @@ static u_int byte_vector_element(xdrproc_t elproc, u_int elsize)
 {
     if (elsize == sizeof(pwwn_t) && elproc == (xdrproc_t)xdr_pwwn_t)
         return sizeof(pwwn_t);
-    return 0;
-}
-
-/* Decodes up to n such elements of per units each straight from the
- * stream's own buffer, as many whole elements as it holds in one piece
- * (halving the request until they fit); answers how many, 0 when not one is
- * there (the element routine then reads the next, refilling the buffer). */
-static u_int inline_byte_vectors(XDR *xdrs, char *target, u_int n, u_int per)
-{
-    const unsigned char *units;
-    u_int want;
-
-    for (want = n; want > 0; want /= 2) {
-        units = (const unsigned char *)XDR_INLINE(xdrs, want * per * 4);
-        if (units == NULL)
-            continue;
-        take_units(units, target, want * per, 1);
-        return want;
-    }
     return 0;
 }
 
@@ -188,11 +170,15 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
                      u_int elsize, xdrproc_t elproc)
 {
     u_int count, cap = 0, i;
+    /* Elements read in runs from the buffer: per units each, of width bytes
+     * (width 0: element by element). */
     u_int width = word_element(elproc, elsize);
-    u_int per = width == 0 ? byte_vector_element(elproc, elsize) : 0;
+    u_int per = width != 0 ? 1 : byte_vector_element(elproc, elsize);
     char *target;
 
-    if (xdrs->x_op == XDR_FREE && (width != 0 || per != 0)) {
+    if (per != 0 && width == 0)
+        width = 1;
+    if (xdrs->x_op == XDR_FREE && width != 0) {
         /* Elements of one unit, or of a fixed vector of them, hold no
          * memory: the block alone is freed, as the RPC library frees it
          * after visiting each element. */
@@ -244,18 +230,11 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
             cap = want;
             *sizep = cap;           /* elements not decoded yet are zero */
         }
-        if (width != 0) {
-            /* Elements of one unit each are read in runs from the buffer. */
-            u_int run = cap - i < INLINE_UNITS ? cap - i : INLINE_UNITS;
-            u_int got = inline_units(xdrs, target + (size_t)i * elsize, run, width);
-            if (got != 0) {
-                i += got - 1;
-                continue;
-            }
-        } else if (per != 0 && (current_visitor == NULL || current_visitor->elproc != elproc)) {
-            /* So are whole elements of a fixed vector of units. */
+        if (width != 0 && (current_visitor == NULL || current_visitor->elproc != elproc)) {
+            /* Such elements are read in runs from the buffer (those a
+             * visitor watches one by one). */
             u_int run = cap - i < INLINE_UNITS / per ? cap - i : INLINE_UNITS / per;
-            u_int got = inline_byte_vectors(xdrs, target + (size_t)i * elsize, run, per);
+            u_int got = inline_elements(xdrs, target + (size_t)i * elsize, run, per, width);
             if (got != 0) {
                 i += got - 1;
                 continue;

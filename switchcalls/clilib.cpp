@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/LogManager.h"
 #include "foundation/VersionUtil.h"

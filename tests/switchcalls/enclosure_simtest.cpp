@@ -33,8 +33,7 @@ TEST_F(Enclosure, QuickDiscoveryLeavesJustTheFoundSwitches) {
     {
         BorrowedRPCConn c(handle, true);
         ASSERT_NE(nullptr, c.get());
-        WWNAddress stale(Wwn8("10:00:00:00:00:00:00:77").b);
-        c.get()->addIEWWN(stale);
+        c.get()->setIEWWNList({WWNAddress(Wwn8("10:00:00:00:00:00:00:77").b)});
     }
     ms_gfabric_msg* f = nullptr;
     ASSERT_EQ(0, discoverFabric(handle, 256, &f));
@@ -55,17 +54,6 @@ TEST_F(Enclosure, QuickDiscoveryLeavesJustTheFoundSwitches) {
     EXPECT_EQ(nullptr, two.modules.modules_val);
     free_gfabric_msg(f);
     std::set<WWNAddress> expected = {WWNAddress(kOne.b), WWNAddress(kTwo.b), WWNAddress(kThree.b)};
-    EXPECT_EQ(expected, interconnectElements());
-    {
-        // One added later joins the list once, however often it is added.
-        BorrowedRPCConn c(handle, true);
-        ASSERT_NE(nullptr, c.get());
-        WWNAddress later(Wwn8("10:00:00:00:00:00:00:01").b), again(kTwo.b);
-        c.get()->addIEWWN(later);
-        c.get()->addIEWWN(later);
-        c.get()->addIEWWN(again);
-        expected.insert(later);
-    }
     EXPECT_EQ(expected, interconnectElements());
 
     ms_gsw_msg* sw = nullptr;

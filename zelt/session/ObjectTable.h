@@ -220,13 +220,9 @@ public:
     std::pair<iterator, bool> try_emplace(std::string_view key, Args&&... args)
     {
         uint64_t const h = hash_(key);
-        std::size_t at = capacity_;
-        if (capacity_ != 0) {
-            auto const [slot, found] = probe(key, h);
-            if (found)
-                return {iterator(this, slot), false};
-            at = slot;
-        }
+        auto [at, found] = locate(key, h);
+        if (found)
+            return {iterator(this, at), false};
         void* block = take();
         Entry* entry;
         try {
@@ -258,13 +254,9 @@ public:
             return {end(), false};
         std::string_view const key = node.key();
         uint64_t const h = hash_(key);
-        std::size_t at = capacity_;
-        if (capacity_ != 0) {
-            auto const [slot, found] = probe(key, h);
-            if (found)
-                return {iterator(this, slot), false};
-            at = slot;
-        }
+        auto [at, found] = locate(key, h);
+        if (found)
+            return {iterator(this, at), false};
         if (size_ >= limit_) {
             grow();
             at = freeSlot(h);
@@ -345,6 +337,12 @@ private:
             if (s.hash == h && s.entry->key() == key)
                 return {i, true};
         }
+    }
+    // probe, for a table that may have no slots yet: their number then, and
+    // false (the table grows before anything goes in).
+    std::pair<std::size_t, bool> locate(std::string_view key, uint64_t h) const
+    {
+        return capacity_ != 0 ? probe(key, h) : std::pair<std::size_t, bool>(capacity_, false);
     }
     std::size_t freeSlot(uint64_t h) const
     {
