@@ -32,9 +32,16 @@ using Id = std::string const*;
 
 bool has(Id id) { return id != nullptr && !id->empty(); }
 
-void fillOid(OID_t& to, Id id, uint32_t sessionId) {
-    static std::string const none;
-    objmodel::fillOid(to, id != nullptr ? *id : none, sessionId);
+// An identifier written into a zeroed record: its text, cut to the field
+// (the NUL is already there), and the session.
+void placeOid(OID_t& to, std::string_view text, uint32_t sessionId) {
+    std::memcpy(to.oid, text.data(), std::min(text.size(), sizeof to.oid - 1));
+    to.sessionId = sessionId;
+}
+
+void placeOid(OID_t& to, Id id, uint32_t sessionId) {
+    if (id != nullptr) placeOid(to, std::string_view(*id), sessionId);
+    else to.sessionId = sessionId;
 }
 
 uint32_t bits(EnumMemberType type) { return static_cast<uint32_t>(type); }
@@ -98,11 +105,19 @@ public:
     }
     // A zeroed block of size bytes.
     void* take(size_t size) {
+        // The blocks were zeroed when made, long enough before the walk
+        // fills them to have left the cache: each is fetched for writing a
+        // few records ahead.
+        size_t const ahead = next_ + kAhead;
+        if (ahead < blocks_.size())
+            for (size_t line = 0; line < sizes_[ahead]; line += 64)
+                __builtin_prefetch(static_cast<char*>(blocks_[ahead]) + line, 1);
         if (next_ < blocks_.size() && sizes_[next_] == size) return blocks_[next_++];
         return orvLibMemAlloc(static_cast<int>(size));
     }
 
 private:
+    static constexpr size_t kAhead = 6;
     std::vector<unsigned> sizes_;
     std::vector<void*> blocks_;
     size_t next_ = 0;  // the blocks before it are the walk's
@@ -145,9 +160,7 @@ public:
     }
     void put(std::string_view id) {
         if (array_ == nullptr || id.empty() || used_ >= capacity_) return;
-        OID_t& to = array_[used_++];  // zeroed with the block
-        std::memcpy(to.oid, id.data(), std::min(id.size(), sizeof to.oid - 1));
-        to.sessionId = sid_;
+        placeOid(array_[used_++], id, sid_);  // zeroed with the block
     }
 
 private:
@@ -269,16 +282,53 @@ void describeMembers(std::string& out, EnumZoningObjectType kind, ZIRE_MemberVec
 }
 
 // Whether the members as read are those the text begins with (its first
-// `read` bytes, as describeMembers gives them).
+// `read` bytes, as describeMembers gives them). Compared in place, field by
+// field: a listing compares every container it walks.
 bool sameMembers(std::string const& text, size_t read, EnumZoningObjectType kind, ZIRE_MemberVector const* list) {
     if (read > text.size()) return false;
-    size_t at = 0;
-    bool const same = eachMemberPart(kind, list, [&](char const* bytes, size_t size) {
-        if (size > read - at || std::memcmp(text.data() + at, bytes, size) != 0) return false;
-        at += size;
+    char const* at = text.data();
+    char const* const end = at + read;
+    auto field = [&](uint32_t& value) {
+        if (end - at < static_cast<std::ptrdiff_t>(sizeof value)) return false;
+        std::memcpy(&value, at, sizeof value);
+        at += sizeof value;
         return true;
-    });
-    return same && at == read;
+    };
+    auto same = [&](uint32_t value) {
+        uint32_t kept = 0;
+        return field(kept) && kept == value;
+    };
+    if (!same(static_cast<uint32_t>(kind))) return false;
+    size_t const n = list != nullptr ? list->size() : 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) __builtin_prefetch((*list)[i + 8]);
+        ZIRE_ZoningMemberObject const* m = (*list)[i];
+        char const* name = m != nullptr ? m->getZoningMemberName() : nullptr;
+        if (name == nullptr) {
+            if (!same(UINT32_MAX)) return false;
+            continue;
+        }
+        uint32_t length = 0;
+        if (!field(length) || length == UINT32_MAX || length > static_cast<size_t>(end - at)) return false;
+        // The kept name holds no NUL: a shorter name differs at its end.
+        for (uint32_t k = 0; k < length; ++k)
+            if (name[k] != at[k]) return false;
+        if (name[length] != '\0') return false;
+        at += length;
+        if (!same(static_cast<uint32_t>(m->getZoningMemberType()))) return false;
+    }
+    return at == end;
+}
+
+// The identifiers a container's entry keeps after its members (Seen::text):
+// each as a byte of its length (the most an identifier field holds, which
+// is all a record takes of it) and its characters.
+void keepIds(std::string& text, std::vector<std::string_view> const& ids) {
+    for (std::string_view id : ids) {
+        size_t const length = std::min(id.size(), sizeof(OID_t::oid) - 1);
+        text += static_cast<char>(length);
+        text.append(id.data(), length);
+    }
 }
 
 // What the walk of the full database reads of the objects after the one at
@@ -488,12 +538,12 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
         if (record == nullptr) return ORV_ERR_NO_MEMORY;
         pending.record = record;
         record->objType = 10;
-        fillOid(record->oid, z, sid);
+        placeOid(record->oid, z, sid);
         record->ZoneName = copy;
         record->ZoneType = zoneType;
         record->ZoneSubType = zoneSubType(name);
         record->Member = array;
-        objmodel::fillOid(record->Owner, azdbText, sid);
+        placeOid(record->Owner, azdbText, sid);
         sdd* zone = held != nullptr ? held : session_->FindObject(z->c_str());
         ZoningNameMap* inner = nullptr;  // the zone's member map, found once it is needed
         Entries entries(array, n, sid);
@@ -650,31 +700,31 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 11;
-                fillOid(r->oid, z, sid);
+                placeOid(r->oid, z, sid);
                 r->ZoneSetName = copy;
                 r->ActivateZoneSet = (activeZoneSet != nullptr && name == activeZoneSet) ? 1 : 0;
                 r->Member = array;
-                objmodel::fillOid(r->Owner, fzdbText, sid);
+                placeOid(r->Owner, fzdbText, sid);
             } else if (isZone(ot)) {
                 auto* r = allocRecord<ObjTypeZone>(n + 1, name, &array, &copy, &blocks);
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 10;
-                fillOid(r->oid, z, sid);
+                placeOid(r->oid, z, sid);
                 r->ZoneName = copy;
                 r->ZoneType = convertZireToZeltZoneType(ot);
                 r->ZoneSubType = zoneSubType(name);
                 r->Member = array;
-                objmodel::fillOid(r->Owner, fzdbText, sid);
+                placeOid(r->Owner, fzdbText, sid);
             } else {
                 auto* r = allocRecord<ObjTypeZoneAlias>(n + 1, name, &array, &copy, &blocks);
                 if (r == nullptr) return ORV_ERR_NO_MEMORY;
                 pending.record = r;
                 r->objType = 20;
-                fillOid(r->oid, z, sid);
+                placeOid(r->oid, z, sid);
                 r->ZoneAliasName = copy;
                 r->Member = array;
-                objmodel::fillOid(r->Owner, fzdbText, sid);
+                placeOid(r->Owner, fzdbText, sid);
             }
         }
         sdd* container = held != nullptr ? held : session_->FindObject(z->c_str());
@@ -695,11 +745,11 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         ZoningOid::Seen* const seen = remember ? entry->seen() : nullptr;
         if (seen != nullptr && held != nullptr && !memberRecords && !undefinedRecords &&
             seen->stamp.stands(holds, removals) && sameMembers(seen->text, seen->read, ot, list)) {
-            for (size_t at = seen->read; at < seen->text.size();) {
-                size_t const end = seen->text.find('\0', at);
-                if (end == std::string::npos) break;
-                entries.put(std::string_view(seen->text).substr(at, end - at));
-                at = end + 1;
+            std::string_view const ids(seen->text);
+            for (size_t at = seen->read; at < ids.size();) {
+                size_t const length = static_cast<unsigned char>(ids[at]);
+                entries.put(ids.substr(at + 1, length));
+                at += 1 + length;
             }
             seen->stamp.holds = holds;
             if (record) pending.handTo(out);
@@ -780,10 +830,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             now.stamp = ListingStamp{holds, removals};
             describeMembers(now.text, ot, list);
             now.read = now.text.size();
-            for (std::string_view id : found) {
-                now.text.append(id.data(), id.size());
-                now.text += '\0';
-            }
+            keepIds(now.text, found);
         } else if (entry != nullptr) {
             entry->forgetSeen();
         }

@@ -94,7 +94,7 @@ public:
         ListingStamp stamp;  // that listing's, the removals before it walked the container
         // The container's kind and each member's name and kind as read (the
         // first `read` bytes), then the identifiers found, in order, each
-        // ended by a NUL: the container's members.
+        // after a byte of its length: the container's members.
         std::string text;
         std::size_t read = 0;
     };
