@@ -478,6 +478,16 @@ void visitElement(void* context, char const* element, u_int index, u_int count) 
     static_cast<ReplyElementVisitor*>(context)->element(element, index, count);
 }
 
+void visitRun(void* context, char const* first, u_int index, u_int n, u_int count) {
+    static_cast<ReplyElementVisitor*>(context)->elements(first, index, n, count);
+}
+
+// The hook of the RPC library's decoding that tells visitor of its elements.
+orv_xdr_visitor hookOf(ReplyElementVisitor& visitor) {
+    return orv_xdr_visitor{visitor.elementRoutine(), &visitElement, &visitor,
+                           visitor.takesRuns() ? &visitRun : nullptr};
+}
+
 // The calling thread's element visitor for the length of one try's call.
 struct VisitorScope {
     explicit VisitorScope(orv_xdr_visitor const* visitor) : previous(orv_xdr_set_visitor(visitor)) {}
@@ -490,7 +500,7 @@ struct VisitorScope {
 
 clnt_stat Fabric_Connection_Impl_RPC::rmgmt_svr_request_visited(ms_req_arg* arg, ms_result* result,
                                                                 ReplyElementVisitor& visitor) const {
-    orv_xdr_visitor const hook{visitor.elementRoutine(), &visitElement, &visitor};
+    orv_xdr_visitor const hook = hookOf(visitor);
     return callRetried(
         "rmgmt_svr_request_1",
         [&](CLIENT* c) {
@@ -499,6 +509,19 @@ clnt_stat Fabric_Connection_Impl_RPC::rmgmt_svr_request_visited(ms_req_arg* arg,
             return ::rmgmt_svr_request_1(arg, result, c);
         },
         (xdrproc_t)xdr_ms_result, result, sizeof(ms_result));
+}
+
+clnt_stat Fabric_Connection_Impl_RPC::rget_zonedb_dump_visited(zonedb_dump_ret* result,
+                                                               ReplyElementVisitor& visitor) const {
+    orv_xdr_visitor const hook = hookOf(visitor);
+    return callRetried(
+        "rget_zonedb_dump_1",
+        [&](CLIENT* c) {
+            visitor.sendBegins(result);
+            VisitorScope scope(&hook);
+            return ::rget_zonedb_dump_1(nullptr, result, c);
+        },
+        (xdrproc_t)xdr_zonedb_dump_ret, result, sizeof(zonedb_dump_ret));
 }
 
 bool Fabric_Connection_Impl_RPC::reconnect() const {

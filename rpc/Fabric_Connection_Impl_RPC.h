@@ -135,6 +135,8 @@ public:
     // rmgmt_svr_request_1 with 'visitor' told of each element of its kind
     // as each try's answer is decoded (rpc/ReplyElementVisitor.h).
     clnt_stat rmgmt_svr_request_visited(ms_req_arg* arg, ms_result* result, ReplyElementVisitor& visitor) const;
+    // rget_zonedb_dump_1, with 'visitor' told likewise of the stream's bytes.
+    clnt_stat rget_zonedb_dump_visited(zonedb_dump_ret* result, ReplyElementVisitor& visitor) const;
 
     // Makes an RPC client for the host (name or dotted address) with the
     // configured call time-out (RPCClientMaker); null when that fails.

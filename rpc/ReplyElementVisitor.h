@@ -20,6 +20,16 @@ public:
     // Element index of an array of count elements, just decoded; valid for
     // the length of this visit only. Must not throw.
     virtual void element(char const* element, u_int index, u_int count) noexcept = 0;
+    // True for a visitor of elements of one unit each (characters, bytes,
+    // 32-bit words) that is told of them in runs, through elements, so that
+    // the array is still decoded in runs from the stream's buffer.
+    virtual bool takesRuns() const noexcept { return false; }
+    // The n elements from index on, first being the first of them (a run,
+    // for a visitor that takes runs); valid for the length of this visit
+    // only. Must not throw.
+    virtual void elements(char const* first, u_int index, u_int n, u_int count) noexcept {
+        (void)first, (void)index, (void)n, (void)count;
+    }
 
 protected:
     ~ReplyElementVisitor() = default;

@@ -155,15 +155,34 @@ const struct orv_xdr_visitor *orv_xdr_set_visitor(const struct orv_xdr_visitor *
     return previous;
 }
 
-/* Tells the thread's visitor of elproc, if any, of element index of count. */
-static void visit_element(xdrproc_t elproc, const char *element, u_int index, u_int count)
+/* The thread's visitor of elproc's elements; NULL when none. */
+static const struct orv_xdr_visitor *visitor_of(xdrproc_t elproc)
 {
     const struct orv_xdr_visitor *visitor = current_visitor;
-    if (visitor == NULL || visitor->elproc != elproc || visitor->visit == NULL)
+    return visitor != NULL && visitor->elproc == elproc ? visitor : NULL;
+}
+
+/* Tells the thread's visitor of elproc, if any, of the n elements from index
+ * on of an array of count, first being the first of them: in one visit when
+ * it takes runs, else one visit each. */
+static void visit_elements(xdrproc_t elproc, const char *first, u_int elsize, u_int index, u_int n, u_int count)
+{
+    const struct orv_xdr_visitor *visitor = visitor_of(elproc);
+    u_int k;
+    if (visitor == NULL)
         return;
     current_visitor = NULL;
-    (*visitor->visit)(visitor->context, element, index, count);
+    if (visitor->visit_run != NULL)
+        (*visitor->visit_run)(visitor->context, first, index, n, count);
+    else if (visitor->visit != NULL)
+        for (k = 0; k < n; k++)
+            (*visitor->visit)(visitor->context, first + (size_t)k * elsize, index + k, count);
     current_visitor = visitor;
+}
+
+static void visit_element(xdrproc_t elproc, const char *element, u_int index, u_int count)
+{
+    visit_elements(elproc, element, 0, index, 1, count);
 }
 
 bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
@@ -230,12 +249,13 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
             cap = want;
             *sizep = cap;           /* elements not decoded yet are zero */
         }
-        if (width != 0 && (current_visitor == NULL || current_visitor->elproc != elproc)) {
+        if (width != 0 && (visitor_of(elproc) == NULL || visitor_of(elproc)->visit_run != NULL)) {
             /* Such elements are read in runs from the buffer (those a
-             * visitor watches one by one). */
+             * visitor watches one by one, unless it takes runs). */
             u_int run = cap - i < INLINE_UNITS / per ? cap - i : INLINE_UNITS / per;
             u_int got = inline_elements(xdrs, target + (size_t)i * elsize, run, per, width);
             if (got != 0) {
+                visit_elements(elproc, target + (size_t)i * elsize, elsize, i, got, count);
                 i += got - 1;
                 continue;
             }

@@ -118,7 +118,7 @@ bool decodeStream(Stream& s, ms_result* out, Seen* seen) {
     xdrrec_create(&x, 0, 0, &s, Stream::readFn, Stream::writeFn);
     x.x_op = XDR_DECODE;
     bool ok = xdrrec_skiprecord(&x) != 0;
-    orv_xdr_visitor const visitor{reinterpret_cast<xdrproc_t>(xdr_ms_gsw_msg), &Seen::visit, seen};
+    orv_xdr_visitor const visitor{reinterpret_cast<xdrproc_t>(xdr_ms_gsw_msg), &Seen::visit, seen, nullptr};
     orv_xdr_visitor const* previous = nullptr;
     if (seen != nullptr) {
         seen->record = out;
