@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zoning/ActiveZoneDbText.h"
+#include "zoning/ZoneDbObjects.h"
 #include "zoning/ZoneDbText.h"
 #include "zoning/ZIRE_ZoningUtil.h"
 #include "zoning/ZireCall.h"
@@ -20,79 +21,6 @@ ZireOpTrace const kTrace("4.1", __FILE__);
 
 constexpr uint32_t kNoSemaphore = 255;
 constexpr uint32_t kInteropMode = 102;
-
-// The names of the objects of the zone database that a member can name:
-// aliases and the three zone kinds (zone sets are no members).
-// The kinds of the database's names, for members that are neither a WWN nor
-// a domain and port pair. Made on the first such member, from views of the
-// database's own names (which outlive it), in one open-addressing table.
-class NameSets {
-public:
-    explicit NameSets(ZoneDbText const& db) : db_(db) {}
-    // The kind of object the member names (an alias before a standard, a QL
-    // and an FA zone of the same name); 0 when it names none.
-    EnumMemberType named(char const* member) {
-        if (!made_) make();
-        uint32_t const kinds = find(member);
-        for (EnumMemberType kind : {EnumMemberType::ZoneAlias, EnumMemberType::ZoneStd, EnumMemberType::ZoneQl,
-                                    EnumMemberType::ZoneFa})
-            if ((kinds & static_cast<uint32_t>(kind)) != 0) return kind;
-        return EnumMemberType::Undefined;
-    }
-
-private:
-    struct Slot {
-        char const* name = nullptr;  // null: empty
-        uint32_t kinds = 0;
-    };
-    static size_t hashOf(std::string_view name) { return std::hash<std::string_view>()(name); }
-    Slot& slotOf(std::string_view name) {
-        for (size_t i = hashOf(name) & mask_;; i = (i + 1) & mask_)
-            if (slots_[i].name == nullptr || name == slots_[i].name) return slots_[i];
-    }
-    uint32_t find(std::string_view name) {
-        if (slots_.empty()) return 0;
-        Slot const& s = slotOf(name);
-        return s.name != nullptr ? s.kinds : 0;
-    }
-    void make() {
-        made_ = true;
-        size_t named = 0;
-        for (ZoneDbEntry const& e : db_.entries()) named += e.type != EnumZoningObjectType::ZoneSet ? 1 : 0;
-        if (named == 0) return;
-        size_t capacity = 16;
-        while (capacity < named * 2) capacity *= 2;  // at most half full: short probes
-        slots_.assign(capacity, Slot());
-        mask_ = capacity - 1;
-        for (ZoneDbEntry const& e : db_.entries()) {
-            EnumMemberType kind = EnumMemberType::Undefined;
-            switch (e.type) {
-                case EnumZoningObjectType::ZoneAlias: kind = EnumMemberType::ZoneAlias; break;
-                case EnumZoningObjectType::ZoneStd: kind = EnumMemberType::ZoneStd; break;
-                case EnumZoningObjectType::ZoneQl: kind = EnumMemberType::ZoneQl; break;
-                case EnumZoningObjectType::ZoneFa: kind = EnumMemberType::ZoneFa; break;
-                default: continue;
-            }
-            Slot& s = slotOf(e.name);
-            s.name = e.name;
-            s.kinds |= static_cast<uint32_t>(kind);
-        }
-    }
-    ZoneDbText const& db_;
-    bool made_ = false;
-    std::vector<Slot> slots_;
-    size_t mask_ = 0;
-};
-
-bool selects(EnumZoningObjectType query, EnumZoningObjectType kind) {
-    switch (query) {
-        case EnumZoningObjectType::DefinedDb: return true;
-        case EnumZoningObjectType::ZoneSet: return kind == EnumZoningObjectType::ZoneSet;
-        case EnumZoningObjectType::ZoneAlias: return kind == EnumZoningObjectType::ZoneAlias;
-        case EnumZoningObjectType::AllZones: return isOneOf(kind, {2, 4, 6});
-        default: return false;
-    }
-}
 
 }  // namespace
 
@@ -140,19 +68,26 @@ void ZIRE_ZoningAccess_4_1_Impl::GetZoneDbSize(ZIRE_ZoningCapabilitiesObject* ca
     kTrace.leave(kOp, "", __LINE__);
 }
 
+namespace {
+char const* const kDumpOp = "GetFullZoneDbDump";
+}  // namespace
+
 char* ZIRE_ZoningAccess_4_1_Impl::GetFullZoneDbDump() {
-    static char const* const kOp = "GetFullZoneDbDump";
-    kTrace.enter(kOp, "", __LINE__);
-    Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
+    kTrace.enter(kDumpOp, "", __LINE__);
+    Fabric_Connection_Impl_RPC* c = rpcOf(*this, kDumpOp);
     Reply<zonedb_dump_ret> r(c, (xdrproc_t)xdr_zonedb_dump_ret);
-    requireCall(c->rget_zonedb_dump_1(nullptr, r.get()), kOp);
-    requireStatus(r->status, kOp);
-    u_int const length = r->dump.dump_len;
-    auto const* data = reinterpret_cast<unsigned char const*>(r->dump.dump_val);
-    if (length == 0 || data == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kOp);
-    char* text = guardMemory(kOp, [&] { return textOfZoneDbStream(data, length); });
+    requireCall(c->rget_zonedb_dump_1(nullptr, r.get()), kDumpOp);
+    requireStatus(r->status, kDumpOp);
+    return textOfDump(*r.get());
+}
+
+char* ZIRE_ZoningAccess_4_1_Impl::textOfDump(zonedb_dump_ret const& r) {
+    u_int const length = r.dump.dump_len;
+    auto const* data = reinterpret_cast<unsigned char const*>(r.dump.dump_val);
+    if (length == 0 || data == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_NOT_FOUND, kDumpOp);
+    char* text = guardMemory(kDumpOp, [&] { return textOfZoneDbStream(data, length); });
     // The data ended without an end byte (or inside an entry): no text.
-    if (text == nullptr) kTrace.leave(kOp, "", __LINE__);
+    if (text == nullptr) kTrace.leave(kDumpOp, "", __LINE__);
     return text;
 }
 
@@ -210,7 +145,10 @@ ZIRE_ZoningCapabilitiesObject* ZIRE_ZoningAccess_4_1_Impl::GetZoningCapabilities
 // Reads
 
 ZoneDbText ZIRE_ZoningAccess_4_1_Impl::readZoneDbText(char const* op) {
-    std::unique_ptr<char[]> text(GetFullZoneDbDump());
+    return zoneDbTextOf(std::unique_ptr<char[]>(GetFullZoneDbDump()), op);
+}
+
+ZoneDbText ZIRE_ZoningAccess_4_1_Impl::zoneDbTextOf(std::unique_ptr<char[]> text, char const* op) {
     // A stream without its end byte is damaged: never taken for an empty
     // database.
     if (!text) throw ZIRE_ZoningException(ZIRE_ERR_ACCESS, op);
@@ -242,30 +180,29 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectsByType(EnumZoning
         ActiveZoneDbText parsed = readActiveText(ZIRE_ERR_NO_CURRENT_CFG, kOp);
         result = guardMemory(kOp, [&] { return activeRecords(parsed, typing, tables); });
     } else {
-        ZoneDbText db = readZoneDbText(kOp);
-        result = guardMemory(kOp, [&] {
-            NameSets names(db);
-            Objects out(new ZIRE_ObjectVector());
-            out->reserve(db.entries().size());
-            for (ZoneDbEntry const& e : db.entries()) {
-                if (!selects(type, e.type)) continue;
-                Members members(new ZIRE_MemberVector());
-                members->reserve(e.members.size());
-                for (char const* m : e.members) {
-                    EnumMemberType bits = memberObjectGetType(m, typing, false);
-                    if (bits == EnumMemberType::Undefined)
-                        bits = names.named(m);
-                    else if (typing)
-                        bits = tables.type(m, bits);
-                    append(*members, m, bits);
-                }
-                append(*out, e.name, e.type, nullptr, false)->setZoningObjectMembers(members.release());
-            }
-            return out.release();
-        });
+        MemberKind const kind = [&](char const* m) {
+            EnumMemberType const bits = memberObjectGetType(m, typing, false);
+            return bits != EnumMemberType::Undefined && typing ? tables.type(m, bits) : bits;
+        };
+        result = readDefinedObjects(type, kind, kOp);
     }
     kTrace.leave(kOp, "", __LINE__);
     return result;
+}
+
+ZIRE_ObjectVector* ZIRE_ZoningAccess_4_1_Impl::readDefinedObjects(EnumZoningObjectType type, MemberKind const& kind,
+                                                                  char const* op) {
+    // The objects are made from the stream while it still arrives; a stream
+    // the reader leaves is read as a whole, as GetFullZoneDbDump reads it.
+    kTrace.enter(kDumpOp, "", __LINE__);
+    Fabric_Connection_Impl_RPC* c = rpcOf(*this, kDumpOp);
+    ZoneDbStreamReader reader(type, kind);
+    Reply<zonedb_dump_ret> r(c, (xdrproc_t)xdr_zonedb_dump_ret);
+    requireCall(c->rget_zonedb_dump_visited(r.get(), reader), kDumpOp);
+    requireStatus(r->status, kDumpOp);
+    if (ZIRE_ObjectVector* read = guardMemory(op, [&] { return reader.finish(r->dump.dump_len); })) return read;
+    ZoneDbText db = zoneDbTextOf(std::unique_ptr<char[]>(textOfDump(*r.get())), op);
+    return guardMemory(op, [&] { return zoningObjectsOf(db, type, kind); });
 }
 
 ZIRE_MemberVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectMembers(char const* name, EnumZoningObjectType type,
@@ -287,7 +224,7 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_4_1_Impl::GetZoningObjectMembers(char const
         ZoneDbEntry const* entry = db.find(name);
         if (entry == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
         result = guardMemory(kOp, [&] {
-            NameSets names(db);
+            NameSets names(db.entries());
             Members out(new ZIRE_MemberVector());
             std::unordered_set<std::string_view> taken;
             for (char const* m : entry->members) {

@@ -7,9 +7,13 @@
 #ifndef ZONING_ZIRE_ZONINGACCESS_4_1_IMPL_H
 #define ZONING_ZIRE_ZONINGACCESS_4_1_IMPL_H
 
+#include <functional>
+#include <memory>
+
 #include "zoning/ZIRE_ZoningAccess_4_0_Impl.h"
 
 class ZoneDbText;
+struct zonedb_dump_ret;
 
 class ZIRE_ZoningAccess_4_1_Impl : public ZIRE_ZoningAccess_4_0_Impl {
 public:
@@ -51,6 +55,14 @@ private:
     // The zone database text, read: null (a damaged stream) raises 8, an
     // empty text or one without a field 9.
     ZoneDbText readZoneDbText(char const* op);
+    static ZoneDbText zoneDbTextOf(std::unique_ptr<char[]> text, char const* op);
+    // The text of a stream answered with status 0 (GetFullZoneDbDump).
+    static char* textOfDump(zonedb_dump_ret const& r);
+    // The defined database's objects that the query selects, read from the
+    // stream as it arrives where it can be, else as GetZoningObjectsByType
+    // reads them from the text.
+    ZIRE_ObjectVector* readDefinedObjects(EnumZoningObjectType type,
+                                          std::function<EnumMemberType(char const*)> const& kind, char const* op);
 };
 
 #endif

@@ -4,6 +4,8 @@
 // text.
 #include "zoning_sim.h"
 
+#include <algorithm>
+
 #include "support/fake_connection.h"
 
 namespace zoningtest {
@@ -245,6 +247,48 @@ TEST_F(Zoning41, TheDefinedDatabaseInTextOrder) {
     EXPECT_EQ(name300, withLong[3].name);
     EXPECT_EQ((MemberList{{member300, 0}, {"1,1", 8}}), withLong[3].members);
     EXPECT_EQ((MemberList{{member300, 0}, {"1,1", 8}}), members(name300.c_str(), T::ZoneStd, false));
+}
+
+// What a listing reads, as one text per object: kind, name and members.
+Strings described(std::vector<Object> const& objects) {
+    Strings out;
+    for (Object const& o : objects) {
+        std::string line = std::to_string(static_cast<int>(o.type)) + " " + o.name + ":";
+        for (Member const& m : o.members) line += " " + m.first + "/" + std::to_string(m.second);
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST_F(Zoning41, AStreamReadWhileItArrivesReadsAsItsText) {
+    // Enough zones for the answer to come in many pieces; each read while
+    // the rest still comes reads as the text of the whole stream reads.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(sim.modify(proxy(), "zone zc" + std::to_string(i) + " 1," + std::to_string(i % 64) + " a1 z1"));
+    auto const listed = described(take(access->GetZoningObjectsByType(T::DefinedDb, true, false)));
+    ASSERT_EQ(308u, listed.size());
+    EXPECT_EQ("2 zc7: 1,7/8 a1/4096 z1/512", listed[5 + 7]);
+
+    // An answer cut midway is sent again: the objects of the whole second
+    // answer, none of the first one's twice.
+    auto* connection = dynamic_cast<Fabric_Connection_Impl_RPC*>(access->getConnectionObj());
+    ASSERT_NE(nullptr, connection);
+    connection->setRetryCount(1);
+    ASSERT_EQ("ok", sim.command("fault " + proxy() + " cut 6000 proc 37 times 1").substr(0, 2));
+    sim.clearJournal(proxy());
+    EXPECT_EQ(listed, described(take(access->GetZoningObjectsByType(T::DefinedDb, true, false))));
+    auto const dumps = calls(37);
+    ASSERT_EQ(2u, dumps.size());
+    EXPECT_EQ("cut", dumps[0].get("reply"));
+
+    // A member list holding the text's field separator: read as the text
+    // reads it, which makes two fields of it.
+    ASSERT_TRUE(sim.modify(proxy(), "zone zbar 1,1|2zq:1,2"));
+    auto const split = described(take(access->GetZoningObjectsByType(T::AllZones, false, false)));
+    auto const at = std::find(split.begin(), split.end(), "2 zbar: 1,1/8");
+    ASSERT_NE(split.end(), at);
+    ASSERT_NE(split.end(), at + 1);
+    EXPECT_EQ("2 zq: 1,2/8", at[1]);
 }
 
 TEST_F(Zoning41, MembersOfOneObject) {
