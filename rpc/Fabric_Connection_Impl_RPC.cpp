@@ -498,29 +498,31 @@ struct VisitorScope {
 };
 }  // namespace
 
-clnt_stat Fabric_Connection_Impl_RPC::rmgmt_svr_request_visited(ms_req_arg* arg, ms_result* result,
-                                                                ReplyElementVisitor& visitor) const {
+template <class Call>
+clnt_stat Fabric_Connection_Impl_RPC::callVisited(char const* name, ReplyElementVisitor& visitor, Call call,
+                                                  xdrproc_t xdrRes, void* result, size_t size) const {
     orv_xdr_visitor const hook = hookOf(visitor);
     return callRetried(
-        "rmgmt_svr_request_1",
+        name,
         [&](CLIENT* c) {
             visitor.sendBegins(result);
             VisitorScope scope(&hook);
-            return ::rmgmt_svr_request_1(arg, result, c);
+            return call(c);
         },
+        xdrRes, result, size);
+}
+
+clnt_stat Fabric_Connection_Impl_RPC::rmgmt_svr_request_visited(ms_req_arg* arg, ms_result* result,
+                                                                ReplyElementVisitor& visitor) const {
+    return callVisited(
+        "rmgmt_svr_request_1", visitor, [&](CLIENT* c) { return ::rmgmt_svr_request_1(arg, result, c); },
         (xdrproc_t)xdr_ms_result, result, sizeof(ms_result));
 }
 
 clnt_stat Fabric_Connection_Impl_RPC::rget_zonedb_dump_visited(zonedb_dump_ret* result,
                                                                ReplyElementVisitor& visitor) const {
-    orv_xdr_visitor const hook = hookOf(visitor);
-    return callRetried(
-        "rget_zonedb_dump_1",
-        [&](CLIENT* c) {
-            visitor.sendBegins(result);
-            VisitorScope scope(&hook);
-            return ::rget_zonedb_dump_1(nullptr, result, c);
-        },
+    return callVisited(
+        "rget_zonedb_dump_1", visitor, [&](CLIENT* c) { return ::rget_zonedb_dump_1(nullptr, result, c); },
         (xdrproc_t)xdr_zonedb_dump_ret, result, sizeof(zonedb_dump_ret));
 }
 

@@ -167,6 +167,11 @@ private:
                        CVstlSingleLock& hold) const;
     template <class Call>
     clnt_stat callRetried(char const* name, Call call, xdrproc_t xdrRes, void* result, size_t size) const;
+    // callRetried, each try's answer decoded with 'visitor' told of its
+    // elements (a try begun told to it first).
+    template <class Call>
+    clnt_stat callVisited(char const* name, ReplyElementVisitor& visitor, Call call, xdrproc_t xdrRes, void* result,
+                          size_t size) const;
     RPCSecureSig loginRPCLocked() const;
     RPCSecureSig loginRPCSecureLocked() const;
     // Derives the signature from the switch's grant, sets it as the client's

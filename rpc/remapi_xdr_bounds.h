@@ -64,10 +64,11 @@ bool_t orv_xdr_decode_reply(xdrproc_t proc, XDR *xdrs, void *record);
  */
 typedef void (*orv_xdr_element_visit)(void *context, const char *element,
                                       u_int index, u_int count);
-/* A visitor of elements read in runs (those of one unit each, see
- * orv_xdr_vector): told of the n elements from index on, first being the
- * first of them, as each run is decoded; the array is then still read in
- * runs from the stream's buffer. */
+/* A visitor of the elements an array is read in runs of (one unit each, or
+ * a WWN's eight): told of the n elements from index on, first being the
+ * first of them, as each run is decoded (a run of one where the buffer
+ * holds less); the array is then still read in runs from the stream's
+ * buffer. */
 typedef void (*orv_xdr_run_visit)(void *context, const char *first,
                                   u_int index, u_int n, u_int count);
 struct orv_xdr_visitor {
