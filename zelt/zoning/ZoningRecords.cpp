@@ -249,10 +249,10 @@ ZoningNameMap* innerMapOf(MemberMaps& maps, std::string_view container) {
 // The members of a container as read, with the container's kind, in the
 // form a container's entry keeps them (ZoningOid::Seen): every length and
 // kind in its own fixed-size field, so that two different readings never
-// give the same text. Each step hands a field or a name's bytes to put.
-template <class Put>
-bool eachMemberPart(EnumZoningObjectType kind, ZIRE_MemberVector const* list, Put const& put) {
-    auto field = [&put](uint32_t value) { return put(reinterpret_cast<char const*>(&value), sizeof value); };
+// give the same text. field(value) takes a field, name(text) a member's name
+// (its length's field and its characters); either answers false to stop.
+template <class Field, class Name>
+bool eachMemberPart(EnumZoningObjectType kind, ZIRE_MemberVector const* list, Field const& field, Name const& name) {
     if (!field(static_cast<uint32_t>(kind))) return false;
     if (list == nullptr) return true;
     size_t const n = list->size();
@@ -260,23 +260,26 @@ bool eachMemberPart(EnumZoningObjectType kind, ZIRE_MemberVector const* list, Pu
         // A zone set's members lie apart in memory: each is fetched ahead.
         if (i + 8 < n) __builtin_prefetch((*list)[i + 8]);
         ZIRE_ZoningMemberObject const* m = (*list)[i];
-        char const* name = m != nullptr ? m->getZoningMemberName() : nullptr;
-        if (name == nullptr) {
+        char const* text = m != nullptr ? m->getZoningMemberName() : nullptr;
+        if (text == nullptr) {
             if (!field(UINT32_MAX)) return false;
             continue;
         }
-        size_t const length = std::strlen(name);
-        if (!field(static_cast<uint32_t>(length)) || !put(name, length) ||
-            !field(static_cast<uint32_t>(m->getZoningMemberType())))
-            return false;
+        if (!name(text) || !field(static_cast<uint32_t>(m->getZoningMemberType()))) return false;
     }
     return true;
 }
 
 void describeMembers(std::string& out, EnumZoningObjectType kind, ZIRE_MemberVector const* list) {
     out.clear();
-    eachMemberPart(kind, list, [&out](char const* bytes, size_t size) {
-        out.append(bytes, size);
+    auto field = [&out](uint32_t value) {
+        out.append(reinterpret_cast<char const*>(&value), sizeof value);
+        return true;
+    };
+    eachMemberPart(kind, list, field, [&](char const* text) {
+        size_t const length = std::strlen(text);
+        field(static_cast<uint32_t>(length));
+        out.append(text, length);
         return true;
     });
 }
@@ -288,36 +291,27 @@ bool sameMembers(std::string const& text, size_t read, EnumZoningObjectType kind
     if (read > text.size()) return false;
     char const* at = text.data();
     char const* const end = at + read;
-    auto field = [&](uint32_t& value) {
+    auto kept = [&](uint32_t& value) {
         if (end - at < static_cast<std::ptrdiff_t>(sizeof value)) return false;
         std::memcpy(&value, at, sizeof value);
         at += sizeof value;
         return true;
     };
     auto same = [&](uint32_t value) {
-        uint32_t kept = 0;
-        return field(kept) && kept == value;
+        uint32_t was = 0;
+        return kept(was) && was == value;
     };
-    if (!same(static_cast<uint32_t>(kind))) return false;
-    size_t const n = list != nullptr ? list->size() : 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) __builtin_prefetch((*list)[i + 8]);
-        ZIRE_ZoningMemberObject const* m = (*list)[i];
-        char const* name = m != nullptr ? m->getZoningMemberName() : nullptr;
-        if (name == nullptr) {
-            if (!same(UINT32_MAX)) return false;
-            continue;
-        }
+    bool const alike = eachMemberPart(kind, list, same, [&](char const* name) {
         uint32_t length = 0;
-        if (!field(length) || length == UINT32_MAX || length > static_cast<size_t>(end - at)) return false;
+        if (!kept(length) || length == UINT32_MAX || length > static_cast<size_t>(end - at)) return false;
         // The kept name holds no NUL: a shorter name differs at its end.
         for (uint32_t k = 0; k < length; ++k)
             if (name[k] != at[k]) return false;
         if (name[length] != '\0') return false;
         at += length;
-        if (!same(static_cast<uint32_t>(m->getZoningMemberType()))) return false;
-    }
-    return at == end;
+        return true;
+    });
+    return alike && at == end;
 }
 
 // The identifiers a container's entry keeps after its members (Seen::text):
