@@ -1,8 +1,9 @@
 // A visitor of the elements of one array kind of a reply, told of each
 // element as soon as it is decoded (or of each run of them, see takesRuns),
 // before the next one is read from the stream: the caller works on what has
-// arrived while the peer still sends the rest. The decoding and the record it fills are those of the reply's
-// own XDR routine (rpc/remapi_xdr_bounds.h).
+// arrived while the peer still sends the rest. The decoding and the record
+// it fills are those of the reply's own XDR routine
+// (rpc/remapi_xdr_bounds.h).
 #ifndef RPC_REPLYELEMENTVISITOR_H
 #define RPC_REPLYELEMENTVISITOR_H
 

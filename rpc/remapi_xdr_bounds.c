@@ -193,6 +193,7 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
      * (width 0: element by element). */
     u_int width = word_element(elproc, elsize);
     u_int per = width != 0 ? 1 : byte_vector_element(elproc, elsize);
+    const struct orv_xdr_visitor *visitor = visitor_of(elproc);
     char *target;
 
     if (per != 0 && width == 0)
@@ -216,6 +217,9 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
         *sizep = 0;
         return TRUE;
     }
+    /* A visitor that watches the elements one by one gets them so. */
+    if (visitor != NULL && visitor->visit_run == NULL)
+        width = 0;
 
     target = *addrp;
     if (target != NULL) {
@@ -249,9 +253,8 @@ bool_t orv_xdr_array(XDR *xdrs, char **addrp, u_int *sizep, u_int maxsize,
             cap = want;
             *sizep = cap;           /* elements not decoded yet are zero */
         }
-        if (width != 0 && (visitor_of(elproc) == NULL || visitor_of(elproc)->visit_run != NULL)) {
-            /* Such elements are read in runs from the buffer (those a
-             * visitor watches one by one, unless it takes runs). */
+        if (width != 0) {
+            /* Such elements are read in runs from the buffer. */
             u_int run = cap - i < INLINE_UNITS / per ? cap - i : INLINE_UNITS / per;
             u_int got = inline_elements(xdrs, target + (size_t)i * elsize, run, per, width);
             if (got != 0) {

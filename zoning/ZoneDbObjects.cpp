@@ -170,12 +170,11 @@ void ZoneDbStreamReader::take(unsigned char kind, std::string_view name, std::st
     }
     if (name.empty()) return;  // no entry
     EnumZoningObjectType const type = static_cast<EnumZoningObjectType>(kind);
-    char const* kept = nullptr;
     if (type != EnumZoningObjectType::ZoneSet) {
         // The names and their ends fit in the stream, which holds them so.
-        kept = names_.get() + namesUsed_;
-        std::memcpy(names_.get() + namesUsed_, name.data(), name.size());
-        names_[namesUsed_ + name.size()] = '\0';
+        char* const kept = names_.get() + namesUsed_;
+        std::memcpy(kept, name.data(), name.size());
+        kept[name.size()] = '\0';
         namesUsed_ += name.size() + 1;
         named_.push_back(ZoneDbEntry{type, kept, ZoneTexts()});
     }

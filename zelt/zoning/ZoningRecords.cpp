@@ -108,9 +108,11 @@ public:
         // The blocks were zeroed when made, long enough before the walk
         // fills them to have left the cache: each is fetched for writing a
         // few records ahead.
+        // (Its first lines only: a large container's member array is
+        // written as its walk goes.)
         size_t const ahead = next_ + kAhead;
         if (ahead < blocks_.size())
-            for (size_t line = 0; line < sizes_[ahead]; line += 64)
+            for (size_t line = 0; line < sizes_[ahead] && line < kAheadBytes; line += 64)
                 __builtin_prefetch(static_cast<char*>(blocks_[ahead]) + line, 1);
         if (next_ < blocks_.size() && sizes_[next_] == size) return blocks_[next_++];
         return orvLibMemAlloc(static_cast<int>(size));
@@ -118,6 +120,7 @@ public:
 
 private:
     static constexpr size_t kAhead = 6;
+    static constexpr size_t kAheadBytes = 512;
     std::vector<unsigned> sizes_;
     std::vector<void*> blocks_;
     size_t next_ = 0;  // the blocks before it are the walk's
@@ -322,6 +325,16 @@ void keepIds(std::string& text, std::vector<std::string_view> const& ids) {
         size_t const length = std::min(id.size(), sizeof(OID_t::oid) - 1);
         text += static_cast<char>(length);
         text.append(id.data(), length);
+    }
+}
+
+// The identifiers keepIds kept in the text from `at` on, each given to put.
+template <class Put>
+void eachKeptId(std::string_view text, size_t at, Put const& put) {
+    while (at < text.size()) {
+        size_t const length = static_cast<unsigned char>(text[at]);
+        put(text.substr(at + 1, length));
+        at += 1 + length;
     }
 }
 
@@ -739,12 +752,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         ZoningOid::Seen* const seen = remember ? entry->seen() : nullptr;
         if (seen != nullptr && held != nullptr && !memberRecords && !undefinedRecords &&
             seen->stamp.stands(holds, removals) && sameMembers(seen->text, seen->read, ot, list)) {
-            std::string_view const ids(seen->text);
-            for (size_t at = seen->read; at < ids.size();) {
-                size_t const length = static_cast<unsigned char>(ids[at]);
-                entries.put(ids.substr(at + 1, length));
-                at += 1 + length;
-            }
+            eachKeptId(seen->text, seen->read, [&entries](std::string_view id) { entries.put(id); });
             seen->stamp.holds = holds;
             if (record) pending.handTo(out);
             continue;

@@ -180,8 +180,9 @@ TEST(PortCounterTable, KeepsWhatAMapWould) {
     EXPECT_FALSE(table.take(0, 2));
 }
 
-// A module's run of ports given at once, as discovery gives them, leaves the store as the ports given one by one would: a
-// counter held before is completed, the others are made on first use.
+// A module's run of ports given at once, as discovery gives them, leaves the
+// store as the ports given one by one would: a counter held before is
+// completed, the others are made on first use.
 TEST(PortCounters, RunOfPortsAsEachAlone) {
     unsigned char const run[3][8] = {{0x20, 0x00, 0x00, 0x05, 0x1e, 0x16, 0x01, 0x0a},
                                      {0x20, 0x00, 0x00, 0x05, 0x1e, 0x16, 0x01, 0x0b},
