@@ -36,13 +36,24 @@ void ZIRE_ZoningAccess_2_2_Impl::requireEditType(EnumZoningObjectType type, char
     if (!isOneOf(type, {2, 4, 6, 3, 1})) throw ZIRE_ZoningException(ZIRE_ERR_BAD_OBJ_TYPE, op);
 }
 
-void ZIRE_ZoningAccess_2_2_Impl::requireNewObjectName(char const* name, char const* op) {
+void ZIRE_ZoningAccess_2_2_Impl::requireSendableName(char const* name, char const* op) {
     if (std::strlen(name) > MAX_NAME_LENGTH) throw ZIRE_ZoningException(ZIRE_ERR_NAME_EXCEEDS_LIMIT, op);
+}
+
+void ZIRE_ZoningAccess_2_2_Impl::requireNewObjectName(char const* name, char const* op) {
+    requireSendableName(name, op);
     for (char const* p = name; *p != '\0'; ++p) {
         auto c = static_cast<unsigned char>(*p);
         if (c <= ' ' || c == 0x7f || c == '|' || c == ':' || c == ';')
             throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
     }
+    // A name that a member list would read as a member is no name.
+    if (!readsBackAsName(name)) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
+}
+
+bool ZIRE_ZoningAccess_2_2_Impl::readsBackAsName(char const* name) {
+    unsigned char wwn[8];
+    return name != nullptr && classifyMember(name, wwn) == EnumMemberType::Undefined;
 }
 
 std::string ZIRE_ZoningAccess_2_2_Impl::memberListText(ZIRE_MemberVector const& members, size_t limit,
@@ -111,6 +122,14 @@ std::string ZIRE_ZoningAccess_2_2_Impl::effectiveConfigName(Fabric_Connection_Im
     return r->name != nullptr ? r->name : "";
 }
 
+bool ZIRE_ZoningAccess_2_2_Impl::definedZoneSet(Fabric_Connection_Impl_RPC* conn, std::string const& name,
+                                                char const* op) {
+    Reply<zobj_type_ret> r(conn, (xdrproc_t)xdr_zobj_type_ret);
+    char* arg = const_cast<char*>(name.c_str());
+    requireCall(conn->rgroup_type_1(&arg, r.get()), op);
+    return r->status == 0 && r->type == static_cast<int>(EnumZoningObjectType::ZoneSet);
+}
+
 // ---------------------------------------------------------------------------
 // Objects and members
 
@@ -120,7 +139,10 @@ void ZIRE_ZoningAccess_2_2_Impl::memberEdit(ZireOpTrace const& trace, char const
     if (name == nullptr || members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, op);
     trace.enter(op, [&] { return objectDetail(name, type); }, __LINE__);
     requireEditType(type, op);
-    if (creating) requireNewObjectName(name, op);
+    if (creating)
+        requireNewObjectName(name, op);
+    else
+        requireSendableName(name, op);
     guardMemory(op, [&] {
         std::string text = memberListText(*members, limit, op);
         send(rpcOf(*this, op), text.c_str());
@@ -142,6 +164,7 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectDelete(char const* name, EnumZoning
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     kTrace.enter(kOp, [&] { return objectDetail(name, type); }, __LINE__);
     requireEditType(type, kOp);
+    requireSendableName(name, kOp);
     groupEdit(rpcOf(*this, kOp), &Fabric_Connection_Impl_RPC::rgroup_delete_1, groupInfo(type, name, ""), kOp);
     kTrace.leave(kOp, "", __LINE__);
 }
@@ -162,6 +185,7 @@ void ZIRE_ZoningAccess_2_2_Impl::ZoningObjectRemoveMembers(char const* name, Enu
     kTrace.enter(kOp, [&] { return objectDetail(name, type); }, __LINE__);
     if (members == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     requireEditType(type, kOp);
+    requireSendableName(name, kOp);
     // Every member is checked before the first request is sent.
     for (ZIRE_ZoningMemberObject const* m : *members) memberName(m, kOp);
     Fabric_Connection_Impl_RPC* c = members->empty() ? nullptr : rpcOf(*this, kOp);
@@ -175,10 +199,19 @@ ZIRE_ZoningObject* ZIRE_ZoningAccess_2_2_Impl::ZoningObjectExists(char const* na
     static char const* const kOp = "ZoningObjectExists";
     if (name == nullptr) throw ZIRE_ZoningException(ZIRE_ERR_INVALID_ARGUMENT, kOp);
     kTrace.enter(kOp, [&] { return std::string("ZoningObjectName=") + name; }, __LINE__);
-    // No object has a name longer than the switch takes.
+    // A name longer than the existence query carries (the switch may hold
+    // one all the same) is asked through its type, whose query takes any
+    // length: a switch that types it holds it.
     if (std::strlen(name) > MAX_NAME_LENGTH) {
+        ZIRE_ZoningObject* found = nullptr;
+        try {
+            EnumZoningObjectType type = ZoningObjectGetType(name, false);
+            found = guardMemory(kOp, [&] { return new ZIRE_ZoningObject(name, type, nullptr, false); });
+        } catch (ZIRE_ZoningException const& e) {
+            if (e.getErrorCode() == ZIRE_ERR_ACCESS || e.getErrorCode() == ZIRE_ERR_NO_MEMORY) throw;
+        }
         kTrace.leave(kOp, "", __LINE__);
-        return nullptr;
+        return found;
     }
     Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
     int32_t status;
@@ -443,9 +476,16 @@ ZIRE_MemberVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjectMembers(char const
         Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
         if (active) {
             // The object must be part of the active configuration: the
-            // effective zone set itself, or one of its members.
+            // effective zone set itself, or one of its members. The switch
+            // lists them only through the defined zone set of that name: with
+            // none, its zones cannot be told.
             std::string cfg = effectiveConfigName(c, kOp);
             bool inActive = cfg == name;
+            if (!cfg.empty() && !definedZoneSet(c, cfg, kOp)) {
+                if (!inActive || type != EnumZoningObjectType::ZoneSet)
+                    throw ZIRE_ZoningException(ZIRE_ERR_NOT_IN_ACTIVE, kOp);
+                return new ZIRE_MemberVector();
+            }
             if (type != EnumZoningObjectType::ZoneSet) {
                 Reply<rapi_listret> r(c, (xdrproc_t)xdr_rapi_listret);
                 requireCall(listMembers(c, EnumZoningObjectType::ZoneSet, cfg.c_str(), r.get()), kOp);
@@ -566,6 +606,11 @@ ZIRE_ObjectVector* ZIRE_ZoningAccess_2_2_Impl::GetZoningObjects(EnumZoningObject
             if (type == EnumZoningObjectType::ZoneSet || all)
                 append(*out, cfg.c_str(), EnumZoningObjectType::ZoneSet, nullptr, true);
             if (type == EnumZoningObjectType::ZoneSet) return out.release();
+            // The zones in effect are listed through the defined zone set of
+            // the name in effect; once it is gone (deleted, or the database
+            // cleared, since the activation) they cannot be told: the zone
+            // set in effect stands alone.
+            if (!definedZoneSet(c, cfg, kOp)) return out.release();
             NameList members = memberNames(c, EnumZoningObjectType::ZoneSet, cfg.c_str(), kOp);
             for (char const* m : *members) {
                 EnumZoningObjectType t = ZoningObjectGetType(m, true);

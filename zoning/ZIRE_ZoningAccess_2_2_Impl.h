@@ -61,6 +61,11 @@ public:
     // a WWN (with typing, asked of the name server: port, node or unknown).
     EnumMemberType memberObjectGetType(char const* memberName, bool typing, bool active);
 
+    // Whether a member list naming this object would read it back as the
+    // name of an object: false for a text that reads as a member (a
+    // modifier, a domain and port pair, a WWN), which no object may be named.
+    static bool readsBackAsName(char const* name);
+
     static constexpr int32_t MAX_ZONE_DB_SIZE = 98232;
     static constexpr size_t MAX_NAME_LENGTH = 64;
     static constexpr size_t MAX_MEMBER_TEXT = 256;
@@ -68,9 +73,13 @@ public:
 protected:
     // Code 18 for a kind that a create, delete, add or remove does not take.
     static void requireEditType(EnumZoningObjectType type, char const* op);
+    // An object name a request carries: more than 64 characters (more than
+    // the requests hold, although a switch may hold such a name) raise 26.
+    static void requireSendableName(char const* name, char const* op);
     // The name of an object to be created: more than 64 characters raise 26;
     // "|", ":", ";", blanks and control characters 7 (they would split the
-    // object in the switch's zone database texts).
+    // object in the switch's zone database texts), and so does a name that
+    // reads back as a member.
     static void requireNewObjectName(char const* name, char const* op);
     // The members' names joined with ";" in vector order (code 7 for a
     // missing name or one holding ";" or "|"); a text longer than 'limit'
@@ -89,6 +98,9 @@ protected:
     // The effective zone set's name (procedure 21): code 8 when the call
     // fails, the translated code for a non-zero status.
     std::string effectiveConfigName(Fabric_Connection_Impl_RPC* conn, char const* op);
+    // Whether the defined database holds a zone set of that name (procedure
+    // 20): code 8 when the call fails.
+    static bool definedZoneSet(Fabric_Connection_Impl_RPC* conn, std::string const& name, char const* op);
     // Runs one long call (activation, save, commit) under the connection's
     // lock with the long-call time-out, the time-out in force before put back
     // on every path.

@@ -63,12 +63,13 @@ struct GroupKind {
 };
 
 // The name the switch and the session keep: the caller's text without
-// blanks; false when it would change the switch's texts or is empty.
+// blanks; false when it would change the switch's texts, would not read back
+// as itself or is empty.
 bool takeName(char const* given, std::string& name) {
     if (given == nullptr || !safeSwitchText(given, true)) return false;
     name = given;
     ZoningUtil::removeSpaceFromString(name);
-    return !name.empty();
+    return !name.empty() && readsBackAsName(name);
 }
 
 std::string wwnText(unsigned char* wwn, bool* failed) {

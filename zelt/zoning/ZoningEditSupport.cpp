@@ -1,6 +1,7 @@
 #include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/objects/ObjectModelUtil.h"
 #include "foundation/StringUtil.h"
+#include "zoning/ZIRE_ZoningAccess_2_2_Impl.h"
 
 #include <cstring>
 
@@ -39,6 +40,8 @@ bool safeSwitchText(char const* text, bool isName) {
     }
     return true;
 }
+
+bool readsBackAsName(std::string const& name) { return ZIRE_ZoningAccess_2_2_Impl::readsBackAsName(name.c_str()); }
 
 int checkModifier(unsigned short code, std::string const& modifier) {
     if (modifier.empty()) return 0;

@@ -89,6 +89,11 @@ std::size_t countMembers(OID_t const* list);
 // and control characters end or split its lines. A name must also be
 // printable ASCII, the only bytes the switch takes in a name.
 bool safeSwitchText(char const* text, bool isName);
+// False for an object name that a member list naming the object would read
+// back as a member instead ("1,5", "al(5)", "H{1,6}", "1,4[e8]", a WWN): the
+// switch's zone database names its objects' members by name, so such an
+// object could never be found again as itself.
+bool readsBackAsName(std::string const& name);
 
 // 0 when a member modifier (its blanks removed) can stand in the member name
 // of the modifier code, else -3: a LUN (code 1) is a decimal number of 0 to

@@ -86,6 +86,20 @@ std::string wwnOidText(unsigned type, unsigned char const w[8]) {
     return text;
 }
 
+// The object type of the tree's object for a switch-side kind; 0 for a
+// kind no object stands for.
+int apiTypeOf(EnumZoningObjectType type) {
+    switch (type) {
+    case EnumZoningObjectType::ZoneSet: return 11;
+    case EnumZoningObjectType::ZoneAlias: return 20;
+    case EnumZoningObjectType::ZoneStd:
+    case EnumZoningObjectType::ZoneQl:
+    case EnumZoningObjectType::ZoneFa:
+    case EnumZoningObjectType::ZonePro: return 10;
+    default: return 0;
+    }
+}
+
 void setText(OID_t* oid, std::string const& text) {
     std::memset(oid->oid, 0, sizeof oid->oid);
     std::memcpy(oid->oid, text.data(), std::min(text.size(), sizeof oid->oid - 1));
@@ -137,10 +151,13 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
         return 0;
     }
     uint32_t const sessionId = static_cast<uint32_t>(session_->GetSessionID());
+    EnumZoningObjectType const type = record->getZoningObjectType();
     auto const known = names->find(name);
-    // An entry whose object the session no longer holds counts as absent:
-    // the object is made anew below.
-    if (known != names->end() && !known->second.empty() && session_->FindObject(known->second.c_str()) != nullptr) {
+    // An entry whose object the session no longer holds, or one of another
+    // kind than the switch's object of that name, counts as absent: the
+    // object is made anew below.
+    if (known != names->end() && !known->second.empty() && oidTypeOf(known->second.c_str()) == apiTypeOf(type) &&
+        session_->FindObject(known->second.c_str()) != nullptr) {
         setText(out, known->second);
         out->sessionId = sessionId;
         zoningTrace(false, kNameOp, known->second.text(), __LINE__);
@@ -148,7 +165,6 @@ int ZoningUtil::zoningObjectNameExists(OID_t* database, char* name, OID_t* out) 
     }
     if (known != names->end()) names->erase(known);
     int rc = -1;
-    EnumZoningObjectType const type = record->getZoningObjectType();
     switch (type) {
     case EnumZoningObjectType::ZoneSet: rc = createZoneSetMapObject(db, name, 1, out); break;
     case EnumZoningObjectType::ZoneAlias: rc = createZoneAliasMapObject(db, name, out); break;

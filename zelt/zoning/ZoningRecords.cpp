@@ -19,6 +19,7 @@
 #include "foundation/AttributeUtil.h"
 #include "foundation/MemoryMgr_Impl_Std.h"
 #include "foundation/sdd.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/objects/ObjectModelUtil.h"
 
@@ -71,6 +72,11 @@ bool wants(unsigned short type, std::initializer_list<unsigned short> types) {
 // Bounds of one record's parts, far above any zone database a switch holds,
 // so that a block's size always fits the allocator's int.
 const size_t kMaxEntries = 1u << 20;
+
+// The object types of the tree's named objects.
+const unsigned short kZone = 10;
+const unsigned short kZoneSet = 11;
+const unsigned short kAlias = 20;
 
 // The size of a record block of fixed part T, `entries` identifier entries
 // and a text; 0 for parts beyond the bounds (no block of that size).
@@ -381,10 +387,6 @@ public:
 
     ZoningUtil& zu;
 
-// The identifier under name in the map; made with create (and entered) when
-// the map lacks it or names an object the session no longer holds.
-// found: the object when the map named one the session holds (null when it
-// was made).
 // The object a map entry names in the session (null when none), remembered
 // in the entry for the walks after this one.
 sdd* objectOf(ZoningOid const& oid) {
@@ -396,12 +398,24 @@ sdd* objectOf(ZoningOid const& oid) {
     return found;
 }
 
+// Whether the identifier is of an object of that type: its first four
+// characters are the type's hexadecimal digits.
+static bool ofKind(ZoningOid const& oid, unsigned short kind) { return oidTypeOf(oid.c_str()) == kind; }
+
+// The identifier under name in the map; made with create (and entered) when
+// the map lacks it or names an object the session no longer holds, or one
+// of another kind than 'kind' (the name changed kind on the switch: the
+// object of the old kind is not the one the switch now holds).
+// found: the object when the map named one the session holds (null when it
+// was made).
 template <class Create>
-int lookupOrCreate(Names& map, std::string_view name, Create const& create, Id& id, sdd** found = nullptr,
-                   Names::Lane lane = Names::kContainers, ZoningNameMap::value_type** entry = nullptr) {
+int lookupOrCreate(Names& map, std::string_view name, unsigned short kind, Create const& create, Id& id,
+                   sdd** found = nullptr, Names::Lane lane = Names::kContainers,
+                   ZoningNameMap::value_type** entry = nullptr) {
     // An entry the caller knows the map holds, when it is the name's and
-    // names an object the session holds: no lookup.
-    if (entry != nullptr && *entry != nullptr && std::string_view((*entry)->first) == name) {
+    // names an object of the kind the session holds: no lookup.
+    if (entry != nullptr && *entry != nullptr && std::string_view((*entry)->first) == name &&
+        ofKind((*entry)->second, kind)) {
         if (sdd* held = objectOf((*entry)->second)) {
             if (found != nullptr) *found = held;
             id = &(*entry)->second.text();
@@ -409,7 +423,7 @@ int lookupOrCreate(Names& map, std::string_view name, Create const& create, Id& 
         }
     }
     auto const known = map.find(name, lane);
-    sdd* held = known != map.end() ? objectOf(known->second) : nullptr;
+    sdd* held = known != map.end() && ofKind(known->second, kind) ? objectOf(known->second) : nullptr;
     if (found != nullptr) *found = held;
     if (held != nullptr) {
         id = &known->second.text();
@@ -533,8 +547,8 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
         Id z = nullptr;
         sdd* held = nullptr;
         int rc = walk.lookupOrCreate(
-            zoneNames, name, [&](OID_t* made) { return createZoneMapObject(azdb, std::string(name), zoneType, made); },
-            z, &held);
+            zoneNames, name, kZone,
+            [&](OID_t* made) { return createZoneMapObject(azdb, std::string(name), zoneType, made); }, z, &held);
         if (rc != 0) return rc;
         ZIRE_MemberVector const* list = o->getZoningObjectMembers();
         size_t const n = list != nullptr ? list->size() : 0;
@@ -675,21 +689,22 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         if (ot == EnumZoningObjectType::ZoneSet) {
             bool const active = activeZoneSet != nullptr && name == activeZoneSet;
             rc = walk.lookupOrCreate(
-                nameMap, name,
+                nameMap, name, kZoneSet,
                 [&](OID_t* made) { return createZoneSetMapObject(fzdb, std::string(name), active ? 1 : 0, made); },
                 z, &held, Names::kContainers, &entryAt);
             record = recordOf(ot);
         } else if (isZone(ot)) {
             unsigned short const zoneType = convertZireToZeltZoneType(ot);
             rc = walk.lookupOrCreate(
-                nameMap, name,
+                nameMap, name, kZone,
                 [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(name), zoneType, made); }, z,
                 &held, Names::kContainers, &entryAt);
             record = recordOf(ot);
         } else if (ot == EnumZoningObjectType::ZoneAlias) {
             rc = walk.lookupOrCreate(
-                nameMap, name, [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); },
-                z, &held, Names::kContainers, &entryAt);
+                nameMap, name, kAlias,
+                [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); }, z, &held,
+                Names::kContainers, &entryAt);
             record = recordOf(ot);
         } else {
             continue;  // ZonePro and anything else: not walked
@@ -782,7 +797,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 if (zoneKind(k)) {
                     unsigned short const zoneType = convertZireMemberTypeToZeltZoneType(k);
                     rc = walk.lookupOrCreate(
-                        nameMap, mn,
+                        nameMap, mn, kZone,
                         [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(mn), zoneType, made); }, e,
                         nullptr, Names::kMembers);
                 } else if (untypedName(k)) {
@@ -792,7 +807,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             } else if (isZone(ot)) {
                 if (aliasKind(k)) {
                     rc = walk.lookupOrCreate(
-                        nameMap, mn,
+                        nameMap, mn, kAlias,
                         [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(mn), made); }, e,
                         nullptr, Names::kMembers);
                 } else if (deviceKind(k)) {

@@ -30,20 +30,15 @@ struct PathValues {
     char const* nameAttribute;
     int missingName;
     char const* memberMaps;
-    char const* parentVector;
-    char const* addMapStep;
     char const* deleteMemberStep;  // adding (none for a zone set)
     char const* addMemberStep;     // removing
 };
 
 PathValues const& valuesOf(Path path) {
-    static PathValues const zone{"ZoneName",   ERR_INVALID_ZONE, "FZDBZ", "setZone", "FZDBZADDMAP",
-                                 "FZDBZDELETEMEM", "FZDBZADDMEM"};
-    static PathValues const alias{"ZoneAliasName",       ERR_INVALID_ZONEALIAS, "FZDBZALIAS",
-                                  "setZoneAlias",        "FZDBZALIASADDMAP",    "FZDBZALIASDELETEMEM",
+    static PathValues const zone{"ZoneName", ERR_INVALID_ZONE, "FZDBZ", "FZDBZDELETEMEM", "FZDBZADDMEM"};
+    static PathValues const alias{"ZoneAliasName", ERR_INVALID_ZONEALIAS, "FZDBZALIAS", "FZDBZALIASDELETEMEM",
                                   "FZDBZALIASADDMEM"};
-    static PathValues const zoneSet{"ZoneSetName", ERR_INVALID_ZONESET, "FZDBZSET", "setZoneSet",
-                                    "FZDBZSETADDMAP", nullptr, "FZDBZSETADDMEM"};
+    static PathValues const zoneSet{"ZoneSetName", ERR_INVALID_ZONESET, "FZDBZSET", nullptr, "FZDBZSETADDMEM"};
     switch (path) {
     case Path::Zone: return zone;
     case Path::Alias: return alias;
@@ -101,13 +96,6 @@ struct Context {
 
 bool inVector(sdd const* object, char const* vector, std::string const& text) {
     return object->vecExists(vector, text);
-}
-
-bool vectorEmpty(sdd const* object, char const* vector) {
-    sdd::VecIterator at = 0;
-    if (!object->getIteratorStart(vector, &at)) return false;
-    std::string first;
-    return !object->vecNext(vector, first, &at);
 }
 
 }  // namespace
@@ -314,7 +302,6 @@ int ZoningUtil::removeSetMember_ZoningObject(sdd* object, OID_t* oid, void* conn
         if (rc != 0) return rc;
 
         std::string const edited = oidText(*oid);
-        std::string const shortOid = textOf(c.parent, "OID").substr(0, 20);
         PathValues const& values = valuesOf(c.path);
         ZoningMemberMaps* maps = memberMapsOf(c);
         auto dropFromMemberMap = [&](std::string const& memberName) {
@@ -344,26 +331,14 @@ int ZoningUtil::removeSetMember_ZoningObject(sdd* object, OID_t* oid, void* conn
                 dropFromMemberMap(memberName);
                 deleteAfterCommit(c.fabric, m);
             }
-            if (vectorEmpty(object, "setMember")) {
-                // The last member went: the object leaves the full zone database.
-                c.parent->deleteVec(values.parentVector, edited);
-                enterTransactionInverse(c.fabric, "ADDVEC", shortOid, values.parentVector, edited, nullptr);
-                auto entry = maps->find(name);
-                if (entry != maps->end()) {
-                    enterTransactionInverse(c.fabric, values.addMapStep, "", name, "", entry->second);
-                    maps->erase(entry);
-                }
-                c.names->erase(name);
-                enterTransactionInverse(c.fabric, "FZDBADD", "", name, edited, nullptr);
-                deleteAfterCommit(c.fabric, edited);
-            }
+            // An object whose last member goes stays, empty, as the switch
+            // keeps it: only its members were asked to go.
         }
 
         sdd::VecIterator at = 0;
         if (object->getIteratorStart("setMember", &at)) {
-            bool const empty = vectorEmpty(object, "setMember");
-            ZIRE_ZoningObject cached(name.c_str(), switchType, empty ? nullptr : records.get(), false);
-            updateCachedContentsForFabric(c.fabric, empty ? "DELETE" : "REMOVE", &cached);
+            ZIRE_ZoningObject cached(name.c_str(), switchType, records.get(), false);
+            updateCachedContentsForFabric(c.fabric, "REMOVE", &cached);
         }
         c.caps->add("ZoneTransactionDirty", static_cast<unsigned short>(1));
         return 0;

@@ -577,11 +577,13 @@ TEST_F(ZoningEdits, MemberChangesFollowTheSwitchAndTheirRefusals) {
     EXPECT_EQ((ZoningNameMap{{kHostPort, m1}, {"1,5", m4}}), zaMembers);
     EXPECT_EQ(1, flag("ZoneTransactionDirty"));
 
-    // The last member of an alias leaves: the alias leaves the database.
+    // The last member of an alias leaves: the alias stays, empty, as the
+    // switch keeps it.
     ASSERT_EQ(0, removeMembers(al1, TAG_ALIAS, {m3}));
-    EXPECT_TRUE(vec(fzdb(), "setZoneAlias").empty());
-    EXPECT_EQ(0u, names().count("al1"));
-    EXPECT_EQ((ZoningOIDSet{m3, al1}), *util().getDeletionSet());
+    EXPECT_EQ(std::vector<std::string>{al1}, vec(fzdb(), "setZoneAlias"));
+    EXPECT_TRUE(vec(object(al1), "setMember").empty());
+    EXPECT_EQ(1u, names().count("al1"));
+    EXPECT_EQ((ZoningOIDSet{m3}), *util().getDeletionSet());
     ASSERT_NO_FATAL_FAILURE(abandonTransaction());
     EXPECT_EQ(std::vector<std::string>{al1}, vec(fzdb(), "setZoneAlias"));
     EXPECT_EQ((std::vector<std::string>{m1}), vec(object(za), "setMember"));
