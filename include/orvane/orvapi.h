@@ -1979,7 +1979,10 @@ typedef struct DNSInfo_t {
  * record. The library keeps no pointer to the value. The result is the first failure of any
  * entry (entries after it are still written unless the failure stops the call), else 0:
  * ORV_ERR_API_NOT_INITIALIZED, ORV_ERR_INVALID_PARAMETER (null list, empty list, a tag no object
- * takes, a bad value), ORV_ERR_INVALID_ATTR (a tag the object or the fabric's level refuses),
+ * takes, a bad value), ORV_ERR_BAD_OBJECT (a tag of another kind of object than the entry names,
+ * such as a switch name on a port; ORV_ERR_BAD_OBJ_TYPE for the port speed, port states,
+ * statistics and error resets and module states), ORV_ERR_INVALID_ATTR (a tag the object or the
+ * fabric's level refuses),
  * ORV_ERR_INVALID_IP (not a dotted IPv4 address or "none"), ORV_ERR_NOT_FOUND (no session or
  * object), ORV_ERR_CONX_FAILED (no connection), ORV_ERR_TRANSACTION_IN_PROGRESS (a transaction
  * of that kind is open on the fabric), ORV_ERR_INVALID_SESSION (the session was closed
@@ -2036,22 +2039,25 @@ int ResetFabricKVRObjects(OID_t *pFabricOID);
 /* ---- Configuration transfer ----------------------------------------------------- */
 
 /* The switch's configuration text (NUL bytes as blanks) into *ppcConfig,
- * released with orvFreeObject. 0; -98, -21 (no session holds the switch),
- * -3 (an empty identifier, a null out pointer, a text larger than 512 KiB),
- * -6 (not a switch), -2, or the transfer's failure. */
+ * released with orvFreeObject. 0; -98, -3 (a null or empty identifier or
+ * a null out pointer, before any session is looked for; a text larger than
+ * 512 KiB), -21 (no session holds the switch), -6 (not a switch), -2, or the
+ * transfer's failure. */
 int ConfigurationUpload(OID_t *pSwitchOID, char **ppcConfig);
 /* Downloads the lines of pcConfig ("key:value" lines, "[section]" headers)
  * that differ from the switch's current configuration; the text stays the
  * caller's. 0 (sent while the switch stays online, or nothing to send), 100
  * (sent; the switch reboots), 101 (a key needs a reboot that bAllowReboot
  * did not allow: nothing sent), -50 (a key that may never be downloaded:
- * nothing sent); -98, -21, -3, -6, -2, or a transfer's failure. */
+ * nothing sent); -98, -3 (a null or empty identifier or a null text, before
+ * any session is looked for), -21, -6, -2, or a transfer's failure. */
 int ConfigurationDownload(OID_t *pSwitchOID, bool bAllowReboot, char *pcConfig);
 /* The switch's key fragments, one per line: list type 1 those it accepts
  * while it stays online, 2 those it never accepts followed by the library's
- * own never-downloadable keys. Released with orvFreeObject. 0; -98, -21, -3
- * (also for another list type), -6, -36 (the switch has no such list), -2,
- * or the transfer's failure. */
+ * own never-downloadable keys. Released with orvFreeObject. 0; -98, -3 (a
+ * null or empty identifier, a null out pointer or another list type, before
+ * any session is looked for), -21, -6, -36 (the switch has no such list),
+ * -2, or the transfer's failure. */
 int ConfigurationPrefix(OID_t *pSwitchOID, unsigned short usListType, char **ppcList);
 
 /* ---- Firmware download ---------------------------------------------------------- */
@@ -2174,7 +2180,8 @@ int GetEvents(unsigned int first, unsigned int last, int max, EventMessage_t ***
 /* Sends every event from now on as XML text over a TCP connection the library opens to host:port
  * (one client per host text and port: a new registration replaces the old one and closes its
  * connection). 0; ORV_ERR_CONX_FAILED when the connection cannot be made (nothing changes then),
- * ORV_ERR_INVALID_PARAMETER for a null host, ORV_ERR_API_NOT_INITIALIZED. */
+ * ORV_ERR_INVALID_PARAMETER for a null host or a port outside 1 to 65535 (nothing is connected),
+ * ORV_ERR_API_NOT_INITIALIZED. */
 int RegisterForEvents(const char *pcHost, int iPort);
 
 /* Calls the function with every event from now on, on the library's delivery thread; the record
@@ -2441,7 +2448,9 @@ typedef struct ObjTypeKtFruCfg {
  * as source, its session id carried over). Encoding: 0; -3 (null, empty or
  * not a switch identifier), -102 (class outside 0 to 8, area outside 0 to
  * 48), -98. Decoding: 0 and the switch identifier rebuilt with type 2;
- * -3 for null or unreadable texts, -98. No session or switch is asked. */
+ * -3 for null or unreadable texts and for an identifier of another kind
+ * than the decoder's (0037 class, 0024 class/area, 0025 threshold entry),
+ * -98. No session or switch is asked. */
 int EncodeKTClassOID(OID_t *pSwitchOID, KTClass_t ktClass, OID_t *pOut);
 int DecodeKTClassOID(OID_t *pClassOID, OID_t *pSwitchOut, KTClass_t *pClassOut);
 int EncodeKTClassAreaOID(OID_t *pSwitchOID, KTClass_t ktClass, KTArea_t ktArea, OID_t *pOut);
@@ -2542,8 +2551,9 @@ bool processCommand(char *pcRequest, char **ppcResponse);
 
 /* Runs one XML request and appends the whole TEQResponse document to response (which it does
  * not clear first; "" after the command Exit). True when the request reached a command, whatever
- * the command answered; false for a request without an XML declaration or with a document error
- * (the answer then carries fault ORV_ERR_XML_SYNTAX) and when no answer could be built (it then
+ * the command answered; false for a request without an XML declaration, with a document error or
+ * holding a NUL character anywhere (the answer then carries fault ORV_ERR_XML_SYNTAX; no part of
+ * the request is run) and when no answer could be built (it then
  * holds a fault answer with ORV_ERR_NO_MEMORY where one could be written). Never throws. */
 bool processCommand(std::string &request, std::string &response);
 /* The same, the answer in a block released with orvFreeObject as processCommand(char *, char **)
