@@ -383,6 +383,11 @@ bool CVstlClientSocket::connect()
         m_message = "CVstlClientSocket::connect(), invalid internet address, " + m_host;
         return false;
     }
+    // A port beyond 16 bits would connect to the port of its low bits.
+    if (m_port < 0 || m_port > 65535) {
+        m_message = "CVstlClientSocket::connect(), invalid port " + std::to_string(m_port);
+        return false;
+    }
     if (createSocket() < 0)
         return false;
     std::memset(&m_peer, 0, sizeof m_peer);

@@ -147,6 +147,7 @@ void lineAndColumn(std::string_view text, std::size_t at, unsigned long long &li
 }
 
 char const *const kInternalSubset = "the document type declaration has an internal subset, which no request may carry";
+char const *const kNulCharacter = "the request holds a NUL character, which no XML document may hold";
 
 // The parser of one request, bounded. The parse ends at the first fatal
 // error: the parser's recovery from a broken document is not sound (a start
@@ -510,6 +511,17 @@ bool answerRequest(std::string_view const request, std::string &out)
         std::string const masked = teq::maskSecrets(std::string(request));
         LogManager::trace(VestrelString(Vstl_API_XML), "input string :", VestrelString("processCommand"),
                           masked.c_str(), VestrelString(kEntrySource), __LINE__);
+    }
+
+    // No XML document holds a NUL character; a request with one is refused
+    // whole, wherever it stands, so that no prefix of it is run.
+    std::size_t const nul = request.find('\0');
+    if (nul != std::string_view::npos) {
+        unsigned long long line = 0, column = 0;
+        lineAndColumn(request, nul, line, column);
+        documentErrorAnswer(out, fatalText(line, column, kNulCharacter));
+        zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
+        return false;
     }
 
     std::size_t const start = request.find("<?xml");

@@ -3,6 +3,7 @@
 // defined security policy or performance-monitor matrix read from the
 // request, the object created below its fabric, and the new object's
 // reference answered. The handler writes its own fault block.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -79,9 +80,28 @@ std::string firstText(DOMElement *object, char const *first, char const *second)
     return text;
 }
 
-uint16_t low16(std::string const &text)
+// A number field of a definition, written as VstlStringToInt reads it
+// ("0x" and hexadecimal digits, or decimal) and read whole: an empty or
+// absent one is 0, one that is no number or lies outside low..high refuses
+// the request, so that the record never holds another number than the
+// request writes.
+int64_t numberField(DOMElement *object, char const *name, int64_t low, int64_t high)
 {
-    return static_cast<uint16_t>(teq::VstlStringToInt(text.c_str()));
+    std::string const text = teq::fetchAttrValue(object, name);
+    int64_t value = 0;
+    if (!text.empty() && !teq::numberInRange(text, low, high, value, teq::NumberForm::WithHex))
+        refuse();
+    return value;
+}
+
+uint16_t field16(DOMElement *object, char const *name)
+{
+    return static_cast<uint16_t>(numberField(object, name, 0, UINT16_MAX));
+}
+
+uint32_t field32(DOMElement *object, char const *name)
+{
+    return static_cast<uint32_t>(numberField(object, name, 0, UINT32_MAX));
 }
 
 // Everything a definition record points to, kept until the export returns.
@@ -210,10 +230,10 @@ void buildWwn(Definition &d, DOMElement *object, uint16_t type)
 void buildMatrix(Definition &d, DOMElement *object, DOMElement *sets)
 {
     ObjTypeKVRMatrix *r = d.record<ObjTypeKVRMatrix>(TYPE_KVR_MATRIX);
-    r->fabricOpCode = low16(teq::fetchAttrValue(object, "FabricOpCode"));
-    r->matrixOpCode = low16(teq::fetchAttrValue(object, "MatrixOpCode"));
-    r->numInitiators = static_cast<uint32_t>(teq::VstlStringToInt(teq::fetchAttrValue(object, "NumberOfInitiators").c_str()));
-    r->numTargets = static_cast<uint32_t>(teq::VstlStringToInt(teq::fetchAttrValue(object, "NumberOfTargets").c_str()));
+    r->fabricOpCode = field16(object, "FabricOpCode");
+    r->matrixOpCode = field16(object, "MatrixOpCode");
+    r->numInitiators = field32(object, "NumberOfInitiators");
+    r->numTargets = field32(object, "NumberOfTargets");
     if (teq::hasAttr(object, "MatrixMap"))
         r->matrixMap = d.text(teq::fetchAttrValue(object, "MatrixMap"));
     // The export reads as many entries of each list as the numbers say, so a
@@ -234,9 +254,8 @@ void buildPlatform(Definition &d, DOMElement *object, DOMElement *sets)
         refuse();
     ObjTypePlatform *r = d.record<ObjTypePlatform>(TYPE_PLATFORM);
     Definition::fill(r->PlatformName, name);
-    std::string const type = teq::fetchAttrValue(object, "PlatformType");
-    if (!type.empty())
-        r->PlatformType = low16(type);
+    if (!teq::fetchAttrValue(object, "PlatformType").empty())
+        r->PlatformType = field16(object, "PlatformType");
     DOMElement *nodes = namedSet(sets, "PlatformNodeSet");
     if (nodes != nullptr && nodes->getFirstChild() != nullptr) {
         std::size_t count = 0;
@@ -254,8 +273,8 @@ void buildDefinition(Definition &d, uint16_t type, DOMElement *object, DOMElemen
     case TYPE_ZONE: {
         ObjTypeZone *r = d.record<ObjTypeZone>(type);
         r->ZoneName = d.text(required(object, "ZoneName", "ObjectName"));
-        r->ZoneType = low16(teq::fetchAttrValue(object, "ZoneType"));
-        r->ZoneSubType = static_cast<uint32_t>(teq::VstlStringToInt(teq::fetchAttrValue(object, "ZoneSubType").c_str()));
+        r->ZoneType = field16(object, "ZoneType");
+        r->ZoneSubType = field32(object, "ZoneSubType");
         r->Member = lastSetMembers(d, sets, false);
         return;
     }
@@ -282,20 +301,18 @@ void buildDefinition(Definition &d, uint16_t type, DOMElement *object, DOMElemen
         ObjTypeZoneMember *r = d.record<ObjTypeZoneMember>(type);
         teq::copyOIDText(r->ZoneMemberTarget, target);
         r->ZoneMemberTarget.sessionId = teq::extractSessionID(object);
-        r->ZMType = low16(teq::fetchAttrValue(object, "ZMType"));
+        r->ZMType = field16(object, "ZMType");
         std::string const modifier = teq::fetchAttrValue(object, "ZoneMemberModifier");
         if (!modifier.empty())
             r->ZoneMemberModifier = d.text(modifier);
         return;
     }
     case TYPE_DOMAIN_PORT_REF: {
-        std::string const domain = teq::fetchAttrValue(object, "DomainId");
-        std::string const port = teq::fetchAttrValue(object, "PortId");
-        if (domain.empty() || port.empty())
+        if (teq::fetchAttrValue(object, "DomainId").empty() || teq::fetchAttrValue(object, "PortId").empty())
             refuse();
         ObjTypeDomainPortRefObject *r = d.record<ObjTypeDomainPortRefObject>(type);
-        r->DomainId = teq::VstlStringToInt(domain.c_str());
-        r->PortId = teq::VstlStringToInt(port.c_str());
+        r->DomainId = static_cast<int32_t>(numberField(object, "DomainId", INT32_MIN, INT32_MAX));
+        r->PortId = static_cast<int32_t>(numberField(object, "PortId", INT32_MIN, INT32_MAX));
         return;
     }
     case TYPE_UNTYPED_WWN:

@@ -11,6 +11,7 @@
 #include "foundation/ApiErrorNames.h"
 #include "foundation/ApiTrace.h"
 #include "foundation/LogManager.h"
+#include "foundation/StringUtil.h"
 #include "foundation/UnicodeText.h"
 
 using namespace xercesc;
@@ -201,22 +202,33 @@ uint32_t lowBitsOfNumber(char const *text, int base)
     return negative ? 0u - value : value;
 }
 
-bool decimalInRange(char const *text, int64_t low, int64_t high, int64_t &value)
+bool numberInRange(std::string const &text, int64_t low, int64_t high, int64_t &value, NumberForm form)
 {
-    if (text == nullptr)
-        text = "";
-    char const *p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        ++p;
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && isBlank(static_cast<char16_t>(text[begin])))
+        ++begin;
+    while (end > begin && isBlank(static_cast<char16_t>(text[end - 1])))
+        --end;
+    bool const hex = form == NumberForm::WithHex && end - begin > 2 && text[begin] == '0' &&
+                     (text[begin + 1] == 'x' || text[begin + 1] == 'X');
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    if (hex) {
+        begin += 2;
+    } else if (begin < end && (text[begin] == '+' || text[begin] == '-')) {
+        negative = text[begin] == '-';
+        ++begin;
+    }
+    if (begin == end)
+        return false;
     // Past this bound the number is outside every 32-bit range asked for.
     int64_t const cap = int64_t(1) << 40;
     int64_t magnitude = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (std::size_t i = begin; i < end; ++i) {
+        int const digit = hex ? StringUtil::hexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            return false;
         if (magnitude < cap)
-            magnitude = magnitude * 10 + (*p - '0');
+            magnitude = magnitude * (hex ? 16 : 10) + digit;
     }
     int64_t const number = negative ? -magnitude : magnitude;
     if (number < low || number > high)

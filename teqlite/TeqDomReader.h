@@ -2,8 +2,9 @@
 // element (document order, the first one winning), their texts with fixed
 // rules for blanks, attribute values, session identifiers and numbers. An
 // absent element gives a null node, an absent text an empty text, an
-// unreadable number 0: nothing here reports an error, the command handlers
-// decide what an empty argument means.
+// unreadable session identifier 0; the command handlers decide what an empty
+// argument means, and a number that must be whole and in its range tells
+// them when it is not (numberInRange).
 //
 // DOM texts are the parser's UTF-16; local texts are UTF-8.
 #ifndef TEQLITE_TEQDOMREADER_H
@@ -85,11 +86,20 @@ bool isNullValue(char const *text);
 // A number of the request in the manner of atoi (base 10: blanks skipped,
 // one sign, digits up to the first other character; base 16: hexadecimal
 // digits), kept to its low 32 bits however long it is: nothing overflows.
+// Only for the numbers whose reading is defined so: session identifiers and
+// object types.
 uint32_t lowBitsOfNumber(char const *text, int base);
-// A decimal number of the request read in the manner of atoi into value;
-// false, value untouched, when the number lies outside low..high (however
-// many digits it has: nothing overflows).
-bool decimalInRange(char const *text, int64_t low, int64_t high, int64_t &value);
+// How a number of a request may be written: decimal digits after one
+// optional sign, or (WithHex) also "0x" or "0X" and hexadecimal digits, as
+// VstlStringToInt reads them.
+enum class NumberForm { Decimal, WithHex };
+// A number of the request read whole into value: blanks may stand around
+// it, anything else besides the number makes it no number. False, value
+// untouched, for a text that is no number of the form or whose number lies
+// outside low..high (however many digits it has: nothing overflows), so that
+// a request never names another value than the one it writes.
+bool numberInRange(std::string const &text, int64_t low, int64_t high, int64_t &value,
+                   NumberForm form = NumberForm::Decimal);
 // Copies at most the first 47 characters of the text into the identifier's
 // text, terminated; the session id is left as it is.
 void copyOIDText(OID_t &oid, std::string const &text);

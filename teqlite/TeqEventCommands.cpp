@@ -1,6 +1,8 @@
 // The XML commands of the event management: register a host and port as a
 // socket client, remove every client, and take queued events by identifier
 // range. The dispatcher writes the fault block of a non-zero result.
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -20,9 +22,15 @@ int32_t const ERR_INVALID_PARAMETER = -3;
 // no error, so the fault block's DetailString stays empty.
 int32_t const NO_EVENT_TARGET = 2;
 
-int32_t decimal(std::string const &text)
+// An event identifier: a whole decimal number of 32 bits, a negative one
+// taken as the unsigned identifier of its bits (-1 is the largest).
+bool eventId(std::string const &text, uint32_t &id)
 {
-    return static_cast<int32_t>(teq::lowBitsOfNumber(text.c_str(), 10));
+    int64_t number = 0;
+    if (!teq::numberInRange(text, INT32_MIN, UINT32_MAX, number))
+        return false;
+    id = static_cast<uint32_t>(number);
+    return true;
 }
 
 }  // namespace
@@ -35,9 +43,10 @@ int32_t TEQRegisterForEvents(DOMElement *root)
         return ERR_INVALID_PARAMETER;
     std::string const host = teq::fetchAttrValue(destination, "ipAddr");
     std::string const port = teq::fetchAttrValue(destination, "port");
-    if (host.empty() || port.empty())
+    int64_t number = 0;
+    if (host.empty() || !teq::numberInRange(port, INT32_MIN, INT32_MAX, number))
         return ERR_INVALID_PARAMETER;
-    return RegisterForEvents(host.c_str(), decimal(port));
+    return RegisterForEvents(host.c_str(), static_cast<int>(number));
 }
 
 int32_t TEQUnRegisterForEvents(DOMElement *)
@@ -57,12 +66,14 @@ int32_t TEQGetEvents(DOMElement *root, std::string &out)
     std::string const start = teq::fetchAttrValue(target, "startEventId");
     std::string const end = teq::fetchAttrValue(target, "endEventId");
     std::string const max = teq::fetchAttrValue(target, "maxEvents");
-    if (!start.empty())
-        first = static_cast<uint32_t>(decimal(start));
-    if (!end.empty())
-        last = static_cast<uint32_t>(decimal(end));
-    if (!max.empty())
-        most = decimal(max);
+    int64_t number = 0;
+    if ((!start.empty() && !eventId(start, first)) || (!end.empty() && !eventId(end, last)))
+        return ERR_INVALID_PARAMETER;
+    if (!max.empty()) {
+        if (!teq::numberInRange(max, INT32_MIN, INT32_MAX, number))
+            return ERR_INVALID_PARAMETER;
+        most = static_cast<int32_t>(number);
+    }
     EventMessage_t **list = nullptr;
     int32_t const rc = GetEvents(first, last, most, &list);
     // Every record and the array are the handler's once handed over.

@@ -2,6 +2,7 @@
 // WWN and identifier both ways, the route between two ports, the legal exits
 // towards another switch, and the encoders and decoders of domain-port
 // references, switch port groups and threshold-monitoring identifiers.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,10 +42,15 @@ OID_t identifier(std::string const &text, uint32_t session)
     return oid;
 }
 
-// A number of the request in the manner of atoi.
-int decimal(std::string const &text)
+// A number of the request: a whole decimal number that fits an int, or
+// false (the exports judge its range, as they do for C callers).
+bool decimal(std::string const &text, int &value)
 {
-    return static_cast<int>(teq::lowBitsOfNumber(text.c_str(), 10));
+    int64_t number = 0;
+    if (!teq::numberInRange(text, INT32_MIN, INT32_MAX, number))
+        return false;
+    value = static_cast<int>(number);
+    return true;
 }
 
 // "<Object OID="text" SessionID="0x.." />\n".
@@ -272,11 +278,12 @@ int32_t TEQEncodeDomainPortRef(DOMElement *root, std::string &out)
     teq::XmlTraceScope trace("TEQEncodeDomainPortRef", kMiscSource);
     std::string const domain = valueText(root, "Domain");
     std::string const port = valueText(root, "Port");
-    if (domain.empty() || port.empty())
+    int domainNumber = 0, portNumber = 0;
+    if (!decimal(domain, domainNumber) || !decimal(port, portNumber))
         return ERR_INVALID_PARAMETER;
     OID_t oid;
     std::memset(&oid, 0, sizeof oid);
-    int32_t const rc = EncodeDomainPortRef(decimal(domain), decimal(port), &oid);
+    int32_t const rc = EncodeDomainPortRef(domainNumber, portNumber, &oid);
     if (rc == 0)
         appendObject(out, oid);
     return rc;
@@ -310,11 +317,12 @@ int32_t TEQEncodeSwitchPortGroupOID(DOMElement *root, std::string &out)
         return ERR_INVALID_PARAMETER;
     std::string const start = teq::fetchAttrValue(group, "startPort");
     std::string const end = teq::fetchAttrValue(group, "endPort");
-    if (start.empty() || end.empty())
+    int first = 0, last = 0;
+    if (!decimal(start, first) || !decimal(end, last))
         return ERR_INVALID_PARAMETER;
     OID_t oid;
     std::memset(&oid, 0, sizeof oid);
-    int32_t const rc = EncodeSwitchPortGroupOID(switchOID, decimal(start), decimal(end), &oid);
+    int32_t const rc = EncodeSwitchPortGroupOID(switchOID, first, last, &oid);
     if (rc == 0)
         appendObject(out, oid);
     return rc;
@@ -350,7 +358,8 @@ int32_t encodeKT(DOMElement *root, std::string &out, int parts)
     std::string const klass = valueText(root, "KTClass");
     std::string const area = parts >= 2 ? valueText(root, "KTArea") : std::string("-");
     std::string const index = parts >= 3 ? valueText(root, "Index") : std::string("-");
-    if (klass.empty() || area.empty() || index.empty())
+    int entry = 0;
+    if (klass.empty() || area.empty() || index.empty() || (parts >= 3 && !decimal(index, entry)))
         return ERR_INVALID_PARAMETER;
     OID_t oid;
     std::memset(&oid, 0, sizeof oid);
@@ -361,7 +370,7 @@ int32_t encodeKT(DOMElement *root, std::string &out, int parts)
     else if (parts == 2)
         rc = EncodeKTClassAreaOID(&switchOID, classCode, CharToArea(area.c_str()), &oid);
     else
-        rc = EncodeKTThresholdEntryOID(&switchOID, classCode, CharToArea(area.c_str()), decimal(index), &oid);
+        rc = EncodeKTThresholdEntryOID(&switchOID, classCode, CharToArea(area.c_str()), entry, &oid);
     if (rc == 0)
         appendObject(out, oid);
     return rc;

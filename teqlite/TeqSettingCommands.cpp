@@ -113,7 +113,7 @@ bool applySetting(ObjTypeGeneric *record, uint16_t type, std::string const &name
         if (name != s->name)
             continue;
         int64_t number = 0;
-        if (!isDigitStr(value.c_str()) || !teq::decimalInRange(value.c_str(), INT32_MIN, INT32_MAX, number))
+        if (!isDigitStr(value.c_str()) || !teq::numberInRange(value, INT32_MIN, INT32_MAX, number))
             return false;
         int32_t const word = static_cast<int32_t>(number);
         std::memcpy(base + s->offset, &word, sizeof word);
@@ -183,7 +183,7 @@ int32_t TEQSetRouteTableEntry(DOMElement *root, std::string &out)
         std::string const port = teq::fetchAttrValue(element, end.portName);
         // A port is a 16-bit number: a larger one would name another port.
         int64_t number = 0;
-        if (element == nullptr || text.empty() || port.empty() || !teq::decimalInRange(port.c_str(), 0, 65535, number)) {
+        if (element == nullptr || text.empty() || port.empty() || !teq::numberInRange(port, 0, 65535, number)) {
             rc = ERR_INVALID_PARAMETER;
             break;
         }

@@ -3,6 +3,7 @@
 // firmware image loaded onto switches (sent by the library or fetched by the
 // switches) or onto a host bus adapter. Host passwords go to the library
 // only: no answer or trace holds them.
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -219,8 +220,12 @@ int32_t TEQHBAFirmwareDownload(DOMElement *root, std::string &out)
     teq::copyOIDText(oid, textWithoutLeadingBlanks(reference));
     oid.sessionId = teq::extractSessionID(reference);
     std::string file = textWithoutLeadingBlanks(resource);
-    uint32_t const flagWord = teq::lowBitsOfNumber(textWithoutLeadingBlanks(flags).c_str(), 10);
-    int32_t const rc = HBAFirmwareDownload(&oid, nullptr, 0, &file[0], flagWord);
+    // The flags word is a whole decimal number of 32 bits: a text that is
+    // none would load with flags the request does not name.
+    int64_t flagWord = 0;
+    int32_t const rc = teq::numberInRange(textWithoutLeadingBlanks(flags), 0, UINT32_MAX, flagWord)
+                           ? HBAFirmwareDownload(&oid, nullptr, 0, &file[0], static_cast<uint32_t>(flagWord))
+                           : ERR_INVALID_PARAMETER;
     if (rc != 0) {
         out += "<OriginalRequest>\n<DataRequest>\nHBAFirmwareDownload: Filename=\"";
         teq::appendElementText(out, file);

@@ -110,6 +110,36 @@ TEST(XmlEntry, DocumentErrors)
     EXPECT_NE("", documentErrorDetail(answer.text));
 }
 
+// No XML document holds a NUL: a request with one anywhere is refused
+// whole through the standard-string entries, never run as far as the NUL.
+TEST(XmlEntry, ARequestHoldingANulIsRefusedWhole)
+{
+    std::string const served = xmlRequest("FaultResponse");
+    struct Case {
+        std::string request;
+        char const *where;
+    } const cases[] = {
+        {served + std::string(1, '\0') + "<junk/>", "line 2 column 58 "},
+        {std::string(1, '\0') + served, "line 1 column 1 "},
+        {"a\nb" + std::string(1, '\0') + "\n" + served, "line 2 column 2 "},
+    };
+    for (Case const &c : cases) {
+        SCOPED_TRACE(c.where);
+        std::string request = c.request;
+        std::string response;
+        EXPECT_FALSE(processCommand(request, response));
+        EXPECT_EQ("", xmlProblems(response)) << response;
+        EXPECT_EQ(std::string("Fatal error in input XML ") + c.where +
+                      "error the request holds a NUL character, which no XML document may hold\n",
+                  documentErrorDetail(response));
+        char *block = nullptr;
+        EXPECT_FALSE(processCommand(request, &block));
+        ASSERT_NE(nullptr, block);
+        EXPECT_EQ(withoutDate(response), withoutDate(block));
+        orvFreeObject(block);
+    }
+}
+
 TEST(XmlEntry, TextBeforeTheDeclarationIsNotParsed)
 {
     orvtest::XmlAnswer answer = run("garbage <<< " + xmlRequest("FaultResponse"));

@@ -468,7 +468,8 @@ int EventManager::registerCallback(ClientCallback callback) {
 }
 
 int EventManager::registerCallback(char const* host, int port, bool stream, long lease) {
-    if (host == nullptr) return -3;
+    // A port beyond 16 bits would reach the port of its low bits.
+    if (host == nullptr || port < 1 || port > 65535) return -3;
     LogManager::tracef(Vstl_Eventing, "Server IP = %s, port = %d", host, port);
     std::shared_ptr<LeaseTimeHandler> client;
     try {
