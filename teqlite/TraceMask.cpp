@@ -61,6 +61,37 @@ bool endsWithPassword(std::string const &text)
     return text.size() >= n && equalsNoCase(text.substr(text.size() - n), kWord);
 }
 
+// The character a reference ("amp", "#119", "#x77": the text between "&"
+// and ";") stands for; false for one the scan cannot resolve (an entity of
+// the request's own document type). Characters beyond ASCII, which no name
+// or key worth masking holds, read as 127.
+bool referenceChar(std::string const &ref, char &out)
+{
+    if (ref == "amp") out = '&';
+    else if (ref == "lt") out = '<';
+    else if (ref == "gt") out = '>';
+    else if (ref == "quot") out = '"';
+    else if (ref == "apos") out = '\'';
+    else if (ref.size() > 1 && ref[0] == '#') {
+        bool const hex = ref[1] == 'x';
+        std::string const digits = ref.substr(hex ? 2 : 1);
+        if (digits.empty() || digits.size() > 6)
+            return false;
+        unsigned long value = 0;
+        for (char d : digits) {
+            int v;
+            if (d >= '0' && d <= '9') v = d - '0';
+            else if (hex && lower(d) >= 'a' && lower(d) <= 'f') v = lower(d) - 'a' + 10;
+            else return false;
+            value = value * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+        }
+        out = value < 0x80 ? static_cast<char>(value) : '\x7f';
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The value of a name attribute as the parser would read it: character
 // references and the predefined entities resolved, surrounding blanks
 // dropped. False when it holds a reference the scan cannot resolve (an entity
@@ -74,33 +105,11 @@ bool decodedName(std::string const &raw, std::string &out)
             continue;
         }
         std::size_t const semi = raw.find(';', i);
-        if (semi == std::string::npos)
+        char c;
+        if (semi == std::string::npos || !referenceChar(raw.substr(i + 1, semi - i - 1), c))
             return false;
-        std::string const ref = raw.substr(i + 1, semi - i - 1);
+        out += c;
         i = semi;
-        if (ref == "amp") out += '&';
-        else if (ref == "lt") out += '<';
-        else if (ref == "gt") out += '>';
-        else if (ref == "quot") out += '"';
-        else if (ref == "apos") out += '\'';
-        else if (ref.size() > 1 && ref[0] == '#') {
-            bool const hex = ref[1] == 'x';
-            std::string const digits = ref.substr(hex ? 2 : 1);
-            if (digits.empty() || digits.size() > 6)
-                return false;
-            unsigned long value = 0;
-            for (char d : digits) {
-                int v;
-                if (d >= '0' && d <= '9') v = d - '0';
-                else if (hex && lower(d) >= 'a' && lower(d) <= 'f') v = lower(d) - 'a' + 10;
-                else return false;
-                value = value * (hex ? 16 : 10) + static_cast<unsigned long>(v);
-            }
-            // Names worth masking are ASCII; anything else cannot match.
-            out += value < 0x80 ? static_cast<char>(value) : '\x7f';
-        } else {
-            return false;
-        }
     }
     std::size_t b = 0, e = out.size();
     while (b < e && isSpace(out[b])) ++b;
@@ -201,7 +210,9 @@ private:
     }
 
     // Reads a start tag from the name at pos; answers where scanning goes on.
-    std::size_t scanTag(std::size_t pos)
+    // Inside a configuration text (nested) a ConfigData element is read as
+    // any other child; open tells whether the tag left an element open.
+    std::size_t scanTag(std::size_t pos, bool nested = false, bool *open = nullptr)
     {
         std::size_t const nameBegin = pos;
         pos = nameEnd(pos);
@@ -268,66 +279,148 @@ private:
                     add(a.value);
             }
         }
+        if (open != nullptr)
+            *open = closed && !empty;
         if (closed && !empty && secretName(tagName))
             pos = maskContent(pos);
-        else if (closed && !empty && namesWord(tagName, "ConfigData"))
+        else if (closed && !empty && !nested && namesWord(tagName, "ConfigData"))
             pos = maskConfigLines(pos);
         return pos;
     }
 
-    // The lines of a configuration text ("key:value") whose key ends in
-    // "password": their values, in plain text and CDATA sections alike, up
-    // to the element's end.
+    // A configuration text as one reading of it sees it: its characters in
+    // order, each with the raw range it stands for (a reference as a whole).
+    struct Reading {
+        std::string text;
+        std::vector<Range> origin;
+        void append(char c, Range raw)
+        {
+            text += c;
+            origin.push_back(raw);
+        }
+    };
+
+    // The content of a ConfigData element, up to its end tag. The download
+    // joins every CDATA section directly in the element, whatever stands
+    // between them (comments, processing instructions, child elements,
+    // text), so a line may run over several sections and its key may be
+    // split between them. Two readings are masked: that one, and one of all
+    // the content, sections and text (its references resolved) at any depth
+    // alike, so that a secret line is masked however its pieces are spread.
+    // Answers where scanning goes on.
     std::size_t maskConfigLines(std::size_t pos)
     {
         static char const kCData[] = "<![CDATA[";
+        Reading download, all;
+        int depth = 0;
         while (pos < m_text.size()) {
-            std::size_t begin = pos, end;
-            bool cdata = false;
             if (m_text.compare(pos, sizeof kCData - 1, kCData) == 0) {
-                begin = pos + sizeof kCData - 1;
-                end = m_text.find("]]>", begin);
+                std::size_t const begin = pos + sizeof kCData - 1;
+                std::size_t end = m_text.find("]]>", begin);
                 end = end == std::string::npos ? m_text.size() : end;
+                for (std::size_t k = begin; k < end; ++k) {
+                    if (depth == 0)
+                        download.append(m_text[k], {k, k + 1});
+                    all.append(m_text[k], {k, k + 1});
+                }
                 pos = end == m_text.size() ? end : end + 3;
-                cdata = true;
+            } else if (m_text.compare(pos, 4, "<!--") == 0) {
+                pos = skipPast(pos + 4, "-->");
+            } else if (m_text.compare(pos, 2, "<?") == 0) {
+                pos = skipPast(pos + 2, "?>");
+            } else if (m_text.compare(pos, 2, "</") == 0) {
+                if (depth == 0)
+                    break;   // the element's end
+                --depth;
+                pos = skipPast(pos + 2, ">");
+            } else if (m_text[pos] == '<' && pos + 1 < m_text.size() && isNameStart(m_text[pos + 1])) {
+                bool open = false;
+                pos = scanTag(pos + 1, true, &open);
+                if (open)
+                    ++depth;
             } else if (m_text[pos] == '<') {
-                return pos;   // the element's end, or a tag inside it
+                all.append('<', {pos, pos + 1});
+                ++pos;
             } else {
-                end = m_text.find('<', pos);
-                end = end == std::string::npos ? m_text.size() : end;
-                pos = end;
+                pos = appendDecoded(all, pos);
             }
-            maskSecretLines(begin, end, cdata);
         }
+        maskSecretLines(download);
+        maskSecretLines(all);
         return pos;
     }
 
-    void maskSecretLines(std::size_t begin, std::size_t end, bool cdata)
+    // The position after the next occurrence of end, or the text's end.
+    std::size_t skipPast(std::size_t pos, char const *end) const
     {
-        while (begin < end) {
-            std::size_t lineEnd = m_text.find('\n', begin);
-            if (lineEnd == std::string::npos || lineEnd > end)
-                lineEnd = end;
-            std::size_t const colon = m_text.find(':', begin);
-            if (colon != std::string::npos && colon < lineEnd) {
-                std::string const key = m_text.substr(begin, colon - begin);
-                bool const secret = cdata ? endsWithPassword(trimmed(key)) : secretName(trimmed(key));
+        std::size_t const at = m_text.find(end, pos);
+        return at == std::string::npos ? m_text.size() : at + std::strlen(end);
+    }
+
+    // One character of text content at pos as the parser reads it into the
+    // reading: a reference it can resolve as its character (a character
+    // beyond ASCII, or an entity it cannot resolve, as a stand-in that is
+    // neither a line end nor a colon). Answers the position after it.
+    std::size_t appendDecoded(Reading &reading, std::size_t pos)
+    {
+        if (m_text[pos] != '&') {
+            reading.append(m_text[pos], {pos, pos + 1});
+            return pos + 1;
+        }
+        std::size_t const semi = m_text.find(';', pos);
+        if (semi == std::string::npos || semi - pos > 12) {
+            reading.append('&', {pos, pos + 1});
+            return pos + 1;
+        }
+        char c;
+        if (!referenceChar(m_text.substr(pos + 1, semi - pos - 1), c))
+            c = '\x7f';
+        reading.append(c, {pos, semi + 1});
+        return semi + 1;
+    }
+
+    // The value of every "key:value" line of the reading whose key (leading
+    // blanks and colons passed over) names a password or an SNMP community:
+    // a community string is a credential as a password is.
+    void maskSecretLines(Reading const &reading)
+    {
+        std::string const &text = reading.text;
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            std::size_t lineEnd = text.find('\n', begin);
+            if (lineEnd == std::string::npos)
+                lineEnd = text.size();
+            std::size_t keyBegin = begin;
+            while (keyBegin < lineEnd && (isSpace(text[keyBegin]) || text[keyBegin] == ':'))
+                ++keyBegin;
+            std::size_t const colon = text.find(':', keyBegin);
+            if (colon != std::string::npos && colon < lineEnd && secretKey(text.substr(keyBegin, colon - keyBegin))) {
                 std::size_t valueEnd = lineEnd;
-                if (valueEnd > colon + 1 && m_text[valueEnd - 1] == '\r')
+                if (valueEnd > colon + 1 && text[valueEnd - 1] == '\r')
                     --valueEnd;
-                if (secret)
-                    add({colon + 1, valueEnd});
+                // The value's characters, as runs of adjacent raw text.
+                Range run{0, 0};
+                for (std::size_t k = colon + 1; k < valueEnd; ++k) {
+                    Range const r = reading.origin[k];
+                    if (run.end > run.begin && r.begin == run.end) {
+                        run.end = r.end;
+                        continue;
+                    }
+                    add(run);
+                    run = r;
+                }
+                add(run);
             }
             begin = lineEnd + 1;
         }
     }
 
-    static std::string trimmed(std::string const &text)
+    static bool secretKey(std::string const &key)
     {
-        std::size_t b = 0, e = text.size();
-        while (b < e && isSpace(text[b])) ++b;
-        while (e > b && isSpace(text[e - 1])) --e;
-        return text.substr(b, e - b);
+        std::string folded;
+        for (char c : key)
+            folded += lower(c);
+        return folded.find("password") != std::string::npos || folded.find("community") != std::string::npos;
     }
 
     // The text of a secret element: up to the next tag, or a whole CDATA section.
@@ -366,9 +459,13 @@ std::string maskSecrets(std::string const &request)
     std::string out;
     out.reserve(request.size());
     std::size_t at = 0;
+    bool masked = false;
     for (Range const &r : ranges) {
-        if (r.begin < at)
-            continue;   // already inside an earlier range
+        if (masked && r.begin <= at) {
+            at = std::max(at, r.end);   // overlaps or adjoins the range masked before: masked with it
+            continue;
+        }
+        masked = true;
         out.append(request, at, r.begin - at);
         out += kMask;
         at = r.end;

@@ -8,7 +8,11 @@
 //    "password" or is "FTPCoreFiles" or "CommunityInfoSet" (the attribute
 //    setters of AddAttributes),
 //  - in the configuration text of a "ConfigData" element, the value of
-//    every "key:value" line whose key ends in "password",
+//    every "key:value" line whose key holds "password" or "community" (any
+//    case: SNMP community strings are credentials), read as the download
+//    reads the text (its CDATA sections joined, so a line or a key split
+//    over sections is one line) and as all of its content reads (text with
+//    its references resolved),
 //  - the whole internal subset of a document type declaration (defaults of
 //    attributes and entity texts may carry secrets),
 // with either quotation mark and blanks around "=". Where the text cannot be

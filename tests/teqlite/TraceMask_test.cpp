@@ -52,6 +52,23 @@ TEST(TraceMask, MasksEveryFormOfSecret)
         {"<ConfigData allowReboot='0'><![CDATA[x:1\nsnmp.Password: s23\n]]>ftp.pass&#119;ord:s24</ConfigData>",
          "<ConfigData allowReboot='0'><![CDATA[x:1\nsnmp.Password:****\n]]>ftp.pass&#119;ord:****</ConfigData>"},
         {"<Other>ftp.password:kept</Other>", "<Other>ftp.password:kept</Other>"},
+        // The download joins a ConfigData's CDATA sections, whatever stands
+        // between them: a line, a value or a key split over sections is one.
+        {"<ConfigData><![CDATA[ftp.password:]]><![CDATA[s27\n]]></ConfigData>",
+         "<ConfigData><![CDATA[ftp.password:]]><![CDATA[****\n]]></ConfigData>"},
+        {"<ConfigData><![CDATA[ftp.pass]]><!-- c --><![CDATA[word:s2]]><![CDATA[8\nx:kept]]></ConfigData>",
+         "<ConfigData><![CDATA[ftp.pass]]><!-- c --><![CDATA[word:****]]><![CDATA[****\nx:kept]]></ConfigData>"},
+        {"<ConfigData><![CDATA[ftp.pa]]><x a='1'/><![CDATA[ssword::s29]]></ConfigData>",
+         "<ConfigData><![CDATA[ftp.pa]]><x a='1'/><![CDATA[ssword:****]]></ConfigData>"},
+        // SNMP communities are credentials: masked as passwords are, in
+        // every form.
+        {"<ConfigData><![CDATA[snmp.community:s30\nsnmp.contact:kept\n]]></ConfigData>",
+         "<ConfigData><![CDATA[snmp.community:****\nsnmp.contact:kept\n]]></ConfigData>"},
+        {"<ConfigData><![CDATA[snmp.comm]]><![CDATA[unity.1:s31\n]]></ConfigData>",
+         "<ConfigData><![CDATA[snmp.comm]]><![CDATA[unity.1:****\n]]></ConfigData>"},
+        {"<ConfigData>snmp.Comm&#x75;nity:s32&#10;a:kept</ConfigData>",
+         "<ConfigData>snmp.Comm&#x75;nity:****&#10;a:kept</ConfigData>"},
+        {"<ConfigData>::SNMP.COMMUNITY:s33</ConfigData>", "<ConfigData>::SNMP.COMMUNITY:****</ConfigData>"},
         // An internal subset, where a default or an entity may hold a secret.
         {"<!DOCTYPE TEQRequest [<!ATTLIST Login password CDATA \"s25\">]><TEQRequest/>",
          "<!DOCTYPE TEQRequest [****]><TEQRequest/>"},
