@@ -142,6 +142,10 @@ void FICONManager::SwappedPortMap::getSwappedPortOid(unsigned long sessionId, vo
     }
     if (portMap != nullptr) {
         portMap->getPortOid(it->second.value_1, result);
+    } else if (it->second.value_1 < 0 || it->second.value_1 > 255) {
+        // The partner goes into the port WWN's byte of the port number: a
+        // number beyond it would name another port.
+        setOidText(result, std::string());
     } else {
         std::string text = oidText(port);
         char partner[16];

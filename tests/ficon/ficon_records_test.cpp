@@ -270,10 +270,11 @@ TEST(FiconPortMap, RangesOfTheMessageNameThePorts) {
 
 TEST(FiconSwappedPorts, TheLookupIndexComesFromTheModuleAndPort) {
     M::SwappedPortMap table;
-    swapped_port_t records[] = {{0x1f, 5, 0, 0}, {7, 34, 0, 0}, {9, 31, 0, 0}, {11, 34, 0, 0}};
-    table.fill(records, 4);
+    swapped_port_t records[] = {{0x1f, 5, 0, 0}, {7, 34, 0, 0}, {9, 31, 0, 0}, {11, 34, 0, 0},
+                                {300, 1, 0, 0},  {-1, 2, 0, 0}};
+    table.fill(records, 6);
     EXPECT_FALSE(table.refreshPending());
-    EXPECT_EQ(3u, table.size());  // the second record of port 34 is dropped
+    EXPECT_EQ(5u, table.size());  // the second record of port 34 is dropped
     OID_t port = oidOf("0001200a001122334455", 4);
     struct Case {
         int module;
@@ -285,6 +286,8 @@ TEST(FiconSwappedPorts, TheLookupIndexComesFromTheModuleAndPort) {
         {2, 15, "00012009001122334455"},  // index 31
         {8, 15, ""},                      // no range known: never module 2's partner
         {0, 6, ""},                       // not swapped
+        {0, 1, ""},                       // partner 300: no port WWN byte holds it
+        {0, 2, ""},                       // partner -1
     };
     for (auto const& c : cases) {
         OID_t result = oidOf("x", 0);

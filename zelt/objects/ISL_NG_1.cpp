@@ -58,7 +58,11 @@ struct Ends {
 
 // Resolves the report's domains to switches: true when exactly two matches
 // (one switch may match both domains), with the ends in canonical order.
+// False too for a port number the link's identifier cannot hold (its 16
+// bits would wrap and name another link): the report names no link.
 bool resolveEnds(ZIRE_ISL const& isl, std::list<ZIRE_Switch*> const& switches, Ends& ends) {
+    for (int port : {isl.srcPort, isl.dstPort})
+        if (port < 0 || port > 0xffff) return false;
     unsigned char a[8] = {0}, b[8] = {0};
     int matches = 0;
     for (ZIRE_Switch const* s : switches) {
@@ -89,8 +93,8 @@ bool resolveEnds(ZIRE_ISL const& isl, std::list<ZIRE_Switch*> const& switches, E
 
 std::string linkText(Ends const& e) {
     std::string text;
-    WWNUtil::keyFromTypeWWN2(TYPE_ISL, e.first, static_cast<unsigned short>(e.firstPort & 0xffff), e.second,
-                             static_cast<unsigned short>(e.secondPort & 0xffff), text);
+    WWNUtil::keyFromTypeWWN2(TYPE_ISL, e.first, static_cast<unsigned short>(e.firstPort), e.second,
+                             static_cast<unsigned short>(e.secondPort), text);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ApiTrace.h"
 #include "foundation/AttributeUtil.h"
 #include "foundation/ObjID.h"
 #include "foundation/WWNUtil.h"
@@ -18,6 +19,7 @@
 
 namespace {
 
+char const* const kSource = "orvaneacc/zelt/routes";
 const int ERR_INVALID_PARAMETER = -3;
 const int ERR_NO_FABRIC = -12;
 const int ERR_BAD_ROUTE = -18;
@@ -107,6 +109,16 @@ int Route_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
 
     std::vector<std::string> ports;
     for (int i = 0; i < entries; ++i) {
+        // A hop port outside 0 to 255 fits no port WWN (it would wrap and
+        // name another port, one the switch never named): the hop is left
+        // out and traced.
+        int32_t const hopPort = entry[i].v1;
+        if (hopPort < 0 || hopPort > 255) {
+            zelt::apiTrace(zelt::CAT_EXT_API, "Skipping ", "Route_2_3::BuildObject", kSource, __LINE__, [hopPort] {
+                return "hop port " + std::to_string(hopPort) + " of the switch's answer left out";
+            });
+            continue;
+        }
         // The switch of the hop's domain: domain ids are asked of each
         // switch of the element list in its order.
         for (int e = 0; e < elementCount; ++e) {
@@ -121,7 +133,7 @@ int Route_2_3::BuildObject(OID_t oid, ObjTypeGeneric** out) {
             unsigned char portWWN[8];
             std::memcpy(portWWN, name, 8);
             portWWN[0] = 0x20;
-            portWWN[1] = static_cast<unsigned char>(entry[i].v1 & 0xff);
+            portWWN[1] = static_cast<unsigned char>(hopPort);
             sdd* port = CreateObject(TYPE_PORT, *reinterpret_cast<__wwn*>(portWWN));
             std::string portOID;
             if (port == nullptr || !port->get("OID", portOID)) return ERR_INVALID_PARAMETER;
