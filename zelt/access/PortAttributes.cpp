@@ -129,8 +129,8 @@ Outcome configuration(Pass& pass) {
 Outcome symbolicName(Pass& pass) {
     char const* name = static_cast<char const*>(pass.value);
     if (name == nullptr) return stop(ERR_INVALID_PARAMETER);
+    // Counted bytes to the name server, keyed by nothing: sent as given.
     size_t const length = std::strlen(name);
-    if (!StringUtil::printableAscii(name, length)) return stop(ERR_INVALID_PARAMETER);
     uint32_t portId = 0;
     bool known = false;
     unsigned short portType = 0;

@@ -188,8 +188,9 @@ Outcome nodeName(Pass& pass) {
     if (name == nullptr) return stop(ERR_INVALID_PARAMETER);
     if (pass.type != TYPE_NODE) return status(ERR_BAD_OBJECT);
     if (name[0] == '\0') return status(ERR_INVALID_NODE);
+    // The name server takes the name as counted bytes and nothing is keyed
+    // by it: its bytes are sent as given (256 or more are refused by the call).
     size_t const length = strnlen(name, 256);
-    if (!StringUtil::printableAscii(name, length)) return stop(ERR_INVALID_PARAMETER);
     Outcome out{End::Keep, 0};
     if (noWWN(pass, out)) return out;
     return status(errTranslation(snsSetSNN(pass.handle, pass.wwn, name, static_cast<int>(length))));

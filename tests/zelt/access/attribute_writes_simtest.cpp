@@ -393,15 +393,12 @@ TEST_F(AttributeWrites, BoxSerialNumberIsRefusedRatherThanCut) {
 // read back through the store without that byte: refused, nothing sent.
 TEST_F(AttributeWrites, NamesWithBytesASwitchNameCannotHoldAreRefusedUnsent) {
     std::string const sw = "0002" + kOne;
-    std::string const node = "0004200000e08b00a001";
     struct Case {
         std::string object;
         uint32_t tag;
     } const cases[] = {
         {sw, VSTLATTR_SWITCH_NAME},
         {kPort0, VSTLATTR_PORT_NAME},
-        {node, VSTLATTR_NODE_SYMBOLIC_NAME},
-        {kNLPort, VSTLATTR_NPORT_SYMBOLIC_NAME},
     };
     clearJournals();
     for (auto const& c : cases)
@@ -413,6 +410,35 @@ TEST_F(AttributeWrites, NamesWithBytesASwitchNameCannotHoldAreRefusedUnsent) {
     auto sets = msCalls(ONE, 0x506);
     ASSERT_EQ(1u, sets.size());
     EXPECT_EQ("Core 1 (A&B)", sets[0].get("arg.gswitch.switch_name"));
+}
+
+// Symbolic names go to the name server as counted bytes, and nothing is
+// keyed by them: the bytes given are sent, whatever they are.
+TEST_F(AttributeWrites, SymbolicNamesAreSentByteForByte) {
+    std::string const node = "0004200000e08b00a001";
+    for (std::string const& name : {std::string("h\xf4te"), std::string("\xc3\xa9t\xc3\xa9"),
+                                    std::string("tab\there"), std::string("del\x7f")}) {
+        for (auto const& c : {std::make_pair(node, VSTLATTR_NODE_SYMBOLIC_NAME),
+                              std::make_pair(kNLPort, VSTLATTR_NPORT_SYMBOLIC_NAME)}) {
+            SCOPED_TRACE(c.first + " " + name);
+            clearJournals();
+            EXPECT_EQ(0, write1(c.first, c.second, const_cast<char*>(name.c_str())));
+            // The name server's field: a length byte, then the bytes.
+            char pair[4];
+            std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned>(name.size()));
+            std::string field = pair;
+            for (char b : name) {
+                std::snprintf(pair, sizeof pair, ":%02x", static_cast<unsigned char>(b));
+                field += pair;
+            }
+            bool const node = c.second == VSTLATTR_NODE_SYMBOLIC_NAME;
+            std::vector<std::string> sent;
+            for (auto const& e : sim.journal(addr(ONE)))
+                if (e.num("arg.cmd") == (node ? 0x239 : 0x218))
+                    sent.push_back(e.get(node ? "arg.ssnn.name" : "arg.sspn.name").substr(0, field.size() + 3));
+            EXPECT_EQ(std::vector<std::string>{field + ":00"}, sent);
+        }
+    }
 }
 
 TEST_F(AttributeWrites, LoginPasswordNeverSendsTheWholeOldNewTextAsThePassword) {
