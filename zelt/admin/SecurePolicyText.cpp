@@ -217,6 +217,15 @@ int getSetFromOIDSet(Session* session, int* count, char const* name, void const*
                     return 0;
                 break;
             case secpolicy::PolicyKind::FreeText:
+                // The member text itself, when the switch reads it back as
+                // the same member: no control byte (a tab or another would
+                // change or split it) and not blanks alone (read as none).
+                if (entry.find_first_not_of(' ') == std::string::npos ||
+                    std::any_of(entry.begin(), entry.end(), [](char c) {
+                        unsigned char const u = static_cast<unsigned char>(c);
+                        return u < 0x20 || u == 0x7f;
+                    }))
+                    return 0;
                 result += entry;
                 break;
             case secpolicy::PolicyKind::Dcc: {

@@ -77,6 +77,14 @@ TEST_F(PolicyText, MemberListsBecomeTheSwitchMemberText) {
         EXPECT_EQ("<null>", members("TELNET_POLICY", {"ok", bad}, &count)) << bad;
         EXPECT_EQ(0, count);
     }
+    // So are free-text members the switch would read as another member or
+    // none: a control byte (a tab, a carriage return, 127) or blanks alone.
+    for (char const* name : {"TELNET_POLICY", "RSNMP_POLICY", "OPTIONS_POLICY"})
+        for (char const* bad : {"\t", " ", "   ", "10.1.2.3\t", "a\rb", "x\x7f", "\x01"}) {
+            EXPECT_EQ("<null>", members(name, {"ok", bad}, &count)) << name << " '" << bad << "'";
+            EXPECT_EQ(0, count);
+        }
+    EXPECT_EQ("a b;10.1.2.3", members("TELNET_POLICY", {"a b", "10.1.2.3"}, &count)) << "inner blanks stay";
     // So are members the switch would read as more or other than the caller
     // named: a WWN with text after it or of other digits, an identifier of
     // another type or not of sixteen hexadecimal digits, "EMPTY", a port

@@ -127,6 +127,10 @@ TEST_F(SecureManagerSim, TransactionCreatesChangesAndActivatesPolicies) {
     EXPECT_EQ(-3, create("SOME_POLICY", {}, &made));
     EXPECT_EQ(-3, create(std::string(48, 'D').replace(0, 10, "DCC_POLICY").c_str(), {}, &made));
     EXPECT_EQ(-3, create("TELNET_POLICY", {"a;b"}, &made));  // would split the member
+    size_t const sent = requests().size();
+    for (char const* bad : {"\t", " ", "host\t"})  // another member, or none
+        EXPECT_EQ(-3, create("TELNET_POLICY", {"10.1.2.3", bad}, &made)) << "'" << bad << "'";
+    EXPECT_EQ(sent, requests().size()) << "nothing sent";
 
     sdd* scc = session->FindObject("00310c00000005000000");
     ASSERT_NE(nullptr, scc);
