@@ -36,6 +36,15 @@ int ktCall(char const* name, F&& body) {
     return ktCall(name, admincall::Trace::Always, std::forward<F>(body));
 }
 
+const int TYPE_KT_CLASS_AREA = 36;
+const int TYPE_KT_THRESHOLD_ENTRY = 37;
+const int TYPE_KT_CLASS = 55;
+
+// True for an identifier of that type: a decoder reads its fields only from
+// an identifier of its own kind (those of another kind would decode as
+// fields they are not).
+bool ofType(OID_t const* oid, int type) { return oid != nullptr && oidTypeOf(kvr::oidText(*oid).c_str()) == type; }
+
 }  // namespace
 
 extern "C" {
@@ -44,7 +53,7 @@ int EncodeKTClassOID(OID_t* pSwitchOID, KTClass_t ktClass, OID_t* pOut) {
     return ktCall("EncodeKTClassOID", [&](KtManager& kt) {
         if (pSwitchOID == nullptr || pOut == nullptr) return ERR_INVALID_PARAMETER;
         OID_t made;
-        int rc = kt.createKTObjectOid(made, *pSwitchOID, 55, ktClass);
+        int rc = kt.createKTObjectOid(made, *pSwitchOID, TYPE_KT_CLASS, ktClass);
         if (rc == 0) *pOut = made;
         return rc;
     });
@@ -52,7 +61,7 @@ int EncodeKTClassOID(OID_t* pSwitchOID, KTClass_t ktClass, OID_t* pOut) {
 
 int DecodeKTClassOID(OID_t* pClassOID, OID_t* pSwitchOut, KTClass_t* pClassOut) {
     return ktCall("DecodeKTClassOID", [&](KtManager& kt) {
-        if (pClassOID == nullptr) return ERR_INVALID_PARAMETER;
+        if (!ofType(pClassOID, TYPE_KT_CLASS)) return ERR_INVALID_PARAMETER;
         return kt.decodeKTObjectOid(*pClassOID, pSwitchOut, pClassOut);
     });
 }
@@ -61,7 +70,7 @@ int EncodeKTClassAreaOID(OID_t* pSwitchOID, KTClass_t ktClass, KTArea_t ktArea, 
     return ktCall("EncodeKTClassAreaOID", [&](KtManager& kt) {
         if (pSwitchOID == nullptr || pOut == nullptr) return ERR_INVALID_PARAMETER;
         OID_t made;
-        int rc = kt.createKTObjectOid(made, *pSwitchOID, 36, ktClass, ktArea, 0);
+        int rc = kt.createKTObjectOid(made, *pSwitchOID, TYPE_KT_CLASS_AREA, ktClass, ktArea, 0);
         if (rc == 0) *pOut = made;
         return rc;
     });
@@ -69,7 +78,7 @@ int EncodeKTClassAreaOID(OID_t* pSwitchOID, KTClass_t ktClass, KTArea_t ktArea, 
 
 int DecodeKTClassAreaOID(OID_t* pClassAreaOID, OID_t* pSwitchOut, KTClass_t* pClassOut, KTArea_t* pAreaOut) {
     return ktCall("DecodeKTClassAreaOID", [&](KtManager& kt) {
-        if (pClassAreaOID == nullptr) return ERR_INVALID_PARAMETER;
+        if (!ofType(pClassAreaOID, TYPE_KT_CLASS_AREA)) return ERR_INVALID_PARAMETER;
         int index = 0;
         return kt.decodeKTObjectOid(*pClassAreaOID, pSwitchOut, pClassOut, pAreaOut, &index);
     });
@@ -79,7 +88,7 @@ int EncodeKTThresholdEntryOID(OID_t* pSwitchOID, KTClass_t ktClass, KTArea_t ktA
     return ktCall("EncodeKTThresholdEntryOID", [&](KtManager& kt) {
         if (pSwitchOID == nullptr || pOut == nullptr) return ERR_INVALID_PARAMETER;
         OID_t made;
-        int rc = kt.createKTObjectOid(made, *pSwitchOID, 37, ktClass, ktArea, index);
+        int rc = kt.createKTObjectOid(made, *pSwitchOID, TYPE_KT_THRESHOLD_ENTRY, ktClass, ktArea, index);
         if (rc == 0) *pOut = made;
         return rc;
     });
@@ -88,7 +97,7 @@ int EncodeKTThresholdEntryOID(OID_t* pSwitchOID, KTClass_t ktClass, KTArea_t ktA
 int DecodeKTThresholdEntryOID(OID_t* pEntryOID, OID_t* pSwitchOut, KTClass_t* pClassOut, KTArea_t* pAreaOut,
                               int* pIndexOut) {
     return ktCall("DecodeKTThresholdEntryOID", [&](KtManager& kt) {
-        if (pEntryOID == nullptr) return ERR_INVALID_PARAMETER;
+        if (!ofType(pEntryOID, TYPE_KT_THRESHOLD_ENTRY)) return ERR_INVALID_PARAMETER;
         return kt.decodeKTObjectOid(*pEntryOID, pSwitchOut, pClassOut, pAreaOut, pIndexOut);
     });
 }

@@ -144,6 +144,37 @@ TEST_F(KtRoutes, IdentifiersEncodeAndDecode) {
     EXPECT_EQ(2, k);
 }
 
+// A decoder reads only an identifier of its own kind: the digits of another
+// kind (a port's, a class/area's for an entry) are not its fields.
+TEST_F(KtRoutes, ADecoderReadsOnlyIdentifiersOfItsKind) {
+    std::string const wwn = "1000001122334455";
+    enum { CLASS, CLASS_AREA, ENTRY };
+    struct Case {
+        std::string text;
+        int decoder;
+    } const cases[] = {
+        {"0001" + wwn + "000200060002", ENTRY},      {"0024" + wwn + "000200060000", ENTRY},
+        {"0037" + wwn + "000200060002", ENTRY},      {"0025" + wwn + "000200060002", CLASS_AREA},
+        {"0001" + wwn + "000200060000", CLASS_AREA}, {"0024" + wwn + "0002", CLASS},
+        {"0001" + wwn + "0002", CLASS},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        OID_t in = oidOf(c.text, 7), s = oidOf("keep");
+        KTClass_t k = 77;
+        KTArea_t a = 77;
+        int i = 77;
+        int const rc = c.decoder == ENTRY        ? DecodeKTThresholdEntryOID(&in, &s, &k, &a, &i)
+                       : c.decoder == CLASS_AREA ? DecodeKTClassAreaOID(&in, &s, &k, &a)
+                                                 : DecodeKTClassOID(&in, &s, &k);
+        EXPECT_EQ(-3, rc);
+        EXPECT_EQ("keep", text(s));
+        EXPECT_EQ(77, k);
+        EXPECT_EQ(77, a);
+        EXPECT_EQ(77, i);
+    }
+}
+
 // An index has four digits of the text: one beyond them cannot be encoded,
 // and a text that goes on after its fields (as "%04x" of 65538 would) names
 // no entry, so no read or write reaches the switch for another entry.
