@@ -330,15 +330,18 @@ bool CfgManager::keyListSection(char const* keyLists, unsigned short listType, s
 namespace {
 
 // The shape of the three exported calls: the initialisation check, the
-// shutdown guard, and the identifier's session locked for the call, its lock
-// given up while the transfer borrows the connection and waits on the switch
-// (what the call found of the session stays in memory meanwhile).
+// shutdown guard, the arguments (a null or empty identifier and the call's
+// own, judged by argumentsOk: -3 before any session is looked for), and the
+// identifier's session locked for the call, its lock given up while the
+// transfer borrows the connection and waits on the switch (what the call
+// found of the session stays in memory meanwhile).
 template <class F>
-int withLockedSession(char const* name, OID_t* oid, F&& body) {
+int withLockedSession(char const* name, OID_t* oid, bool argumentsOk, F&& body) {
     if (!InitializationMgr::isInitialized()) return ERR_API_NOT_INITIALIZED;
     return zelt::exportedCall(name, kSource, [&]() -> int {
         ApiCallGuard guard;
         if (!guard.admitted()) return guard.refusal();
+        if (oid == nullptr || oid->oid[0] == '\0' || !argumentsOk) return ERR_INVALID_PARAMETER;
         SessionMgr* sessions = SessionMgr::PeekSessionMgr();
         CfgManager* manager = CfgManager::instance();
         if (manager == nullptr) return ERR_API_NOT_INITIALIZED;
@@ -346,7 +349,7 @@ int withLockedSession(char const* name, OID_t* oid, F&& body) {
         if (sessions == nullptr) return ERR_NOT_FOUND;
         callwindow::Allow unlockedCalls;
         SessionLock lock;
-        Session* session = oid == nullptr ? nullptr : sessions->FindSession(oid, &lock);
+        Session* session = sessions->FindSession(oid, &lock);
         if (session == nullptr) return ERR_NOT_FOUND;
         OID_t copy = *oid;
         copy.oid[sizeof copy.oid - 1] = '\0';
@@ -359,19 +362,21 @@ int withLockedSession(char const* name, OID_t* oid, F&& body) {
 extern "C" {
 
 int ConfigurationUpload(OID_t* pSwitchOID, char** ppcConfig) {
-    return withLockedSession("ConfigurationUpload", pSwitchOID, [&](CfgManager& m, Session* s, OID_t oid) {
-        return m.cfgUpload(s, oid, ppcConfig);
-    });
+    bool const argumentsOk = ppcConfig != nullptr;
+    return withLockedSession("ConfigurationUpload", pSwitchOID, argumentsOk,
+                             [&](CfgManager& m, Session* s, OID_t oid) { return m.cfgUpload(s, oid, ppcConfig); });
 }
 
 int ConfigurationDownload(OID_t* pSwitchOID, bool bAllowReboot, char* pcConfig) {
-    return withLockedSession("ConfigurationDownload", pSwitchOID, [&](CfgManager& m, Session* s, OID_t oid) {
+    bool const argumentsOk = pcConfig != nullptr;
+    return withLockedSession("ConfigurationDownload", pSwitchOID, argumentsOk, [&](CfgManager& m, Session* s, OID_t oid) {
         return m.cfgDownload(s, oid, bAllowReboot, pcConfig);
     });
 }
 
 int ConfigurationPrefix(OID_t* pSwitchOID, unsigned short usListType, char** ppcList) {
-    return withLockedSession("ConfigurationPrefix", pSwitchOID, [&](CfgManager& m, Session* s, OID_t oid) {
+    bool const argumentsOk = ppcList != nullptr && (usListType == 1 || usListType == 2);
+    return withLockedSession("ConfigurationPrefix", pSwitchOID, argumentsOk, [&](CfgManager& m, Session* s, OID_t oid) {
         return m.cfgRootToken(s, oid, usListType, ppcList);
     });
 }

@@ -111,8 +111,19 @@ TEST_F(CfgTransfer, IdentifiersThatNameNoSwitchOfTheSession) {
     EXPECT_EQ(-3, upload("").first);
     OID_t o = oid(kOne, session);
     EXPECT_EQ(-3, ConfigurationUpload(&o, nullptr));
-    EXPECT_EQ(-21, ConfigurationUpload(nullptr, nullptr));
     EXPECT_EQ(-3, ConfigurationDownload(&o, true, nullptr));
+    // A null or empty identifier is refused before any session is looked
+    // for, whatever session id it carries.
+    char* none = nullptr;
+    std::string text = "alpha:3\n";
+    OID_t empty = oid("", 12345);
+    for (OID_t* id : {static_cast<OID_t*>(nullptr), &empty}) {
+        EXPECT_EQ(-3, ConfigurationUpload(id, &none));
+        EXPECT_EQ(-3, ConfigurationDownload(id, false, &text[0]));
+        EXPECT_EQ(-3, ConfigurationPrefix(id, 1, &none));
+    }
+    EXPECT_EQ(-3, ConfigurationPrefix(&o, 3, &none)) << "another list type";
+    EXPECT_EQ(nullptr, none);
     EXPECT_EQ(-6, prefix("0001200000051ec10100", 1).first);
     OrvAPI_ShutdownOrvaneAPI();
     char* out = nullptr;
@@ -122,6 +133,7 @@ TEST_F(CfgTransfer, IdentifiersThatNameNoSwitchOfTheSession) {
     // Started again, with no session opened yet: no session holds the
     // switch, as after the last session closed.
     ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    EXPECT_EQ(-3, ConfigurationUpload(&empty, &out));
     EXPECT_EQ(-21, ConfigurationUpload(&o, &out));
     EXPECT_EQ(-21, ConfigurationPrefix(&o, 1, &out));
     std::string config = "alpha:3\n";
