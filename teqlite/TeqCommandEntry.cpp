@@ -492,6 +492,17 @@ bool runCommand(CommandRow const &row, DOMElement *root, std::string &out, bool 
     return true;
 }
 
+// The document-error answer of a request refused before it is parsed, for
+// what stands at offset at of text; false, the request's result.
+bool refusedUnparsed(std::string &out, std::string_view text, std::size_t at, char const *what)
+{
+    unsigned long long line = 0, column = 0;
+    lineAndColumn(text, at, line, column);
+    documentErrorAnswer(out, fatalText(line, column, what));
+    zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
+    return false;
+}
+
 // The answer to one request, into out; see processCommand.
 bool answerRequest(std::string_view const request, std::string &out)
 {
@@ -516,13 +527,8 @@ bool answerRequest(std::string_view const request, std::string &out)
     // No XML document holds a NUL character; a request with one is refused
     // whole, wherever it stands, so that no prefix of it is run.
     std::size_t const nul = request.find('\0');
-    if (nul != std::string_view::npos) {
-        unsigned long long line = 0, column = 0;
-        lineAndColumn(request, nul, line, column);
-        documentErrorAnswer(out, fatalText(line, column, kNulCharacter));
-        zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
-        return false;
-    }
+    if (nul != std::string_view::npos)
+        return refusedUnparsed(out, request, nul, kNulCharacter);
 
     std::size_t const start = request.find("<?xml");
     if (start == std::string_view::npos) {
@@ -536,13 +542,8 @@ bool answerRequest(std::string_view const request, std::string &out)
 
     // An internal subset is refused before anything is parsed.
     std::size_t const subset = internalSubsetAt(document);
-    if (subset != std::string_view::npos) {
-        unsigned long long line = 0, column = 0;
-        lineAndColumn(document, subset, line, column);
-        documentErrorAnswer(out, fatalText(line, column, kInternalSubset));
-        zelt::apiTrace(Vstl_API_XML, "Exiting ", "processCommand", kEntrySource);
-        return false;
-    }
+    if (subset != std::string_view::npos)
+        return refusedUnparsed(out, document, subset, kInternalSubset);
 
     DOMTreeErrorReporter reporter;
     DOMElement *root = nullptr;

@@ -100,6 +100,17 @@ enum class NumberForm { Decimal, WithHex };
 // a request never names another value than the one it writes.
 bool numberInRange(std::string const &text, int64_t low, int64_t high, int64_t &value,
                    NumberForm form = NumberForm::Decimal);
+// The same into a variable of the field's own type (a negative number into
+// an unsigned one: the number of its bits, where the range allows it).
+template <class T>
+bool numberOf(std::string const &text, int64_t low, int64_t high, T &value, NumberForm form = NumberForm::Decimal)
+{
+    int64_t number = 0;
+    if (!numberInRange(text, low, high, number, form))
+        return false;
+    value = static_cast<T>(number);
+    return true;
+}
 // Copies at most the first 47 characters of the text into the identifier's
 // text, terminated; the session id is left as it is.
 void copyOIDText(OID_t &oid, std::string const &text);

@@ -26,11 +26,7 @@ int32_t const NO_EVENT_TARGET = 2;
 // taken as the unsigned identifier of its bits (-1 is the largest).
 bool eventId(std::string const &text, uint32_t &id)
 {
-    int64_t number = 0;
-    if (!teq::numberInRange(text, INT32_MIN, UINT32_MAX, number))
-        return false;
-    id = static_cast<uint32_t>(number);
-    return true;
+    return teq::numberOf(text, INT32_MIN, UINT32_MAX, id);
 }
 
 }  // namespace
@@ -43,10 +39,10 @@ int32_t TEQRegisterForEvents(DOMElement *root)
         return ERR_INVALID_PARAMETER;
     std::string const host = teq::fetchAttrValue(destination, "ipAddr");
     std::string const port = teq::fetchAttrValue(destination, "port");
-    int64_t number = 0;
-    if (host.empty() || !teq::numberInRange(port, INT32_MIN, INT32_MAX, number))
+    int number = 0;
+    if (host.empty() || !teq::numberOf(port, INT32_MIN, INT32_MAX, number))
         return ERR_INVALID_PARAMETER;
-    return RegisterForEvents(host.c_str(), static_cast<int>(number));
+    return RegisterForEvents(host.c_str(), number);
 }
 
 int32_t TEQUnRegisterForEvents(DOMElement *)
@@ -66,14 +62,9 @@ int32_t TEQGetEvents(DOMElement *root, std::string &out)
     std::string const start = teq::fetchAttrValue(target, "startEventId");
     std::string const end = teq::fetchAttrValue(target, "endEventId");
     std::string const max = teq::fetchAttrValue(target, "maxEvents");
-    int64_t number = 0;
-    if ((!start.empty() && !eventId(start, first)) || (!end.empty() && !eventId(end, last)))
+    if ((!start.empty() && !eventId(start, first)) || (!end.empty() && !eventId(end, last)) ||
+        (!max.empty() && !teq::numberOf(max, INT32_MIN, INT32_MAX, most)))
         return ERR_INVALID_PARAMETER;
-    if (!max.empty()) {
-        if (!teq::numberInRange(max, INT32_MIN, INT32_MAX, number))
-            return ERR_INVALID_PARAMETER;
-        most = static_cast<int32_t>(number);
-    }
     EventMessage_t **list = nullptr;
     int32_t const rc = GetEvents(first, last, most, &list);
     // Every record and the array are the handler's once handed over.

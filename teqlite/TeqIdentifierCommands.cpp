@@ -46,11 +46,7 @@ OID_t identifier(std::string const &text, uint32_t session)
 // false (the exports judge its range, as they do for C callers).
 bool decimal(std::string const &text, int &value)
 {
-    int64_t number = 0;
-    if (!teq::numberInRange(text, INT32_MIN, INT32_MAX, number))
-        return false;
-    value = static_cast<int>(number);
-    return true;
+    return teq::numberOf(text, INT32_MIN, INT32_MAX, value);
 }
 
 // "<Object OID="text" SessionID="0x.." />\n".

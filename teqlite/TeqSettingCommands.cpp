@@ -112,10 +112,9 @@ bool applySetting(ObjTypeGeneric *record, uint16_t type, std::string const &name
     for (NumericSetting const *s = begin; s != end; ++s) {
         if (name != s->name)
             continue;
-        int64_t number = 0;
-        if (!isDigitStr(value.c_str()) || !teq::numberInRange(value, INT32_MIN, INT32_MAX, number))
+        int32_t word = 0;
+        if (!isDigitStr(value.c_str()) || !teq::numberOf(value, INT32_MIN, INT32_MAX, word))
             return false;
-        int32_t const word = static_cast<int32_t>(number);
         std::memcpy(base + s->offset, &word, sizeof word);
         return true;
     }
@@ -182,15 +181,13 @@ int32_t TEQSetRouteTableEntry(DOMElement *root, std::string &out)
         std::string const text = teq::fetchAttrValue(element, "switchOID");
         std::string const port = teq::fetchAttrValue(element, end.portName);
         // A port is a 16-bit number: a larger one would name another port.
-        int64_t number = 0;
-        if (element == nullptr || text.empty() || port.empty() || !teq::numberInRange(port, 0, 65535, number)) {
+        if (element == nullptr || text.empty() || !teq::numberOf(port, 0, 65535, end.port)) {
             rc = ERR_INVALID_PARAMETER;
             break;
         }
         std::memset(&end.oid, 0, sizeof end.oid);
         teq::copyOIDText(end.oid, text);
         end.oid.sessionId = teq::extractSessionID(element);
-        end.port = static_cast<uint16_t>(number);
     }
     if (rc == 0)
         rc = SetRouteTableEntry(&ends[0].oid, ends[0].port, &ends[1].oid, ends[1].port);

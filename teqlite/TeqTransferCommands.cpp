@@ -222,9 +222,9 @@ int32_t TEQHBAFirmwareDownload(DOMElement *root, std::string &out)
     std::string file = textWithoutLeadingBlanks(resource);
     // The flags word is a whole decimal number of 32 bits: a text that is
     // none would load with flags the request does not name.
-    int64_t flagWord = 0;
-    int32_t const rc = teq::numberInRange(textWithoutLeadingBlanks(flags), 0, UINT32_MAX, flagWord)
-                           ? HBAFirmwareDownload(&oid, nullptr, 0, &file[0], static_cast<uint32_t>(flagWord))
+    uint32_t flagWord = 0;
+    int32_t const rc = teq::numberOf(textWithoutLeadingBlanks(flags), 0, UINT32_MAX, flagWord)
+                           ? HBAFirmwareDownload(&oid, nullptr, 0, &file[0], flagWord)
                            : ERR_INVALID_PARAMETER;
     if (rc != 0) {
         out += "<OriginalRequest>\n<DataRequest>\nHBAFirmwareDownload: Filename=\"";

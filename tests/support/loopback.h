@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +60,39 @@ public:
     RefusingPort(RefusingPort const &) = delete;
     RefusingPort &operator=(RefusingPort const &) = delete;
     int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+// A listener on 127.0.0.1 at a port the system picks, standing for a
+// client the library connects to (an XML event client).
+class LoopbackListener {
+public:
+    LoopbackListener() { m_fd = bindLoopback(4, m_port); }
+    ~LoopbackListener()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LoopbackListener(LoopbackListener const &) = delete;
+    LoopbackListener &operator=(LoopbackListener const &) = delete;
+    int port() const { return m_port; }
+    // The next connection, waited for at most 5 s; -1 without one.
+    int accept()
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1)
+            return -1;
+        return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    // True when a connection waits to be accepted now.
+    bool pending()
+    {
+        pollfd p{m_fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
 
 private:
     int m_fd = -1;

@@ -4,8 +4,6 @@
 // that refused requests send nothing.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +19,7 @@
 #include <orvane/orvapi.h>
 
 #include "support/arp_fabricsim.h"
+#include "support/loopback.h"
 #include "support/oid_text.h"
 #include "support/temp_files.h"
 #include "support/test_wait.h"
@@ -72,32 +71,6 @@ std::string fault3()
 {
     return xmlFault("ERR_INVALID_PARAMETER", -3);
 }
-
-// A TCP listener on a free loopback port, standing for an XML event client.
-struct Listener {
-    int fd = -1;
-    int port = 0;
-    Listener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
-            return;
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-    int accept()
-    {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 5000) != 1)
-            return -1;
-        return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-};
 
 // Reads one Event element ("</Event>\n" ends it); "" on error or after 5 s.
 std::string readEvent(int fd)
@@ -189,11 +162,11 @@ TEST_F(XmlAdmin, EventsReachRegisteredClientsAndGetEvents)
 {
     OID_t fabric = orvtest::oidOf(kFabric, sid);
     ASSERT_EQ(0, AddObjectAttributes(&fabric, VSTLATTR_FABRIC_ENABLE_EVENT, reinterpret_cast<void *>(uintptr_t{1})));
-    Listener client;
-    ASSERT_NE(0, client.port);
+    orvtest::LoopbackListener client;
+    ASSERT_NE(0, client.port());
     EXPECT_EQ(xmlAnswer("RegisterForEvents"),
               checkedAnswer("RegisterForEvents",
-                            "<EventDestination ipAddr='127.0.0.1' port='" + std::to_string(client.port) + "'/>"));
+                            "<EventDestination ipAddr='127.0.0.1' port='" + std::to_string(client.port()) + "'/>"));
     int const connection = client.accept();
     ASSERT_LE(0, connection);
 
@@ -219,10 +192,10 @@ TEST_F(XmlAdmin, EventsReachRegisteredClientsAndGetEvents)
     EXPECT_EQ(xmlAnswer("GetEvents", xmlFault("", 2)), checkedAnswer("GetEvents"));
 
     // Removing every client closes the connection of this one.
-    Listener later;
+    orvtest::LoopbackListener later;
     EXPECT_EQ(xmlAnswer("RegisterForEvents"),
               checkedAnswer("RegisterForEvents",
-                            "<EventDestination ipAddr='127.0.0.1' port='" + std::to_string(later.port) + "'/>"));
+                            "<EventDestination ipAddr='127.0.0.1' port='" + std::to_string(later.port()) + "'/>"));
     int const laterConnection = later.accept();
     ASSERT_LE(0, laterConnection);
     EXPECT_EQ(xmlAnswer("UnRegisterForEvents"), checkedAnswer("UnRegisterForEvents"));

@@ -5,17 +5,12 @@
 // object of its low bits or of its first digits.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include <orvane/orvapi.h>
 
+#include "support/loopback.h"
 #include "support/xml_check.h"
 #include "tests/zelt/session/session_support.h"
 
@@ -46,32 +41,6 @@ domain 2
 slot 0 first=0 last=15
 )";
 
-// A TCP listener on a free loopback port, standing for an XML event client.
-struct Listener {
-    int fd = -1;
-    int port = 0;
-    Listener()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd, 4) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n) != 0)
-            return;
-        port = ntohs(a.sin_port);
-    }
-    ~Listener() { ::close(fd); }
-    // True when a connection waits: a registration connects before it
-    // answers, so one made by the call has arrived once the call returned.
-    bool connected()
-    {
-        pollfd p{fd, POLLIN, 0};
-        return ::poll(&p, 1, 0) == 1;
-    }
-};
-
 class XmlNumbers : public sesstest::SessionSim {
 protected:
     char const *scenario() const override { return kScenario; }
@@ -92,9 +61,11 @@ protected:
 
 TEST_F(XmlNumbers, ANumberThatIsNotWholeAndInItsRangeIsRefusedUnsent)
 {
-    Listener client;
-    ASSERT_NE(0, client.port);
-    std::string const port = std::to_string(client.port);
+    // A registration connects before it answers: a connection the call
+    // made has arrived once the call returned.
+    orvtest::LoopbackListener client;
+    ASSERT_NE(0, client.port());
+    std::string const port = std::to_string(client.port());
     std::string const reference = "<ObjectReference SessionID='" + sid + "'>";
     auto domainPort = [](std::string const &domain, std::string const &port) {
         return "<Domain>" + domain + "</Domain><Port>" + port + "</Port>";
@@ -145,7 +116,7 @@ TEST_F(XmlNumbers, ANumberThatIsNotWholeAndInItsRangeIsRefusedUnsent)
         {"SetRouteTableEntry", route("7x", "7")},
         {"SetRouteTableEntry", route("3", "5e2")},
         // An event client on the port of the low bits or of the first digits.
-        {"RegisterForEvents", destination(std::to_string(client.port + 65536))},
+        {"RegisterForEvents", destination(std::to_string(client.port() + 65536))},
         {"RegisterForEvents", destination(port + "junk")},
         {"RegisterForEvents", destination("-" + port)},
         // Events of other identifiers, or more of them.
@@ -178,14 +149,14 @@ TEST_F(XmlNumbers, ANumberThatIsNotWholeAndInItsRangeIsRefusedUnsent)
                   checkedAnswer(row.command, row.body));
         for (int i : {0, 1})
             EXPECT_TRUE(sim.journal(addr(i)).empty()) << "nothing reaches switch " << i;
-        EXPECT_FALSE(client.connected()) << "no event client is connected";
+        EXPECT_FALSE(client.pending()) << "no event client is connected";
     }
 
     // The exported call refuses the port beyond 16 bits the same way.
-    EXPECT_EQ(-3, RegisterForEvents("127.0.0.1", client.port + 65536));
-    EXPECT_FALSE(client.connected());
-    EXPECT_EQ(0, RegisterForEvents("127.0.0.1", client.port));
-    EXPECT_TRUE(client.connected());
+    EXPECT_EQ(-3, RegisterForEvents("127.0.0.1", client.port() + 65536));
+    EXPECT_FALSE(client.pending());
+    EXPECT_EQ(0, RegisterForEvents("127.0.0.1", client.port()));
+    EXPECT_TRUE(client.pending());
 }
 
 }  // namespace
