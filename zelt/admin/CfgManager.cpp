@@ -369,9 +369,10 @@ int ConfigurationUpload(OID_t* pSwitchOID, char** ppcConfig) {
 
 int ConfigurationDownload(OID_t* pSwitchOID, bool bAllowReboot, char* pcConfig) {
     bool const argumentsOk = pcConfig != nullptr;
-    return withLockedSession("ConfigurationDownload", pSwitchOID, argumentsOk, [&](CfgManager& m, Session* s, OID_t oid) {
-        return m.cfgDownload(s, oid, bAllowReboot, pcConfig);
-    });
+    return withLockedSession("ConfigurationDownload", pSwitchOID, argumentsOk,
+                             [&](CfgManager& m, Session* s, OID_t oid) {
+                                 return m.cfgDownload(s, oid, bAllowReboot, pcConfig);
+                             });
 }
 
 int ConfigurationPrefix(OID_t* pSwitchOID, unsigned short usListType, char** ppcList) {
