@@ -108,7 +108,7 @@ bool shutdownBegun() { return InitializationMgr::isShuttingDown() || !Initializa
 // its lock: a transfer borrows the session's connection for each step, and
 // that connection's failure is announced to listeners that read the
 // session; no thread waits for a connection while holding the session's
-// lock.
+// lock. A transfer takes the reference over in a DownloadHold.
 struct SwitchEntry {
     enum Kind { Missing, NotSwitch, NoHandle, Switch } kind = Missing;
     uint32_t sessionId = 0;    // the session's id when found, else the entry's
@@ -150,6 +150,34 @@ struct SwitchEntry {
         kind = Switch;
     }
 };
+
+}  // namespace
+
+// A transfer's hold of its switch's session: a reference that keeps the
+// session, and with it the connection handle the transfer uses, alive, and
+// the session's mark as downloading (its close answers -43), both for as long
+// as the hold lives.
+class DownloadHold {
+public:
+    DownloadHold(SessionRef session, void* handle) : session_(std::move(session)), handle_(handle) {
+        session_->DownloadBegan();
+    }
+    ~DownloadHold() { session_->DownloadEnded(); }
+    DownloadHold(DownloadHold const&) = delete;
+    DownloadHold& operator=(DownloadHold const&) = delete;
+    _CONX_DESCRIPTOR* handle() const { return static_cast<_CONX_DESCRIPTOR*>(handle_); }
+
+private:
+    SessionRef session_;
+    void* handle_;
+};
+
+namespace {
+
+// The hold of a found switch's session, taken over from the entry.
+std::unique_ptr<DownloadHold> holdFor(SwitchEntry& found) {
+    return std::unique_ptr<DownloadHold>(new DownloadHold(std::move(found.session), found.handle));
+}
 
 // The completion-status text handed to the caller: one entry per switch.
 class StatusText {
@@ -269,16 +297,16 @@ void FwDownloadCounter::finish() {
 
 // ---- workers --------------------------------------------------------------------
 
-FwDownload::FwDownload(void* cnxHandle, OID_t* oidList, char const* firmwarePath)
-    : CVstlThread(""), m_cnxHandle(cnxHandle), m_oidList(oidList), m_firmwarePath(copyText(firmwarePath)),
-      m_mode(0) {
+FwDownload::FwDownload(OID_t* oidList, char const* firmwarePath)
+    : CVstlThread(""), m_oidList(oidList), m_firmwarePath(copyText(firmwarePath)), m_mode(0) {
     std::memset(&m_fabricOid, 0, sizeof m_fabricOid);
     s_live.fetch_add(1);
 }
 
-FwDownload::FwDownload(void* cnxHandle, char* switchWwn, OID_t fabricOid, char const* firmwarePath,
-                       char const* hostName, char const* hostLogin, char const* hostPassword)
-    : CVstlThread(""), m_cnxHandle(cnxHandle), m_switchWwn(switchWwn), m_fabricOid(fabricOid),
+FwDownload::FwDownload(std::unique_ptr<DownloadHold> session, char* switchWwn, OID_t fabricOid,
+                       char const* firmwarePath, char const* hostName, char const* hostLogin,
+                       char const* hostPassword)
+    : CVstlThread(""), m_session(std::move(session)), m_switchWwn(switchWwn), m_fabricOid(fabricOid),
       m_firmwarePath(copyText(firmwarePath)), m_hostName(copyText(hostName)), m_hostLogin(copyText(hostLogin)),
       m_hostPassword(copyText(hostPassword)), m_mode(1) {
     m_fabricOid.oid[OID_TEXT_MAX] = '\0';
@@ -293,6 +321,9 @@ FwDownload::~FwDownload() {
     delete[] m_hostPassword;
     delete[] m_switchWwn;
     delete[] m_oidList;
+    // The session is let go before the worker counts out: once none is
+    // left, no session is marked by one.
+    m_session.reset();
     s_live.fetch_sub(1);
     // m_guard goes last of the members: the shutdown may go on from here.
 }
@@ -302,7 +333,8 @@ void FwDownload::holdShutdown(std::unique_ptr<ShutdownLock> guard) { m_guard = s
 int FwDownload::downloadSelfStart() {
     if (m_firmwarePath == nullptr || m_hostName == nullptr || m_hostLogin == nullptr || m_hostPassword == nullptr)
         return ERR_NO_MEMORY;
-    int rc = downloadBinaryFileSelf(static_cast<_CONX_DESCRIPTOR*>(m_cnxHandle),
+    if (!m_session) return ERR_DOWNLOAD;
+    int rc = downloadBinaryFileSelf(m_session->handle(),
                                     reinterpret_cast<unsigned char const*>(m_switchWwn), SELF_FIRMWARE_IMAGE,
                                     m_firmwarePath, m_hostName, m_hostLogin, m_hostPassword);
     return rc == 0 ? 0 : ERR_DOWNLOAD;
@@ -352,16 +384,11 @@ void FwDownload::directEntry(OID_t const& entry) {
         result = ERR_INVALID_PARAMETER;
     else if (found.kind == SwitchEntry::NoHandle)
         result = ERR_CONX_FAILED;
-    else
-        m_cnxHandle = found.handle;
 
     if (result == 0) {
-        // The session counts as downloading for exactly this transfer.
-        struct Mark {
-            Session* session;
-            explicit Mark(Session* s) : session(s) { session->SetDownloadInProgress(1); }
-            ~Mark() { session->SetDownloadInProgress(0); }
-        } mark(found.session.get());
+        // The session is held and counts as downloading for exactly this
+        // transfer.
+        std::unique_ptr<DownloadHold> hold = holdFor(found);
         setText(m_fabricOid, found.fabric);
         std::atomic<int> percent{0};
         FwDownloadCounter counter(m_fabricOid, wwn.get(), &percent);
@@ -371,8 +398,8 @@ void FwDownload::directEntry(OID_t const& entry) {
             DownloadProgressWatch watch(&percent);
             result = m_firmwarePath == nullptr
                          ? ERR_NO_MEMORY
-                         : downloadI960Firmware(static_cast<_CONX_DESCRIPTOR*>(m_cnxHandle),
-                                                reinterpret_cast<unsigned char const*>(wwn.get()), m_firmwarePath, 0);
+                         : downloadI960Firmware(hold->handle(), reinterpret_cast<unsigned char const*>(wwn.get()),
+                                                m_firmwarePath, 0);
         }
         counter.finish();
         // A successful transfer ends its series with 100, whatever the last poll saw.
@@ -408,8 +435,11 @@ int directInCallersThread(OID_t* list, char* path, StatusText& status) {
             status.add(entry, refused == ERR_CONX_FAILED, found.sessionId, refused);
             continue;
         }
-        result = downloadI960Firmware(static_cast<_CONX_DESCRIPTOR*>(found.handle),
-                                      reinterpret_cast<unsigned char const*>(found.wwn.get()), path, 1);
+        {
+            std::unique_ptr<DownloadHold> hold = holdFor(found);
+            result = downloadI960Firmware(hold->handle(), reinterpret_cast<unsigned char const*>(found.wwn.get()),
+                                          path, 1);
+        }
         found.wwn.reset();
         if (result == 0) {
             status.add(entry, true, found.sessionId, 0);
@@ -429,7 +459,7 @@ int directOnWorker(OID_t* list, char* path) {
     size_t n = countEntries(list);
     OID_t* copy = new OID_t[n + 1]();
     for (size_t i = 0; i < n; ++i) copy[i] = list[i];
-    FwDownload* worker = new FwDownload(nullptr, copy, path);
+    FwDownload* worker = new FwDownload(copy, path);
     // Counted in while this call still is, so the shutdown cannot pass between.
     worker->holdShutdown(std::unique_ptr<ShutdownLock>(new ShutdownLock(false)));
     if (worker->start(true) != 0) {
@@ -454,8 +484,10 @@ int selfDownloads(OID_t* list, char* path, bool wait, char* host, char* login, c
         OID_t fabric;
         std::memset(&fabric, 0, sizeof fabric);
         setText(fabric, found.fabric);
+        // The session is held and marked from here until the switch has
+        // been asked, on this thread or on the worker.
         std::unique_ptr<FwDownload> worker(
-            new FwDownload(found.handle, found.wwn.release(), fabric, path, host, login, password));
+            new FwDownload(holdFor(found), found.wwn.release(), fabric, path, host, login, password));
         if (wait) {
             result = worker->downloadSelfStart();
             if (result != 0) postEvent(found.fabric, CODE_FAILED, failed(result), textOf(entry));

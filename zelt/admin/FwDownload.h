@@ -3,7 +3,7 @@
 // the progress thread of a direct download, and the identifier helper.
 //
 // A direct worker (mode 0) takes a whole switch list and sends the image
-// file of this host to each switch in turn, with the switch's session locked
+// file of this host to each switch in turn, with the switch's session held
 // and marked as downloading for the transfer; a progress thread watches that
 // one transfer and posts a code-8 event "completion status: N" at every poll
 // where it has moved on from 0, and the worker posts a final 100 after a
@@ -13,6 +13,10 @@
 //
 // Lifetimes: a worker is started detached and deletes itself when its run
 // ends; a progress thread is joined by its worker before the worker goes on.
+// A worker holds the session of the switch it transfers to, and with it the
+// session's connection handle, and marks the session as downloading, for as
+// long as that transfer runs (a self worker from its start in the exported
+// call): the session's close answers -43 meanwhile.
 // Workers and progress threads count as calls in flight, so the library's
 // shutdown waits for them; once the shutdown has begun, a direct worker
 // starts no further switch.
@@ -29,6 +33,7 @@
 #include "foundation/CVstlThread.h"
 
 class ShutdownLock;
+class DownloadHold;
 
 // Reads the identifier's text (within its 48 characters) as four hexadecimal
 // digits of object type and eight two-digit hexadecimal bytes: stores a new
@@ -65,15 +70,16 @@ private:
 
 class FwDownload : public CVstlThread {
 public:
-    // Direct worker: the connection handle (null: found per switch), its own
-    // switch list (taken over, released with delete[]) and the image path
-    // (copied).
-    FwDownload(void* cnxHandle, OID_t* oidList, char const* firmwarePath);
-    // Self worker: handle, WWN block (taken over, released with delete[]),
-    // fabric identifier, remote image path, host name, login and password
-    // (each copied; the password's copy is wiped before it is released).
-    FwDownload(void* cnxHandle, char* switchWwn, OID_t fabricOid, char const* firmwarePath, char const* hostName,
-               char const* hostLogin, char const* hostPassword);
+    // Direct worker: its own switch list (taken over, released with
+    // delete[]; each switch's session is found when its turn comes) and the
+    // image path (copied).
+    FwDownload(OID_t* oidList, char const* firmwarePath);
+    // Self worker: the hold of the switch's session (taken over), WWN block
+    // (taken over, released with delete[]), fabric identifier, remote image
+    // path, host name, login and password (each copied; the password's copy
+    // is wiped before it is released).
+    FwDownload(std::unique_ptr<DownloadHold> session, char* switchWwn, OID_t fabricOid, char const* firmwarePath,
+               char const* hostName, char const* hostLogin, char const* hostPassword);
     ~FwDownload() override;
     void run() override;
     // One self download of the worker's switch: 0; -2 when a text is
@@ -90,7 +96,8 @@ private:
     void directEntry(OID_t const& entry);
 
     std::unique_ptr<ShutdownLock> m_guard;
-    void* m_cnxHandle;
+    // Released before m_guard: the session may end with it.
+    std::unique_ptr<DownloadHold> m_session;
     char* m_switchWwn = nullptr;
     OID_t* m_oidList = nullptr;
     OID_t m_fabricOid;

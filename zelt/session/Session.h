@@ -192,8 +192,12 @@ public:
     int decUndefObjCounter() { return --undefObjCounter_; }
 
     // ---- marks -----------------------------------------------------------------
-    void SetDownloadInProgress(int value) { download_.store(value); }
-    bool IsDownloadInProgress() const { return download_.load() == 1; }
+    // A firmware download on the session counts itself in while it runs
+    // (several may, one per switch of a self download); the session's close
+    // refuses meanwhile.
+    void DownloadBegan() { download_.fetch_add(1); }
+    void DownloadEnded() { download_.fetch_sub(1); }
+    bool IsDownloadInProgress() const { return download_.load() > 0; }
     bool eventTurnedOn() const { return eventOn_.load(); }
     void eventTurnedOn(bool on) { eventOn_.store(on); }
     bool EventEnabled() const { return true; }

@@ -55,9 +55,8 @@ int Int_OrvAPI_CloseSession(OID_t* oid) {
     SessionRef ref = mgr->AcquireSession(oid);
     if (!ref) return ERR_INVALID_SESSION;
     Session* session = ref.get();
-    // A firmware download holds the session's lock for the whole transfer:
-    // its mark is read first, so that the close refuses at once instead of
-    // waiting for the transfer and closing after it.
+    // A firmware download marks the session for the whole transfer (and
+    // holds it): the close refuses at once instead of closing under it.
     if (session->IsDownloadInProgress()) return ERR_DOWNLOAD;
     std::string given = afterType(std::string(oid->oid, strnlen(oid->oid, sizeof oid->oid)));
     std::string fabricText;

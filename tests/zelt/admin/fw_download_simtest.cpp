@@ -375,6 +375,25 @@ TEST_F(FwDownloadSim, ASessionDoesNotCloseWhileItsDownloadRuns) {
     EXPECT_EQ(0, CloseFabricSession(&fabric));
 }
 
+// Self downloads without wait hold the session and its connection while
+// their requests wait on a slow switch: its close refuses meanwhile (it
+// closed at once before, and the workers went on with a freed connection),
+// and both switches are asked before the session closes.
+TEST_F(FwDownloadSim, ASessionDoesNotCloseWhileItsSelfDownloadsRun) {
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x732 1500"));
+    EXPECT_EQ(std::make_pair(0, std::string()), self(list({kOne, kTwo}), false));
+    ASSERT_TRUE(eventually([this] { return sim.command("held " + addr(0)) != "ok 0"; }));
+    OID_t fabric = oid(kFabric, session);
+    EXPECT_EQ(-43, CloseFabricSession(&fabric));
+    EXPECT_EQ(-43, OrvAPI_CloseSessions());
+    EXPECT_NE(nullptr, SessionMgr::GetSessionMgr()->AcquireSession(session).get()) << "the session stays open";
+    ASSERT_TRUE(eventually([] { return FwDownload::liveWorkers() == 0; }, 60000));
+    EXPECT_EQ(1u, to(kOne, 0x732, "dl_self_start").size());
+    EXPECT_EQ(1u, to(kTwo, 0x732, "dl_self_start").size());
+    EXPECT_TRUE(events(10).empty()) << "both switches took the request";
+    EXPECT_EQ(0, CloseFabricSession(&fabric));
+}
+
 TEST_F(FwDownloadSim, ShutdownWaitsForTheWorker) {
     ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 80"));
     EXPECT_EQ(0, direct(list({kOne}), false, image).first);

@@ -51,11 +51,11 @@ TEST_F(SessionClose, SessionOrFabricIdentifierClosesOnceOtherTypesNever) {
 
 TEST_F(SessionClose, DownloadingSessionStaysOpen) {
     OID_t s = open(LONE);
-    session(s.sessionId)->SetDownloadInProgress(1);
+    session(s.sessionId)->DownloadBegan();
     EXPECT_EQ(-43, OrvAPI_CloseSession(&s));
     EXPECT_EQ(-43, OrvAPI_CloseSessions());
     EXPECT_TRUE(session(s.sessionId));
-    session(s.sessionId)->SetDownloadInProgress(0);
+    session(s.sessionId)->DownloadEnded();
     EXPECT_EQ(0, OrvAPI_CloseSession(&s));
 }
 

@@ -208,7 +208,7 @@ TEST_F(RegistryTest, TransactionsAcrossSessions) {
     EXPECT_FALSE(a2->IsTransactionLocked(1));
     EXPECT_TRUE(b1->IsTransactionLocked(1));
     EXPECT_FALSE(mgr->IsAnySessionDoingTheDownload());
-    b1->SetDownloadInProgress(1);
+    b1->DownloadBegan();
     EXPECT_TRUE(mgr->IsAnySessionDoingTheDownload());
     // Without the query, sessions without a connection handle answer false.
     SessionMgr::setFabricNameQuery(nullptr);
