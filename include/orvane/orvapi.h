@@ -1872,8 +1872,11 @@ int OrvAPI_EstablishFabricSessionEx(const char *pcHost, const char *pcUser, cons
                                     OID_t *pSessionOID, OID_t *pFabricOID);
 /* Closes a session by its session or fabric identifier: 0, ORV_ERR_API_NOT_INITIALIZED,
  * ORV_ERR_INVALID_PARAMETER (another type or another fabric), ORV_ERR_INVALID_SESSION (no such
- * session; ORV_ERR_INVALID_SESSION also for null here), ORV_ERR_DOWNLOAD (a firmware download
- * runs), ORV_ERR_NO_MEMORY. The fabric's last session stops the fabric's eventing. */
+ * session; ORV_ERR_INVALID_SESSION also for null here), ORV_ERR_DOWNLOAD (at once, nothing
+ * closed, while a firmware download of one of its switches runs: a transfer of
+ * FirmwareDownloadDirect, or a request of FirmwareDownloadSelf until its switch has answered,
+ * with or without wait), ORV_ERR_NO_MEMORY. The fabric's last session stops the fabric's
+ * eventing. */
 int OrvAPI_CloseSession(OID_t *pSessionOID);
 int CloseFabricSession(OID_t *pSessionOID);
 /* Closes every session (ORV_ERR_DOWNLOAD, nothing closed, while any downloads firmware);
@@ -2074,8 +2077,9 @@ int ConfigurationPrefix(OID_t *pSwitchOID, unsigned short usListType, char **ppc
  * "Download Failed. Internal Error Code: N".
  * bWait false: answers 0 and an empty text at once (-43 when the worker
  * cannot start); one worker of the library loads the switches in turn, each
- * switch's session marked as downloading meanwhile (OrvAPI_CloseSessions
- * answers -43). Its progress arrives as events of code 8 "completion status:
+ * switch's session held and marked as downloading for its transfer (with
+ * bWait true as well: OrvAPI_CloseSessions, and closing that session, answer
+ * -43). Its progress arrives as events of code 8 "completion status:
  * N", the switch as the affected object, at every progress poll (5 s) that
  * finds the transfer moved on, ending with 100 after a successful transfer; a
  * failure as code 10 "Download Failed: N". The library's shutdown waits for
@@ -2088,9 +2092,11 @@ int FirmwareDownloadDirect(OID_t *pSwitchList, char *pcFirmwarePath, bool bWait,
  * id>:<code>;" (0, -3 unknown, -4 no connection, -43 refused, which also
  * posts "Download Failed: -43"); an object that is not a switch gets -6 and
  * stops the list. bWait false: one worker per switch, an empty text, failures
- * as events. Result: the last entry's code (false: 0, or -43 when a worker
- * cannot start). -98, -3 (a null argument, an empty path, a list whose first
- * entry is empty), -2. */
+ * as events. Each request holds its switch's session (and its connection)
+ * and marks it as downloading until the switch has answered, on a worker too:
+ * closing that session answers -43 meanwhile. Result: the last entry's code
+ * (false: 0, or -43 when a worker cannot start). -98, -3 (a null argument, an
+ * empty path, a list whose first entry is empty), -2. */
 int FirmwareDownloadSelf(OID_t *pSwitchList, char *pcFirmwarePath, bool bWait, char *pcHostName, char *pcHostLogin,
                          char *pcHostPassword, char **ppcCompletionStatus);
 
