@@ -6,11 +6,13 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fdmi/FDMIManager.h"
 #include "ficon/FICONManager.h"
+#include "foundation/CallWindow.h"
 #include "foundation/VersionUtil.h"
 #include "foundation/WWNAddress.h"
 #include "foundation/WWNUtil.h"
@@ -424,13 +426,18 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
         return buildAt(sw, message, level, subLevel);
     };
 
-    // A new session's switches are built as the answer is decoded, each under
-    // the session's lock (docs/threads.md); a switch whose build calls the
-    // switch (its level asked, or its ports listed) is left for after the
-    // call, the connection being busy with it until then.
+    // A new session's switches are built as the answer is decoded
+    // (docs/threads.md). The opening holds the session's lock across that
+    // call instead of giving it up (keepLock below): the lock comes before
+    // the connection's, and the builds inside the call only take further
+    // levels of it, never the lock itself while the connection's is held. No
+    // other thread waits for it meanwhile: the session is not registered
+    // yet. A switch whose build calls the switch (its level asked, or its
+    // ports listed) is left for after the call, the connection being busy
+    // with it until then.
     bool reserved = false;
     std::unique_ptr<SwitchesAsDecoded> stream;
-    if (buildAsDecoded_ && session != nullptr) {
+    if (buildAsDecoded_ && session != nullptr && session->GetSessionMutex().heldByCaller()) {
         stream.reset(new SwitchesAsDecoded(
             [&](u_int count, ms_gsw_msg const& first) {
                 // A fabric still settling lists fewer switches than it has:
@@ -442,12 +449,10 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
                     size_t each = 1 + static_cast<size_t>(first.modules.modules_len) + first.wwns.wwns_len;
                     session->ReserveObjects(each * count, static_cast<size_t>(first.wwns.wwns_len) * count);
                 }
-                std::lock_guard<CVstlMutex> hold(session->GetSessionMutex());
                 fabric->clearSet("setSwitch");
                 return true;
             },
             [&](ms_gsw_msg& message, bool* built) -> int {
-                std::lock_guard<CVstlMutex> hold(session->GetSessionMutex());
                 sdd* sw = FabricSwitch(fabric, toWWN(message.wwn));
                 if (sw == nullptr) return ERR_NO_MEMORY;
                 int level = 0, subLevel = 0;
@@ -458,11 +463,15 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
                 return buildAt(sw, &message, level, subLevel);
             }));
     }
+    // Set while the discovery call runs with the session's lock kept; the
+    // builds after the call give it up again for their own switch calls.
+    std::optional<callwindow::Pin> keepLock;
 
     // The answer is built where the call decoded it, while the call holds
     // it (no copy of it is made).
     bool used = false, settling = false;
     auto build = [&](ms_gfabric_msg& reply) -> int {
+        keepLock.reset();
         used = true;
         u_int listed = reply.switches.switches_val == nullptr ? 0 : reply.switches.switches_len;
         // A fabric still settling lists fewer switches than it has.
@@ -504,7 +513,9 @@ int Fabric::DiscoverSwitchHierarchyQuick(void* handle, sdd* fabric, int switchCo
     };
     for (int attempt = 1;; ++attempt) {
         used = settling = false;
+        if (stream != nullptr) keepLock.emplace();
         int rc = discoverFabricInPlace(h, DISCOVERY_DEPTH, stream.get(), build);
+        keepLock.reset();
         // Busy: the switch's answer, or a fabric still settling; a build's
         // own failure is the result.
         if (rc != ERR_FABRIC_LOGICAL_BUSY || (used && !settling)) return rc;

@@ -33,18 +33,21 @@ std::atomic<Session::HandleDestroyer> g_handleDestroyer{nullptr};
 void Session::setHandleDestroyer(HandleDestroyer destroyer) { g_handleDestroyer.store(destroyer); }
 
 void Session::destroyConnectionHandle() {
-    _CONX_DESCRIPTOR* handle = GetConxHandle();
     HandleDestroyer destroyer = g_handleDestroyer.load();
     if (destroyer == nullptr) destroyer = ConxUtil::destroyConxDescriptor;
-    if (handle == nullptr) return;
-    sdd* fabric = FindFabricObject();
-    if (fabric != nullptr) fabric->add("HDL", static_cast<void*>(nullptr));
+    _CONX_DESCRIPTOR* handle = nullptr;
+    {
+        std::lock_guard<CVstlMutex> hold(mutex_);
+        handle = GetConxHandle();
+        if (handle == nullptr) return;
+        if (sdd* fabric = FindFabricObject()) fabric->add("HDL", static_cast<void*>(nullptr));
+    }
+    // Its connections' locks are taken with the session's released.
     destroyer(handle);
 }
 
 Session::~Session() {
-    // The last reference is gone: no other thread holds the lock.
-    mutex_.lock();
+    // The last reference is gone: no other thread reaches the session.
     {
         std::lock_guard<std::mutex> hold(walksMutex_);
         for (auto& entry : walks_) freeWalk(entry.second);
@@ -52,14 +55,16 @@ Session::~Session() {
     }
     // Only releases: the fabric's notification and eventing were ended by the
     // close, with the session alive. A switch call from here could fail,
-    // announce the lost connection and reach this dying session again.
+    // announce the lost connection and reach this dying session again. The
+    // connection handle goes first, with no session lock held: a connection's
+    // lock is never taken under it.
     if (!fabricOID_.empty()) {
         destroyConnectionHandle();
+        std::lock_guard<CVstlMutex> hold(mutex_);
         ClearZoningMaps();
         ClearPlatformMap();
         ClearAllSessionObjects();
     }
-    mutex_.unlock();
 }
 
 void Session::AddRef() { refs_.fetch_add(1); }
