@@ -1,6 +1,7 @@
 // The torture test: many threads drive the exported calls against the
 // simulated fabric for a given time. Sessions are opened, synchronised,
-// queried and closed on several fabrics; switches go down and come back;
+// queried and closed on several fabrics, some while self firmware downloads
+// of their switches run on workers; switches go down and come back;
 // events and heartbeats flow; clients register, unregister and are slow (a
 // socket client that reads slowly, a callback that sleeps); one thread shuts
 // the library down and starts it again, and sometimes a callback does the
@@ -297,8 +298,26 @@ void clients(SocketClient& fast, SocketClient& slow) {
 
 // ---- sessions ------------------------------------------------------------------------------
 
+std::atomic<long long> g_selfDownloads{0}, g_closesRefused{0};
+
+// Asks the switches of the records to fetch a firmware image themselves,
+// without waiting: one worker per switch, which holds the session until its
+// switch has answered.
+void selfDownloads(ObjTypeGeneric** switches) {
+    std::vector<OID_t> list;
+    for (ObjTypeGeneric** p = switches; *p != nullptr; ++p) list.push_back((*p)->oid);
+    list.push_back(OID_t{});
+    char* status = nullptr;
+    if (timed("FirmwareDownloadSelf", 30, [&] {
+            return FirmwareDownloadSelf(list.data(), const_cast<char*>("/fw/image"), false, const_cast<char*>("ftp"),
+                                        const_cast<char*>("user"), const_cast<char*>("secret"), &status);
+        }) == 0)
+        ++g_selfDownloads;
+    if (status != nullptr) orvFreeObject(status);
+}
+
 void sessions(int f) {
-    while (g_running.load()) {
+    for (int round = 0; g_running.load(); ++round) {
         OID_t session{}, fabric{};
         int rc = timed("OrvAPI_EstablishFabricSessionEx", 120, [&] {
             return OrvAPI_EstablishFabricSessionEx(g_proxies[f].c_str(), "admin", "password", &session, &fabric);
@@ -312,8 +331,12 @@ void sessions(int f) {
             ObjTypeGeneric** objects = nullptr;
             OID_t parent = fabric;
             parent.sessionId = session.sessionId;
+            bool downloading = false;
             if (timed("GetObjectsByType", 120, [&] { return GetObjectsByType(&parent, 2, &objects); }) == 0 &&
                 objects != nullptr) {
+                // Every third round the close below meets running downloads.
+                downloading = round % 3 == 0;
+                if (downloading) selfDownloads(objects);
                 for (ObjTypeGeneric** p = objects; *p != nullptr; ++p) orvFreeObject(*p);
                 orvFreeObject(objects);
             }
@@ -321,8 +344,13 @@ void sessions(int f) {
             if (timed("OrvAPI_ListSessions", 30, [&] { return OrvAPI_ListSessions(nullptr, &list); }) == 0 &&
                 list != nullptr)
                 orvFreeObject(list);
-            pause(0, 400);
-            timed("OrvAPI_CloseSession", 120, [&] { return OrvAPI_CloseSession(&session); });
+            pause(0, downloading ? 0 : 400);
+            // A close refuses (-43) while a download holds the session.
+            for (int tries = 0; tries < 600; ++tries) {
+                if (timed("OrvAPI_CloseSession", 120, [&] { return OrvAPI_CloseSession(&session); }) != -43) break;
+                ++g_closesRefused;
+                pause(10, 50);
+            }
         } else if (rc == -98 || rc == -216 || rc == -230) {
             pause(50, 200);  // the library is stopping or starting
         }
@@ -1019,5 +1047,7 @@ int main(int argc, char** argv) {
                 g_failures.load());
     std::printf("torture: %lld zoning transactions with faults, %lld committed, %lld lost or abandoned\n",
                 g_txnRounds.load(), g_txnCommitted.load(), g_txnLost.load());
+    std::printf("torture: %lld self downloads started, %lld closes refused while one ran\n", g_selfDownloads.load(),
+                g_closesRefused.load());
     return g_failures.load() == 0 ? 0 : 1;
 }
