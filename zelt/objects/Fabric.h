@@ -49,7 +49,9 @@ public:
     int DiscoverFabricHierarchy(void* handle, sdd* fabric);
     // For a new session's discovery only, where no other thread can reach the
     // session yet: the switches of the fabric's discovery answer are built as
-    // they are decoded, while the switch still sends the rest.
+    // they are decoded, while the switch still sends the rest. The caller
+    // holds the session's lock, which that call keeps (it is not given up
+    // while the call waits on the switch); without it nothing is streamed.
     void BuildSwitchesAsDecoded(bool on) { buildAsDecoded_ = on; }
     // Rediscovers the switches of an already discovered fabric (no name
     // server, no new fabric level).
