@@ -35,6 +35,7 @@
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningEditSupport.h"
 #include "zelt/zoning/ZoningReadBack.h"
+#include "zelt/zoning/ZoningSwitchUndo.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
 #include "zoning/ZIRE_ZoningException.h"
@@ -309,6 +310,12 @@ Outcome abandonTransaction(Pass& pass) {
                                        [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
         count.settle(r);
         if (!lost && !r.done() && !r.unsupported()) return stop(r.apiCode());
+        // A switch that keeps no transaction rolls nothing back: the objects
+        // the transaction touched are put back as it found them.
+        if (r.unsupported()) {
+            int rc = zoningundo::restore(l.session(), l.level(), pass.handle);
+            if (rc != 0) return stop(rc);
+        }
     }
     // The login ended (before or during the rollback): the switch dropped
     // the transaction with it, which is what the abandon asks for.
@@ -653,10 +660,11 @@ Outcome clearFullZoneDb(Pass& pass) {
     if (names == nullptr || zones == nullptr || aliases == nullptr || sets == nullptr) return stop(ERR_BAD_OBJECT);
 
     bool lost = false;
+    zoningundo::Edit undo = zoningundo::Edit::wholeDatabase(l.session(), l.level(), pass.handle);
     SwitchResult r = onTransaction(l.level(), pass.handle, ticketOf(l.session()), &lost,
                                    [](ZIRE_ZoningAccess_Ifc& a) { a.DefinedDbClear(); });
     if (lost) return stop(l.zoning().zoningTransactionLost("a clearing of the defined database"));
-    if (!r.done()) return stop(r.apiCode());
+    if (!r.done()) return stop(undo.settle(r.apiCode(), "a clearing of the defined database"));
 
     db = l.object();
     if (db == nullptr) return stop(ERR_INVALID_ZONEDB);

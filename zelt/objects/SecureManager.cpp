@@ -111,6 +111,32 @@ int definedPolicies(_CONX_DESCRIPTOR* handle, std::string& out) {
     return 0;
 }
 
+// The policies of a set as the switch lists them (selector 0 the defined
+// set, 1 the active one), without the "PRIMARY" entry an active set starts
+// with once the fabric has settled: 0, or the translated code.
+int policyEntries(_CONX_DESCRIPTOR* handle, uint32_t selector, std::vector<std::string>& out) {
+    out.clear();
+    PolicyEntries set;
+    int rc = readPolicySet(handle, selector, set);
+    if (rc != 0) return rc;
+    for (int i = 0; i < set.count; ++i) {
+        if (set.entries[i] == nullptr) continue;
+        std::vector<std::string> fields = secpolicy::splitFields(set.entries[i], ";");
+        if (!fields.empty() && fields[0] == "PRIMARY") continue;
+        out.push_back(set.entries[i]);
+    }
+    return 0;
+}
+
+// The fabric's policy version stamp: 0, or the translated code.
+int versionStamp(_CONX_DESCRIPTOR* handle, std::string& out) {
+    char stamp[128];
+    int rc = getSecVersionStamp(handle, stamp);
+    if (rc != 0) return errTranslation(rc);
+    out.assign(stamp, strnlen(stamp, sizeof stamp));
+    return 0;
+}
+
 // A ticket for the security transaction about to start on the session's
 // primary connection, which logs in anew first when it was found gone; null
 // without a connection.
@@ -422,10 +448,24 @@ int SecureManager::addAttribute(Session* s, unsigned long tag, void* value) {
             return 0;
         }
         case TAG_ACTIVATE_POLICY_SET: {
+            bool const inTransaction = isTransactionLocked(s);
+            if (inTransaction && loginLost(s)) return lostTransaction(s, "a policy activation");
+            // What the activation is to put in force and the version stamp
+            // it moves on, read before it: an activation whose reply is lost
+            // is checked against them.
+            std::vector<std::string> expected;
+            std::string stamp;
+            bool const known = policyEntries(handle, 0, expected) == 0 && versionStamp(handle, stamp) == 0;
+            if (inTransaction && loginLost(s)) return lostTransaction(s, "a policy activation");
             int rc = activateMpsChange(handle);
+            if (rc != 0) {
+                rc = errTranslation(rc);
+                bool const unanswered = inTransaction ? loginLost(s) : rc == ERR_ACCESS_ERROR;
+                if (unanswered) rc = activationOutcome(s, handle, inTransaction, known, expected, stamp);
+            }
             clearTransactionDirty(s);
             setTransactionCommit(s);
-            if (rc != 0) return errTranslation(rc);
+            if (rc != 0) return rc;
             uint32_t const tests = stabilityTestCount.get();
             for (uint32_t test = 1; !isFabricStable(s) && test < tests; ++test)
                 std::this_thread::sleep_for(std::chrono::milliseconds(stabilityPause.get()));
@@ -462,8 +502,32 @@ int SecureManager::commitOutcome(Session* s, _CONX_DESCRIPTOR* handle, bool chan
               outcome == 0 ? "the switch holds what it committed; the commit answers 0"
               : outcome == ERR_ACCESS_ERROR ? "whether the commit took could not be read"
                                             : "the switch does not hold it; the commit answers -226");
+    // A commit leaves the transaction open; the switch ended it with the
+    // login, without the caller's end, whether the commit took or not: the
+    // first end answers 0, as after any lost transaction.
     transactionLost(s);
-    if (outcome == 0) s->TakeTransactionLost(KIND);  // a commit that took is no lost transaction
+    return outcome;
+}
+
+int SecureManager::activationOutcome(Session* s, _CONX_DESCRIPTOR* handle, bool inTransaction, bool known,
+                                     std::vector<std::string> const& expected, std::string const& stamp) {
+    // The activation got no usable reply; whether it took is read from the
+    // switch on a new login when needed: 0 only when the policies in force
+    // are the ones it was to activate and the version stamp moved on.
+    std::vector<std::string> active;
+    std::string now;
+    bool const read = known && reviveConnection(handle) && policyEntries(handle, 1, active) == 0 &&
+                      versionStamp(handle, now) == 0;
+    bool const took = read && active == expected && now != stamp;
+    int const outcome = took ? 0 : read && inTransaction ? ERR_RECONNECTED_TRANS_ABORTED : ERR_ACCESS_ERROR;
+    traceLoss(s, "a policy activation",
+              took   ? "the switch holds the policies it activated; the activation answers 0"
+              : read ? "the switch did not activate"
+                     : "whether the activation took could not be read");
+    if (!inTransaction) return outcome;
+    // Inside the transaction the login carrying it ended: the transaction
+    // is over, as after a commit whose reply was lost.
+    transactionLost(s);
     return outcome;
 }
 

@@ -105,9 +105,15 @@ private:
     // The answer of a commit that got no usable reply: 0 when the switch
     // holds what it was to leave (read before it: expected, when known),
     // -226 when it does not, -56 when that cannot be read. The transaction
-    // ends either way.
+    // ends either way, as a lost one (its first end answers 0).
     int commitOutcome(Session* session, _CONX_DESCRIPTOR* handle, bool changed, bool known,
                       std::string const& expected);
+    // The answer of a policy activation that got no usable reply: 0 when the
+    // switch holds the policies it was to activate (expected, read before
+    // it with the version stamp, when known) with its stamp moved on; else
+    // -226 inside a transaction (which then ends) and -56 outside one.
+    int activationOutcome(Session* session, _CONX_DESCRIPTOR* handle, bool inTransaction, bool known,
+                          std::vector<std::string> const& expected, std::string const& stamp);
     // The switch objects named first after each "PRIMARY" entry of the active
     // set (false when the set cannot be read).
     bool primaryFcsSwitches(Session* session, std::vector<sdd*>& out);

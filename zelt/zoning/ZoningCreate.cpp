@@ -265,7 +265,7 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
         }
 
         ZIRE_MemberVector const* memberRecords = records.get();
-        int rc = callInTransaction(session, "a creation", level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
+        int rc = editInTransaction(session, "a creation", level, handle, {name}, [&](ZIRE_ZoningAccess_Ifc& access) {
             access.ZoningObjectCreate(name.c_str(), switchType, memberRecords);
         });
         if (rc != 0) return rc;
@@ -421,9 +421,11 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
         }
 
         ZIRE_MemberVector const* memberRecords = records.get();
-        int rc = callInTransaction(session, "a zone set creation", level, handle, [&](ZIRE_ZoningAccess_Ifc& access) {
-            access.ZoningObjectCreate(name.c_str(), EnumZoningObjectType::ZoneSet, memberRecords);
-        });
+        int rc = editInTransaction(session, "a zone set creation", level, handle, {name},
+                                   [&](ZIRE_ZoningAccess_Ifc& access) {
+                                       access.ZoningObjectCreate(name.c_str(), EnumZoningObjectType::ZoneSet,
+                                                                 memberRecords);
+                                   });
         if (rc != 0) return rc;
         {
             ZIRE_ZoningObject cached(name.c_str(), EnumZoningObjectType::ZoneSet, memberRecords, false);

@@ -111,7 +111,7 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
         // 4 are accepted) is refused as the switch would refuse it.
         if (objectType == TYPE_ZONE && !zoneEditType(object, &switchType)) return ERR_BAD_OBJ_TYPE;
 
-        int rc = callInTransaction(session, "a deletion", getZireProxyVersion(oidString), connectionHandle,
+        int rc = editInTransaction(session, "a deletion", getZireProxyVersion(oidString), connectionHandle, {name},
                                    [&](ZIRE_ZoningAccess_Ifc& access) {
                                        access.ZoningObjectDelete(name.c_str(), switchType);
                                    });

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <orvane/orvapi.h>
 
@@ -150,6 +151,13 @@ int callInTransaction(Session* session, char const* during, EnumProxyVersion lev
 template <class Call, class Lost>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
                       Lost&& lostDuring);
+// callInTransaction for an edit of the named objects. At a level whose
+// switches keep no transaction, what the switch held of them is noted first
+// (an abandon puts it back), and a failure after which the switch changed
+// them all the same ends the transaction (zelt/zoning/ZoningSwitchUndo.h).
+template <class Call>
+int editInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle,
+                      std::vector<std::string> names, Call&& call);
 
 // Hands the operation to 'send' (which runs it on an access object holding the
 // connection, so that its login cannot change before it is sent) unless the
@@ -170,6 +178,7 @@ auto sendWhileOpen(std::shared_ptr<TransactionTicket> const& ticket, bool* unsen
 
 #include "zoning/ZIRE_main.h"
 #include "zelt/session/Session.h"
+#include "zelt/zoning/ZoningSwitchUndo.h"
 #include "zelt/zoning/ZoningUtil.h"
 
 namespace zoningedit {
@@ -219,6 +228,13 @@ template <class Call>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call) {
     return callInTransaction(session, during, level, handle, std::forward<Call>(call),
                              [&] { return ZoningUtil(session).zoningTransactionLost(during); });
+}
+
+template <class Call>
+int editInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle,
+                      std::vector<std::string> names, Call&& call) {
+    zoningundo::Edit undo(session, level, handle, std::move(names));
+    return undo.settle(callInTransaction(session, during, level, handle, std::forward<Call>(call)), during);
 }
 
 }  // namespace zoningedit

@@ -154,8 +154,8 @@ static int sendToSwitch(ZoningUtil& util, sdd* object, void* handle, Context con
     default: switchType = EnumZoningObjectType::ZoneSet; break;
     }
     ZIRE_MemberVector const* members = records.get();
-    return callInTransaction(util.getSession(), removing ? "a member removal" : "a member addition",
-                             util.getZireProxyVersion(textOf(c.parent, "OID")), handle,
+    return editInTransaction(util.getSession(), removing ? "a member removal" : "a member addition",
+                             util.getZireProxyVersion(textOf(c.parent, "OID")), handle, {name},
                              [&](ZIRE_ZoningAccess_Ifc& access) {
                                  if (removing)
                                      access.ZoningObjectRemoveMembers(name.c_str(), switchType, members);

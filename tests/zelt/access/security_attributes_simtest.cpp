@@ -265,9 +265,7 @@ TEST_F(SecurityWrites, ActivationWaitsForTheFabricToSettle) {
     ASSERT_EQ("ok 1", sim.command("sec-settle " + addr(ONE) + " 2"));
     short zero = 0;
     ASSERT_EQ(0, write({kDefinedSet}, VSTLATTR_DEFINED_POLICYSET_ACTIVATEPOLICY_SET, &zero));
-    auto sent = requests();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(0x106, sent[0]);
+    EXPECT_EQ(1u, count(0x106));
     EXPECT_EQ(3u, count(0x116)) << "two busy answers, then settled";
     EXPECT_TRUE(session->IsTransactionCommitted(Session::TRANSACTION_SECURITY));
 

@@ -1,6 +1,7 @@
 // The security transaction when a reply is lost or the connection is
 // replaced, through the exported calls against the simulated secure fabric:
-// its start, a policy edit, its commit and its end meet every fault a switch
+// its start, a policy edit, its commit, a policy activation and its end meet
+// every fault a switch
 // connection has (dropped before the call, reply lost, reply later than the
 // time-out, reply garbled, switch down and up), with the library's default
 // retries and with none. After each row: a call that answered 0 did on the
@@ -52,10 +53,10 @@ const std::string kFabric = "0009100000051e00c400";
 using txnfaults::Fault;
 using txnfaults::kTimeoutMs;
 
-enum class Call { Start, Edit, Commit, End };
+enum class Call { Start, Edit, Commit, Activate, End };
 
 char const* name(Call c) {
-    static char const* const names[] = {"Start", "Edit", "Commit", "End"};
+    static char const* const names[] = {"Start", "Edit", "Commit", "Activate", "End"};
     return names[static_cast<int>(c)];
 }
 // The security-server command the call sends first.
@@ -64,6 +65,7 @@ long commandOf(Call c) {
     case Call::Start: return 0x101;
     case Call::Edit: return 0x110;
     case Call::Commit: return 0x104;
+    case Call::Activate: return 0x106;
     case Call::End: return 0x105;
     }
     return 0;
@@ -103,6 +105,7 @@ protected:
         return write(kCaps, VSTLATTR_SECURITY_CAPABILITIES_TR_ACTIVE, v, session);
     }
     int commit() { return write(kCaps, VSTLATTR_SECURITY_CAPABILITIES_COMMIT_SECURITY_TR, 1); }
+    int activate() { return write(kDefinedSet, VSTLATTR_DEFINED_POLICYSET_ACTIVATEPOLICY_SET, 1); }
     int createPolicy(char const* policy) {
         ObjTypeSecurityPolicy record;
         std::memset(&record, 0, sizeof record);
@@ -113,11 +116,14 @@ protected:
         return CreateFabricObject(&fabric, reinterpret_cast<ObjTypeGeneric*>(&record), &made);
     }
 
-    // The switch's defined policies by name, and whether a change is open.
-    std::set<std::string> switchPolicies(bool* open = nullptr) {
+    // The switch's defined (or active) policies by name, and whether a
+    // change is open.
+    std::set<std::string> switchPolicies(bool* open = nullptr, bool active = false) {
         std::set<std::string> names;
+        std::string const kind = active ? "sec-policy active " : "sec-policy defined ";
         for (auto const& line : sim.show(addr(0))) {
-            if (line.compare(0, 19, "sec-policy defined ") == 0) names.insert(line.substr(19, line.find(' ', 19) - 19));
+            if (line.compare(0, kind.size(), kind) == 0)
+                names.insert(line.substr(kind.size(), line.find(' ', kind.size()) - kind.size()));
             if (open != nullptr && line.compare(0, 9, "security ") == 0)
                 *open = line.find("change=open") != std::string::npos;
         }
@@ -191,6 +197,7 @@ TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
         switch (call) {
         case Call::Edit: rc = createPolicy("API_POLICY"); break;
         case Call::Commit: rc = commit(); break;
+        case Call::Activate: rc = activate(); break;
         case Call::End: rc = transaction(0); break;
         case Call::Start: break;
         }
@@ -205,12 +212,18 @@ TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
     } else if (call == Call::Commit && txnfaults::carriedOut(fault)) {
         EXPECT_EQ(0, rc) << "the switch committed";
         EXPECT_EQ(withPending, now);
+    } else if (call == Call::Activate && txnfaults::carriedOut(fault)) {
+        // The switch activated the defined policies, the pending one with
+        // them, and dropped that one from the defined policies with the login.
+        EXPECT_EQ(0, rc) << "the switch activated";
+        EXPECT_EQ(withPending, switchPolicies(nullptr, true));
+        EXPECT_EQ(committed, now);
     } else if (call == Call::End) {
         EXPECT_EQ(0, rc);
         EXPECT_EQ(committed, now);
     } else {
-        if (call == Call::Commit && fault == Fault::SwitchDownAndUp) {
-            EXPECT_EQ(-56, rc) << "the switch was down while the library asked whether the commit took";
+        if ((call == Call::Commit || call == Call::Activate) && fault == Fault::SwitchDownAndUp) {
+            EXPECT_EQ(-56, rc) << "the switch was down while the library asked whether the call took";
         } else {
             EXPECT_EQ(-226, rc);
         }
@@ -218,11 +231,13 @@ TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
     }
 
     // The session's transaction is over: edits and commits answer -40; the
-    // first end after a lost transaction answers 0 and sends nothing.
+    // first end after a lost transaction answers 0 and sends nothing. A
+    // commit or an activation leaves the transaction open: one whose login
+    // ended lost it, whatever it answered.
     size_t const before = sent();
     EXPECT_EQ(-40, createPolicy("TELNET_POLICY"));
     EXPECT_EQ(-40, commit());
-    bool const lostTransaction = call == Call::Edit || (call == Call::Commit && rc != 0);
+    bool const lostTransaction = call == Call::Edit || call == Call::Commit || call == Call::Activate;
     EXPECT_EQ(lostTransaction ? 0 : -40, transaction(0));
     EXPECT_EQ(-40, transaction(0));
     EXPECT_EQ(before, sent());
@@ -239,6 +254,35 @@ TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
     ASSERT_TRUE(opened == 0 || opened == 500) << opened;
     ASSERT_NO_FATAL_FAILURE(startsAgain(otherFabric.sessionId));
     EXPECT_EQ(now, switchPolicies());
+}
+
+// A policy activation outside a transaction whose reply is lost, late or
+// garbled although the switch activated: read back, it answers 0.
+TEST_F(SecurityFaults, AnActivationWithoutAUsableReplyIsReadBack) {
+    ASSERT_EQ(0, transaction(1));
+    ASSERT_EQ(0, createPolicy("SCC_POLICY"));
+    ASSERT_EQ(0, commit());
+    ASSERT_EQ(0, transaction(0));
+    std::set<std::string> const defined{"SCC_POLICY"};
+    auto stamp = [&] {
+        for (auto const& line : sim.show(addr(0)))
+            if (line.compare(0, 15, "security stamp=") == 0) return std::stoi(line.substr(15));
+        return -1;
+    };
+    for (Fault fault : {Fault::ReplyLost, Fault::ReplyLate, Fault::ReplyGarbled}) {
+        SCOPED_TRACE(txnfaults::name(fault));
+        int const before = stamp();
+        ASSERT_NO_FATAL_FAILURE(arm(Call::Activate, fault));
+        EXPECT_EQ(0, activate());
+        sim.clearFaults(addr(0));
+        EXPECT_EQ(before + 1, stamp()) << "activated once";
+        EXPECT_EQ(defined, switchPolicies(nullptr, true));
+    }
+    // Refused by the switch: its code, nothing read back as taken.
+    ASSERT_EQ("ok 1", sim.command("sec-status " + addr(0) + " 0x106 -3 times 1"));
+    int const before = stamp();
+    EXPECT_NE(0, activate());
+    EXPECT_EQ(before, stamp());
 }
 
 // The loss of the login carrying the transaction is announced on the thread
@@ -293,7 +337,8 @@ std::string rowName(::testing::TestParamInfo<Row> const& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SecurityTransactionFaults,
-                         ::testing::Combine(::testing::Values(Call::Start, Call::Edit, Call::Commit, Call::End),
+                         ::testing::Combine(::testing::Values(Call::Start, Call::Edit, Call::Commit, Call::Activate,
+                                                              Call::End),
                                             ::testing::Values(Fault::DroppedBefore, Fault::ReplyLost,
                                                               Fault::ReplyLate, Fault::ReplyGarbled,
                                                               Fault::SwitchDownAndUp),

@@ -4,7 +4,6 @@
 // the commit and every later listing show the same empty object.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,35 +23,6 @@ protected:
     int tx(short value, uint32_t tag = 0xa0b23) {
         SessionRef s = held();
         return zoningfix::capsWrite(s.get(), tag, value);
-    }
-    int made(ObjTypeGeneric* record, std::string* oid = nullptr) {
-        OID_t out{};
-        int rc = CreateFabricObject(&fabric, record, &out);
-        if (oid != nullptr) *oid = rc == 0 ? text(out) : std::string();
-        return rc;
-    }
-    // A zone (10) or alias (20) of one member naming domain 3 and the port.
-    int group(unsigned short type, char const* name, int port, std::string* oid) {
-        ObjTypeZoneMember m{};
-        m.objType = 22;
-        std::snprintf(m.ZoneMemberTarget.oid, sizeof m.ZoneMemberTarget.oid, "f00003%02x000000000000", port);
-        std::string member;
-        int rc = made(reinterpret_cast<ObjTypeGeneric*>(&m), &member);
-        if (rc != 0) return rc;
-        OID_t list[2] = {oidOf(member, sessionId), OID_t{}};
-        if (type == 10) {
-            ObjTypeZone z{};
-            z.objType = 10;
-            z.ZoneName = const_cast<char*>(name);
-            z.ZoneType = 1;
-            z.Member = list;
-            return made(reinterpret_cast<ObjTypeGeneric*>(&z), oid);
-        }
-        ObjTypeZoneAlias a{};
-        a.objType = 20;
-        a.ZoneAliasName = const_cast<char*>(name);
-        a.Member = list;
-        return made(reinterpret_cast<ObjTypeGeneric*>(&a), oid);
     }
     // Removes every member the listing gives the object.
     int empty(unsigned short type, std::string const& name) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -117,6 +118,38 @@ protected:
         int rc = CreateFabricObject(&parent, record, &made);
         if (oid != nullptr) *oid = rc == 0 ? orvtest::text(made) : std::string();
         return rc;
+    }
+
+    // A free zone member naming domain 3 and the port ("3,<port>").
+    int portMember(int port, std::string* oid) {
+        ObjTypeZoneMember r{};
+        r.objType = 22;
+        std::snprintf(r.ZoneMemberTarget.oid, sizeof r.ZoneMemberTarget.oid, "f00003%02x000000000000", port);
+        return create(reinterpret_cast<ObjTypeGeneric*>(&r), oid);
+    }
+    // A zone (type 10) or alias (20) of one new member "3,<port>"; *oid (if
+    // given) gets its identifier.
+    int group(unsigned short type, char const* name, int port, std::string* oid = nullptr) {
+        std::string m;
+        int rc = portMember(port, &m);
+        if (rc != 0) return rc;
+        OID_t list[2];
+        std::memset(list, 0, sizeof list);
+        m.copy(list[0].oid, sizeof list[0].oid - 1);
+        list[0].sessionId = fabricId_.sessionId;
+        if (type == 10) {
+            ObjTypeZone z{};
+            z.objType = 10;
+            z.ZoneName = const_cast<char*>(name);
+            z.ZoneType = 1;
+            z.Member = list;
+            return create(reinterpret_cast<ObjTypeGeneric*>(&z), oid);
+        }
+        ObjTypeZoneAlias a{};
+        a.objType = 20;
+        a.ZoneAliasName = const_cast<char*>(name);
+        a.Member = list;
+        return create(reinterpret_cast<ObjTypeGeneric*>(&a), oid);
     }
 
     OID_t sessionId_{};
