@@ -239,8 +239,18 @@ TEST_F(ZoningExactNames, ANameLongerThanTheRequestsCarryExistsAndIsNotEdited) {
 // A name that changes kind between two listings (a zone goes, an alias of
 // the name comes, and back): each listing hands out an identifier of the
 // listed kind naming the object the switch holds; the old kind's identifier
-// no longer reads as an object of the switch.
-TEST_F(ZoningExactNames, ANameThatChangesKindGetsAnIdentifierOfItsNewKind) {
+// no longer reads as an object of the switch. Behind a 4.1 and a 2.6 proxy.
+class ZoningNameKinds : public ZoningExactNames, public ::testing::WithParamInterface<char const*> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open(GetParam())); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Proxies, ZoningNameKinds, ::testing::Values(kScenario41, kScenario26),
+                         [](::testing::TestParamInfo<char const*> const& info) {
+                             return std::string(info.param == kScenario41 ? "Level5" : "Level2");
+                         });
+
+TEST_P(ZoningNameKinds, ANameThatChangesKindGetsAnIdentifierOfItsNewKind) {
     ASSERT_TRUE(sim.modify(addr(0), "zone zY 1,8"));
     ASSERT_NO_FATAL_FAILURE(reopen());
     std::vector<Rec> const zones = list(10);
