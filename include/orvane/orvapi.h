@@ -859,7 +859,10 @@ typedef struct ObjTypePort {
     int16_t TrunkMasterPortNum;
     int16_t TrunkDisable;
     uint16_t QLPortEnabled;
-    /* VersionMark bit 4 */
+    /* VersionMark bit 4 (level 33000): the switch's port configuration flags.
+     * PortEnable is their bit 25 (port enabled in the switch's configuration)
+     * as the switch reports it. Writing VSTLATTR_PORT_ENABLE enables (1) or
+     * disables (0) the port itself: what changes is PortState, not this bit. */
     uint16_t PortEnable;
     uint16_t PortCfgPersistentEnable;
     uint16_t PortCfgLockGport;
