@@ -101,7 +101,7 @@ protected:
     void withSession(std::function<void(OID_t&)> const& body) {
         OID_t session{}, fabric{};
         int const rc = OrvAPI_EstablishFabricSessionEx(addr(RED1).c_str(), "admin", "password", &session, &fabric);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         body(fabric);
         EXPECT_EQ(0, OrvAPI_CloseSession(&session));
     }
@@ -171,7 +171,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(start(kServices));
         int const rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &session, &fabric);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
     }
     void TearDown() override {
         stopAll();

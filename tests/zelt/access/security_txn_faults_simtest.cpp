@@ -251,7 +251,7 @@ TEST_P(SecurityTransactionFaults, EndsAsTheSwitchEndedIt) {
     ASSERT_NO_FATAL_FAILURE(startsAgain(0));
     OID_t otherFabric{};
     int opened = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &other_, &otherFabric);
-    ASSERT_TRUE(opened == 0 || opened == 500) << opened;
+    ASSERT_EQ(0, opened);
     ASSERT_NO_FATAL_FAILURE(startsAgain(otherFabric.sessionId));
     EXPECT_EQ(now, switchPolicies());
 }
