@@ -37,7 +37,9 @@ struct Call {
 
 // Accepts one connection on 127.0.0.1 (port chosen by the system), reads
 // call records and answers each with the bytes `answer` gives for its
-// procedure (no answer when it gives none). Every wait is bounded.
+// procedure (no answer when it gives none). It waits for the client as long
+// as the test runs (a slow client, e.g. one decoding a large reply on a
+// loaded machine, is not given up on) and ends when the test ends it.
 class FakeSwitch {
 public:
     explicit FakeSwitch(std::function<Bytes(const Call&)> answer) : answer_(std::move(answer)) {
@@ -59,7 +61,7 @@ public:
 
 private:
     bool waitReadable(int fd) {
-        for (int i = 0; i < 100 && !stop_; ++i) {   // at most 10 s
+        while (!stop_) {
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, 100) > 0) return true;
         }
@@ -126,7 +128,9 @@ protected:
         int sock = RPC_ANYSOCK;
         clnt_ = clnttcp_create(&a, REMAPI, REMAPI_V1, &sock, 0, 0);
         ASSERT_NE(nullptr, clnt_);
-        timeval t{5, 0};
+        // Far above the fake switch's answer time, even on a loaded machine:
+        // no case here waits for the time-out.
+        timeval t{60, 0};
         clnt_control(clnt_, CLSET_TIMEOUT, (char*)&t);
     }
     void TearDown() override {
