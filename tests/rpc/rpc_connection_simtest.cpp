@@ -45,6 +45,9 @@ char const kScenario[] =
 char const kPassword[] = "Pa55-w0rd";
 char const kSwitchWwn[] = "10:00:00:05:1e:00:00:01";
 uint16_t const kEventPort = 5555;
+// The calls' time-out: far above a loaded machine's answer time, since no
+// test here waits for it (one sets a short time-out of its own).
+long const kCallTimeoutSeconds = 60;
 
 int eventServer(API_socketAddrType* out) {
     out->addr = 0x7f000001;
@@ -75,7 +78,7 @@ protected:
         proxy = fab.address(0);
         RPCConnectionSettings::resetDefaults();
         RPCConnectionSettings::setRetryWait(0);
-        RPCConnectionSettings::setCallTimeoutMs(5000);
+        RPCConnectionSettings::setCallTimeoutMs(kCallTimeoutSeconds * 1000);
         ASSERT_EQ(0, ARPMngr::initARPMngr());
         ASSERT_NE(0, ARPMngr::listenPort());
         SecurityMgr_Ifc::initialize(SecurityConstants::INT_BASIC_SECURITY());
@@ -521,7 +524,7 @@ TEST_F(RpcConnectionSim, PrimaryServerQueryAndTimeOuts) {
     // The security-server request runs with its own time-out and restores the client's.
     timeval before, after;
     conn->getRpcTimeout(&before);
-    EXPECT_EQ(5, before.tv_sec);
+    EXPECT_EQ(kCallTimeoutSeconds, before.tv_sec);
     mps_req_arg req;
     std::memset(&req, 0, sizeof req);
     req.code = MPS_GET_STATE;
@@ -551,7 +554,7 @@ TEST_F(RpcConnectionSim, ATimeOutBracketKeepsEveryOtherCallerOut) {
         conn->getRpcTimeout(&t);
         return t.tv_sec;
     };
-    ASSERT_EQ(5, seconds());
+    ASSERT_EQ(kCallTimeoutSeconds, seconds());
     std::atomic<bool> inside{false};
     long seenInside = 0, seenBySecond = 0;
     std::thread first([&] {
@@ -569,13 +572,13 @@ TEST_F(RpcConnectionSim, ATimeOutBracketKeepsEveryOtherCallerOut) {
     first.join();
     second.join();
     EXPECT_EQ(600, seenInside);
-    EXPECT_EQ(5, seenOutside);
+    EXPECT_EQ(kCallTimeoutSeconds, seenOutside);
     EXPECT_EQ(1, seenBySecond);
-    EXPECT_EQ(5, seconds());
+    EXPECT_EQ(kCallTimeoutSeconds, seconds());
 
     EXPECT_THROW(conn->callWithTimeout(600000, []() -> clnt_stat { throw std::runtime_error("failed"); }),
                  std::runtime_error);
-    EXPECT_EQ(5, seconds());
+    EXPECT_EQ(kCallTimeoutSeconds, seconds());
 }
 
 TEST_F(RpcConnectionSim, TracesNameTheUserButNeverThePassword) {
