@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,8 @@ namespace {
 constexpr int kBacklog = 1024;
 constexpr int kAcceptPollMs = 1000;
 constexpr int kAcceptErrorPauseMs = 100;
+// Connections accepted in one round before the silent ones are looked at again.
+constexpr int kAcceptsPerRound = 64;
 
 uint32_t be32(unsigned char const *p)
 {
@@ -97,7 +100,7 @@ uint32_t ARPServer::getLocalHostIP()
 
 int ARPServer::initServer()
 {
-    listenSock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listenSock = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     return listenSock >= 0 ? 0 : ARP_SOCKET_ERROR;
 }
 
@@ -142,29 +145,16 @@ int ARPServer::listenServer()
 
 int ARPServer::acceptServer()
 {
-    while (serverState.load()) {
-        struct pollfd fds[2];
-        int n = 0;
-        if (wakePipe[0] >= 0)
-            fds[n++] = {wakePipe[0], POLLIN, 0};
-        int listenIdx = -1;
-        if (listenSock >= 0) {
-            listenIdx = n;
-            fds[n++] = {listenSock, POLLIN, 0};
-        }
-        // Without a listening socket this only waits for the stop.
-        int r = n > 0 ? ::poll(fds, static_cast<nfds_t>(n), kAcceptPollMs) : (::usleep(kAcceptPollMs * 1000), 0);
-        if (!serverState.load())
-            return -1;
-        if (r <= 0 || listenIdx < 0 || (fds[listenIdx].revents & (POLLIN | POLLERR | POLLHUP)) == 0)
-            continue;
+    while (serverState.load() && listenSock >= 0) {
         int s = ::accept4(listenSock, nullptr, nullptr, SOCK_CLOEXEC);
         if (s >= 0)
             return s;
-        if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED)
+        if (errno == EINTR || errno == ECONNABORTED)
             continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return -1;
         // Out of descriptors and the like: the socket stays readable, so pause
-        // rather than spin, and try again.
+        // rather than spin.
         arpLog("ARP: accept failed: %s", std::strerror(errno));
         if (wakePipe[0] >= 0) {
             struct pollfd w = {wakePipe[0], POLLIN, 0};
@@ -172,6 +162,7 @@ int ARPServer::acceptServer()
         } else {
             ::usleep(kAcceptErrorPauseMs * 1000);
         }
+        return -1;
     }
     return -1;
 }
@@ -254,7 +245,8 @@ void ARPServer::closeServer(int sock)
 
 ARPListener::ARPListener()
     : arpAddr(new ARPAddr(0, static_cast<unsigned short>(ARPSettings::listenPort()))),
-      handler(new ARPArrRespHandler())
+      handler(new ARPArrRespHandler()),
+      m_waiting(clientSockets.size())
 {
     int rc = initServer();
     if (rc == 0)
@@ -286,6 +278,22 @@ int ARPListener::queuedConnections() const
 {
     CVstlSingleLock guard(&m_queueLock.mutex(), true);
     return m_queued;
+}
+
+int ARPListener::readableConnections() const
+{
+    CVstlSingleLock guard(&m_queueLock.mutex(), true);
+    return m_ready;
+}
+
+int ARPListener::queuedConnections(char const *address) const
+{
+    struct in_addr a = {};
+    if (address == nullptr || inet_pton(AF_INET, address, &a) != 1)
+        return 0;
+    CVstlSingleLock guard(&m_queueLock.mutex(), true);
+    auto it = m_holding.find(a.s_addr);
+    return it == m_holding.end() ? 0 : it->second.waiting;
 }
 
 int ARPListener::busyWorkers() const
@@ -376,58 +384,255 @@ void ARPListener::acceptThreadMain()
 
 int ARPListener::waitForArrResponses()
 {
-    {
-        CVstlSingleLock guard(&m_queueLock.mutex(), true);
-        m_consumer = 0;
-        m_producer = 0;
-        m_queued = 0;
-    }
+    std::vector<struct pollfd> fds;
+    std::vector<int> silentPlaces;   // the place of each watched connection, from fds[firstSilent]
     while (getServerState()) {
-        int s = acceptServer();
-        if (s < 0)
-            continue;
-        struct sockaddr_in peer = {};
-        socklen_t len = sizeof peer;
-        if (::getpeername(s, reinterpret_cast<struct sockaddr *>(&peer), &len) != 0 ||
-            peer.sin_family != AF_INET || !ARPPeerList::isAllowed(peer.sin_addr.s_addr)) {
-            ::close(s);
-            ++m_refusedPeers;
-            zelt::whenTraced(Vstl_ConnectionMgr, [&] {
-                char text[INET_ADDRSTRLEN] = "?";
-                inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-                arpLog("ARP: connection from %s dropped: not a switch the library is connected to", text);
-            });
+        fds.clear();
+        silentPlaces.clear();
+        if (wakePipe[0] >= 0)
+            fds.push_back({wakePipe[0], POLLIN, 0});
+        int listenAt = -1;
+        if (listenSock >= 0) {
+            listenAt = static_cast<int>(fds.size());
+            fds.push_back({listenSock, POLLIN, 0});
+        }
+        size_t const firstSilent = fds.size();
+        int64_t const silenceMs = static_cast<int64_t>(ARPSettings::receiveTimeoutSeconds()) * 1000;
+        int64_t waitMs = kAcceptPollMs;
+        {
+            CVstlSingleLock guard(&m_queueLock.mutex(), true);
+            int64_t const now = arpNowMs();
+            for (size_t p = 0; p < clientSockets.size(); ++p) {
+                if (clientSockets[p] < 0 || m_waiting[p].readyOrder != 0)
+                    continue;
+                fds.push_back({clientSockets[p], POLLIN, 0});
+                silentPlaces.push_back(static_cast<int>(p));
+                waitMs = std::min(waitMs, std::max<int64_t>(0, m_waiting[p].acceptedMs + silenceMs - now));
+            }
+        }
+        // Without any socket this only waits for the stop.
+        int r = fds.empty() ? (::usleep(static_cast<useconds_t>(waitMs) * 1000), 0)
+                            : ::poll(fds.data(), static_cast<nfds_t>(fds.size()), static_cast<int>(waitMs));
+        if (!getServerState())
+            break;
+        if (r < 0 && errno != EINTR) {
+            arpLog("ARP: waiting for connections failed: %s", std::strerror(errno));
+            ::usleep(kAcceptErrorPauseMs * 1000);
             continue;
         }
         CVstlSingleLock guard(&m_queueLock.mutex(), true);
-        int places = static_cast<int>(clientSockets.size());
-        if (m_queued >= places) {
+        // The watched connections first: a newcomer may take a place given up here.
+        int64_t const now = arpNowMs();
+        for (size_t i = 0; i < silentPlaces.size(); ++i) {
+            int const place = silentPlaces[i];
+            Waiting &w = m_waiting[static_cast<size_t>(place)];
+            if (r > 0 && (fds[firstSilent + i].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
+                w.readyOrder = ++m_arrivals;
+                ++m_ready;
+            } else if (now - w.acceptedMs >= silenceMs) {
+                ++m_closedSilent;
+                closePlaceLocked(place);
+                forgetIfUnusedLocked(w.peer);
+                arpLog("ARP: a connection that sent nothing for %d s closed", ARPSettings::receiveTimeoutSeconds());
+            }
+        }
+        if (r > 0 && listenAt >= 0 && (fds[static_cast<size_t>(listenAt)].revents & (POLLIN | POLLERR | POLLHUP)) != 0) {
             guard.unlock();
-            ::close(s);
-            ++m_refusedFull;
-            arpLog("ARP: connection refused: %d connections already wait for a worker", places);
-            continue;
+            for (int k = 0; k < kAcceptsPerRound && getServerState(); ++k) {
+                int s = acceptServer();
+                if (s < 0)
+                    break;
+                struct sockaddr_in peer = {};
+                socklen_t len = sizeof peer;
+                if (::getpeername(s, reinterpret_cast<struct sockaddr *>(&peer), &len) != 0 ||
+                    peer.sin_family != AF_INET || !ARPPeerList::isAllowed(peer.sin_addr.s_addr)) {
+                    ++m_refusedPeers;
+                    ::close(s);
+                    zelt::whenTraced(Vstl_ConnectionMgr, [&] {
+                        char text[INET_ADDRSTRLEN] = "?";
+                        inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+                        arpLog("ARP: connection from %s dropped: not a switch the library is connected to", text);
+                    });
+                    continue;
+                }
+                CVstlSingleLock admit(&m_queueLock.mutex(), true);
+                admitLocked(s, peer.sin_addr.s_addr);
+            }
+            guard.lock();
         }
-        clientSockets[static_cast<size_t>(m_producer)] = s;
-        m_producer = (m_producer + 1) % places;
-        ++m_queued;
-        // Every waiting connection gets a free worker of its own, up to the
-        // most allowed: a connection that sends nothing then holds up only the
-        // worker reading it, never the connections accepted after it.
-        while (m_workers - m_busy < m_queued && startWorkerLocked() == 0) {
+        // Every connection with bytes to read gets a free worker, up to the
+        // most allowed: one that then sends slowly holds up only its own.
+        int const readable = readableWaitingLocked();
+        while (m_workers - m_busy < readable && startWorkerLocked() == 0) {
         }
-        m_queueLock.notifyAll();
+        if (readable > 0)
+            m_queueLock.notifyAll();
     }
     return -1;
+}
+
+// Under the queue lock.
+void ARPListener::admitLocked(int sock, uint32_t peer)
+{
+    char text[INET_ADDRSTRLEN] = "?";
+    struct in_addr a = {};
+    a.s_addr = peer;
+    inet_ntop(AF_INET, &a, text, sizeof text);
+    int place = -1;
+    if (m_holding[peer].waiting >= ARPSettings::placesPerSwitch()) {
+        place = oldestSilentLocked(peer);
+        if (place < 0) {
+            forgetIfUnusedLocked(peer);
+            ++m_refusedSwitch;
+            ::close(sock);
+            arpLog("ARP: connection from %s refused: its %d places hold connections being sent", text,
+                   ARPSettings::placesPerSwitch());
+            return;
+        }
+    } else {
+        for (size_t p = 0; p < clientSockets.size() && place < 0; ++p)
+            if (clientSockets[p] < 0)
+                place = static_cast<int>(p);
+        if (place < 0)
+            place = silentPlaceToGiveUpLocked(peer);
+        if (place < 0) {
+            forgetIfUnusedLocked(peer);
+            ++m_refusedFull;
+            ::close(sock);
+            arpLog("ARP: connection from %s refused: all %d places are taken", text,
+                   static_cast<int>(clientSockets.size()));
+            return;
+        }
+    }
+    if (clientSockets[static_cast<size_t>(place)] >= 0) {
+        uint32_t const gone = m_waiting[static_cast<size_t>(place)].peer;
+        ++m_replaced;
+        closePlaceLocked(place);
+        forgetIfUnusedLocked(gone);
+        arpLog("ARP: a silent connection closed for a newcomer from %s", text);
+    }
+    clientSockets[static_cast<size_t>(place)] = sock;
+    m_waiting[static_cast<size_t>(place)] = Waiting{peer, arpNowMs(), ++m_accepts, 0};
+    ++m_holding[peer].waiting;
+    ++m_queued;
+}
+
+// Closes a waiting connection and empties its place (its switch stays in
+// m_holding: see forgetIfUnusedLocked).
+void ARPListener::closePlaceLocked(int place)
+{
+    int &s = clientSockets[static_cast<size_t>(place)];
+    if (s < 0)
+        return;
+    ::close(s);
+    s = -1;
+    Waiting &w = m_waiting[static_cast<size_t>(place)];
+    if (w.readyOrder != 0)
+        --m_ready;
+    w.readyOrder = 0;
+    --m_holding[w.peer].waiting;
+    --m_queued;
+}
+
+void ARPListener::forgetIfUnusedLocked(uint32_t peer)
+{
+    auto it = m_holding.find(peer);
+    if (it != m_holding.end() && it->second.waiting <= 0 && it->second.reading <= 0)
+        m_holding.erase(it);
+}
+
+// The place of the connection of that switch that has waited longest
+// without sending anything; -1 when it has none.
+int ARPListener::oldestSilentLocked(uint32_t peer) const
+{
+    int best = -1;
+    for (size_t p = 0; p < clientSockets.size(); ++p) {
+        Waiting const &w = m_waiting[p];
+        if (clientSockets[p] < 0 || w.readyOrder != 0 || w.peer != peer)
+            continue;
+        if (best < 0 || w.acceptOrder < m_waiting[static_cast<size_t>(best)].acceptOrder)
+            best = static_cast<int>(p);
+    }
+    return best;
+}
+
+// With every place taken: the place a newcomer of that switch may take, the
+// longest silent connection of the switch holding the most places when that
+// is its own or holds at least two more than its own (so the exchange leaves
+// it no smaller than the newcomer's); -1 when there is none.
+int ARPListener::silentPlaceToGiveUpLocked(uint32_t newcomer) const
+{
+    auto own = m_holding.find(newcomer);
+    int const mine = own == m_holding.end() ? 0 : own->second.waiting;
+    int best = -1;
+    int bestHeld = 0;
+    for (size_t p = 0; p < clientSockets.size(); ++p) {
+        Waiting const &w = m_waiting[p];
+        if (clientSockets[p] < 0 || w.readyOrder != 0)
+            continue;
+        auto h = m_holding.find(w.peer);
+        int const held = h == m_holding.end() ? 0 : h->second.waiting;
+        if (w.peer != newcomer && held < mine + 2)
+            continue;
+        Waiting const *b = best < 0 ? nullptr : &m_waiting[static_cast<size_t>(best)];
+        if (b == nullptr || held > bestHeld || (held == bestHeld && w.acceptOrder < b->acceptOrder)) {
+            best = static_cast<int>(p);
+            bestHeld = held;
+        }
+    }
+    return best;
+}
+
+// The connection a worker reads next: of those with bytes to read whose
+// switch is read by fewer than its workers, the first to send; -1 when none.
+int ARPListener::nextReadyLocked() const
+{
+    int const perSwitch = ARPSettings::workersPerSwitch();
+    int best = -1;
+    for (size_t p = 0; p < clientSockets.size(); ++p) {
+        Waiting const &w = m_waiting[p];
+        if (clientSockets[p] < 0 || w.readyOrder == 0)
+            continue;
+        if (best >= 0 && w.readyOrder > m_waiting[static_cast<size_t>(best)].readyOrder)
+            continue;
+        auto h = m_holding.find(w.peer);
+        if (h != m_holding.end() && h->second.reading >= perSwitch)
+            continue;
+        best = static_cast<int>(p);
+    }
+    return best;
+}
+
+// Connections with bytes to read that a worker may take now.
+int ARPListener::readableWaitingLocked() const
+{
+    if (m_ready == 0)
+        return 0;
+    int const perSwitch = ARPSettings::workersPerSwitch();
+    std::map<uint32_t, int> taken;
+    int n = 0;
+    for (size_t p = 0; p < clientSockets.size(); ++p) {
+        Waiting const &w = m_waiting[p];
+        if (clientSockets[p] < 0 || w.readyOrder == 0)
+            continue;
+        auto h = m_holding.find(w.peer);
+        int const reading = (h == m_holding.end() ? 0 : h->second.reading) + taken[w.peer];
+        if (reading < perSwitch) {
+            ++taken[w.peer];
+            ++n;
+        }
+    }
+    return n;
 }
 
 void ARPListener::workerThreadMain()
 {
     CVstlSingleLock guard(&m_queueLock.mutex(), true);
     for (;;) {
-        while (m_queued == 0 && getServerState()) {
+        int place = -1;
+        while (getServerState() && (place = nextReadyLocked()) < 0) {
             int rc = m_queueLock.wait(ARPSettings::workerWaitSeconds());
-            if (rc != 0 && m_queued == 0 && getServerState()) {
+            if (rc != 0 && m_ready == 0 && getServerState()) {
                 // Idle: look for messages left open too long.
                 guard.unlock();
                 handler->checkARPMsgTimeout();
@@ -436,16 +641,25 @@ void ARPListener::workerThreadMain()
         }
         if (!getServerState())
             break;
-        int places = static_cast<int>(clientSockets.size());
-        int s = clientSockets[static_cast<size_t>(m_consumer)];
-        clientSockets[static_cast<size_t>(m_consumer)] = -1;
-        m_consumer = (m_consumer + 1) % places;
+        int s = clientSockets[static_cast<size_t>(place)];
+        uint32_t const peer = m_waiting[static_cast<size_t>(place)].peer;
+        clientSockets[static_cast<size_t>(place)] = -1;
+        m_waiting[static_cast<size_t>(place)] = Waiting{};
         --m_queued;
+        --m_ready;
+        Holding &h = m_holding[peer];
+        --h.waiting;
+        ++h.reading;
         ++m_busy;
         guard.unlock();
         invokeRespHandler(s);
         guard.lock();
+        --m_holding[peer].reading;
+        forgetIfUnusedLocked(peer);
         --m_busy;
+        // A connection of that switch held back for its workers may be read now.
+        if (m_ready > 0)
+            m_queueLock.notifyAll();
     }
     --m_workers;
     guard.unlock();
@@ -511,7 +725,10 @@ void ARPListener::terminateARPListener()
     {
         CVstlSingleLock guard(&m_queueLock.mutex(), true);
         closeServer();
+        std::fill(m_waiting.begin(), m_waiting.end(), Waiting{});
+        m_holding.clear();
         m_queued = 0;
+        m_ready = 0;
     }
 }
 

@@ -19,7 +19,9 @@ AtomicSetting<int> g_receiveTimeout{10, 1, kMaxSeconds};
 AtomicSetting<int> g_workerWait{10, 1, kMaxSeconds};
 AtomicSetting<int> g_initialWorkers{1, 1, kWorkerCap};
 AtomicSetting<int> g_maxWorkers{25, 1, kWorkerCap};
-AtomicSetting<int> g_queueSize{20, 1, kQueueCap};
+AtomicSetting<int> g_queueSize{64, 1, kQueueCap};
+AtomicSetting<int> g_placesPerSwitch{16, 1, kQueueCap};
+AtomicSetting<int> g_workersPerSwitch{8, 1, kWorkerCap};
 AtomicSetting<int> g_listenPort{0, 0, 65535};
 AtomicSetting<int> g_messageMax{static_cast<int>(ARP_MSG_BUFFER_SIZE), 1, static_cast<int>(ARP_MSG_BUFFER_SIZE)};
 AtomicSetting<int> g_receiverMax{32 * 1024 * 1024, 1, 1 << 30};
@@ -42,6 +44,10 @@ int ARPSettings::maxWorkers() { return g_maxWorkers.get(); }
 void ARPSettings::setMaxWorkers(int n) { g_maxWorkers.set(n); }
 int ARPSettings::queueSize() { return g_queueSize.get(); }
 void ARPSettings::setQueueSize(int n) { g_queueSize.set(n); }
+int ARPSettings::placesPerSwitch() { return g_placesPerSwitch.get(); }
+void ARPSettings::setPlacesPerSwitch(int n) { g_placesPerSwitch.set(n); }
+int ARPSettings::workersPerSwitch() { return g_workersPerSwitch.get(); }
+void ARPSettings::setWorkersPerSwitch(int n) { g_workersPerSwitch.set(n); }
 
 int ARPSettings::messageMaxBytes() { return g_messageMax.get(); }
 void ARPSettings::setMessageMaxBytes(int n) { g_messageMax.set(n); }
@@ -55,6 +61,7 @@ void ARPSettings::resetDefaults()
 {
     for (AtomicSetting<int> *s : {&g_listenPort, &g_callerWait, &g_supportDumpWait, &g_abandon,
                                   &g_receiveTimeout, &g_workerWait, &g_initialWorkers, &g_maxWorkers,
-                                  &g_queueSize, &g_messageMax, &g_receiverMax})
+                                  &g_queueSize, &g_placesPerSwitch, &g_workersPerSwitch, &g_messageMax,
+                                  &g_receiverMax})
         s->reset();
 }

@@ -16,7 +16,8 @@ public:
     // A message still incomplete after this long is abandoned (seconds, default 240).
     static int messageAbandonSeconds();
     static void setMessageAbandonSeconds(int seconds);
-    // Bound on reading one packet from a connection (seconds, default 10).
+    // Bound on reading one packet from a connection, and on the silence of a
+    // connection that has sent nothing yet (seconds, default 10).
     static int receiveTimeoutSeconds();
     static void setReceiveTimeoutSeconds(int seconds);
     // How often an idle worker wakes to look for abandoned messages (seconds, default 10).
@@ -27,10 +28,17 @@ public:
     static void setInitialWorkers(int count);
     static int maxWorkers();
     static void setMaxWorkers(int count);
-    // Accepted connections that may wait for a worker (default 20); the
-    // listener reads it when it is made.
+    // Places of accepted connections, waiting for their first bytes or for
+    // a worker (default 64); the listener reads it when it is made. A
+    // connection that sends nothing for receiveTimeoutSeconds is closed.
     static int queueSize();
     static void setQueueSize(int count);
+    // Places one switch address may hold at once (default 16), and workers
+    // that may read its connections at once (default 8).
+    static int placesPerSwitch();
+    static void setPlacesPerSwitch(int count);
+    static int workersPerSwitch();
+    static void setWorkersPerSwitch(int count);
 
     // Memory of the responses being received: one response's text grows to
     // at most messageMaxBytes (default 3,276,800; at most that); all

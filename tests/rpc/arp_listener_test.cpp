@@ -4,10 +4,13 @@
 
 #include "support/test_wait.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -37,9 +40,34 @@ std::string portLogText(int lines)
 }
 
 // Opens a connection and keeps it open without sending anything.
-int openSilent(uint16_t port)
+int openSilent(uint16_t port, char const *from = kSwitch)
 {
-    return orvtest::connectLoopback(port);
+    return orvtest::connectFrom(from, "127.0.0.1", port);
+}
+
+// True once the receiver has closed its end of the connection (waits up to
+// a minute for it). A close with bytes of ours unread arrives as a reset.
+bool closedByReceiver(int fd, int waitMs = 60000)
+{
+    struct pollfd p = {fd, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) != 1)
+        return false;
+    char c;
+    ssize_t n = ::recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
+}
+
+// A connection that sends the header of a packet announcing a payload, then
+// nothing more: it is read by a worker until the receive time-out.
+int openStalled(uint16_t port, char const *from)
+{
+    int fd = openSilent(port, from);
+    Bytes const packet = arptest::response(999, "never completed\n", 100)[0];
+    if (fd >= 0 && ::send(fd, packet.data(), 48, MSG_NOSIGNAL) != 48) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 class ARPReceiver : public ::testing::Test {
@@ -202,25 +230,28 @@ TEST_F(ARPReceiver, CutShortAndOversizePacketsAreDroppedUnread)
     EXPECT_EQ(portLogText(50), got);
 }
 
-TEST_F(ARPReceiver, SilentPeerIsDroppedAfterTheReceiveTimeOut)
+// A connection that stops after a header is given up by its worker, one that
+// sends nothing at all by the accept thread, without taking a worker.
+TEST_F(ARPReceiver, SilentPeersAreDroppedAfterTheReceiveTimeOut)
 {
     ARPSettings::setReceiveTimeoutSeconds(1);
     start();
-    ASSERT_EQ(0, listener->expectResponse(95));
-    std::vector<Bytes> packets = arptest::response(95, "short text\n", 100);
-    // A header that announces a payload, then silence with the connection open.
-    int fd = openSilent(port);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(48, ::send(fd, packets[0].data(), 48, MSG_NOSIGNAL));
-    struct pollfd p = {fd, POLLIN, 0};
-    ASSERT_EQ(1, ::poll(&p, 1, 10000));   // the receiver closes it (bounded wait)
-    char c;
-    EXPECT_EQ(0, ::recv(fd, &c, 1, 0));
-    ::close(fd);
-    ASSERT_TRUE(send(packets[0]));
-    std::string got;
-    EXPECT_EQ(0, wait(95, got, 10));
-    EXPECT_EQ("short text\n", got);
+    uint32_t id = 95;
+    for (bool header : {true, false}) {
+        SCOPED_TRACE(header ? "a header, then silence" : "nothing at all");
+        ASSERT_EQ(0, listener->expectResponse(id));
+        std::vector<Bytes> packets = arptest::response(id, "short text\n", 100);
+        int fd = header ? openStalled(port, kSwitch) : openSilent(port);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(closedByReceiver(fd));
+        ::close(fd);
+        ASSERT_TRUE(send(packets[0]));
+        std::string got;
+        EXPECT_EQ(0, wait(id, got, 60));
+        EXPECT_EQ("short text\n", got);
+        ++id;
+    }
+    EXPECT_EQ(1, listener->closedSilent());
 }
 
 TEST_F(ARPReceiver, PacketsFromOtherAddressesAreDropped)
@@ -253,53 +284,134 @@ TEST_F(ARPReceiver, PacketsFromOtherAddressesAreDropped)
     EXPECT_EQ(-10, ARPPeerList::allow("not an address at all..."));
 }
 
-TEST_F(ARPReceiver, FullQueueRefusesTheNewConnectionAndGoesOn)
+// Connections that send nothing hold places, never workers, and a switch
+// holds at most its places: each newcomer beyond them takes the place of
+// its longest silent connection, and other switches are served meanwhile.
+TEST_F(ARPReceiver, ASwitchHoldsAtMostItsPlacesAndSilentOnesTakeNoWorker)
 {
-    ARPSettings::setQueueSize(2);
-    ARPSettings::setMaxWorkers(1);
-    ARPSettings::setReceiveTimeoutSeconds(30);
-    start();
-    int busy = openSilent(port);   // the one worker reads this one
-    ASSERT_GE(busy, 0);
-    ASSERT_TRUE(eventually([&] { return listener->busyWorkers() == 1; }));
-    int q1 = openSilent(port);
-    int q2 = openSilent(port);
-    ASSERT_TRUE(eventually([&] { return listener->queuedConnections() == 2; }));
-    int extra = openSilent(port);
-    EXPECT_TRUE(eventually([&] { return listener->refusedQueueFull() == 1; }));
-    for (int fd : {busy, q1, q2, extra})
-        ::close(fd);
-    ASSERT_TRUE(eventually([&] { return listener->queuedConnections() == 0; }));
-    // Still receiving.
-    ASSERT_EQ(0, listener->expectResponse(110));
-    ASSERT_TRUE(send(arptest::response(110, "after the flood\n", 100)[0]));
-    std::string got;
-    EXPECT_EQ(0, wait(110, got, 10));
-    EXPECT_EQ("after the flood\n", got);
-}
-
-// A burst of connections from a connected switch that send nothing: each
-// gets a worker of its own, so a real response that comes after them is
-// handled while they are all still held, long before their read time-out.
-TEST_F(ARPReceiver, SilentConnectionsDoNotHoldUpAResponse)
-{
-    ARPSettings::setReceiveTimeoutSeconds(120);
+    ARPPeerList::allow("127.0.0.2");
+    ARPSettings::setPlacesPerSwitch(3);
+    ARPSettings::setReceiveTimeoutSeconds(300);
     start();
     std::vector<int> silent;
-    for (int i = 0; i < 20; ++i) {
-        int fd = openSilent(port);
+    for (int i = 0; i < 10; ++i) {
+        int fd = openSilent(port, "127.0.0.2");
         ASSERT_GE(fd, 0);
         silent.push_back(fd);
     }
-    ASSERT_TRUE(eventually([&] { return listener->busyWorkers() == 20; }, 30000));
-    ASSERT_EQ(0, listener->expectResponse(120));
-    ASSERT_TRUE(send(arptest::response(120, "behind the silent ones\n", 100)[0]));
-    std::string got;
-    EXPECT_EQ(0, wait(120, got, 60));
-    EXPECT_EQ("behind the silent ones\n", got);
-    EXPECT_GE(listener->busyWorkers(), 20);   // none of them has been given up on
+    ASSERT_TRUE(eventually([&] { return listener->replacedSilent() == 7; }, 60000)) << listener->replacedSilent();
+    EXPECT_EQ(3, listener->queuedConnections("127.0.0.2"));
+    EXPECT_EQ(0, listener->busyWorkers());
+    for (size_t i = 0; i < silent.size(); ++i)
+        EXPECT_EQ(i < 7, closedByReceiver(silent[i], i < 7 ? 60000 : 0)) << "connection " << i;
+
+    // Another switch, and the flooding switch's own packet.
+    struct Case {
+        char const *from;
+        uint32_t id;
+    } cases[] = {{kSwitch, 120}, {"127.0.0.2", 121}};
+    for (auto const &c : cases) {
+        ASSERT_EQ(0, listener->expectResponse(c.id));
+        ASSERT_TRUE(send(arptest::response(c.id, "beside the silent ones\n", 100)[0], c.from)) << c.from;
+        std::string got;
+        EXPECT_EQ(0, wait(c.id, got, 60)) << c.from;
+        EXPECT_EQ("beside the silent ones\n", got) << c.from;
+    }
+    EXPECT_EQ(0, listener->refusedQueueFull() + listener->refusedSwitchFull());
     for (int fd : silent)
         ::close(fd);
+}
+
+// With every place taken a newcomer takes a silent connection's place from
+// its own switch or from one holding at least two more places; when every
+// switch holds as few as it, it is refused.
+TEST_F(ARPReceiver, EveryPlaceTakenGoesToTheNewcomerOfASwitchHoldingFewer)
+{
+    for (char const *a : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"})
+        ARPPeerList::allow(a);
+    ARPSettings::setQueueSize(4);
+    ARPSettings::setReceiveTimeoutSeconds(300);
+    start();
+    std::vector<int> silent;
+    auto hold = [&](char const *from, long replacedAfter) {
+        silent.push_back(openSilent(port, from));
+        ASSERT_GE(silent.back(), 0);
+        ASSERT_TRUE(eventually([&] { return listener->replacedSilent() == replacedAfter; }, 60000)) << from;
+    };
+    for (int i = 0; i < 4; ++i)
+        silent.push_back(openSilent(port, "127.0.0.2"));
+    ASSERT_TRUE(eventually([&] { return listener->queuedConnections() == 4; }, 60000));
+
+    // 127.0.0.3 holds none and 127.0.0.2 all four: its oldest gives way.
+    ASSERT_EQ(0, listener->expectResponse(130));
+    ASSERT_TRUE(send(arptest::response(130, "a newcomer\n", 100)[0], "127.0.0.3"));
+    std::string got;
+    EXPECT_EQ(0, wait(130, got, 60));
+    EXPECT_EQ("a newcomer\n", got);
+    EXPECT_TRUE(closedByReceiver(silent[0]));
+    EXPECT_EQ(1, listener->replacedSilent());
+
+    hold("127.0.0.3", 1);   // the place the packet left
+    hold("127.0.0.4", 2);   // 127.0.0.2 holds three
+    hold("127.0.0.5", 3);   // and two
+    EXPECT_TRUE(closedByReceiver(silent[1]));
+    EXPECT_TRUE(closedByReceiver(silent[2]));
+    EXPECT_EQ(1, listener->queuedConnections("127.0.0.2"));
+
+    // One each: nobody holds two more than a newcomer.
+    int extra = openSilent(port, "127.0.0.6");
+    EXPECT_TRUE(closedByReceiver(extra));
+    EXPECT_EQ(1, listener->refusedQueueFull());
+    // A newcomer of a switch takes the place of that switch's silent one.
+    hold("127.0.0.4", 4);
+    EXPECT_EQ(1, listener->queuedConnections("127.0.0.4"));
+    EXPECT_FALSE(closedByReceiver(silent.back(), 0));
+    EXPECT_EQ(4, listener->queuedConnections());
+    for (int fd : silent)
+        ::close(fd);
+    ::close(extra);
+}
+
+// A switch whose connections send slowly is read by at most its workers;
+// its further connections wait, and beyond its places are refused, while
+// another switch's packet is read at once.
+TEST_F(ARPReceiver, ASwitchIsReadByAtMostItsWorkers)
+{
+    ARPPeerList::allow("127.0.0.2");
+    ARPSettings::setWorkersPerSwitch(2);
+    ARPSettings::setPlacesPerSwitch(2);
+    ARPSettings::setMaxWorkers(4);
+    ARPSettings::setReceiveTimeoutSeconds(300);
+    start();
+    std::vector<int> stalled;
+    // One at a time, each until the receiver has seen its header: two are
+    // read, two wait for a worker of their switch.
+    for (int i = 0; i < 4; ++i) {
+        stalled.push_back(openStalled(port, "127.0.0.2"));
+        ASSERT_GE(stalled.back(), 0);
+        ASSERT_TRUE(eventually(
+            [&] { return listener->busyWorkers() == std::min(i + 1, 2) && listener->readableConnections() == std::max(0, i - 1); },
+            60000))
+            << i << ": " << listener->busyWorkers() << " busy, " << listener->readableConnections() << " waiting";
+    }
+    int beyond = openStalled(port, "127.0.0.2");
+    EXPECT_TRUE(closedByReceiver(beyond));
+    EXPECT_EQ(1, listener->refusedSwitchFull());
+
+    ASSERT_EQ(0, listener->expectResponse(140));
+    ASSERT_TRUE(send(arptest::response(140, "not held up\n", 100)[0]));
+    std::string got;
+    EXPECT_EQ(0, wait(140, got, 60));
+    EXPECT_EQ("not held up\n", got);
+    // Its worker may still be ending its round.
+    EXPECT_TRUE(eventually([&] { return listener->busyWorkers() == 2; }, 60000)) << listener->busyWorkers();
+    EXPECT_EQ(2, listener->queuedConnections("127.0.0.2"));
+
+    for (int fd : stalled)
+        ::close(fd);
+    ::close(beyond);
+    EXPECT_TRUE(eventually([&] { return listener->busyWorkers() == 0 && listener->queuedConnections() == 0; }, 60000));
+    EXPECT_EQ(0, listener->replacedSilent());
 }
 
 // Packets with ids nobody awaits, each pointing to the end of the message

@@ -113,6 +113,27 @@ inline int connectLoopback(uint16_t port)
     return fd;
 }
 
+// A connection to host:port (dotted IPv4) made from the local address from
+// (any port); -1 when it is not made.
+inline int connectFrom(char const *from, char const *host, uint16_t port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    sockaddr_in dst{};
+    dst.sin_family = AF_INET;
+    dst.sin_port = htons(port);
+    if (inet_pton(AF_INET, from, &src.sin_addr) != 1 || inet_pton(AF_INET, host, &dst.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr *>(&src), sizeof src) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr *>(&dst), sizeof dst) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace orvtest
 
 #endif
