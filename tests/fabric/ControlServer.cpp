@@ -307,6 +307,20 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         for (const auto& st : selected) held += st->held.load();
         return {"ok " + std::to_string(held)};
     }
+    if (cmd == "release") {
+        // release <target>: the answers held back now by a delay fault or an
+        // ms-delay are sent at once (both stay set for later calls)
+        if (w.size() != 2) return {err("usage: release <target>")};
+        std::lock_guard<std::mutex> g(sim_.mu);
+        auto selected = sim_.selectLocked(w[1]);
+        if (selected.empty()) return {err("no switch at " + w[1])};
+        int held = 0;
+        for (const auto& st : selected) {
+            held += st->held.load();
+            ++st->releases;
+        }
+        return {"ok " + std::to_string(held)};
+    }
     if (cmd == "journal-clear") {
         if (w.size() != 2) return {err("usage: journal-clear <target>")};
         sim_.clearJournal(w[1]);

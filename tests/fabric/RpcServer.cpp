@@ -359,9 +359,10 @@ void RpcServer::serve(int fd, int connId) {
             continue;
         }
         if (fire && fired.action == Fault::Delay) {
+            unsigned const release = st->releases.load();
             ++st->held;
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(fired.delayMs);
-            while (!stopping_ && !st->gone && std::chrono::steady_clock::now() < until)
+            while (!stopping_ && !st->gone && st->releases.load() == release && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             --st->held;
         }
@@ -410,9 +411,10 @@ void RpcServer::serve(int fd, int connId) {
             sim_.journalLocked(addr, head + " " + text);
         }
         if (ctx.replyDelayMs > 0) {  // a late answer, other switches' calls going on meanwhile
+            unsigned const release = st->releases.load();
             ++st->held;
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ctx.replyDelayMs);
-            while (!stopping_ && !st->gone && std::chrono::steady_clock::now() < until)
+            while (!stopping_ && !st->gone && st->releases.load() == release && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             --st->held;
         }

@@ -72,6 +72,7 @@ struct SwitchState {
     std::chrono::steady_clock::time_point downUntil{};  // a bounce: down until then
     bool isDown() const { return down || std::chrono::steady_clock::now() < downUntil; }
     std::atomic<int> held{0};   // calls answered late right now (a delay fault, ms-delay)
+    std::atomic<unsigned> releases{0};  // "release": late answers waiting now end when it changes
 };
 
 struct JournalEntry {

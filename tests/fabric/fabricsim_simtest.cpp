@@ -683,15 +683,19 @@ TEST_F(FabricSimTest, DropAfterNCallsClosesTheConnection) {
     EXPECT_EQ(RPC_SUCCESS, switchName(again));
 }
 
+// A delayed answer is held back until its time or until the test releases it.
 TEST_F(FabricSimTest, DelayedAnswerMakesTheClientTimeOut) {
     CLIENT* c = client(0, 1);
     ASSERT_NE(nullptr, c);
     ASSERT_EQ(4, fsim::rpcLogin(c, "admin", "password").level);
-    ASSERT_TRUE(sim.delayAfter(fab.address(0), 2500, 0, 2));
+    ASSERT_TRUE(sim.delayAfter(fab.address(0), 600000, 0, 2));
     EXPECT_EQ("ok 0", sim.command("held " + fab.address(0)));
     EXPECT_EQ(RPC_TIMEDOUT, rfabric_name_1(nullptr, std::vector<u_char>(8).data(), c));
     EXPECT_EQ("ok 1", sim.command("held " + fab.address(0))) << "the answer is still held back";
     EXPECT_NE("ok", sim.command("held 127.0.250.250").substr(0, 2));
+    EXPECT_EQ("ok 1", sim.command("release " + fab.address(0)));
+    EXPECT_TRUE(orvtest::eventually([&] { return sim.command("held " + fab.address(0)) == "ok 0"; }, 60000));
+    EXPECT_NE("ok", sim.command("release 127.0.250.250").substr(0, 2));
 }
 
 TEST_F(FabricSimTest, ScenarioErrorsNameTheLine) {
