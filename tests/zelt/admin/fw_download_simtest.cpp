@@ -359,7 +359,9 @@ TEST_F(FwDownloadSim, ARefusedTransferIsReportedAsTheDownloadFailure) {
 // once and without waiting for the transfer, through the exported call and
 // the XML command; once the transfer is over it closes.
 TEST_F(FwDownloadSim, ASessionDoesNotCloseWhileItsDownloadRuns) {
-    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 100"));
+    // The proxy holds the answer to the first chunk back until the closes
+    // have been tried (60 s at most), then answers on time.
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 60000"));
     EXPECT_EQ(0, direct(list({kOne}), false, image).first);
     ASSERT_TRUE(eventually([this] { return !requests(0, 0x729).empty(); }));
     OID_t fabric = oid(kFabric, session);
@@ -370,6 +372,8 @@ TEST_F(FwDownloadSim, ASessionDoesNotCloseWhileItsDownloadRuns) {
     EXPECT_NE(std::string::npos, answer.find(orvtest::xmlFault("ERR_DOWNLOAD", -43))) << answer;
     EXPECT_NE(nullptr, SessionMgr::GetSessionMgr()->AcquireSession(session).get()) << "the session stays open";
     EXPECT_TRUE(FwDownload::liveWorkers() > 0) << "refused while the transfer still runs";
+    sim.command("ms-delay " + addr(0) + " 0x729 0");
+    EXPECT_EQ("ok 1", sim.command("release " + addr(0)));
     ASSERT_TRUE(eventually([] { return FwDownload::liveWorkers() == 0; }, 60000));
     EXPECT_EQ("1 " + std::to_string(32832 + 200000), completed(0));
     EXPECT_EQ(0, CloseFabricSession(&fabric));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -25,7 +26,10 @@ using namespace sesstest;
 
 namespace {
 
-const int DELAY_MS = 2500;
+// The longest the switch holds back an answer the tests make it answer
+// late. They release it once they have seen what they look for, so this only
+// bounds how long a fault (a call that waits for the held one) keeps a test.
+const int HOLD_MS = 60000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -44,6 +48,29 @@ protected:
     void TearDown() override {
         sim.command("ms-clear " + addr(PLAIN1));
         SessionSim::TearDown();
+    }
+
+    // The management-server requests (procedure 40) of that code the proxy
+    // switch has received, and the answers it holds back now.
+    int asked(long long code) {
+        int n = 0;
+        for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
+            if (e.num("arg.code") == code) ++n;
+        return n;
+    }
+    int held() {
+        std::string const reply = sim.command("held " + addr(PLAIN1));
+        return reply.rfind("ok ", 0) == 0 ? std::atoi(reply.c_str() + 3) : -1;
+    }
+    // Holds the switch's answers of the code back (until released).
+    void holdAnswers(long long code) {
+        ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + std::to_string(code) + " " +
+                                      std::to_string(HOLD_MS)));
+    }
+    // Answers the code on time again, also the answers held back now.
+    void answerOnTime(long long code) {
+        sim.command("ms-delay " + addr(PLAIN1) + " " + std::to_string(code) + " 0");
+        sim.command("release " + addr(PLAIN1));
     }
 
     // The management-server codes (procedure 40) the call asks the proxy
@@ -72,33 +99,26 @@ protected:
     // second call must return while the slow one still waits.
     void slowCallLeavesTheSessionFree(long long code, std::function<int()> const& call, int expected) {
         sim.clearJournal(addr(PLAIN1));
-        std::string const c = std::to_string(code);
-        ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + c + " " + std::to_string(DELAY_MS)));
+        ASSERT_NO_FATAL_FAILURE(holdAnswers(code));
         std::atomic<bool> done{false};
         int rc = 1;
-        auto start = Clock::now();
         std::thread slow([&] {
             rc = call();
             done = true;
         });
-        bool asked = orvtest::eventually([&] {
-            for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
-                if (e.num("arg.code") == code) return true;
-            return false;
-        });
+        // The call waits on the switch's answer.
+        bool const waits = orvtest::eventually([&] { return asked(code) > 0 && held() > 0; }, HOLD_MS);
         bool const locked = session(s.sessionId)->GetSessionMutex().isLocked();
         auto second = Clock::now();
         int const secondRc = secondCall();
         long long const secondMs = msSince(second);
         bool const slowStillWaiting = !done.load();
+        answerOnTime(code);
         slow.join();
-        long long const slowMs = msSince(start);
-        sim.command("ms-delay " + addr(PLAIN1) + " " + c + " 0");
-        EXPECT_TRUE(asked) << "code " << code << " was not asked";
+        EXPECT_TRUE(waits) << "code " << code << " was not asked";
         EXPECT_FALSE(locked) << "the session was locked while its switch answered";
         EXPECT_TRUE(slowStillWaiting) << "the second call waited for the slow one (" << secondMs << " ms)";
         EXPECT_EQ(-21, secondRc) << "no such zone";
-        EXPECT_GE(slowMs, DELAY_MS - 100) << "the switch's delay did not reach the call";
         EXPECT_EQ(expected, rc);
     }
 
@@ -210,24 +230,20 @@ TEST_F(UnlockedCalls, ASessionClosedDuringABuildEndsItWithInvalidSession) {
         // is held up by a code it asks last.
         long long const code = codes.back();
         ASSERT_NE(0x101, code);
-        std::string const c = std::to_string(code);
         sim.clearJournal(addr(PLAIN1));
-        ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + c + " " + std::to_string(DELAY_MS)));
+        ASSERT_NO_FATAL_FAILURE(holdAnswers(code));
         std::atomic<bool> done{false};
         int rc = 1;
         std::thread slow([&] {
             rc = slowCall();
             done = true;
         });
-        ASSERT_TRUE(orvtest::eventually([&] {
-            for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
-                if (e.num("arg.code") == code) return true;
-            return false;
-        }));
+        bool const waits = orvtest::eventually([&] { return asked(code) > 0 && held() > 0; }, HOLD_MS);
         int const closed = OrvAPI_CloseSession(&s);
         bool const slowStillWaiting = !done.load();
+        answerOnTime(code);
         slow.join();
-        sim.command("ms-delay " + addr(PLAIN1) + " " + c + " 0");
+        ASSERT_TRUE(waits) << "code " << code << " was not asked";
         EXPECT_EQ(0, closed);
         EXPECT_TRUE(slowStillWaiting) << "the close waited for the build";
         EXPECT_EQ(-222, rc);
@@ -251,26 +267,25 @@ TEST_F(UnlockedCalls, ObjectsRemovedWhileAWalkWaitsStayUntilItEnds) {
     std::string second = "0002100000051e000d02";
     ASSERT_NE(nullptr, session(s.sessionId)->FindObject(second));
     long long const code = 0x50a;  // a switch's information, asked for each switch
-    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(PLAIN1) + " " + std::to_string(code) + " 1500"));
     sim.clearJournal(addr(PLAIN1));
+    ASSERT_NO_FATAL_FAILURE(holdAnswers(code));
     int walked = 1;
     std::atomic<bool> done{false};
     std::thread slow([&] {
         walked = walk();
         done = true;
     });
-    // The second switch's record is being built.
-    bool building = orvtest::eventually([&] {
-        int asked = 0;
-        for (auto const& e : sim.journalOf(addr(PLAIN1), 40))
-            if (e.num("arg.code") == code) ++asked;
-        return asked >= 2;
-    }, 10000);
+    // The first switch's answer is let go; the second switch's record is
+    // being built, its answer held back.
+    bool const first = orvtest::eventually([&] { return asked(code) >= 1 && held() > 0; }, HOLD_MS);
+    if (asked(code) < 2) sim.command("release " + addr(PLAIN1));
+    bool const building = orvtest::eventually([&] { return asked(code) >= 2 && held() > 0; }, HOLD_MS);
     session(s.sessionId)->DeleteObject(second);
     bool const removedAtOnce = !done.load();
     bool const gone = session(s.sessionId)->FindObject(second) == nullptr;
+    answerOnTime(code);
     slow.join();
-    sim.command("ms-delay " + addr(PLAIN1) + " " + std::to_string(code) + " 0");
+    EXPECT_TRUE(first);
     EXPECT_TRUE(building);
     EXPECT_TRUE(removedAtOnce) << "the removal waited for the walk";
     EXPECT_TRUE(gone);
