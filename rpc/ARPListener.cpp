@@ -479,30 +479,27 @@ void ARPListener::admitLocked(int sock, uint32_t peer)
     a.s_addr = peer;
     inet_ntop(AF_INET, &a, text, sizeof text);
     int place = -1;
-    if (m_holding[peer].waiting >= ARPSettings::placesPerSwitch()) {
+    bool const atItsPlaces = m_holding[peer].waiting >= ARPSettings::placesPerSwitch();
+    if (atItsPlaces) {
         place = oldestSilentLocked(peer);
-        if (place < 0) {
-            forgetIfUnusedLocked(peer);
-            ++m_refusedSwitch;
-            ::close(sock);
-            arpLog("ARP: connection from %s refused: its %d places hold connections being sent", text,
-                   ARPSettings::placesPerSwitch());
-            return;
-        }
     } else {
         for (size_t p = 0; p < clientSockets.size() && place < 0; ++p)
             if (clientSockets[p] < 0)
                 place = static_cast<int>(p);
         if (place < 0)
             place = silentPlaceToGiveUpLocked(peer);
-        if (place < 0) {
-            forgetIfUnusedLocked(peer);
-            ++m_refusedFull;
-            ::close(sock);
+    }
+    if (place < 0) {
+        forgetIfUnusedLocked(peer);
+        ++(atItsPlaces ? m_refusedSwitch : m_refusedFull);
+        ::close(sock);
+        if (atItsPlaces)
+            arpLog("ARP: connection from %s refused: its %d places hold connections being sent", text,
+                   ARPSettings::placesPerSwitch());
+        else
             arpLog("ARP: connection from %s refused: all %d places are taken", text,
                    static_cast<int>(clientSockets.size()));
-            return;
-        }
+        return;
     }
     if (clientSockets[static_cast<size_t>(place)] >= 0) {
         uint32_t const gone = m_waiting[static_cast<size_t>(place)].peer;
