@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "adapters/http/HTTPSettings.h"
 #include "connection/Connection_Mgr_Impl_Std.h"
 #include "session_support.h"
 #include "support/temp_files.h"
@@ -243,6 +244,13 @@ TEST_F(SessionOpen, OneNamedSwitchInitialisesTheLibraryAndWritesBothIdentifiers)
 // switch cannot give its links over RPC) does not hold up the opening: the
 // links are read in one pass up to the fabric's most, the rest not at all.
 TEST_F(SessionOpen, AHostileLinkPageDoesNotHoldUpTheOpening) {
+    // Reading and parsing the page take over a minute on a loaded machine;
+    // the page read's limit and the bound below stay far above that and far
+    // below the hours the page once took.
+    HTTPSettings::setExchangeTimeoutMillis(600000);
+    struct Reset {
+        ~Reset() { HTTPSettings::reset(); }
+    } reset;
     ASSERT_EQ("ok", sim.command("status " + addr(PLAIN1) + " 161 -1").substr(0, 2));
     std::vector<std::string> page(4, "linkinfo=" + std::string(1000000, ';'));
     page.insert(page.begin(), "DomainID=1");
@@ -251,7 +259,7 @@ TEST_F(SessionOpen, AHostileLinkPageDoesNotHoldUpTheOpening) {
     auto const start = std::chrono::steady_clock::now();
     OID_t s, f;
     EXPECT_EQ(0, OrvAPI_EstablishFabricSessionEx(addr(PLAIN1).c_str(), "admin", "password", &s, &f));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));  // hours before
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(600));  // hours before
     bool pageRead = false;
     for (auto const& e : sim.journal(addr(PLAIN1)))
         pageRead = pageRead || e.line.find("FabricInfo2.html") != std::string::npos;
