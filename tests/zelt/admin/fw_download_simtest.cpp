@@ -293,14 +293,18 @@ TEST_F(FwDownloadSim, AnEntryOfFortyEightCharactersIsWrittenWhole) {
 }
 
 TEST_F(FwDownloadSim, WorkersReportTheirOwnProgressUpTo100) {
-    // Two workers at once, each on a switch whose chunks the proxy answers late.
-    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 100"));
+    // Two workers at once, each on a switch whose chunks the proxy answers
+    // late: the first ones held back until the close has been tried (60 s at
+    // most), the others 100 ms late.
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 60000"));
     auto first = direct(list({kOne}), false, image);
     auto second = direct(list({kTwo}), false, image);
     EXPECT_EQ(std::make_pair(0, std::string()), first);
     EXPECT_EQ(std::make_pair(0, std::string()), second);
     ASSERT_TRUE(eventually([this] { return !to(kOne, 0x729, "dl_block").empty() && !to(kTwo, 0x729, "dl_block").empty(); }));
     EXPECT_EQ(-43, OrvAPI_CloseSessions()) << "a worker is transferring";
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 100"));
+    sim.command("release " + addr(0));
     ASSERT_TRUE(eventually([] { return FwDownload::liveWorkers() == 0; }, 60000));
     ASSERT_TRUE(eventually([this] {
         auto a = series();
