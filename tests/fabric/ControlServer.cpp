@@ -297,27 +297,18 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
         for (const auto& e : entries) r.push_back(e.line);
         return r;
     }
-    if (cmd == "held") {
-        // held <target>: the calls the target's switches answer late right now
-        if (w.size() != 2) return {err("usage: held <target>")};
-        std::lock_guard<std::mutex> g(sim_.mu);
-        auto selected = sim_.selectLocked(w[1]);
-        if (selected.empty()) return {err("no switch at " + w[1])};
-        int held = 0;
-        for (const auto& st : selected) held += st->held.load();
-        return {"ok " + std::to_string(held)};
-    }
-    if (cmd == "release") {
-        // release <target>: the answers held back now by a delay fault or an
-        // ms-delay are sent at once (both stay set for later calls)
-        if (w.size() != 2) return {err("usage: release <target>")};
+    if (cmd == "held" || cmd == "release") {
+        // held <target>: the calls the target's switches answer late right now;
+        // release <target>: those answers are sent at once (the delay fault or
+        // the ms-delay stays set for later calls)
+        if (w.size() != 2) return {err("usage: " + cmd + " <target>")};
         std::lock_guard<std::mutex> g(sim_.mu);
         auto selected = sim_.selectLocked(w[1]);
         if (selected.empty()) return {err("no switch at " + w[1])};
         int held = 0;
         for (const auto& st : selected) {
             held += st->held.load();
-            ++st->releases;
+            if (cmd == "release") ++st->releases;
         }
         return {"ok " + std::to_string(held)};
     }
