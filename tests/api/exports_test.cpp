@@ -171,6 +171,7 @@ std::vector<std::string> headerFunctions(std::string text)
     text = std::regex_replace(text, std::regex(R"((^|\n)[ \t]*#[^\n]*)"), "\n");
     text = std::regex_replace(text, std::regex(R"(extern\s*"C"\s*\{|\}\s*(?=$|\n))"), " ");
     std::vector<std::string> names;
+    std::regex const typedefStart(R"(^\s*typedef\b)"), calledName(R"(([A-Za-z_]\w*)\s*\()");
     std::string statement;
     int depth = 0;
     for (char c : text) {
@@ -183,8 +184,7 @@ std::vector<std::string> headerFunctions(std::string text)
             continue;
         }
         std::smatch m;
-        if (!std::regex_search(statement, std::regex(R"(^\s*typedef\b)")) &&
-            std::regex_search(statement, m, std::regex(R"(([A-Za-z_]\w*)\s*\()")))
+        if (!std::regex_search(statement, typedefStart) && std::regex_search(statement, m, calledName))
             names.push_back(m[1]);
         statement.clear();
     }
@@ -221,11 +221,16 @@ TEST_F(Exports, EveryListedFunctionIsExportedWithCLinkageAndDeclaredInTheHeader)
         if (file.path().extension() == ".h")
             headers += readFile(file.path());
     ASSERT_FALSE(headers.empty()) << ORV_PUBLIC_HEADERS;
+    // Every name that stands before a parenthesis, in one pass over the text
+    // (a search per name takes minutes under the sanitizers).
+    std::set<std::string> called;
+    std::regex const calledName(R"(\b([A-Za-z_]\w*)\s*\()");
+    for (std::sregex_iterator m(headers.begin(), headers.end(), calledName), end; m != end; ++m)
+        called.insert((*m)[1]);
     for (std::string const &name : names) {
         EXPECT_TRUE(table->exportsFunction(name))
             << name << " is not exported as a function under its plain name (C linkage) by " << ORV_TENIXAPI_FILE;
-        EXPECT_TRUE(std::regex_search(headers, std::regex("\\b" + name + "\\s*\\(")))
-            << name << " is not declared in a header of " << ORV_PUBLIC_HEADERS;
+        EXPECT_TRUE(called.count(name)) << name << " is not declared in a header of " << ORV_PUBLIC_HEADERS;
     }
 }
 
