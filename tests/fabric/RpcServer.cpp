@@ -369,8 +369,10 @@ void RpcServer::serve(int fd, int connId) {
 
         Record res(p->resSize);
         p->fillRes(res.get());
+        unsigned lateRelease = 0;  // a "release" once the journal shows the call ends its late answer
         {
             std::lock_guard<std::mutex> g(sim_.mu);
+            lateRelease = st->releases.load();
             std::string text = "auth=";
             AuthCheck auth = checkCredentials(ctx);
             text += authName(auth);
@@ -409,12 +411,11 @@ void RpcServer::serve(int fd, int connId) {
             }
             if (!ctx.notes.empty()) text += " " + ctx.notes;
             sim_.journalLocked(addr, head + " " + text);
+            if (ctx.replyDelayMs > 0) ++st->held;  // held from the moment the journal shows the call
         }
         if (ctx.replyDelayMs > 0) {  // a late answer, other switches' calls going on meanwhile
-            unsigned const release = st->releases.load();
-            ++st->held;
             auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ctx.replyDelayMs);
-            while (!stopping_ && !st->gone && st->releases.load() == release && std::chrono::steady_clock::now() < until)
+            while (!stopping_ && !st->gone && st->releases.load() == lateRelease && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             --st->held;
         }
