@@ -294,9 +294,9 @@ TEST_F(FwDownloadSim, AnEntryOfFortyEightCharactersIsWrittenWhole) {
 
 TEST_F(FwDownloadSim, WorkersReportTheirOwnProgressUpTo100) {
     // Two workers at once, each on a switch whose chunks the proxy answers
-    // late: the first ones held back until the close has been tried (60 s at
-    // most), the others 100 ms late.
-    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 60000"));
+    // late: the first ones held back until the close has been tried and the
+    // test releases them, the others 100 ms late.
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 600000"));
     auto first = direct(list({kOne}), false, image);
     auto second = direct(list({kTwo}), false, image);
     EXPECT_EQ(std::make_pair(0, std::string()), first);
@@ -364,8 +364,8 @@ TEST_F(FwDownloadSim, ARefusedTransferIsReportedAsTheDownloadFailure) {
 // the XML command; once the transfer is over it closes.
 TEST_F(FwDownloadSim, ASessionDoesNotCloseWhileItsDownloadRuns) {
     // The proxy holds the answer to the first chunk back until the closes
-    // have been tried (60 s at most), then answers on time.
-    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 60000"));
+    // have been tried and the test releases it, then answers on time.
+    ASSERT_EQ("ok 1", sim.command("ms-delay " + addr(0) + " 0x729 600000"));
     EXPECT_EQ(0, direct(list({kOne}), false, image).first);
     ASSERT_TRUE(eventually([this] { return !requests(0, 0x729).empty(); }));
     OID_t fabric = oid(kFabric, session);
