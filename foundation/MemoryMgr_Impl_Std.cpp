@@ -7,10 +7,10 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <vector>
 
 // ------------------------------------------------------------------ allocators
 
@@ -146,8 +146,15 @@ struct SlabBlockHead {
 };
 static_assert(sizeof(SlabHead) == 16 && sizeof(SlabBlockHead) == 16, "heads keep bodies 16-byte aligned");
 
-// A slab holds up to this many bytes; a block of more than a quarter of it
-// gets a slab of its own, so that a record a caller keeps holds little else.
+// A slab lives while any of its blocks does, so a caller that keeps one
+// record of a listing keeps the whole slab: a slab takes in no more bytes
+// than kSlabShare times what its smallest block takes, and no more than
+// kSlabBytes unless one block alone needs more. A kept block therefore
+// holds at most kSlabShare times its own room (and one slab head), where a
+// slab of 64 KiB kept some 200 records of a zone listing with one. A slab of
+// kSlabShare blocks still saves most of the allocations a block of its own
+// each would cost.
+constexpr size_t kSlabShare = 4;
 constexpr size_t kSlabBytes = 64 * 1024;
 
 // The bytes a block takes in its slab: its head and its body rounded up to
@@ -181,36 +188,42 @@ public:
     }
 };
 
-// The slabs being made by one allocMany, released unless it succeeds.
-struct SlabBatch {
-    std::vector<SlabHead *> slabs;
-    ~SlabBatch()
-    {
-        for (SlabHead *s : slabs)
-            std::free(s);
+// The blocks from `first` on that share its slab: their number, and in
+// *bytes the room they take together.
+size_t slabRun(size_t first, size_t n, unsigned int const *sizes, size_t *bytes)
+{
+    size_t total = 0, smallest = 0, count = 0;
+    for (size_t i = first; i < n; ++i) {
+        size_t const span = slabSpan(sizes[i]);
+        size_t const least = count == 0 ? span : std::min(smallest, span);
+        if (count > 0 && (total + span > kSlabShare * least || total + span > kSlabBytes))
+            break;
+        total += span;
+        smallest = least;
+        ++count;
     }
-    // A zeroed slab of bytes after its head; null without memory.
-    char *open(size_t bytes)
-    {
-        slabs.reserve(slabs.size() + 1);
-        auto *s = static_cast<SlabHead *>(std::calloc(1, sizeof(SlabHead) + bytes));
-        if (s == nullptr)
-            return nullptr;
-        new (&s->live) std::atomic<size_t>(0);
-        slabs.push_back(s);
-        return reinterpret_cast<char *>(s + 1);
-    }
-    // The block of size bytes at `at` in the last slab opened.
-    void *carve(char *at, unsigned int size)
-    {
-        auto *head = reinterpret_cast<SlabBlockHead *>(at);
-        head->slab = slabs.back();
-        head->size = size;
+    *bytes = total;
+    return count;
+}
+
+// Releases the slabs of the blocks made so far (blocks[0..made), each slab's
+// blocks one after another) and clears the list.
+void releaseSlabs(void **blocks, size_t made, size_t n)
+{
+    SlabHead *last = nullptr;
+    for (size_t i = 0; i < made; ++i) {
+        SlabBlockHead *head = slabHeadOf(blocks[i]);
+        ASAN_UNPOISON_MEMORY_REGION(head, sizeof *head);
+        SlabHead *slab = head->slab;
         ASAN_POISON_MEMORY_REGION(head, sizeof *head);
-        slabs.back()->live.fetch_add(1, std::memory_order_relaxed);
-        return at + sizeof(SlabBlockHead);
+        if (slab != last && last != nullptr)
+            std::free(last);
+        last = slab;
     }
-};
+    std::free(last);
+    for (size_t i = 0; i < n; ++i)
+        blocks[i] = nullptr;
+}
 
 } // namespace
 
@@ -467,57 +480,40 @@ bool MemoryMgr_Impl_Std::allocMany(size_t n, unsigned int const *sizes, void **b
     if (sizes == nullptr || blocks == nullptr)
         return false;
     static Mem_Allocator_Impl_SlabBlock *const allocator = new Mem_Allocator_Impl_SlabBlock();
-    auto fail = [&] {
-        for (size_t i = 0; i < n; ++i)
-            blocks[i] = nullptr;
-        return false;
-    };
-    try {
-        SlabBatch batch;
-        char *at = nullptr;  // the free part of the slab being filled
-        size_t room = 0;
-        for (size_t i = 0; i < n; ++i) {
-            size_t const span = slabSpan(sizes[i]);
-            if (span > kSlabBytes / 4) {
-                char *own = batch.open(span);
-                if (own == nullptr)
-                    return fail();
-                blocks[i] = batch.carve(own, sizes[i]);
-                continue;
-            }
-            if (span > room) {
-                // The next slab: just the room of the small blocks from here
-                // on that fill it.
-                size_t bytes = 0;
-                for (size_t next = i; next < n; ++next) {
-                    size_t const s = slabSpan(sizes[next]);
-                    if (s > kSlabBytes / 4)
-                        continue;
-                    if (bytes + s > kSlabBytes)
-                        break;
-                    bytes += s;
-                }
-                at = batch.open(bytes);
-                if (at == nullptr)
-                    return fail();
-                room = bytes;
-            }
-            blocks[i] = batch.carve(at, sizes[i]);
-            at += span;
-            room -= span;
+    size_t made = 0;
+    while (made < n) {
+        size_t bytes = 0;
+        size_t const count = slabRun(made, n, sizes, &bytes);
+        auto *slab = static_cast<SlabHead *>(std::calloc(1, sizeof(SlabHead) + bytes));
+        if (slab == nullptr) {
+            releaseSlabs(blocks, made, n);
+            return false;
         }
-        {
-            CVstlSingleLock hold(&m_mapLock, true);
-            if (!m_blocks.reserve(n))
-                return fail();
+        new (&slab->live) std::atomic<size_t>(count);
+        char *at = reinterpret_cast<char *>(slab + 1);
+        for (size_t i = made; i < made + count; ++i) {
+            auto *head = reinterpret_cast<SlabBlockHead *>(at);
+            head->slab = slab;
+            head->size = sizes[i];
+            ASAN_POISON_MEMORY_REGION(head, sizeof *head);
+            blocks[i] = at + sizeof(SlabBlockHead);
+            at += slabSpan(sizes[i]);
+        }
+        made += count;
+    }
+    bool recorded = false;
+    try {
+        CVstlSingleLock hold(&m_mapLock, true);
+        recorded = m_blocks.reserve(n);
+        if (recorded)
             for (size_t i = 0; i < n; ++i)
                 m_blocks.put(blocks[i], allocator);  // no growth: the room is reserved
-        }
-        batch.slabs.clear();  // recorded: each goes with its last block
-        return true;
     } catch (...) {
-        return fail();
+        recorded = false;
     }
+    if (!recorded)
+        releaseSlabs(blocks, n, n);
+    return recorded;
 }
 
 int MemoryMgr_Impl_Std::freeMem(void *block)

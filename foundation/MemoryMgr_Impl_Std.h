@@ -34,9 +34,10 @@ public:
     // Zeroed blocks of the given sizes in bytes, for the many records of one
     // listing: blocks[i] of sizes[i] (a size of 0 gets a block all the same).
     // Each is a block like any other, released on its own with freeMem; they
-    // are carved from a few shared slabs (a slab goes once its last block
-    // has) and recorded under one hold of the lock. False, with nothing made
-    // or recorded, when memory runs out.
+    // are carved from shared slabs (a slab goes once its last block has; a
+    // block a caller keeps holds at most about four times its own room) and
+    // recorded under one hold of the lock. False, with nothing made or
+    // recorded, when memory runs out.
     bool allocMany(size_t n, unsigned int const *sizes, void **blocks);
     // 0, or INT_NOT_ALLOCATED for null, a foreign pointer, a pointer into a block
     // or a block already released (nothing is released then).
