@@ -110,6 +110,12 @@ int deleteEntry(OID_t const& given) {
     entry.sessionId = static_cast<uint32_t>(session->GetSessionID());
     std::string text(entry.oid);
     sdd* object = session->FindObject(text);
+    if (object == nullptr && named == objmodel::TYPE_SWITCH_GROUP) {
+        // A physical switch group is read from its switch when first asked for.
+        callwindow::Allow unlockedCalls;
+        if (session->BuildOwnerOf(text) == 0) object = session->FindObject(text);
+        if (session->IsClosed()) return ERR_INVALID_SESSION;
+    }
     if (object == nullptr) return ERR_BAD_OBJECT;
     unsigned short type = 0;
     if (!object->get("ObjType", &type) || !deletable(type)) return ERR_BAD_OBJECT;

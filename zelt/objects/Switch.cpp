@@ -364,7 +364,9 @@ void securityAndEnclosure(Switch& self, Build& b, ObjTypeSwitch* r, char const* 
 // The physical switch group of levels 22600 and 33000, as the switch names
 // its own group: entered (or refreshed) under the group identifier of the
 // switch's WWN and listed in the switch's "setPhysSwitchGroup". A switch
-// whose group cannot be read or has no name keeps no group object.
+// whose group cannot be read or has no name keeps no group object. Read only
+// when a call asks for the group (Switch_2_0::ReadPhysicalGroup), never by
+// the switch's record.
 void physicalGroup(Switch& self, Build& b) {
     msapi_sgget_resp_t* got = nullptr;
     std::string name;
@@ -702,6 +704,17 @@ int Switch_2_3::CopySwitchAttr(ObjTypeSwitch* record, ms_gswitch_msg* reply) {
     return 0;
 }
 
+int Switch_2_0::ReadPhysicalGroup(OID_t const& id) {
+    ObjTypeGeneric* none = nullptr;
+    return guardedBuild(&none, [&]() -> int {
+        Build b;
+        int rc = beginBuild(*this, id, &none, b);
+        if (rc != 0) return rc;
+        physicalGroup(*this, b);
+        return 0;
+    });
+}
+
 int Switch_2_0::CopySwitchAttr2(ObjTypeSwitch* r, ms_gswitch_msg2* m) {
     copyCommon(r, m);
     r->SwitchTimeZone = m->time_zone == 2 ? 0 : static_cast<int32_t>(m->time_zone);
@@ -773,7 +786,6 @@ int Switch_2_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
         self.CopySwitchAttr2(r, reply);
         r->KestruneEventsEnable = isKtEventEnabled(b.wwn.bytes);
         securityAndEnclosure<SecurityStats>(self, b, r, r->FirmwareVersion.text, false);
-        physicalGroup(self, b);
         fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModules", id);
         return handOut(r, block, o);
     });
@@ -838,7 +850,6 @@ int Switch_3_0::BuildObject(OID_t id, ObjTypeGeneric** o) {
             std::memcpy(r->SecureBanner, banner.c_str(), banner.size() + 1);
         }
         securityAndEnclosure<SecurityStats_3_0>(self, b, r, r->FirmwareVersion.text, true);
-        physicalGroup(self, b);
         if (self.GetSubLevel() != SUB_LEVEL_NO_LOGS) logsAndSnmp(self, b, r, id);
         fillTail(self, b, r, block.at<OID_t>(modules), room, "setPortModule", id);
         r->VersionMark = 7;

@@ -5,7 +5,8 @@
 // ports and per-port objects under it through the two hierarchy operations;
 // BuildObject asks the switch afresh and hands out its ObjTypeSwitch,
 // creating the switch's picture and, at the newer levels, its children
-// (security statistics, enclosure, logs, SNMP settings, status listings).
+// (security statistics, enclosure, logs, SNMP settings, status listings);
+// the physical switch group is read on its own when asked for.
 #ifndef ZELT_OBJECTS_SWITCH_H
 #define ZELT_OBJECTS_SWITCH_H
 
@@ -73,6 +74,12 @@ public:
     static int IsSecuritySupported(char const* firmware);
     // Copies a second-form information reply into the record: 0.
     int CopySwitchAttr2(ObjTypeSwitch* record, ms_gswitch_msg2* reply);
+    // Reads the switch's physical switch group (0x801) and enters it in the
+    // session as its group object (type 35), or drops that object when the
+    // switch names no group or the read fails: 0, or the code of a switch
+    // object without a connection or WWN. The switch's record reads no
+    // group; this is read when a call asks for the group object.
+    int ReadPhysicalGroup(OID_t const& switchOid);
 };
 
 class Switch_3_0 : public Switch_2_0 {

@@ -24,6 +24,7 @@
 #include "foundation/sdd.h"
 #include "zelt/admin/KtManager.h"
 #include "zelt/objects/ObjectModelUtil.h"
+#include "zelt/objects/Switch.h"
 #include "zelt/session/ObjectWalkLinks.h"
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
@@ -297,9 +298,15 @@ int Session::BuildOwnerOf(std::string const& text) {
         std::memcpy(switchId.set[0].oid, switchText.data(), switchText.size());
         switchId.set[0].sessionId = static_cast<uint32_t>(GetSessionID());
         element->SetSession(this);
-        ObjTypeGeneric* record = nullptr;
-        element->BuildObject(switchId.set[0], &record);
-        if (record != nullptr) orvFreeObject(record);
+        if (type == objmodel::TYPE_SWITCH_GROUP) {
+            // Read on its own: the switch's record reads no group. Switches
+            // below level 22600 have none.
+            if (auto* level = dynamic_cast<Switch_2_0*>(element)) level->ReadPhysicalGroup(switchId.set[0]);
+        } else {
+            ObjTypeGeneric* record = nullptr;
+            element->BuildObject(switchId.set[0], &record);
+            if (record != nullptr) orvFreeObject(record);
+        }
     } else if (read >= 0 && madeByOwnerBuild(type)) {
         buildOwnersOf(static_cast<unsigned short>(type));
     } else {

@@ -1,7 +1,8 @@
 // Physical switch groups end to end: a session opened through the exported
-// call, the switch records that enter (or drop) each switch's group object,
-// and the group's name write and deletion through the exported calls, read
-// back from the simulated switches.
+// call, switch records and listings that read no group, the group object
+// read from its switch when a call asks for it (entered, or dropped), and
+// the group's name write and deletion through the exported calls, read back
+// from the simulated switches.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,13 +52,22 @@ protected:
         ObjectModelSimBase::SetUp();
         ASSERT_NO_FATAL_FAILURE(openOk(NEWEST));
     }
-    // The switch's record, built through the exported call and dropped.
-    int buildSwitch(int sw) {
-        OID_t oid = orvtest::oidOf(switchId(sw), sid());
+    // The record of an identifier, built through the exported call and dropped.
+    int build(std::string const& id) {
+        OID_t oid = orvtest::oidOf(id, sid());
         ObjTypeGeneric* record = nullptr;
         int rc = GetSingleObject(&oid, &record);
         if (record != nullptr) orvFreeObject(record);
         return rc;
+    }
+    int buildSwitch(int sw) { return build(switchId(sw)); }
+    // Asks for the switch's group object: a group builds no record (-36), a
+    // group the session cannot find is not found (-21).
+    int askGroup(int sw) { return build(groupId(sw)); }
+    // The session forgets what it read of the group.
+    void forget(int sw) {
+        sdd* group = object(groupId(sw));
+        if (group != nullptr) objmodel::forgetSwitchGroup(session.get(), group, groupId(sw));
     }
     // The requests of one code about the switch: every request of the
     // session goes through its proxy, naming the switch by its WWN.
@@ -101,41 +111,52 @@ protected:
 
 }  // namespace
 
-TEST_F(SwitchGroups, SwitchRecordsEnterTheGroupsOfLevelsThatHaveThem) {
-    // The opening reads no group.
-    EXPECT_TRUE(msCalls(NEWEST, 0x801).empty());
-    for (int sw : {NEWEST, OLD, NAMELESS, LEVEL22600}) EXPECT_EQ(nullptr, object(groupId(sw))) << sw;
+TEST_F(SwitchGroups, SwitchRecordsReadNoGroupAndAGroupIsReadWhenAskedFor) {
+    // Neither the opening, nor the switches' records, nor their listing
+    // reads a group.
     for (int sw : {NEWEST, OLD, NAMELESS, LEVEL22600}) ASSERT_EQ(0, buildSwitch(sw)) << sw;
+    OID_t fabric = orvtest::oidOf(session->GetFabricOIDText(), sid());
+    ObjTypeGeneric** switches = nullptr;
+    ASSERT_EQ(0, GetObjectsByType(&fabric, 2, &switches));
+    size_t listed = 0;
+    for (; switches != nullptr && switches[listed] != nullptr; ++listed) orvFreeObject(switches[listed]);
+    orvFreeObject(switches);
+    EXPECT_EQ(4u, listed);
+    EXPECT_TRUE(msCalls(NEWEST, 0x801).empty());
+    for (int sw : {NEWEST, OLD, NAMELESS, LEVEL22600}) expectNoGroup(sw);
+
+    // Asked for, a group is read from its switch once and then held.
+    EXPECT_EQ(-36, askGroup(NEWEST)) << "a group builds no record";
     EXPECT_EQ(1u, asked(0x801, NEWEST).size());
-    EXPECT_EQ(1u, asked(0x801, LEVEL22600).size());
     expectGroup(NEWEST, "bay-1");
+    EXPECT_EQ(-36, askGroup(NEWEST));
+    EXPECT_EQ(1u, asked(0x801, NEWEST).size());
+    EXPECT_EQ(-36, askGroup(LEVEL22600));
     expectGroup(LEVEL22600, "bay-1");
     // A group without a name is no group.
+    EXPECT_EQ(-21, askGroup(NAMELESS));
     EXPECT_EQ(1u, asked(0x801, NAMELESS).size());
     expectNoGroup(NAMELESS);
     // Below level 22600 switches have no groups: none is asked for.
+    EXPECT_EQ(-21, askGroup(OLD));
     EXPECT_TRUE(asked(0x801, OLD).empty());
     expectNoGroup(OLD);
     EXPECT_EQ(3u, msCalls(NEWEST, 0x801).size());
-
-    // A rebuild refreshes the group from the switch.
-    object(groupId(NEWEST))->addExact("PhysGroupName", "stale");
+    // Rebuilding a switch's record leaves its group as it was read.
+    object(groupId(NEWEST))->addExact("PhysGroupName", "kept");
     ASSERT_EQ(0, buildSwitch(NEWEST));
-    expectGroup(NEWEST, "bay-1");
+    EXPECT_EQ("kept", nameOf(NEWEST));
+    EXPECT_EQ(3u, msCalls(NEWEST, 0x801).size());
 
-    // A group has no record of its own, and no query lists groups by type.
-    OID_t group = orvtest::oidOf(groupId(NEWEST), sid());
-    ObjTypeGeneric* record = nullptr;
-    EXPECT_EQ(-36, GetSingleObject(&group, &record));
-    EXPECT_EQ(nullptr, record);
-    ObjTypeGeneric** listed = nullptr;
-    EXPECT_EQ(-20, GetObjectsByType(nullptr, 35, &listed));
-    EXPECT_EQ(nullptr, listed);
+    // No query lists groups by type.
+    ObjTypeGeneric** groups = nullptr;
+    EXPECT_EQ(-20, GetObjectsByType(nullptr, 35, &groups));
+    EXPECT_EQ(nullptr, groups);
 }
 
 TEST_F(SwitchGroups, NameWriteRenamesTheGroupOnTheSwitchAndInTheSession) {
-    // The session holds no group yet: the write builds the switch's record
-    // for it first.
+    // The session holds no group yet: the write reads it from the switch
+    // first.
     ASSERT_EQ(nullptr, object(groupId(NEWEST)));
     ASSERT_EQ(0, write(NEWEST, "bay-2"));
     auto renames = asked(0x804, NEWEST);
@@ -144,7 +165,7 @@ TEST_F(SwitchGroups, NameWriteRenamesTheGroupOnTheSwitchAndInTheSession) {
     EXPECT_EQ("bay-2", renames[0].get("arg.sgrnm.new_name"));
     expectGroup(NEWEST, "bay-2");
     // The switch has renamed it: the other member reads the new name too.
-    ASSERT_EQ(0, buildSwitch(LEVEL22600));
+    EXPECT_EQ(-36, askGroup(LEVEL22600));
     expectGroup(LEVEL22600, "bay-2");
 
     // A name of the field's whole 32 bytes is sent and kept whole; a longer
@@ -152,8 +173,9 @@ TEST_F(SwitchGroups, NameWriteRenamesTheGroupOnTheSwitchAndInTheSession) {
     std::string const fullName(32, 'n');
     ASSERT_EQ(0, write(NEWEST, fullName.c_str()));
     EXPECT_EQ(fullName, nameOf(NEWEST));
-    ASSERT_EQ(0, buildSwitch(NEWEST));
-    EXPECT_EQ(fullName, nameOf(NEWEST));
+    forget(NEWEST);
+    EXPECT_EQ(-36, askGroup(NEWEST));
+    EXPECT_EQ(fullName, nameOf(NEWEST)) << "read back from the switch";
     std::size_t const sent = asked(0x804, NEWEST).size();
     for (std::string const& refused : {std::string(33, 'n'), std::string("bay\xe9"), std::string("bay\t3")}) {
         EXPECT_EQ(-3, write(NEWEST, refused.c_str())) << refused;
@@ -173,30 +195,29 @@ TEST_F(SwitchGroups, NameWriteRenamesTheGroupOnTheSwitchAndInTheSession) {
 }
 
 TEST_F(SwitchGroups, DeletionRemovesTheGroupOnTheSwitchAndFromTheSession) {
-    ASSERT_EQ(0, buildSwitch(NEWEST));
-    ASSERT_EQ(0, buildSwitch(LEVEL22600));
+    // The session holds no group yet: the deletion reads it first.
     ASSERT_EQ(0, remove(NEWEST));
+    EXPECT_EQ(1u, asked(0x801, NEWEST).size());
     auto deletions = asked(0x803, NEWEST);
     ASSERT_EQ(1u, deletions.size());
     EXPECT_EQ("bay-1", deletions[0].get("arg.sgdel.name"));
     EXPECT_EQ("10:00:00:05:1e:59:00:01", deletions[0].get("arg.sgdel.wwn"));
     expectNoGroup(NEWEST);
-    // The switch has no group any more: the records of both members agree.
-    ASSERT_EQ(0, buildSwitch(NEWEST));
+    // The switch has no group any more: both members read none.
+    EXPECT_EQ(-21, askGroup(NEWEST));
     expectNoGroup(NEWEST);
-    ASSERT_EQ(0, buildSwitch(LEVEL22600));
+    EXPECT_EQ(-21, askGroup(LEVEL22600));
     expectNoGroup(LEVEL22600);
-    EXPECT_EQ(-17, remove(NEWEST)) << "no group object is left to delete";
+    EXPECT_EQ(-17, remove(NEWEST)) << "no group is left to delete";
     EXPECT_EQ(1u, msCalls(NEWEST, 0x803).size());
     EXPECT_EQ(1u, asked(0x803, NEWEST).size());
 }
 
-TEST_F(SwitchGroups, AGroupThatCannotBeReadIsDropped) {
-    ASSERT_EQ(0, buildSwitch(NEWEST));
-    expectGroup(NEWEST, "bay-1");
+TEST_F(SwitchGroups, AGroupThatCannotBeReadIsNotFound) {
     ASSERT_EQ("ok", sim.command("ms-status " + addr(NEWEST) + " 0x801 -1 times 1").substr(0, 2));
-    ASSERT_EQ(0, buildSwitch(NEWEST)) << "the switch record is built without its group";
+    EXPECT_EQ(-21, askGroup(NEWEST));
     expectNoGroup(NEWEST);
-    ASSERT_EQ(0, buildSwitch(NEWEST));
+    EXPECT_EQ(-36, askGroup(NEWEST)) << "asked again, it is read again";
     expectGroup(NEWEST, "bay-1");
+    EXPECT_EQ(2u, asked(0x801, NEWEST).size());
 }
