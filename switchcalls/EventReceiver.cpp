@@ -329,8 +329,8 @@ struct Client {
 
 class EventServer {
 public:
-    EventServer(API_eventCallback callback, void (*arriving)(void))
-        : callback_(callback), arriving_(arriving), clients_(EVENT_SERVER_SLOTS) {
+    EventServer(API_eventCallback callback, void (*arriving)(void), void (*arrived)(void))
+        : callback_(callback), arriving_(arriving), arrived_(arrived), clients_(EVENT_SERVER_SLOTS) {
         std::memset(&record_, 0, sizeof record_);
         active_.reserve(EVENT_SERVER_SLOTS);
         free_.reserve(EVENT_SERVER_SLOTS);
@@ -355,6 +355,7 @@ private:
 
     API_eventCallback callback_;
     void (*arriving_)(void);
+    void (*arrived_)(void);
     // The places (each with its line buffer, some 2 KB); the rounds look at
     // those in use alone, through active_ (in the order they were taken),
     // so that a round costs what the connections cost, not all 1024 places.
@@ -593,11 +594,11 @@ int EventServer::run() {
             closeIdle();
             continue;
         }
-        if (arriving_ != nullptr) {
-            bool something = false;
+        bool something = false;
+        if (arriving_ != nullptr || arrived_ != nullptr) {
             for (size_t i = 1; i < fds.size() && !something; ++i)
                 something = (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-            if (something)
+            if (something && arriving_ != nullptr)
                 arriving_();
         }
         // Each readable switch gets one read per round, so none can keep the
@@ -607,6 +608,8 @@ int EventServer::run() {
                 serve(*owners[i - 2]);
         if ((fds[1].revents & POLLIN) != 0 && g_terminated.load() == 0)
             acceptAll();
+        if (something && arrived_ != nullptr)
+            arrived_();
         closeIdle();
     }
     setReady(0);
@@ -616,9 +619,9 @@ int EventServer::run() {
 
 }  // namespace
 
-extern "C" int waitForEvents(API_eventCallback callback) { return waitForEventsNotifying(callback, nullptr); }
+extern "C" int waitForEvents(API_eventCallback callback) { return waitForEventsNotifying(callback, nullptr, nullptr); }
 
-extern "C" int waitForEventsNotifying(API_eventCallback callback, void (*arriving)(void)) {
+extern "C" int waitForEventsNotifying(API_eventCallback callback, void (*arriving)(void), void (*arrived)(void)) {
     if (callback == nullptr)
         return -60502;
     bool idle = false;
@@ -626,7 +629,7 @@ extern "C" int waitForEventsNotifying(API_eventCallback callback, void (*arrivin
         return -60507;
     int rc;
     try {
-        EventServer server(callback, arriving);
+        EventServer server(callback, arriving, arrived);
         rc = server.run();
     } catch (...) {
         rc = -60502;

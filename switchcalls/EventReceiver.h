@@ -64,9 +64,12 @@ typedef void (*API_eventCallback)(API_eventInfoType*);
 int waitForEvents(API_eventCallback callback);
 // The same, and 'arriving' (when not null) is called on the server's thread
 // in each round in which a switch has connected or has sent something,
-// before it is read and decoded: the event manager wakes its delivery thread
-// then, so that the thread's wake-up overlaps the reading.
-int waitForEventsNotifying(API_eventCallback callback, void (*arriving)(void));
+// before it is read and decoded, and 'arrived' (when not null) at the end of
+// that round, once its lines have been handed to the callback: the event
+// manager wakes its delivery thread at the start, so that the thread's
+// wake-up overlaps the reading, and hands it the round's later lines
+// together at the end.
+int waitForEventsNotifying(API_eventCallback callback, void (*arriving)(void), void (*arrived)(void));
 // Asks the running server to stop (it ends at once); no effect on a later start.
 void terminateEventServer(void);
 // Address and port while the server listens: 0; -60501 otherwise.

@@ -191,24 +191,29 @@ TEST_F(EventReceiver, EachFamilyReachesTheCallbackWholeSplitOrByteByByte) {
     }
 }
 
-// The notice of arriving data (the event manager wakes its delivery thread
-// with it) comes in the round that reads a line, before the line is handed
-// over: each line finds a notice more than the line before it did.
+// The notices of a round (the event manager wakes its delivery thread with
+// the first and hands it the round's later lines with the second) enclose
+// the lines of the round: each line is handed over after its round's first
+// notice and before its last, and finds a notice more than the line before
+// it did; every round that began ends.
 std::atomic<int> g_notices{0};
-std::vector<int> g_noticesSeen;
+std::atomic<int> g_ends{0};
+std::vector<std::pair<int, int>> g_noticesSeen;  // begun and ended rounds when a line was handed over
 void notice() { ++g_notices; }
+void ended() { ++g_ends; }
 void collectNoticed(API_eventInfoType* r) {
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        g_noticesSeen.push_back(g_notices.load());
+        g_noticesSeen.emplace_back(g_notices.load(), g_ends.load());
     }
     collect(r);
 }
 
-TEST_F(EventReceiver, TheNoticeOfArrivingDataComesBeforeEachLineIsHandedOver) {
+TEST_F(EventReceiver, TheNoticesOfARoundEncloseItsLines) {
     ASSERT_EQ(0, stopServer());
     g_notices = 0;
-    server = std::async(std::launch::async, [] { return waitForEventsNotifying(&collectNoticed, &notice); });
+    g_ends = 0;
+    server = std::async(std::launch::async, [] { return waitForEventsNotifying(&collectNoticed, &notice, &ended); });
     API_socketAddrType where;
     ASSERT_TRUE(orvtest::eventually([&] { return getEventServerAddr(&where) == 0; }));
     ASSERT_EQ(0, createEventServer(handle, &where, 10, nullptr));  // the new port
@@ -221,11 +226,13 @@ TEST_F(EventReceiver, TheNoticeOfArrivingDataComesBeforeEachLineIsHandedOver) {
         expected += std::strcmp(options, "conns 2") == 0 ? 2 : 1;
         ASSERT_TRUE(orvtest::eventually([&] { return eventCount() >= expected; })) << options;
     }
+    EXPECT_TRUE(orvtest::eventually([] { return g_ends.load() == g_notices.load(); }));
     std::lock_guard<std::mutex> hold(g_lock);
     ASSERT_EQ(5u, g_noticesSeen.size());
-    EXPECT_GE(g_noticesSeen[0], 1);
-    for (size_t i = 1; i < 4; ++i) EXPECT_GT(g_noticesSeen[i], g_noticesSeen[i - 1]) << i;
-    EXPECT_GE(g_noticesSeen[4], g_noticesSeen[3]);
+    for (auto const& seen : g_noticesSeen) EXPECT_EQ(seen.first, seen.second + 1) << "inside its round";
+    EXPECT_GE(g_noticesSeen[0].first, 1);
+    for (size_t i = 1; i < 4; ++i) EXPECT_GT(g_noticesSeen[i].first, g_noticesSeen[i - 1].first) << i;
+    EXPECT_GE(g_noticesSeen[4].first, g_noticesSeen[3].first);
 }
 
 TEST_F(EventReceiver, UnknownSendersAreDroppedAndLogged) {

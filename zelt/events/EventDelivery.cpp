@@ -3,9 +3,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
+#include <vector>
 
 #include "foundation/ApiTrace.h"
 #include "foundation/CVstlSocket.h"
@@ -89,9 +92,86 @@ namespace {
 
 void freeRaw(API_eventInfoType* event) { std::free(event); }
 
-// One waiting entry: a record (heap copy) or a raw event.
+class CopyPool;
+
+// The head of a record copy's block (copyOf): the pool it goes back to, or
+// none for a block of the heap of its own. It keeps the record 16-byte aligned.
+struct CopyHead {
+    CopyPool* pool;
+    size_t pad;
+};
+static_assert(sizeof(CopyHead) == 16, "a record copy stays aligned");
+
+// Blocks of record copies the delivery thread has released, for the next
+// copies: the receiver makes each copy and the delivery thread releases it,
+// and a block of the heap made on one thread and freed on the other costs
+// both the heap's lock. A block holds any record of up to six identifier
+// entries with its threshold record (every event but an extended RSCN of
+// more WWNs, whose copies are blocks of their own).
+class CopyPool {
+public:
+    static constexpr size_t kRecordBytes = sizeof(EventMessage_t) + 6 * sizeof(OID_t) + sizeof(ObjTypeThresholdEvent);
+    CopyPool() = default;
+    CopyPool(CopyPool const&) = delete;
+    CopyPool& operator=(CopyPool const&) = delete;
+    ~CopyPool() {
+        for (CopyHead* h : spare_) std::free(h);
+    }
+    // Zeroed room of `bytes` for a record after its head; null without memory.
+    void* take(size_t bytes) {
+        CopyHead* head = nullptr;
+        if (bytes <= kRecordBytes) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (!spare_.empty()) {
+                    head = spare_.back();
+                    spare_.pop_back();
+                }
+            }
+            if (head == nullptr) head = static_cast<CopyHead*>(std::malloc(sizeof(CopyHead) + kRecordBytes));
+            if (head == nullptr) return nullptr;
+            head->pool = this;
+        } else {
+            head = static_cast<CopyHead*>(std::malloc(sizeof(CopyHead) + bytes));
+            if (head == nullptr) return nullptr;
+            head->pool = nullptr;
+        }
+        std::memset(head + 1, 0, bytes);
+        return head + 1;
+    }
+    // Takes a copy's block back (a few are kept, the rest freed).
+    void give(CopyHead* head) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (spare_.size() < kKept) {
+                spare_.push_back(head);
+                return;
+            }
+        }
+        std::free(head);
+    }
+
+private:
+    static constexpr size_t kKept = 64;
+    std::mutex lock_;
+    std::vector<CopyHead*> spare_;
+};
+
+// Releases a record copy made by copyOf.
+struct CopyRelease {
+    void operator()(EventMessage_t* record) const {
+        if (record == nullptr) return;
+        CopyHead* head = reinterpret_cast<CopyHead*>(record) - 1;
+        if (head->pool != nullptr)
+            head->pool->give(head);
+        else
+            std::free(head);
+    }
+};
+
+// One waiting entry: a record (a copy of copyOf) or a raw event.
 struct PendingEntry {
-    std::unique_ptr<EventMessage_t, void (*)(EventMessage_t*)> record{nullptr, &freeRecordCopy};
+    std::unique_ptr<EventMessage_t, CopyRelease> record;
     std::unique_ptr<API_eventInfoType, void (*)(API_eventInfoType*)> event{nullptr, &freeRaw};
 };
 
@@ -102,18 +182,39 @@ struct EventManager::DeliveryState {
     std::condition_variable work;  // an entry was appended, or stop
     std::condition_variable idle;  // a pass ended
     EventBacklog<PendingEntry> pending;
-    bool stop = false;
+    std::atomic<bool> stop{false};  // set under the mutex
     bool expected = false;  // woken ahead of an entry (expect())
+    // The thread waits for work and has not been woken yet: only then does
+    // an appender wake it (and clears this, so that no other does too).
+    bool waiting = false;
     bool delivering = false;
     uint64_t pass = 0;  // number of the last pass begun
     std::thread::id thread;
     std::string name;
+    CopyPool copies;
 
-    bool stopped() {
-        std::lock_guard<std::mutex> hold(mutex);
-        return stop;
-    }
+    bool stopped() const { return stop.load(std::memory_order_acquire); }
 };
+
+namespace {
+
+// The receiving round open on this thread (EventDeliverThread::expect): the
+// delivery state it appends to, how many entries it has appended there, and
+// whether even its first waits for its end; and when the thread's last round
+// that appended entries ended.
+thread_local EventManager::DeliveryState const* t_round = nullptr;
+thread_local size_t t_roundEntries = 0;
+thread_local bool t_roundInRun = false;
+thread_local std::chrono::steady_clock::time_point t_lastEventsEnd;
+
+// A round that begins within this time of the end of one that carried
+// events is part of a run of events (a switch sending faster than they are
+// read): the delivery thread is not woken ahead for it, and its entries wait
+// for its end. (A round that only accepted a connection or saw one close
+// does not make a run: the event that follows it is woken for at once.)
+constexpr std::chrono::microseconds kRunGap{50};
+
+}  // namespace
 
 EventManager::EventDeliverThread::EventDeliverThread(EventManager* owner, bool raw)
     : state_(std::make_shared<DeliveryState>()), owner_(owner), raw_(raw) {
@@ -139,27 +240,62 @@ void EventManager::EventDeliverThread::append(EventMessage_t* record, API_eventI
     entry.record.reset(record);
     entry.event.reset(event);
     uint64_t drops = 0;
+    // Within a receiving round only the first entry wakes the thread: the
+    // round's end wakes it for the rest.
+    bool const later = t_round == state_.get() && (t_roundEntries++ > 0 || t_roundInRun);
+    bool wake;
     {
         std::lock_guard<std::mutex> hold(state_->mutex);
         if (state_->pending.push(std::move(entry), &dropped)) drops = state_->pending.drops();
+        wake = state_->waiting && !later;
+        if (wake) state_->waiting = false;
     }
-    state_->work.notify_one();
+    if (wake) state_->work.notify_one();
     if (drops != 0) traceEventDrop(state_->name, drops);
 }
 
 void EventManager::EventDeliverThread::expect() {
+    bool const inRun = std::chrono::steady_clock::now() - t_lastEventsEnd < kRunGap;
+    t_round = state_.get();
+    t_roundEntries = 0;
+    t_roundInRun = inRun;
+    if (inRun) return;
+    bool wake;
     {
         std::lock_guard<std::mutex> hold(state_->mutex);
         // A thread that delivers, or has entries or a wake-up waiting, will
         // look at the list again anyway.
         if (state_->delivering || state_->expected || !state_->pending.empty()) return;
         state_->expected = true;
+        wake = state_->waiting;
+        if (wake) state_->waiting = false;
     }
-    state_->work.notify_one();
+    if (wake) state_->work.notify_one();
+}
+
+void EventManager::EventDeliverThread::endRound() {
+    bool const mine = t_round == state_.get();
+    t_round = nullptr;
+    if (!mine) return;
+    if (t_roundEntries > 0) t_lastEventsEnd = std::chrono::steady_clock::now();
+    bool wake;
+    {
+        std::lock_guard<std::mutex> hold(state_->mutex);
+        wake = state_->waiting && !state_->pending.empty();
+        if (wake) state_->waiting = false;
+    }
+    if (wake) state_->work.notify_one();
+}
+
+EventMessage_t* EventManager::EventDeliverThread::copyOf(EventMessage_t const* record) {
+    size_t const bytes = eventRecordCopyBytes(record, true);
+    if (bytes == 0) return nullptr;
+    void* block = state_->copies.take(bytes);
+    return block == nullptr ? nullptr : copyEventRecordInto(block, record, true);
 }
 
 void EventManager::EventDeliverThread::deliverEvent(EventMessage_t const* record) {
-    EventMessage_t* copy = copyEventRecord(record, true, false);
+    EventMessage_t* copy = copyOf(record);
     if (copy != nullptr) deliverCopy(copy);
 }
 
@@ -217,8 +353,12 @@ void EventManager::EventDeliverThread::run(std::shared_ptr<DeliveryState> state,
     std::unique_lock<std::mutex> hold(state->mutex);
     state->thread = std::this_thread::get_id();
     for (;;) {
-        state->work.wait(hold, [&] { return state->stop || state->expected || !state->pending.empty(); });
-        if (state->stop) break;
+        while (!state->stopped() && !state->expected && state->pending.empty()) {
+            state->waiting = true;
+            state->work.wait(hold);
+            state->waiting = false;
+        }
+        if (state->stopped()) break;
         state->expected = false;
         if (state->pending.empty()) continue;  // woken ahead: the entry follows
         PendingEntry e;
@@ -260,13 +400,13 @@ bool EventManager::EventDeliverThread::deliver(DeliveryState& state, EventManage
 }
 
 bool EventManager::EventDeliverThread::deliver(DeliveryState& state, EventManager* owner, EventMessage_t* record) {
-    std::set<ClientCallback> functions;
+    std::shared_ptr<std::vector<ClientCallback> const> functions;
     std::vector<std::shared_ptr<LeaseTimeHandler>> sockets, failed;
     uint64_t removals;
     {
         std::lock_guard<std::mutex> hold(owner->clientLock_);
-        removals = owner->removals_;
-        functions = owner->clientFunctions_;
+        removals = owner->removals_.load(std::memory_order_relaxed);
+        functions = owner->functionList_;
         for (auto it = owner->socketClients_.begin(); it != owner->socketClients_.end();) {
             if (it->second->failed()) {
                 // Given up by its sender: dropped here, stopped outside the lock.
@@ -280,26 +420,25 @@ bool EventManager::EventDeliverThread::deliver(DeliveryState& state, EventManage
     }
     failed.clear();
     // A callback that removes clients: those it removed hear nothing more,
-    // from the rest of this pass either.
+    // from the rest of this pass either. (Removals are counted under the
+    // lock; while the count stands, the list taken holds.)
     auto stillThere = [&](ClientCallback cb) {
+        if (owner->removals_.load(std::memory_order_acquire) == removals) return true;
         std::lock_guard<std::mutex> hold(owner->clientLock_);
-        return owner->removals_ == removals || owner->clientFunctions_.count(cb) != 0;
+        return owner->clientFunctions_.count(cb) != 0;
     };
-    for (ClientCallback cb : functions) {
-        if (!stillThere(cb)) continue;
-        cb(record);
-        if (state.stopped()) return false;
-    }
+    if (functions)
+        for (ClientCallback cb : *functions) {
+            if (!stillThere(cb)) continue;
+            cb(record);
+            if (state.stopped()) return false;
+        }
     if (sockets.empty()) return true;
     // The clients share one copy of the record.
     EventMessage_t* copy = copyEventRecord(record, true, false);
     if (copy == nullptr) return true;
     std::shared_ptr<EventMessage_t const> shared(copy, &freeRecordCopy);
-    bool removed;
-    {
-        std::lock_guard<std::mutex> hold(owner->clientLock_);
-        removed = owner->removals_ != removals;
-    }
+    bool const removed = owner->removals_.load(std::memory_order_acquire) != removals;
     for (auto& client : sockets) {
         if (removed) {
             std::lock_guard<std::mutex> hold(owner->clientLock_);
@@ -463,8 +602,21 @@ size_t EventManager::rawCallbackCount() {
 int EventManager::registerCallback(ClientCallback callback) {
     if (callback == nullptr) return -3;
     std::lock_guard<std::mutex> hold(clientLock_);
-    clientFunctions_.insert(callback);
+    auto added = clientFunctions_.insert(callback);
+    if (!added.second) return 0;
+    try {
+        clientFunctionsChanged();
+    } catch (std::bad_alloc const&) {
+        clientFunctions_.erase(added.first);  // the list delivered from stays the set's
+        return -2;
+    }
     return 0;
+}
+
+void EventManager::clientFunctionsChanged() {
+    functionList_ = clientFunctions_.empty() ? nullptr
+                                             : std::make_shared<std::vector<ClientCallback> const>(
+                                                   clientFunctions_.begin(), clientFunctions_.end());
 }
 
 int EventManager::registerCallback(char const* host, int port, bool stream, long lease) {
@@ -497,8 +649,9 @@ int EventManager::unregisterCallback(DeliveryWait* later) {
     {
         std::lock_guard<std::mutex> hold(clientLock_);
         clientFunctions_.clear();
+        clientFunctionsChanged();
         gone.swap(socketClients_);
-        ++removals_;
+        removals_.fetch_add(1, std::memory_order_acq_rel);
     }
     for (auto& c : gone) c.second->stop();
     gone.clear();

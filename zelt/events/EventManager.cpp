@@ -170,6 +170,7 @@ EventManager::~EventManager() {
         std::lock_guard<std::mutex> hold(clientLock_);
         sockets.swap(socketClients_);
         clientFunctions_.clear();
+        clientFunctionsChanged();
     }
     sockets.clear();
     std::lock_guard<std::mutex> hold(rawLock_);
@@ -293,7 +294,7 @@ int EventManager::startEventServer(Session* session, OID_t const& fabric, int in
                     startStep(4);
                     waitingDone_.store(false);
                     waitingThread_ = std::thread([this] {
-                        waitForEventsNotifying(&triggerEventCallback, &triggerEventArriving);
+                        waitForEventsNotifying(&triggerEventCallback, &triggerEventArriving, &triggerEventArrived);
                         waitingDone_.store(true);
                     });
                 }

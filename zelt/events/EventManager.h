@@ -75,8 +75,11 @@ public:
     // The central handler of every raw switch event (the event-waiting thread).
     void eventCallback(API_eventInfoType* event);
     // The receiver is reading a switch's data: the record delivery thread is
-    // woken ahead of the record (EventDeliverThread::expect).
+    // woken ahead of the record (EventDeliverThread::expect), and the
+    // round's records after its first are handed over together when the
+    // round ends (eventArrived).
     void eventArriving();
+    void eventArrived();
     // Queues and delivers a copy of a record made elsewhere in the library
     // with a new id; the caller keeps its record.
     void eventCallback(EventMessage_t* record);
@@ -110,7 +113,7 @@ public:
     // ---- clients ---------------------------------------------------------------
     void registerRawEventCallback(API_eventTypeEnum type, RawEventCallback callback);
     void unregisterRawEventCallback(API_eventTypeEnum type, RawEventCallback callback);
-    // 0; -3 for null.
+    // 0; -3 for null, -2 without memory (nothing registered).
     int registerCallback(ClientCallback callback);
     // Connects to the client first: 0; -4 when the connection fails (nothing
     // changes), -3 for a null host, -2.
@@ -194,8 +197,12 @@ private:
     void queueAndDeliver(EventMessage_t* record);
 
     std::mutex clientLock_;  // the two client sets
-    uint64_t removals_ = 0;   // removals of clients so far (under clientLock_)
+    std::atomic<uint64_t> removals_{0};  // removals of clients so far (changed under clientLock_)
     std::set<ClientCallback> clientFunctions_;
+    // The callbacks in clientFunctions_'s order, replaced whole at each
+    // change (under clientLock_): a delivery takes the list it meets.
+    std::shared_ptr<std::vector<ClientCallback> const> functionList_;
+    void clientFunctionsChanged();
     std::map<std::pair<std::string, int>, std::shared_ptr<LeaseTimeHandler>> socketClients_;
     std::mutex rawLock_;  // the raw-callback map
     std::map<API_eventTypeEnum, std::set<RawEventCallback>> rawCallbacks_;
@@ -223,8 +230,10 @@ private:
 // Hands a raw event to the manager's central handler (the receiver loop's
 // callback).
 void triggerEventCallback(API_eventInfoType* event);
-// The receiver loop's notice that a switch's data is being read.
+// The receiver loop's notices that a switch's data is being read, and that
+// the round that read it has ended.
 void triggerEventArriving();
+void triggerEventArrived();
 
 // The bounded FIFO of records (oldest first) that pollers take from.
 class EventManager::EventQueue {
@@ -263,14 +272,27 @@ public:
     void start();
     // A copy of the record is delivered (the caller keeps its record).
     void deliverEvent(EventMessage_t const* record);
-    // Delivers a copy made with copyEventRecord (heap) and frees it after.
+    // A copy of the record for deliverCopy (null without memory): most come
+    // from blocks the thread has delivered before, so that making a copy
+    // and releasing it after its delivery on the other thread takes nothing
+    // of the heap.
+    EventMessage_t* copyOf(EventMessage_t const* record);
+    // Delivers a copy made by copyOf and releases it after.
     void deliverCopy(EventMessage_t* copy);
-    // An entry is about to come (an event is being read): an idle thread is
-    // woken now, so that it runs by the time the entry is appended. Waking a
-    // sleeping thread takes tens of microseconds where an idle processor
-    // must be woken first, about as long as reading and decoding the event;
-    // a thread woken so that finds nothing waits again.
+    // A receiving round begins on the calling thread (an event is being
+    // read): an idle thread is woken now, so that it runs by the time the
+    // entry is appended. Waking a sleeping thread takes tens of microseconds
+    // where an idle processor must be woken first, about as long as reading
+    // and decoding the event; a thread woken so that finds nothing waits
+    // again. The round's first entry wakes the thread if it sleeps (that
+    // event's latency); later ones are left for endRound, which wakes it for
+    // those it has not taken yet. A round that begins right after one that
+    // carried events ended is part of a run of events: none of its entries
+    // wakes the thread before its end, and it is not woken ahead. So a run
+    // of events read together costs the thread a wake-up per round, not one
+    // per event.
     void expect();
+    void endRound();
     // A copy of the raw record (its WWN list not copied) is delivered.
     void deliverEvent(API_eventInfoType const* event);
     // Stops the thread and waits for it to end; on the thread itself (a
@@ -360,5 +382,9 @@ private:
 // 'forCaller', else with the heap (freed with freeRecordCopy).
 EventMessage_t* copyEventRecord(EventMessage_t const* source, bool withThreshold, bool forCaller);
 void freeRecordCopy(EventMessage_t* record);
+// The bytes such a copy takes (0 for a null record or one beyond any block's
+// size), and the copy made in a block of that many zeroed bytes.
+size_t eventRecordCopyBytes(EventMessage_t const* source, bool withThreshold);
+EventMessage_t* copyEventRecordInto(void* block, EventMessage_t const* source, bool withThreshold);
 
 #endif

@@ -281,10 +281,20 @@ void triggerEventArriving() {
     if (m != nullptr) m->eventArriving();
 }
 
+void triggerEventArrived() {
+    EventManager* m = EventManager::instance();
+    if (m != nullptr) m->eventArrived();
+}
+
 void EventManager::eventArriving() {
     if (!started_.load()) return;
     std::lock_guard<std::mutex> hold(initLock_);
     if (recordThread_) recordThread_->expect();
+}
+
+void EventManager::eventArrived() {
+    std::lock_guard<std::mutex> hold(initLock_);
+    if (recordThread_) recordThread_->endRound();
 }
 
 bool EventManager::isZeroWwn(unsigned char const* wwn) {
@@ -523,7 +533,7 @@ void EventManager::queueAndDeliver(EventMessage_t* r) {
     // record is queued: a client that hears of it finds it in the queue.
     // The threads and the queue are taken away under initLock_ at the end.
     std::lock_guard<std::mutex> hold(initLock_);
-    EventMessage_t* copy = recordThread_ ? copyEventRecord(r, true, false) : nullptr;
+    EventMessage_t* copy = recordThread_ ? recordThread_->copyOf(r) : nullptr;
     if (queue_)
         queue_->addEvent(r);
     else
@@ -539,19 +549,35 @@ void EventManager::eventCallback(EventMessage_t* record) {
     queueAndDeliver(copy);
 }
 
+namespace {
+
+// The identifier entries of a record's copy, its closing one included.
+size_t copyEntries(EventMessage_t const* source) {
+    if (source->affectedObjects == nullptr) return 1;
+    size_t entries = 0;
+    while (strnlen(source->affectedObjects[entries].oid, sizeof(OID_t::oid)) != 0) ++entries;
+    return entries + 1;
+}
+
+}  // namespace
+
+size_t eventRecordCopyBytes(EventMessage_t const* source, bool withThreshold) {
+    if (source == nullptr) return 0;
+    size_t bytes = recordBytes(copyEntries(source), withThreshold && source->thresholdEvent != nullptr);
+    return bytes > static_cast<size_t>(std::numeric_limits<int>::max()) ? 0 : bytes;
+}
+
 EventMessage_t* copyEventRecord(EventMessage_t const* source, bool withThreshold, bool forCaller) {
-    if (source == nullptr) return nullptr;
-    size_t entries = 1;
-    if (source->affectedObjects != nullptr) {
-        entries = 0;
-        while (strnlen(source->affectedObjects[entries].oid, sizeof(OID_t::oid)) != 0) ++entries;
-        ++entries;
-    }
-    bool threshold = withThreshold && source->thresholdEvent != nullptr;
-    size_t bytes = recordBytes(entries, threshold);
-    if (bytes > static_cast<size_t>(std::numeric_limits<int>::max())) return nullptr;
+    size_t const bytes = eventRecordCopyBytes(source, withThreshold);
+    if (bytes == 0) return nullptr;
     void* block = forCaller ? orvLibMemAlloc(static_cast<int>(bytes)) : std::calloc(1, bytes);
     if (block == nullptr) return nullptr;
+    return copyEventRecordInto(block, source, withThreshold);
+}
+
+EventMessage_t* copyEventRecordInto(void* block, EventMessage_t const* source, bool withThreshold) {
+    size_t const entries = copyEntries(source);
+    bool const threshold = withThreshold && source->thresholdEvent != nullptr;
     EventMessage_t* r = static_cast<EventMessage_t*>(block);
     aimInto(r, entries, threshold);
     r->fabricOID = source->fabricOID;

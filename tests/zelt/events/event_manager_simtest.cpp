@@ -392,6 +392,41 @@ TEST_F(EventsE2E, ThresholdRecordAndQueueOfTheLastHundred) {
     EXPECT_TRUE(takeAll().empty());
 }
 
+// Events read together in one round reach the callback together at the
+// round's end, and a round that follows right on another waits for its end
+// too: each run, the last one before silence included, reaches the callback
+// whole and in order, once.
+TEST_F(EventsE2E, RunsOfEventsReadTogetherReachTheCallbackWholeAndInOrder) {
+    ASSERT_NO_FATAL_FAILURE(begin());
+    ASSERT_EQ(0, startEventing());
+    ASSERT_EQ(0, events()->enableEventNotification(session, fabric, 1));
+    ASSERT_EQ(0, RegisterForEventsCallback(&onRecord));
+    std::string const rscn = line(65, "5:0:" + orvtest::wwnNumbers(kSw2));
+    std::string run;
+    for (int i = 0; i < 40; ++i) run += rscn;
+    auto rscns = [] {
+        std::vector<unsigned> ids;
+        for (auto const& r : records())
+            if (r.code == 5) ids.push_back(r.eventId);
+        return ids;
+    };
+    size_t expected = 0;
+    // A single event, a run sent at once, many runs one after another, and
+    // a run again after a pause.
+    for (char const* options : {"", "", "repeat 25", ""}) {
+        std::string const payload = expected == 0 ? rscn : run;
+        EXPECT_EQ(0u, send(payload, options).rfind("ok sent=", 0));
+        expected += (expected == 0 ? 1 : 40) * (std::strcmp(options, "repeat 25") == 0 ? 25 : 1);
+        ASSERT_TRUE(orvtest::eventually([&] { return rscns().size() >= expected; }, 20000))
+            << rscns().size() << " of " << expected;
+    }
+    std::vector<unsigned> const ids = rscns();
+    EXPECT_EQ(expected, ids.size());
+    for (size_t i = 1; i < ids.size(); ++i) ASSERT_EQ(ids[i - 1] + 1, ids[i]) << i;
+    EXPECT_EQ(0u, events()->callbackDrops());
+    EXPECT_EQ(0, UnRegisterForEvents());
+}
+
 TEST_F(EventsE2E, SocketClientsAndCallbacksReceiveEachEvent) {
     ASSERT_NO_FATAL_FAILURE(begin());
     ASSERT_EQ(0, startEventing());
