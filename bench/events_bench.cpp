@@ -7,11 +7,15 @@
 // figures: the latency of one event (the control command that makes the
 // switch send it, up to the callback or the bare receiver's reading of the
 // line; the same control round trip in both) and a burst of 2,000 events on
-// one connection, per event (the rate is its inverse). Each side has a
-// switch of its own, so that neither receiver takes the other's events.
+// one connection, per event (the rate is its inverse), each in wall-clock
+// time and in the whole process's CPU time per event (what receiving costs
+// every thread; a burst's wall-clock time is mostly the switch's sending).
+// Each side has a switch of its own, so that neither receiver takes the
+// other's events.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,18 +65,24 @@ std::string rscnLine(Scenario const& sc) {
     return "65:0:1000:" + numbers(sc.fabricWwns[0]) + ":5:0:" + numbers(sc.switchWwns[0][0]) + "\n";
 }
 
-// What arrived: a count and a way to wait for it.
+// What arrived: a count and a way to wait for it. The waiter is woken once,
+// when the count reaches what it waits for, not at every arrival: both
+// receivers then pay the same for being waited on, whether their events
+// come one by one (the callback) or in runs (the bare receiver's reads).
 struct Arrivals {
     std::mutex lock;
     std::condition_variable changed;
     long long count = 0;
+    long long awaited = 0;  // the count the waiter waits for; 0 when none waits
 
     void add(long long n) {
+        bool reached;
         {
             std::lock_guard<std::mutex> hold(lock);
             count += n;
+            reached = awaited != 0 && count >= awaited;
         }
-        changed.notify_all();
+        if (reached) changed.notify_all();
     }
     long long now() {
         std::lock_guard<std::mutex> hold(lock);
@@ -81,7 +91,10 @@ struct Arrivals {
     // False when `target` was not reached within 20 s.
     bool waitFor(long long target) {
         std::unique_lock<std::mutex> hold(lock);
-        return changed.wait_for(hold, std::chrono::seconds(20), [&] { return count >= target; });
+        awaited = target;
+        bool reached = changed.wait_for(hold, std::chrono::seconds(20), [&] { return count >= target; });
+        awaited = 0;
+        return reached;
     }
 };
 
@@ -205,6 +218,14 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The CPU time of the whole process (every thread: the receiver's, the
+// library's delivery thread, the waiting one), in seconds.
+double processCpu() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // One benchmark body: `events` events sent by the control command `command`
 // per iteration, the time until the last arrived.
 template <typename Side>
@@ -218,23 +239,29 @@ Body body(Side& (*side)(), Arrivals& (*arrivals)(Side&), bool burst) {
         Arrivals& a = arrivals(s);
         long long events = burst ? kBurst : 1;
         std::string const& command = burst ? s.burst : s.send;
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         for (auto _ : state) {
             long long target = a.now() + events;
             auto start = std::chrono::steady_clock::now();
+            double const cpuStart = processCpu();
             std::string answer = sim().command(command);
             if (answer.rfind("ok", 0) != 0 || !a.waitFor(target)) {
                 state.SkipWithError(("events did not arrive: " + answer).c_str());
                 break;
             }
             double took = seconds(start);
+            cpu.push_back((processCpu() - cpuStart) / static_cast<double>(events));
             state.SetIterationTime(took);
             times.push_back(took / static_cast<double>(events));
         }
-        // The table's figure: the median over the iterations, in microseconds.
+        // The table's figures: the medians over the iterations, in
+        // microseconds per event: wall clock, and the process's CPU time
+        // (what receiving costs, however the lines arrive batched).
         if (!times.empty()) {
             std::sort(times.begin(), times.end());
+            std::sort(cpu.begin(), cpu.end());
             state.counters["us_per_op"] = times[times.size() / 2] * 1e6;
+            state.counters["cpu_us_per_op"] = cpu[cpu.size() / 2] * 1e6;
         }
     };
 }

@@ -1,15 +1,21 @@
-// Zoning of one fabric whose zone database holds 1,000 and 10,000 zones (each
-// of a WWN and a domain-and-port member, all in one zone set in effect), through
-// an open session at the 4.1 level:
-//  - listing its zones (GetObjectsByType, type 10);
+// Zoning of one fabric whose zone database holds 1,000, 10,000 and 30,000
+// zones (each of a WWN and a domain-and-port member, all in one zone set in
+// effect), through sessions at the 4.1 level:
+//  - the first listing of its zones in a new session (GetObjectsByType, type
+//    10), which makes the session's zone objects: each run opens a session
+//    of its own first and closes it after, neither counted; then the heap
+//    the session keeps per zone once the listing's records are freed (and
+//    its peak while it lists), from one more such listing, counted;
+//  - the listing repeated in a session that has listed them before;
 //  - a name lookup (ZoningObjectNameExists, outside a transaction);
 //  - three zoning transactions, each committed: a zone created with one
 //    member, a member added to it, the zone deleted (the database is as before
 //    at the end, so every run meets the same one).
-// Each beside a bare reference that makes the same switch calls with the
-// rpcgen stubs on a bare client and decodes the same answers with rpcgen's
-// XDR routines (what the library makes of the answers is its own work).
-#include <chrono>
+// The lookup and the transactions at 1,000 and 10,000 zones. Each beside a
+// bare reference that makes the same switch calls with the rpcgen stubs on a
+// bare client and decodes the same answers with rpcgen's XDR routines (what
+// the library makes of the answers is its own work); the bare listing has
+// nothing to make, so its first and repeated listings are the same replay.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +24,7 @@
 #include <orvane/orvapi.h>
 
 #include "support/BenchSupport.h"
+#include "support/HeapCount.h"
 #include "support/fabricsim_rpc.h"
 
 #include "remapi.h"
@@ -79,15 +86,21 @@ struct ZonedFabric {
         f->sc = loadFabrics(1, 1, 0, zoneLines(zones));
         int rc = OrvAPI_EstablishFabricSessionEx(f->sc.fabrics[0][0].c_str(), "admin", "password", &f->session,
                                                  &f->fabric);
-        if (rc != 0 && rc != 500) std::fprintf(stderr, "zoning: the session did not open (%d)\n", rc);
+        if (rc != 0) std::fprintf(stderr, "zoning: the session did not open (%d)\n", rc);
         f->bare = bareClient(f->sc.fabrics[0][0]);
-        // The first listing makes the session's zone objects; the figures are
-        // of the listings after it, which find them.
+        // The first listing makes the session's zone objects; the figures of
+        // this session are of the listings after it, which find them.
         ObjTypeGeneric** list = nullptr;
         GetObjectsByType(&f->fabric, 10, &list);
         freeList(list);
         made->push_back(f);
         return *f;
+    }
+    // A new session of the same fabric (its zone objects not made yet):
+    // false when it did not open.
+    bool openAnother(OID_t* newSession, OID_t* newFabric) const {
+        return OrvAPI_EstablishFabricSessionEx(sc.fabrics[0][0].c_str(), "admin", "password", newSession,
+                                               newFabric) == 0;
     }
     // "0015", "0018" ... with the fabric's WWN digits.
     OID_t zoningOid(char const* type) const { return oidOf(std::string(type) + (fabric.oid + 4), fabric.sessionId); }
@@ -96,13 +109,65 @@ struct ZonedFabric {
 
 // ---- the library ----------------------------------------------------------------
 
-bool libList(ZonedFabric& f) {
+// The zones listed through the session of the fabric object given.
+bool listZones(OID_t fabric, int zones) {
     ObjTypeGeneric** list = nullptr;
-    int rc = GetObjectsByType(&f.fabric, 10, &list);
+    int rc = GetObjectsByType(&fabric, 10, &list);
     size_t n = 0;
     while (list != nullptr && list[n] != nullptr) ++n;
     freeList(list);
-    return rc == 0 && n == static_cast<size_t>(f.zones);
+    return rc == 0 && n == static_cast<size_t>(zones);
+}
+
+bool libList(ZonedFabric& f) { return listZones(f.fabric, f.zones); }
+
+// The first listing of a new session, each run in a session of its own
+// (opened and closed outside the measured time), then the heap such a
+// session keeps per zone after its first listing, and its peak while it
+// lists, from one more listing, counted.
+Body firstListing(int zones) {
+    return [zones](benchmark::State& state) {
+        ZonedFabric& f = ZonedFabric::of(zones);
+        OID_t session{}, fabric{};
+        auto fresh = [&] {
+            state.PauseTiming();
+            bool ok = f.openAnother(&session, &fabric);
+            state.ResumeTiming();
+            return ok;
+        };
+        auto done = [&] {
+            state.PauseTiming();
+            OrvAPI_CloseSession(&session);
+            state.ResumeTiming();
+        };
+        for (auto _ : state) {
+            if (!fresh()) {
+                state.SkipWithError("the session did not open");
+                return;
+            }
+            bool ok = listZones(fabric, zones);
+            done();
+            if (!ok) {
+                state.SkipWithError("the listing failed");
+                return;
+            }
+        }
+        if (heap::counting() && f.openAnother(&session, &fabric)) {
+            heap::setCounting(true);
+            long long before = heap::now();
+            heap::restartPeak();
+            if (listZones(fabric, zones)) {
+                state.counters["peak_bytes_per_zone"] = double(heap::peak() - before) / zones;
+                state.counters["kept_bytes_per_zone"] = double(heap::now() - before) / zones;
+            }
+            heap::setCounting(false);
+            OrvAPI_CloseSession(&session);
+        }
+        if (f.openAnother(&session, &fabric)) {
+            reportCalls(state, callsDuring(f.blocks(), [&] { listZones(fabric, zones); }));
+            OrvAPI_CloseSession(&session);
+        }
+    };
 }
 
 // The name looked up: a zone halfway through the database.
@@ -280,12 +345,20 @@ Body body(int zones, bool (*op)(ZonedFabric&)) {
 }  // namespace
 
 void orvbench::registerFigures() {
-    for (int zones : {1000, 10000}) {
+    // The timed runs allocate without the heap count (which would add its
+    // own work to each allocation); the heap figures come from one more
+    // listing, counted.
+    heap::setCounting(false);
+    for (int zones : {1000, 10000, 30000}) {
         std::string const n = std::to_string(zones);
-        std::string const size = zones == 1000 ? "1,000" : "10,000";
+        std::string const size = zones == 1000 ? "1,000" : zones == 10000 ? "10,000" : "30,000";
         bool const smallest = zones == 1000;
-        addFigure("zoning_list." + n, "zoning: list the zones of " + size, 2, smallest, body(zones, libList),
-                  body(zones, bareList));
+        addFigure("zoning_first_list." + n,
+                  "zoning: the first listing of a new session, " + size + " zones (B/unit: per zone)", 2, smallest,
+                  firstListing(zones), body(zones, bareList));
+        addFigure("zoning_list." + n, "zoning: list the zones of " + size + " again (the session's objects made)",
+                  2, smallest, body(zones, libList), body(zones, bareList));
+        if (zones == 30000) continue;
         addFigure("zoning_lookup." + n, "zoning: look a name up among " + size + " zones", 2, smallest,
                   body(zones, libLookup), body(zones, bareLookup));
         addFigure("zoning_transactions." + n,

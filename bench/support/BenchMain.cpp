@@ -13,7 +13,8 @@
 // in the table (ORV_BENCH_RUN times 1000 plus its registration order), figure
 // id, variant, wall-clock and CPU microseconds per operation (with --pairs the
 // medians over the pairs), RPC calls per operation, calls required, label,
-// heap bytes per port ("peak/kept", or -); a reference's line measured in
+// heap bytes per unit (per port of an opening, per zone of a first zone
+// listing: "peak/kept", or -); a reference's line measured in
 // pairs adds the median, lowest and highest of the pairs' wall-clock ratios
 // (library / reference), the median of their CPU ratios, and the pairs.
 #include <grp.h>
@@ -71,12 +72,18 @@ Sample sampleOf(benchmark::BenchmarkReporter::Run const& run) {
     auto per = run.counters.find("us_per_op");
     if (per != run.counters.end()) {
         out.us = per->second.value;
-        out.cpu = -1;
+        auto cpu = run.counters.find("cpu_us_per_op");
+        out.cpu = cpu != run.counters.end() ? cpu->second.value : -1;
     }
     auto calls = run.counters.find("calls");
     if (calls != run.counters.end()) out.calls = std::to_string(calls->second.value);
+    // Heap per port (an opening) or per zone (a first zone listing).
     auto peak = run.counters.find("peak_bytes_per_port");
     auto kept = run.counters.find("kept_bytes_per_port");
+    if (peak == run.counters.end()) {
+        peak = run.counters.find("peak_bytes_per_zone");
+        kept = run.counters.find("kept_bytes_per_zone");
+    }
     if (peak != run.counters.end() && kept != run.counters.end()) {
         char text[64];
         std::snprintf(text, sizeof text, "%.0f/%.0f", peak->second.value, kept->second.value);
