@@ -716,13 +716,18 @@ __vecval const *sdd::findVec(std::string_view key) const
 
 void sdd::addVec(std::string_view key, std::string element)
 {
+    appendVec(key, element);
+}
+
+void sdd::appendVec(std::string_view key, std::string_view element)
+{
     if (m_inDestruction)
         return;
     auto &vecs = sddMade(m_vecs);
     auto it = vecs.find(key);
     if (it == vecs.end())
         it = vecs.emplace(std::string(key), __vecval()).first;
-    it->second.elements.push_back(std::move(element));
+    it->second.elements.emplace_back(element);
 }
 
 void sdd::addVec(std::string_view key, sdd *other)
@@ -730,7 +735,7 @@ void sdd::addVec(std::string_view key, sdd *other)
     std::string oid;
     if (m_inDestruction || !otherOID(other, oid))
         return;
-    addVec(std::move(key), std::move(oid));
+    appendVec(key, oid);
 }
 
 void sdd::deleteVec(std::string_view key, std::string element)
@@ -742,8 +747,8 @@ void sdd::deleteVec(std::string_view key, std::string element)
     auto it = m_vecs->find(key);
     if (it == m_vecs->end())
         return;
-    std::vector<std::string> &v = it->second.elements;
-    auto pos = std::find(v.begin(), v.end(), element);
+    std::vector<SddText> &v = it->second.elements;
+    auto pos = std::find_if(v.begin(), v.end(), [&](SddText const &e) { return e.view() == element; });
     if (pos != v.end())
         v.erase(pos);
 }
@@ -776,15 +781,17 @@ void sdd::setVec(std::string_view key, std::vector<std::string_view> const &elem
     if (m_inDestruction || held == nullptr) {
         clearVec(key);
         for (std::string_view element : elements)
-            addVec(key, std::string(element));
+            appendVec(key, element);
         return;
     }
-    std::vector<std::string> &now = held->elements;
-    if (now.size() == elements.size() && std::equal(now.begin(), now.end(), elements.begin()))
+    std::vector<SddText> &now = held->elements;
+    if (now.size() == elements.size() &&
+        std::equal(now.begin(), now.end(), elements.begin(),
+                   [](SddText const &a, std::string_view b) { return a.view() == b; }))
         return;
     now.resize(elements.size());
     for (size_t i = 0; i < elements.size(); ++i)
-        now[i].assign(elements[i]);
+        now[i].set(elements[i]);
 }
 
 bool sdd::vecExists(std::string_view key) const
@@ -797,8 +804,8 @@ bool sdd::vecExists(std::string_view key, std::string const &element) const
     if (m_inDestruction || element.empty())
         return false;
     __vecval const *vec = findVec(key);
-    return vec != nullptr &&
-           std::find(vec->elements.begin(), vec->elements.end(), element) != vec->elements.end();
+    return vec != nullptr && std::any_of(vec->elements.begin(), vec->elements.end(),
+                                         [&](SddText const &e) { return e.view() == element; });
 }
 
 bool sdd::vecExists(std::string_view key, sdd *other) const
@@ -812,15 +819,15 @@ bool sdd::vecNext(std::string_view key, std::string &value) const
     __vecval const *vec = findVec(key);
     if (vec == nullptr || vec->elements.empty())
         return false;
-    std::vector<std::string> const &v = vec->elements;
+    std::vector<SddText> const &v = vec->elements;
     if (value.empty()) {
-        value = v.front();
+        value.assign(v.front().view());
         return true;
     }
-    auto pos = std::find(v.begin(), v.end(), value);
+    auto pos = std::find_if(v.begin(), v.end(), [&](SddText const &e) { return e.view() == value; });
     if (pos == v.end() || pos + 1 == v.end())
         return false;
-    value = *(pos + 1);
+    value.assign((pos + 1)->view());
     return true;
 }
 
@@ -837,13 +844,13 @@ bool sdd::vecNext(std::string_view key, std::string &value, VecIterator *cursor)
     __vecval const *vec = findVec(key);
     if (cursor == nullptr || vec == nullptr)
         return false;
-    std::vector<std::string> const &v = vec->elements;
+    std::vector<SddText> const &v = vec->elements;
     if (*cursor >= v.size())
         return false;
     VecIterator pos = value.empty() ? 0 : *cursor;
     if (pos >= v.size())
         return false;
-    value = v[pos];
+    value.assign(v[pos].view());
     *cursor = pos + 1;
     return true;
 }

@@ -220,8 +220,11 @@ private:
 };
 static_assert(sizeof(__setval) == 48, "a set takes 48 bytes");
 
+// A named vector: its elements keep identifier texts in themselves (see
+// SddText), so that a container's list of members costs no allocation per
+// member.
 struct __vecval {
-    std::vector<std::string> elements;
+    std::vector<SddText> elements;
 };
 
 // A map made on first use, and an empty one to read while there is none.
@@ -308,6 +311,7 @@ public:
 
     // Named vectors of texts, in the order appended.
     void addVec(std::string_view key, std::string element);
+    void appendVec(std::string_view key, std::string_view element);  // the same, from any text
     void addVec(std::string_view key, sdd *other);
     void deleteVec(std::string_view key, std::string element);   // first equal element
     void deleteVec(std::string_view key, sdd *other);

@@ -222,11 +222,15 @@ void sdd::emitDump(std::string &out, bool encoded, bool hierarchy)
     for (auto const &entry : sddOrEmpty(m_vecs)) {
         std::string const name = entry.first.size() > 3 ? entry.first.substr(3) : std::string();
         bool const ready = name == "SwitchBlower" || name == "SwitchPowerSupply" || name == "SwitchTempSensor";
-        for (std::string const &element : entry.second.elements) {
-            if (ready)
-                out += "<" + name + " " + element + "/>\n";   // built with escaped values
-            else
+        for (SddText const &text : entry.second.elements) {
+            std::string_view const element = text.view();
+            if (ready) {
+                out += "<" + name + " ";
+                out += element;   // built with escaped values
+                out += "/>\n";
+            } else {
                 appendChild(out, name, encoded, "OID", element);
+            }
         }
     }
     unlockSetReader();

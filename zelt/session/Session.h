@@ -31,6 +31,7 @@
 #include "foundation/SanElement.h"
 #include "foundation/sdd.h"
 #include "rpc/TransactionTicket.h"
+#include "zelt/session/DeferredObjects.h"
 #include "zelt/session/NodePool.h"
 #include "zelt/session/ObjectTable.h"
 #include "zelt/session/PortCounterTable.h"
@@ -424,6 +425,13 @@ public:
     sdd* getFabricParent(sdd* object);
     sdd* getParentByType(sdd* object, unsigned short type);
     size_t ObjectCount();
+    // Whether the store holds an object under the key or makes it when asked
+    // (without making it).
+    bool HoldsObject(std::string_view key);
+    // The objects the store makes when first named (null until a maker
+    // gives it its table, which the store then owns). With the lock held.
+    DeferredObjects* Deferred() { return deferred_.get(); }
+    void SetDeferred(std::unique_ptr<DeferredObjects> table);
     // How many times an object has left the store (removed, cleared, or its
     // key changed). While it reads as it did when a key was found, that key
     // still names the object found then, which stays where it is: callers
@@ -454,8 +462,10 @@ private:
     void addPortCounters(unsigned char const* portWWN);
     // Drops the pending counter the key names: true when it was one.
     bool dropPendingCounter(std::string_view key);
-    // Makes every pending counter object.
+    // Makes every pending counter object, and every deferred one.
     void makeAllPendingCounters();
+    // The deferred object the key names, made now; null for any other key.
+    sdd* makeDeferred(std::string_view key);
 
     // One thread's walk state (see IsSessionGettingALlObjects).
     struct WalkState {
@@ -539,6 +549,7 @@ private:
     PortCounterTable pendingCounters_;
     // The objects the store holds under keys of that form (made or not).
     size_t counterObjects_ = 0;
+    std::unique_ptr<DeferredObjects> deferred_;
     // Raised with the lock held before an object leaves the store.
     std::atomic<uint64_t> removals_{0};
     // The holds that gave the lock up for a switch call and have not ended,

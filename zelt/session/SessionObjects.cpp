@@ -78,6 +78,7 @@ sdd* Session::findOrCreate(std::string_view key, unsigned short type, bool setTy
     // A pending counter is never in the store yet; it is made as its port's
     // discovery would have made it.
     if (sdd* made = makePendingCounter(key)) return made;
+    if (sdd* made = makeDeferred(key)) return made;
     return emplaceObject(key, type, setType, wwn);
 }
 
@@ -145,6 +146,22 @@ bool Session::dropPendingCounter(std::string_view key) {
     return pendingCounters_.take(wwnWord(wwn), counterBit(type));
 }
 
+sdd* Session::makeDeferred(std::string_view key) {
+    return deferred_ != nullptr && deferred_->count() != 0 ? deferred_->make(*this, key) : nullptr;
+}
+
+void Session::SetDeferred(std::unique_ptr<DeferredObjects> table) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    deferred_ = std::move(table);
+}
+
+bool Session::HoldsObject(std::string_view key) {
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    if (objects_.find(key) != objects_.end()) return true;
+    if (deferred_ != nullptr && deferred_->holds(key)) return true;
+    return makePendingCounter(key) != nullptr;
+}
+
 void Session::makeAllPendingCounters() {
     std::vector<std::string> keys;
     keys.reserve(pendingCounters_.count());
@@ -159,6 +176,8 @@ void Session::makeAllPendingCounters() {
         }
     });
     for (std::string const& key : keys) makePendingCounter(key);
+    if (deferred_ == nullptr) return;
+    for (std::string const& key : deferred_->keys()) makeDeferred(key);
 }
 
 sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn) {
@@ -210,9 +229,10 @@ sdd* Session::FindObjectNoSynch(std::string& key) { return findNoSynch(key); }
 sdd* Session::findNoSynch(std::string_view key) {
     auto it = objects_.find(key);
     if (it != objects_.end()) return &it->value;
-    if (pendingCounters_.empty()) return nullptr;
+    if (pendingCounters_.empty() && deferred_ == nullptr) return nullptr;
     std::lock_guard<CVstlMutex> hold(mutex_);
-    return makePendingCounter(key);
+    if (sdd* made = makePendingCounter(key)) return made;
+    return makeDeferred(key);
 }
 
 sdd* Session::FindFabricObject() {
@@ -222,7 +242,7 @@ sdd* Session::FindFabricObject() {
 
 size_t Session::ObjectCount() {
     std::lock_guard<CVstlMutex> hold(mutex_);
-    return objects_.size() + pendingCounters_.count();
+    return objects_.size() + pendingCounters_.count() + (deferred_ != nullptr ? deferred_->count() : 0);
 }
 
 void Session::ReserveObjects(size_t more, size_t ports) {
@@ -239,7 +259,9 @@ void Session::DeleteObject(std::string& key) {
     std::lock_guard<CVstlMutex> hold(mutex_);
     auto it = objects_.find(key);
     if (it == objects_.end()) {
-        dropPendingCounter(key);
+        // A deferred object leaves the store as a made one does.
+        if (!dropPendingCounter(key) && deferred_ != nullptr && deferred_->drop(key))
+            removals_.fetch_add(1, std::memory_order_acq_rel);
         return;
     }
     discardObject(it);
@@ -370,6 +392,10 @@ bool Session::RemoveObjects(std::string& key, bool cascade) {
 void Session::ClearAllSessionObjects() {
     std::lock_guard<CVstlMutex> hold(mutex_);
     pendingCounters_.clear();
+    if (deferred_ != nullptr && deferred_->count() != 0) {
+        deferred_->clear();
+        removals_.fetch_add(1, std::memory_order_acq_rel);
+    }
     if (openHolds_.empty()) {
         removals_.fetch_add(1, std::memory_order_acq_rel);
         objects_.clear();

@@ -2,16 +2,24 @@
 // undefined member names made as objects below the zone database objects,
 // their member maps, and the cleanups that tear the full and the active zone
 // database's objects down.
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <typeinfo>
 #include <new>
 #include <vector>
 
+#include "foundation/ObjID.h"
 #include "foundation/SanElement.h"
 #include "foundation/WWNUtil.h"
 #include "foundation/sdd.h"
+#include "zelt/session/NodePool.h"
+#include "zelt/session/ObjectTable.h"
+#include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningObjects.h"
+#include "zelt/zoning/WaitingZoning.h"
 #include "zelt/zoning/ZoningUtil.h"
 
 namespace {
@@ -116,9 +124,188 @@ void memberModifier(sdd* member, std::string const& name, EnumMemberType bits) {
     member->add("ZMType", zmType);
 }
 
-void copyOid(std::string const& text, OID_t* out) {
+void copyOid(std::string_view text, OID_t* out) {
     std::memset(out->oid, 0, sizeof out->oid);
-    std::strncpy(out->oid, text.c_str(), sizeof out->oid - 1);
+    std::memcpy(out->oid, text.data(), std::min(text.size(), sizeof out->oid - 1));
+}
+
+// The text of an object's "OID" (empty without one).
+std::string_view oidOf(sdd const* object) {
+    __atval const* oid = object->record("OID");
+    return oid != nullptr ? oid->text.view() : std::string_view();
+}
+
+// The zones and zone members of a session still to be made: each one's
+// identifier is handed out when it is entered under its parent, and its
+// object is made, exactly as it would have been made then, the first time
+// the session's store is asked for it. A zone database of many zones holds
+// one zone and two or more members a zone, most of them never asked for by
+// themselves. A zone's members, set while it waits, go into its "setMember"
+// when it is made.
+class DeferredZoning : public DeferredObjects {
+public:
+    struct Member {
+        Member(std::string_view parentOid, std::string_view memberName, EnumMemberType memberType)
+            : parent(parentOid), name(memberName), type(memberType) {}
+        SddText parent;  // the zone's or alias's identifier
+        SddText name;
+        EnumMemberType type;
+    };
+    struct Zone {
+        Zone(std::string_view parentOid, std::string_view zoneName, unsigned short type)
+            : parent(parentOid), name(zoneName), zoneType(type) {}
+        SddText parent;  // the zone database's identifier
+        SddText name;
+        unsigned short zoneType;
+        // Its members' identifiers, each after a byte of its length (empty:
+        // none, and no "setMember" then).
+        std::string members;
+    };
+
+    // Enters a member or a zone under its key: false when the key is held already.
+    bool enterMember(std::string_view key, std::string_view parent, std::string_view name, EnumMemberType type) {
+        return members_.try_emplace(key, parent, name, type).second;
+    }
+    bool enterZone(std::string_view key, std::string_view parent, std::string_view name, unsigned short type) {
+        return zones_.try_emplace(key, parent, name, type).second;
+    }
+    // A member's name, without making it: false for a key not waiting.
+    bool memberName(std::string_view key, std::string* name) const {
+        auto it = members_.find(key);
+        if (it == members_.end()) return false;
+        name->assign(it->value.name.view());
+        return true;
+    }
+    bool zoneWaits(std::string_view key) const { return !zones_.empty() && zones_.find(key) != zones_.end(); }
+    // A waiting zone's members from now on: false for a key not waiting.
+    bool setZoneMembers(std::string_view key, std::vector<std::string_view> const& ids) {
+        auto it = zones_.find(key);
+        if (it == zones_.end()) return false;
+        // An identifier field holds 47 characters: each length fits its byte.
+        auto kept = [](std::string_view id) { return !id.empty() && id.size() <= 255; };
+        size_t size = 0;
+        for (std::string_view id : ids)
+            if (kept(id)) size += 1 + id.size();
+        std::string packed(size, '\0');
+        char* at = size != 0 ? &packed[0] : nullptr;
+        for (std::string_view id : ids) {
+            if (!kept(id)) continue;
+            *at++ = static_cast<char>(id.size());
+            std::memcpy(at, id.data(), id.size());
+            at += id.size();
+        }
+        it->value.members.swap(packed);
+        return true;
+    }
+
+    sdd* make(Session& session, std::string_view key) override;
+    bool drop(std::string_view key) override { return members_.erase(key) || zones_.erase(key); }
+    bool holds(std::string_view key) const override {
+        return (!members_.empty() && members_.find(key) != members_.end()) || zoneWaits(key);
+    }
+    std::size_t count() const override { return members_.size() + zones_.size(); }
+    std::vector<std::string> keys() const override {
+        std::vector<std::string> out;
+        out.reserve(count());
+        for (auto& entry : members_) out.emplace_back(entry.key());
+        for (auto& entry : zones_) out.emplace_back(entry.key());
+        return out;
+    }
+    void clear() override {
+        members_.clear();
+        zones_.clear();
+    }
+
+private:
+    sdd* makeMember(Session& session, std::string_view key);
+    sdd* makeZone(Session& session, std::string_view key);
+
+    // The pools before the tables, which give their blocks back to them.
+    NodePool memberBlocks_, zoneBlocks_;
+    // Their lookups do not change them.
+    mutable ObjectTable<Member> members_{&memberBlocks_};
+    mutable ObjectTable<Zone> zones_{&zoneBlocks_};
+};
+
+// The session's table of zoning objects still to be made (made and given
+// to the session when none is there yet; null when it has another).
+DeferredZoning* deferredOf(Session* session) {
+    DeferredObjects* table = session->Deferred();
+    if (table == nullptr) {
+        session->SetDeferred(std::unique_ptr<DeferredObjects>(new DeferredZoning));
+        table = session->Deferred();
+    }
+    return typeid(*table) == typeid(DeferredZoning) ? static_cast<DeferredZoning*>(table) : nullptr;
+}
+
+DeferredZoning const* waitingIn(Session* session) {
+    DeferredObjects const* table = session->Deferred();
+    return table != nullptr && typeid(*table) == typeid(DeferredZoning) ? static_cast<DeferredZoning const*>(table)
+                                                                        : nullptr;
+}
+
+// The attributes after a member's name and parent, and after a zone's.
+void memberAttributes(sdd* object, std::string const& name, EnumMemberType type) {
+    object->add("EnumMemberType", static_cast<uint32_t>(type));
+    memberModifier(object, name, type);
+}
+
+void zoneAttributes(sdd* object, std::string const& name, unsigned short zoneType) {
+    object->add("ZoneType", zoneType);
+    unsigned short subType = 0;
+    if (zoneSubType(name, &subType)) object->add("ZoneSubType", subType);
+}
+
+sdd* DeferredZoning::make(Session& session, std::string_view key) {
+    if (sdd* made = makeMember(session, key)) return made;
+    return makeZone(session, key);
+}
+
+sdd* DeferredZoning::makeMember(Session& session, std::string_view key) {
+    if (members_.empty()) return nullptr;
+    auto it = members_.find(key);
+    if (it == members_.end()) return nullptr;
+    std::string oid(key), parent(it->value.parent.view()), name(it->value.name.view());
+    EnumMemberType const type = it->value.type;
+    // Out of the table first: its creation asks the store for the key again.
+    members_.erase(it);
+    sdd* object = session.CreateObject(22, oid);
+    if (object == nullptr) return nullptr;
+    if (object->getVerObj() == nullptr) object->setVerObj(new ZoneMember(&session));
+    object->addExact("MemberName", name);
+    object->addSet("setParent", parent);
+    memberAttributes(object, name, type);
+    return object;
+}
+
+sdd* DeferredZoning::makeZone(Session& session, std::string_view key) {
+    if (zones_.empty()) return nullptr;
+    auto it = zones_.find(key);
+    if (it == zones_.end()) return nullptr;
+    std::string oid(key), parent(it->value.parent.view()), name(it->value.name.view());
+    unsigned short const zoneType = it->value.zoneType;
+    std::string members = std::move(it->value.members);
+    zones_.erase(it);
+    sdd* object = session.CreateObject(10, oid);
+    if (object == nullptr) return nullptr;
+    if (object->getVerObj() == nullptr) object->setVerObj(new ::Zone(&session));
+    object->addExact("ZoneName", name);
+    object->addSet("setParent", parent);
+    zoneAttributes(object, name, zoneType);
+    for (size_t at = 0; at < members.size();) {
+        size_t const length = static_cast<unsigned char>(members[at]);
+        object->appendVec("setMember", std::string_view(members).substr(at + 1, length));
+        at += 1 + length;
+    }
+    return object;
+}
+
+// The type of the object the session holds under the identifier (0 for
+// none); one still to be made is not made for it.
+unsigned short heldType(Session* session, std::string& oid) {
+    DeferredObjects* deferred = session->Deferred();
+    if (deferred != nullptr && deferred->holds(oid)) return static_cast<unsigned short>(oidTypeOf(oid.c_str()));
+    return typeOf(session->FindObjectNoSynch(oid));
 }
 
 struct MakeArgs {
@@ -137,6 +324,25 @@ int makeObject(Kind kind, sdd* parent, std::string const& name, MakeArgs const& 
         __wwn key;
         LongToWWN(static_cast<unsigned long>(counterOf(session, kind)), key.bytes);
         stepCounter(session, kind, true);
+        // A member, and a zone of the full database, entered under its
+        // parent now and made when first asked for.
+        if (kind == Kind::Member || (kind == Kind::Zone && typeOf(parent) == 24)) {
+            char oid[20];
+            OIDUtil::writeTypeAndWWN(oid, k.type, key.bytes);
+            std::string_view const text(oid, sizeof oid);
+            if (DeferredZoning* waiting = deferredOf(session)) {
+                bool const entered = kind == Kind::Member
+                                         ? waiting->enterMember(text, oidOf(parent), name, args.memberType)
+                                         : waiting->enterZone(text, oidOf(parent), name, args.zoneType);
+                if (!entered) {
+                    stepCounter(session, kind, false);
+                    return ERR_NO_MEMORY;
+                }
+                parent->appendVec(kind == Kind::Member ? "setMember" : "setZone", text);
+                copyOid(text, out);
+                return 0;
+            }
+        }
         sdd* object = parentElement->CreateObject(k.type, key);
         if (object == nullptr) {
             stepCounter(session, kind, false);
@@ -159,23 +365,18 @@ int makeObject(Kind kind, sdd* parent, std::string const& name, MakeArgs const& 
                 parent->addVec("setZone", object);
             else if (parentType == 25)
                 parent->addVec("setMember", object);
-            object->add("ZoneType", args.zoneType);
-            unsigned short subType = 0;
-            if (zoneSubType(name, &subType)) object->add("ZoneSubType", subType);
+            zoneAttributes(object, name, args.zoneType);
             break;
         }
         case Kind::Member:
             parent->addVec("setMember", object);
-            object->add("EnumMemberType", static_cast<uint32_t>(args.memberType));
-            memberModifier(object, name, args.memberType);
+            memberAttributes(object, name, args.memberType);
             break;
         case Kind::Undefined:
             parent->addVec("setMember", object);
             break;
         }
-        std::string oid;
-        object->get("OID", oid);
-        copyOid(oid, out);
+        copyOid(oidOf(object), out);
         return 0;
     } catch (std::bad_alloc const&) {
         return ERR_NO_MEMORY;
@@ -199,6 +400,40 @@ std::vector<std::string> vectorOf(sdd const* object, char const* key) {
 }
 
 }  // namespace
+
+bool waiting::zoneWaits(Session* session, std::string_view oid) {
+    if (oid.size() != 20 || oid.compare(0, 4, "000a") != 0) return false;  // a zone's identifier
+    DeferredZoning const* table = waitingIn(session);
+    return table != nullptr && table->zoneWaits(oid);
+}
+
+bool waiting::setZoneMembers(Session* session, std::string_view oid, std::vector<std::string_view> const& ids) {
+    DeferredZoning* table = session->Deferred() != nullptr ? deferredOf(session) : nullptr;
+    return table != nullptr && table->setZoneMembers(oid, ids);
+}
+
+int waiting::enterMember(Session* session, std::string_view parentOid, std::string_view name, EnumMemberType type,
+                         OID_t* out) {
+    if (session == nullptr || out == nullptr) return ERR_INVALID_PARAMETER;
+    try {
+        DeferredZoning* table = deferredOf(session);
+        if (table == nullptr) return ERR_BAD_OBJECT;
+        __wwn key;
+        LongToWWN(static_cast<unsigned long>(counterOf(session, Kind::Member)), key.bytes);
+        stepCounter(session, Kind::Member, true);
+        char oid[20];
+        OIDUtil::writeTypeAndWWN(oid, 22, key.bytes);
+        std::string_view const text(oid, sizeof oid);
+        if (!table->enterMember(text, parentOid, name, type)) {
+            stepCounter(session, Kind::Member, false);
+            return ERR_NO_MEMORY;
+        }
+        copyOid(text, out);
+        return 0;
+    } catch (std::bad_alloc const&) {
+        return ERR_NO_MEMORY;
+    }
+}
 
 int ZoningUtil::createZoneSetMapObject(sdd* parent, std::string name, unsigned short activate, OID_t* out) {
     MakeArgs a;
@@ -239,7 +474,7 @@ void ZoningUtil::deleteExcessObjectFromGlobalMap(void* map, std::string key, std
         for (auto const& entry : *it->second) {
             if (holdsMember(object, entry.second)) continue;
             std::string oid = entry.second;
-            unsigned short type = typeOf(session_->FindObjectNoSynch(oid));
+            unsigned short type = heldType(session_, oid);
             bool destroy = (key == ZoningKeys::FZDBZ && (type == 22 || type == 65531)) ||
                            key == ZoningKeys::FZDBZALIAS || (key == ZoningKeys::FZDBZSET && type == 65531) ||
                            key == ZoningKeys::AZDBZ;
@@ -273,7 +508,14 @@ int ZoningUtil::updateZoningObjectMemberMap(void* map, std::string key, std::str
             maps->erase(it);
         }
         std::unique_ptr<ZoningNameMap> fresh(new ZoningNameMap);
+        DeferredZoning const* waiting = waitingIn(session_);
         for (std::string const& oid : members) {
+            // A member still to be made (type 22) is not made for its name.
+            std::string waitingName;
+            if (waiting != nullptr && waiting->memberName(oid, &waitingName)) {
+                if (key != ZoningKeys::FZDBZSET) fresh->emplace(waitingName, oid);
+                continue;
+            }
             std::string k = oid;
             sdd* member = session_->FindObject(k);
             if (member == nullptr) continue;
@@ -328,8 +570,8 @@ void tearDown(ZoningUtil& zoning, Session* session, ZoningMemberMaps* maps, Admi
         if (entry.second == nullptr) continue;
         for (auto const& member : *entry.second) {
             std::string oid = member.second;
-            sdd* object = session->FindObjectNoSynch(oid);
-            if (object != nullptr && admit(typeOf(object))) zoning.destroyObject(oid);
+            unsigned short const type = heldType(session, oid);
+            if (type != 0 && admit(type)) zoning.destroyObject(oid);
         }
         delete entry.second;
     }

@@ -52,7 +52,7 @@ std::string liveEntry(Session* session, ZoningNameMap const* map, std::string co
     if (map == nullptr) return "";
     auto const found = map->find(name);
     if (found == map->end()) return "";
-    return session->FindObject(found->second.c_str()) != nullptr ? found->second : "";
+    return session->HoldsObject(found->second.text()) ? found->second : "";
 }
 
 ZoningNameMap const* memberMapOf(ZoningMemberMaps const* maps, std::string const& name) {

@@ -22,6 +22,7 @@
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/objects/ObjectModelUtil.h"
+#include "zelt/zoning/WaitingZoning.h"
 
 namespace {
 
@@ -195,8 +196,11 @@ struct Pending {
 // database read in the map's own order finds each name at the entry after
 // the one found before (one comparison, no descent of the tree, the next
 // node most likely near in memory); a name in any other place is looked up
-// as usual. Each kind of lookup keeps its own place (Lane), and the walk
-// erases entries only through erase, which forgets a place at the entry.
+// as usual. A name not found leaves the place where it would go, so that
+// entering it there right after (a new database, read in the map's order,
+// enters each name after the one before) takes no descent either. Each kind
+// of lookup keeps its own place (Lane), and the walk erases entries only
+// through erase, which forgets a place at the entry.
 template <class Map>
 class Ordered {
 public:
@@ -205,6 +209,7 @@ public:
 
     explicit Ordered(Map& map) : map_(map) {
         for (iterator& at : at_) at = map_.end();
+        for (iterator& gap : gap_) gap = map_.end();
     }
     Map& map() { return map_; }
     iterator end() { return map_.end(); }
@@ -213,29 +218,53 @@ public:
         iterator& at = at_[lane];
         if (at != map_.end()) {
             iterator const next = std::next(at);
-            if (next != map_.end() && std::string_view(next->first) == name) return at = next;
+            if (next != map_.end()) {
+                std::string_view const after(next->first);
+                if (after == name) return at = next;
+                // Between the place and the entry after it: not in the map.
+                if (std::string_view(at->first) < name && name < after) return missed(lane, name, next);
+            } else if (std::string_view(at->first) < name) {
+                return missed(lane, name, next);
+            }
             if (std::string_view(at->first) == name) return at;
         }
-        return at = map_.find(name);
+        iterator const bound = map_.lower_bound(name);
+        if (bound != map_.end() && std::string_view(bound->first) == name) return at = bound;
+        return missed(lane, name, bound);
     }
     void erase(iterator it) {
         for (iterator& at : at_)
             if (at == it) at = map_.end();
+        for (iterator& gap : gap_)
+            if (gap == it) gap = std::next(it);
         map_.erase(it);
         ++erased_;
     }
     // The entry under name, made (value-initialised) when there is none.
     typename Map::value_type& enter(std::string_view name, Lane lane = kContainers) {
-        iterator const it = map_.try_emplace(std::string(name)).first;
+        std::string key(name);
+        iterator const hint = missedName_[lane] == name ? gap_[lane] : map_.end();
+        iterator const it = map_.try_emplace(hint, std::move(key));
         at_[lane] = it;
+        missedName_[lane].clear();
         return *it;
     }
     // Entries erased through this object so far.
     size_t erased() const { return erased_; }
 
 private:
+    // A name not in the map, and the entry it would go before.
+    iterator missed(Lane lane, std::string_view name, iterator before) {
+        gap_[lane] = before;
+        missedName_[lane].assign(name.data(), name.size());
+        at_[lane] = map_.end();
+        return map_.end();
+    }
+
     Map& map_;
     iterator at_[kLanes];
+    iterator gap_[kLanes];
+    std::string missedName_[kLanes];
     size_t erased_ = 0;
 };
 
@@ -279,16 +308,26 @@ bool eachMemberPart(EnumZoningObjectType kind, ZIRE_MemberVector const* list, Fi
     return true;
 }
 
-void describeMembers(std::string& out, EnumZoningObjectType kind, ZIRE_MemberVector const* list) {
-    out.clear();
-    auto field = [&out](uint32_t value) {
-        out.append(reinterpret_cast<char const*>(&value), sizeof value);
+// extra: room kept after them (for the identifiers).
+void describeMembers(std::string& out, EnumZoningObjectType kind, ZIRE_MemberVector const* list, size_t extra) {
+    // Measured first, then written into place: one allocation at most.
+    size_t size = 0;
+    eachMemberPart(
+        kind, list, [&size](uint32_t) { return (size += sizeof(uint32_t), true); },
+        [&size](char const* text) { return (size += sizeof(uint32_t) + std::strlen(text), true); });
+    out.reserve(size + extra);
+    out.resize(size);
+    char* at = &out[0];
+    auto field = [&at](uint32_t value) {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
         return true;
     };
     eachMemberPart(kind, list, field, [&](char const* text) {
         size_t const length = std::strlen(text);
         field(static_cast<uint32_t>(length));
-        out.append(text, length);
+        std::memcpy(at, text, length);
+        at += length;
         return true;
     });
 }
@@ -332,6 +371,13 @@ void keepIds(std::string& text, std::vector<std::string_view> const& ids) {
         text += static_cast<char>(length);
         text.append(id.data(), length);
     }
+}
+
+// The room keepIds takes for the identifiers.
+size_t keptIdBytes(std::vector<std::string_view> const& ids) {
+    size_t bytes = 0;
+    for (std::string_view id : ids) bytes += 1 + std::min(id.size(), sizeof(OID_t::oid) - 1);
+    return bytes;
 }
 
 // The identifiers keepIds kept in the text from `at` on, each given to put.
@@ -387,15 +433,18 @@ public:
 
     ZoningUtil& zu;
 
-// The object a map entry names in the session (null when none), remembered
-// in the entry for the walks after this one.
-sdd* objectOf(ZoningOid const& oid) {
+// Whether the session holds the object a map entry names: made (*object,
+// remembered in the entry for the walks after this one), or a zone still to
+// be made (*object null; it is not made for this).
+bool present(ZoningOid const& oid, sdd** object) {
     uint64_t const removals = session_->ObjectRemovals();  // read first: a removal meanwhile forgets it
-    if (sdd* known = oid.known(removals)) return known;
-    if (oid.empty()) return nullptr;
-    sdd* found = session_->FindObject(oid.c_str());
-    if (found != nullptr) oid.remember(found, removals);
-    return found;
+    *object = oid.known(removals);
+    if (*object != nullptr) return true;
+    if (oid.empty()) return false;
+    if (waiting::zoneWaits(session_, oid.text())) return true;
+    *object = session_->FindObject(oid.c_str());
+    if (*object != nullptr) oid.remember(*object, removals);
+    return *object != nullptr;
 }
 
 // Whether the identifier is of an object of that type: its first four
@@ -406,30 +455,32 @@ static bool ofKind(ZoningOid const& oid, unsigned short kind) { return oidTypeOf
 // the map lacks it or names an object the session no longer holds, or one
 // of another kind than 'kind' (the name changed kind on the switch: the
 // object of the old kind is not the one the switch now holds).
-// found: the object when the map named one the session holds (null when it
-// was made).
+// found: the object when the map named one the session holds made (null
+// when it was made now or is still to be made); inMap: whether the map named
+// one the session holds.
 template <class Create>
 int lookupOrCreate(Names& map, std::string_view name, unsigned short kind, Create const& create, Id& id,
                    sdd** found = nullptr, Names::Lane lane = Names::kContainers,
-                   ZoningNameMap::value_type** entry = nullptr) {
+                   ZoningNameMap::value_type** entry = nullptr, bool* inMap = nullptr) {
+    sdd* held = nullptr;
+    if (inMap != nullptr) *inMap = true;
     // An entry the caller knows the map holds, when it is the name's and
     // names an object of the kind the session holds: no lookup.
     if (entry != nullptr && *entry != nullptr && std::string_view((*entry)->first) == name &&
-        ofKind((*entry)->second, kind)) {
-        if (sdd* held = objectOf((*entry)->second)) {
-            if (found != nullptr) *found = held;
-            id = &(*entry)->second.text();
-            return 0;
-        }
+        ofKind((*entry)->second, kind) && present((*entry)->second, &held)) {
+        if (found != nullptr) *found = held;
+        id = &(*entry)->second.text();
+        return 0;
     }
     auto const known = map.find(name, lane);
-    sdd* held = known != map.end() && ofKind(known->second, kind) ? objectOf(known->second) : nullptr;
+    bool const there = known != map.end() && ofKind(known->second, kind) && present(known->second, &held);
     if (found != nullptr) *found = held;
-    if (held != nullptr) {
+    if (there) {
         id = &known->second.text();
         if (entry != nullptr) *entry = &*known;
         return 0;
     }
+    if (inMap != nullptr) *inMap = false;
     if (known != map.end()) map.erase(known);
     if (entry != nullptr) *entry = nullptr;
     OID_t made;
@@ -443,27 +494,30 @@ int lookupOrCreate(Names& map, std::string_view name, unsigned short kind, Creat
     return 0;
 }
 
-// A member of a container found in its member map, or made under the
-// container (when the session holds it) and entered; null when neither.
-// object: the member's object when the map named one the session holds
-// (null when it was made).
+// A member of a container found in its member map, or made with create
+// (when the session holds the container: canMake) and entered; null when
+// neither. object: the member's object when the map named one the session
+// holds made (null when it was made now or is still to be made).
 template <class Create>
-int memberOf(ZoningNameMap& inner, sdd* container, std::string_view memberName, Create const& create, Id& id,
+int memberOf(ZoningNameMap& inner, bool canMake, std::string_view memberName, Create const& create, Id& id,
              sdd** object = nullptr) {
     id = nullptr;
     if (object != nullptr) *object = nullptr;
     auto const known = inner.find(memberName);
-    sdd* const held = known != inner.end() ? objectOf(known->second) : nullptr;
-    if (held != nullptr) {
-        id = &known->second.text();
-        if (object != nullptr) *object = held;
-        return 0;
+    if (known != inner.end()) {
+        // A member still to be made stays so: its record's build makes it.
+        sdd* const held = known->second.known(session_->ObjectRemovals());
+        if (held != nullptr || (!known->second.empty() && session_->HoldsObject(known->second.text()))) {
+            id = &known->second.text();
+            if (object != nullptr) *object = held;
+            return 0;
+        }
+        inner.erase(known);
     }
-    if (known != inner.end()) inner.erase(known);
-    if (container == nullptr) return 0;
+    if (!canMake) return 0;
     OID_t made;
     std::memset(&made, 0, sizeof made);
-    int const rc = create(container, &made);
+    int const rc = create(&made);
     if (rc != 0) return rc;
     id = &(inner[std::string(memberName)] = textOf(made)).text();
     return 0;
@@ -579,11 +633,9 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
                 if (inner == nullptr) inner = innerMapOf(memberMaps, name);
                 sdd* object = nullptr;
                 rc = walk.memberOf(
-                    *inner, zone, mn,
-                    [&](sdd* parent, OID_t* made) {
-                        return createZoneMemberMapObject(parent, std::string(mn), k, made);
-                    },
-                    e, &object);
+                    *inner, zone != nullptr, mn,
+                    [&](OID_t* made) { return createZoneMemberMapObject(zone, std::string(mn), k, made); }, e,
+                    &object);
                 if (rc != 0) return rc;
                 if (has(e)) {
                     rc = walk.zoneMemberRecord(*e, zone, k, out, object);
@@ -682,8 +734,9 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         ZIRE_MemberVector const* list = o->getZoningObjectMembers();
         size_t const n = list != nullptr ? list->size() : 0;
         Id z = nullptr;
-        sdd* held = nullptr;  // the container, when the map named it
-        uint64_t const removals = session_->ObjectRemovals();  // read first, as objectOf does
+        sdd* held = nullptr;  // the container, when the map named it made
+        bool inMap = false;   // whether the map named it
+        uint64_t const removals = session_->ObjectRemovals();  // read first, as present does
         int rc = 0;
         bool record = false;
         if (ot == EnumZoningObjectType::ZoneSet) {
@@ -691,20 +744,20 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             rc = walk.lookupOrCreate(
                 nameMap, name, kZoneSet,
                 [&](OID_t* made) { return createZoneSetMapObject(fzdb, std::string(name), active ? 1 : 0, made); },
-                z, &held, Names::kContainers, &entryAt);
+                z, &held, Names::kContainers, &entryAt, &inMap);
             record = recordOf(ot);
         } else if (isZone(ot)) {
             unsigned short const zoneType = convertZireToZeltZoneType(ot);
             rc = walk.lookupOrCreate(
                 nameMap, name, kZone,
                 [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(name), zoneType, made); }, z,
-                &held, Names::kContainers, &entryAt);
+                &held, Names::kContainers, &entryAt, &inMap);
             record = recordOf(ot);
         } else if (ot == EnumZoningObjectType::ZoneAlias) {
             rc = walk.lookupOrCreate(
                 nameMap, name, kAlias,
                 [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(name), made); }, z, &held,
-                Names::kContainers, &entryAt);
+                Names::kContainers, &entryAt, &inMap);
             record = recordOf(ot);
         } else {
             continue;  // ZonePro and anything else: not walked
@@ -749,7 +802,24 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 placeOid(r->Owner, fzdbText, sid);
             }
         }
-        sdd* container = held != nullptr ? held : session_->FindObject(z->c_str());
+        // The container: made, or a zone still to be made (made only for
+        // what needs the object itself).
+        sdd* container = held;
+        bool waits = false;
+        if (container == nullptr) {
+            if (isZone(ot) && waiting::zoneWaits(session_, *z))
+                waits = true;
+            else
+                container = session_->FindObject(z->c_str());
+        }
+        auto made = [&]() -> sdd* {
+            if (waits) {
+                container = session_->FindObject(z->c_str());
+                waits = false;
+            }
+            return container;
+        };
+        bool const holdsContainer = container != nullptr || waits;
         // The container's member map in its set of maps, found once it is needed.
         MemberMaps& maps = ot == EnumZoningObjectType::ZoneSet ? setMaps : isZone(ot) ? zoneMaps : aliasMaps;
         ZoningNameMap* inner = nullptr;
@@ -765,7 +835,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         // gains without a zoning call.)
         bool const remember = keep && ot != EnumZoningObjectType::ZoneQl && entry != nullptr;
         ZoningOid::Seen* const seen = remember ? entry->seen() : nullptr;
-        if (seen != nullptr && held != nullptr && !memberRecords && !undefinedRecords &&
+        if (seen != nullptr && inMap && holdsContainer && !memberRecords && !undefinedRecords &&
             seen->stamp.stands(holds, removals) && sameMembers(seen->text, seen->read, ot, list)) {
             eachKeptId(seen->text, seen->read, [&entries](std::string_view id) { entries.put(id); });
             seen->stamp.holds = holds;
@@ -787,12 +857,10 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             EnumMemberType const k = m->getZoningMemberType();
             Id e = nullptr;
             std::string sw;
-            auto makeMember = [&](sdd* parent, OID_t* made) {
-                return createZoneMemberMapObject(parent, std::string(mn), k, made);
-            };
-            auto makeUndefined = [&](sdd* parent, OID_t* made) {
-                return createUndefinedMapObject(parent, std::string(mn), made);
-            };
+            // A new member waits to be made; the container's list of
+            // members is set below.
+            auto makeMember = [&](OID_t* id) { return waiting::enterMember(session_, *z, mn, k, id); };
+            auto makeUndefined = [&](OID_t* id) { return createUndefinedMapObject(made(), std::string(mn), id); };
             if (ot == EnumZoningObjectType::ZoneSet) {
                 if (zoneKind(k)) {
                     unsigned short const zoneType = convertZireMemberTypeToZeltZoneType(k);
@@ -801,7 +869,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                         [&](OID_t* made) { return createZoneMapObject(fzdb, std::string(mn), zoneType, made); }, e,
                         nullptr, Names::kMembers);
                 } else if (untypedName(k)) {
-                    rc = walk.memberOf(innerMap(), container, mn, makeUndefined, e);
+                    rc = walk.memberOf(innerMap(), holdsContainer, mn, makeUndefined, e);
                     if (rc == 0 && undefinedRecords && has(e)) rc = walk.undefinedRecord(*e, mn, out);
                 }
             } else if (isZone(ot)) {
@@ -812,22 +880,22 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                         nullptr, Names::kMembers);
                 } else if (deviceKind(k)) {
                     sdd* object = nullptr;
-                    rc = walk.memberOf(innerMap(), container, mn, makeMember, e, &object);
+                    rc = walk.memberOf(innerMap(), holdsContainer, mn, makeMember, e, &object);
                     if (rc == 0 && memberRecords && has(e))
-                        rc = walk.zoneMemberRecord(*e, container, k, out, object);
+                        rc = walk.zoneMemberRecord(*e, made(), k, out, object);
                 } else if (untypedName(k)) {
                     if (ot == EnumZoningObjectType::ZoneQl) sw = switchIdOf(std::string(mn));
                     if (!sw.empty() && session_->FindObject(sw.c_str()) != nullptr) {
                         e = &sw;
                     } else {
-                        rc = walk.memberOf(innerMap(), container, mn, makeUndefined, e);
+                        rc = walk.memberOf(innerMap(), holdsContainer, mn, makeUndefined, e);
                         if (rc == 0 && undefinedRecords && has(e)) rc = walk.undefinedRecord(*e, mn, out);
                     }
                 }
             } else {  // alias: every member, whatever its kind
                 sdd* object = nullptr;
-                rc = walk.memberOf(innerMap(), container, mn, makeMember, e, &object);
-                if (rc == 0 && memberRecords && has(e)) rc = walk.zoneMemberRecord(*e, container, k, out, object);
+                rc = walk.memberOf(innerMap(), holdsContainer, mn, makeMember, e, &object);
+                if (rc == 0 && memberRecords && has(e)) rc = walk.zoneMemberRecord(*e, made(), k, out, object);
             }
             if (rc != 0) return rc;
             entries.put(e);
@@ -841,11 +909,14 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                 }
             }
         }
-        if (container != nullptr) container->setVec("setMember", found);
-        if (remember && container != nullptr) {
+        if (container != nullptr)
+            container->setVec("setMember", found);
+        else if (waits)
+            waiting::setZoneMembers(session_, *z, found);
+        if (remember && holdsContainer) {
             ZoningOid::Seen& now = entry->see();
             now.stamp = ListingStamp{holds, removals};
-            describeMembers(now.text, ot, list);
+            describeMembers(now.text, ot, list, keptIdBytes(found));
             now.read = now.text.size();
             keepIds(now.text, found);
         } else if (entry != nullptr) {

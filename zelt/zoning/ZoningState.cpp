@@ -116,7 +116,7 @@ ZoningOIDSet* ZoningUtil::getDeletionSet() {
 bool ZoningUtil::destroyObject(std::string const& oid) {
     if (session_ == nullptr) return false;
     std::string key = oid;
-    if (session_->FindObjectNoSynch(key) == nullptr) return false;
+    if (!session_->HoldsObject(key)) return false;  // an object still to be made is not made for it
     session_->DeleteObject(key);
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include "foundation/sdd.h"
 #include "zelt/session/Session.h"
+#include "zelt/zoning/WaitingZoning.h"
 #include "zelt/zoning/ZoningObjects.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_Ifc.h"
@@ -332,6 +333,77 @@ TEST_F(ZoningState, ObjectTreeIdentifiersNamesAndModifiers) {
     EXPECT_FALSE(set->vecExists("setZone") || set->vecExists("setMember"));
     EXPECT_TRUE(find(zone)->setExists("setParent", set));
     EXPECT_TRUE(full->vecExists("setZoneSet", set));
+}
+
+// Zones of the full database and zone members get their identifiers at
+// once and their objects the first time the store is asked for them: counts,
+// lookups, removals one by one or by parent and the end of the store meet
+// them as if they had been made at once, and each is made as it would have
+// been then (a zone with the members it was given meanwhile, or none).
+TEST_F(ZoningState, ZonesAndMembersAreMadeWhenFirstAskedFor) {
+    size_t const before = session->ObjectCount();
+    std::string const zone = makeZone("z1");
+    std::string const bare = makeZone("z2");
+    auto member = [&](char const* name, M type) {
+        OID_t out{};
+        EXPECT_EQ(0, waiting::enterMember(session, zone, name, type, &out));
+        return std::string(out.oid);
+    };
+    std::string const m1 = member("1,2", M::DomainPort);
+    std::string const m2 = member("10:00:00:00:c9:00:00:01(3)", static_cast<M>(4 | 16));
+    std::string const m3 = member("1,3", M::DomainPort);
+    EXPECT_EQ(before + 5, session->ObjectCount());
+    EXPECT_TRUE(session->HoldsObject(zone) && session->HoldsObject(m1));
+    EXPECT_TRUE(full->vecExists("setZone", zone) && full->vecExists("setZone", bare));
+    EXPECT_TRUE(waiting::zoneWaits(session, zone));
+    ASSERT_TRUE(waiting::setZoneMembers(session, zone, {m1, m2, m3}));
+    EXPECT_FALSE(waiting::setZoneMembers(session, m1, {m1}));  // no zone
+
+    sdd* z1 = find(zone);
+    ASSERT_NE(nullptr, z1);
+    EXPECT_FALSE(waiting::zoneWaits(session, zone));
+    std::string text;
+    EXPECT_TRUE(z1->get("ZoneName", text) && text == "z1");
+    EXPECT_EQ(1, flagOf(z1, "ZoneType"));
+    EXPECT_EQ(10, flagOf(z1, "ObjType"));
+    EXPECT_TRUE(z1->setExists("setParent", full));
+    std::vector<std::string> held;
+    sdd::VecIterator at = 0;
+    ASSERT_TRUE(z1->getIteratorStart("setMember", &at));
+    while (z1->vecNext("setMember", text, &at)) held.push_back(text);
+    EXPECT_EQ((std::vector<std::string>{m1, m2, m3}), held);
+    sdd* z2 = find(bare);
+    ASSERT_NE(nullptr, z2);
+    EXPECT_FALSE(z2->vecExists("setMember"));
+
+    sdd* second = find(m2);
+    ASSERT_NE(nullptr, second);
+    EXPECT_TRUE(second->get("MemberName", text) && text == "10:00:00:00:c9:00:00:01(3)");
+    EXPECT_TRUE(second->get("ZoneMemberModifier", text) && text == "3");
+    EXPECT_EQ(1, flagOf(second, "ZMType"));
+    EXPECT_EQ(22, flagOf(second, "ObjType"));
+    EXPECT_TRUE(second->setExists("setParent", z1));
+    EXPECT_EQ(before + 5, session->ObjectCount());
+
+    // One removed unmade: a removal as any other.
+    uint64_t const removals = session->ObjectRemovals();
+    std::string key = m1;
+    session->DeleteObject(key);
+    EXPECT_LT(removals, session->ObjectRemovals());
+    EXPECT_FALSE(session->HoldsObject(m1));
+    EXPECT_EQ(nullptr, find(m1));
+    EXPECT_EQ(before + 4, session->ObjectCount());
+    // Its zone removed with what it holds: the unmade member goes with it.
+    EXPECT_TRUE(session->RemoveObjects(key = zone, true));
+    EXPECT_EQ(nullptr, find(m3));
+    EXPECT_EQ(nullptr, find(m2));
+    EXPECT_EQ(before + 1, session->ObjectCount());
+    // The end of the store ends the unmade ones too.
+    std::string const last = member("1,4", M::DomainPort);
+    EXPECT_TRUE(session->HoldsObject(last));
+    session->ClearAllSessionObjects();
+    EXPECT_EQ(0u, session->ObjectCount());
+    EXPECT_FALSE(session->HoldsObject(last));
 }
 
 TEST_F(ZoningState, MemberMapsFollowTheObjectsMembers) {
