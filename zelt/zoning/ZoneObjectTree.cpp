@@ -215,6 +215,10 @@ public:
         members_.clear();
         zones_.clear();
     }
+    void reserve(std::size_t zones, std::size_t members) {
+        zones_.reserve(zones_.size() + zones);
+        members_.reserve(members_.size() + members);
+    }
 
 private:
     sdd* makeMember(Session& session, std::string_view key);
@@ -405,6 +409,14 @@ bool waiting::zoneWaits(Session* session, std::string_view oid) {
     if (oid.size() != 20 || oid.compare(0, 4, "000a") != 0) return false;  // a zone's identifier
     DeferredZoning const* table = waitingIn(session);
     return table != nullptr && table->zoneWaits(oid);
+}
+
+void waiting::reserve(Session* session, std::size_t zones, std::size_t members) {
+    try {
+        if (DeferredZoning* table = deferredOf(session)) table->reserve(zones, members);
+    } catch (std::exception const&) {
+        // Without the room the tables grow as they fill.
+    }
 }
 
 bool waiting::setZoneMembers(Session* session, std::string_view oid, std::vector<std::string_view> const& ids) {

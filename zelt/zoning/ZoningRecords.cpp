@@ -10,6 +10,7 @@
 // records come before the record of the object that holds it.
 #include "zelt/zoning/ZoningUtil.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -366,10 +367,16 @@ bool sameMembers(std::string const& text, size_t read, EnumZoningObjectType kind
 // each as a byte of its length (the most an identifier field holds, which
 // is all a record takes of it) and its characters.
 void keepIds(std::string& text, std::vector<std::string_view> const& ids) {
+    size_t bytes = 0;
+    for (std::string_view id : ids) bytes += 1 + std::min(id.size(), sizeof(OID_t::oid) - 1);
+    size_t const start = text.size();
+    text.resize(start + bytes);  // written in place
+    char* at = bytes != 0 ? &text[start] : nullptr;
     for (std::string_view id : ids) {
         size_t const length = std::min(id.size(), sizeof(OID_t::oid) - 1);
-        text += static_cast<char>(length);
-        text.append(id.data(), length);
+        *at++ = static_cast<char>(length);
+        std::memcpy(at, id.data(), length);
+        at += length;
     }
 }
 
@@ -423,6 +430,41 @@ void fetchAhead(ZIRE_ObjectVector const& v, std::vector<ZoningNameMap::value_typ
             __builtin_prefetch(seen->text.data());
             if (seen->text.size() > 64) __builtin_prefetch(seen->text.data() + 64);
         }
+}
+
+// A new member of a zone whose member map is pending: its name and identifier.
+struct PendingMember {
+    std::string_view name;
+    OID_t id;
+};
+
+// A zone's pending member map (ZoningMapSet::PendingZoneMaps) written after
+// the others, in place.
+void appendPendingZoneMap(std::string& out, std::string_view zone, std::vector<PendingMember> const& members) {
+    auto idOf = [](PendingMember const& m) {
+        return std::string_view(m.id.oid, strnlen(m.id.oid, sizeof m.id.oid - 1));
+    };
+    size_t size = 2 * sizeof(uint32_t) + zone.size();
+    for (PendingMember const& m : members) size += 2 * sizeof(uint32_t) + m.name.size() + idOf(m).size();
+    size_t const start = out.size();
+    out.resize(start + size);
+    char* at = &out[start];
+    auto field = [&at](size_t value) {
+        uint32_t const word = static_cast<uint32_t>(value);
+        std::memcpy(at, &word, sizeof word);
+        at += sizeof word;
+    };
+    auto text = [&](std::string_view t) {
+        field(t.size());
+        std::memcpy(at, t.data(), t.size());
+        at += t.size();
+    };
+    text(zone);
+    field(members.size());
+    for (PendingMember const& m : members) {
+        text(m.name);
+        text(idOf(m));
+    }
 }
 
 // What the two walks share: the session, the lookups that find or make the
@@ -654,11 +696,14 @@ int ZoningUtil::activeZoneDbRecords(unsigned short type, ZIRE_ObjectVector* obje
 
 int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* objects, char const* activeZoneSet,
                                   std::vector<ObjTypeGeneric*>& out, bool alone) {
-    std::string const fabric = session_ != nullptr ? session_->GetFabricOIDText() : std::string();
-    auto* names = static_cast<ZoningNameMap*>(getZoningMapForFabric(fabric, "FZDB"));
-    auto* setMembers = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "FZDBZSET"));
-    auto* aliasMembers = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "FZDBZALIAS"));
-    auto* zoneMembers = static_cast<ZoningMemberMaps*>(getZoningMapForFabric(fabric, "FZDBZ"));
+    ZoningMapSet* const mapSet = session_ != nullptr ? session_->getZoningMapSet() : nullptr;
+    // The containers as they are: the zones' member maps still pending stay
+    // so (see below).
+    auto raw = [mapSet](char const* key) { return mapSet != nullptr ? mapSet->find(key) : nullptr; };
+    auto* names = static_cast<ZoningNameMap*>(raw(ZoningKeys::FZDB));
+    auto* setMembers = static_cast<ZoningMemberMaps*>(raw(ZoningKeys::FZDBZSET));
+    auto* aliasMembers = static_cast<ZoningMemberMaps*>(raw(ZoningKeys::FZDBZALIAS));
+    auto* zoneMembers = static_cast<ZoningMemberMaps*>(raw(ZoningKeys::FZDBZ));
     if (names == nullptr || setMembers == nullptr || aliasMembers == nullptr || zoneMembers == nullptr)
         return ORV_ERR_NO_MEMORY;
     Names nameMap(*names);
@@ -682,7 +727,6 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     // listing inside another zoning operation may follow or precede changes
     // of that operation); the count of holds it is in.
     ZoningMutex& zoningState = session_->zoningMutex();
-    ZoningMapSet* const mapSet = session_->getZoningMapSet();
     bool const keep = alone && zoningState.heldByCaller() && mapSet != nullptr;
     uint64_t const holds = zoningState.holdsTaken();
     uint64_t const removalsBefore = session_->ObjectRemovals();
@@ -691,6 +735,23 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         lastOrder = &mapSet->fullListingOrder.entries;
     std::vector<ZoningNameMap::value_type*> order;  // this listing's
     if (keep) order.reserve(objects->size());
+
+    // The member maps of zones new to "FZDBZ" whose members are all new:
+    // written to the map set's pending ones (one text for all), not made
+    // one map and one entry at a time; what hands "FZDBZ" out puts them in
+    // first. Only a listing alone in its hold adds to them, in the order of
+    // their names (so that none comes twice), and only after those of an
+    // earlier listing are in; the walk puts them in before it uses "FZDBZ"
+    // itself.
+    ZoningMapSet::PendingZoneMaps* const pendingMaps = keep ? &mapSet->pendingZoneMaps : nullptr;
+    bool pendingFromBefore = pendingMaps != nullptr && pendingMaps->zones != 0;
+    std::string lastPending;
+    auto settlePending = [&] {
+        if (mapSet->pendingZoneMaps.zones != 0) mapSet->enterPendingZoneMaps();
+        pendingFromBefore = false;
+    };
+    // A zone's new members by name, while it is written to the pending maps.
+    std::vector<PendingMember> pendingMembers;
 
     // The records of the containers, made in one batch in the walk's order.
     auto recordOf = [&](EnumZoningObjectType ot) {
@@ -701,6 +762,7 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
     };
     RecordBlocks blocks;
     {
+        size_t zones = 0, members = 0;
         std::vector<unsigned> sizes;
         sizes.reserve(objects->size());
         for (ZIRE_ZoningObject const* o : *objects) {
@@ -714,8 +776,12 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                                                                     : recordSize<ObjTypeZoneAlias>(entries, name);
             if (size == 0) break;  // that record fails: the walk ends there
             sizes.push_back(static_cast<unsigned>(size));
+            if (!isZone(ot) && ot != EnumZoningObjectType::ZoneSet) members += entries - 1;
+            if (isZone(ot)) members += entries - 1, ++zones;
         }
         blocks.make(std::move(sizes));
+        // A first listing: room for the zones and members it enters.
+        if (names->empty()) waiting::reserve(session_, zones, members);
     }
 
     for (size_t at = 0; at < objects->size(); ++at) {
@@ -807,7 +873,8 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         sdd* container = held;
         bool waits = false;
         if (container == nullptr) {
-            if (isZone(ot) && waiting::zoneWaits(session_, *z))
+            // (A container the map named without its object is a zone that waits.)
+            if (isZone(ot) && (inMap || waiting::zoneWaits(session_, *z)))
                 waits = true;
             else
                 container = session_->FindObject(z->c_str());
@@ -824,7 +891,10 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         MemberMaps& maps = ot == EnumZoningObjectType::ZoneSet ? setMaps : isZone(ot) ? zoneMaps : aliasMaps;
         ZoningNameMap* inner = nullptr;
         auto innerMap = [&]() -> ZoningNameMap& {
-            if (inner == nullptr) inner = innerMapOf(maps, name);
+            if (inner == nullptr) {
+                if (&maps == &zoneMaps && mapSet != nullptr) settlePending();
+                inner = innerMapOf(maps, name);
+            }
             return *inner;
         };
         Entries entries(array, n, sid);
@@ -850,6 +920,19 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         found.clear();
         found.reserve(n);
         switches.clear();
+        // A zone still to be made that "FZDBZ" does not name, whose members
+        // are devices and aliases only (a few): its device members are new.
+        bool pend = pendingMaps != nullptr && waits && isZone(ot) && ot != EnumZoningObjectType::ZoneQl && n <= 64 &&
+                    (lastPending.empty() || std::string_view(lastPending) < name);
+        for (size_t i = 0; pend && i < n; ++i) {
+            ZIRE_ZoningMemberObject const* m = (*list)[i];
+            if (m != nullptr && m->getZoningMemberName() != nullptr &&
+                !deviceKind(m->getZoningMemberType()) && !aliasKind(m->getZoningMemberType()))
+                pend = false;
+        }
+        if (pend && pendingFromBefore) settlePending();
+        if (pend && zoneMaps.find(name) != zoneMaps.end()) pend = false;
+        pendingMembers.clear();
         for (size_t i = 0; i < n; ++i) {
             ZIRE_ZoningMemberObject const* m = (*list)[i];
             if (m == nullptr || m->getZoningMemberName() == nullptr) continue;
@@ -878,6 +961,28 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
                         nameMap, mn, kAlias,
                         [&](OID_t* made) { return createZoneAliasMapObject(fzdb, std::string(mn), made); }, e,
                         nullptr, Names::kMembers);
+                } else if (deviceKind(k) && pend) {
+                    // A name twice in the zone is one member.
+                    auto same = std::find_if(pendingMembers.begin(), pendingMembers.end(),
+                                             [&](PendingMember const& p) { return p.name == mn; });
+                    if (same == pendingMembers.end()) {
+                        if (pendingMembers.empty()) pendingMembers.reserve(n);  // no growth: the views stay
+                        pendingMembers.emplace_back();
+                        same = pendingMembers.end() - 1;
+                        same->name = mn;
+                        std::memset(&same->id, 0, sizeof same->id);
+                        rc = makeMember(&same->id);
+                        if (rc != 0) return rc;
+                    }
+                    std::string_view const id(same->id.oid, strnlen(same->id.oid, sizeof same->id.oid - 1));
+                    if (memberRecords) {
+                        std::string const text(id);
+                        rc = walk.zoneMemberRecord(text, made(), k, out);
+                        if (rc != 0) return rc;
+                    }
+                    entries.put(id);
+                    found.push_back(id);
+                    continue;
                 } else if (deviceKind(k)) {
                     sdd* object = nullptr;
                     rc = walk.memberOf(innerMap(), holdsContainer, mn, makeMember, e, &object);
@@ -913,6 +1018,11 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
             container->setVec("setMember", found);
         else if (waits)
             waiting::setZoneMembers(session_, *z, found);
+        if (!pendingMembers.empty()) {
+            appendPendingZoneMap(pendingMaps->entries, name, pendingMembers);
+            ++pendingMaps->zones;
+            lastPending.assign(name.data(), name.size());
+        }
         if (remember && holdsContainer) {
             ZoningOid::Seen& now = entry->see();
             now.stamp = ListingStamp{holds, removals};
@@ -936,4 +1046,34 @@ int ZoningUtil::fullZoneDbRecords(unsigned short type, ZIRE_ObjectVector* object
         }
     }
     return 0;
+}
+
+void ZoningMapSet::enterPendingZoneMaps() {
+    PendingZoneMaps pending;
+    std::swap(pending, pendingZoneMaps);
+    auto* zones = static_cast<ZoningMemberMaps*>(find(ZoningKeys::FZDBZ));
+    if (zones == nullptr) return;
+    std::string_view text(pending.entries);
+    auto field = [&text]() {
+        uint32_t value = 0;
+        if (text.size() < sizeof value) return size_t(0);
+        std::memcpy(&value, text.data(), sizeof value);
+        text.remove_prefix(sizeof value);
+        return std::min(static_cast<size_t>(value), text.size());
+    };
+    auto part = [&](size_t length) {
+        std::string_view const got = text.substr(0, length);
+        text.remove_prefix(got.size());
+        return got;
+    };
+    while (!text.empty()) {
+        std::string_view const zone = part(field());
+        ZoningNameMap*& inner = zones->try_emplace(std::string(zone), nullptr).first->second;
+        if (inner == nullptr) inner = new ZoningNameMap;
+        for (size_t count = field(); count != 0 && !text.empty(); --count) {
+            std::string_view const member = part(field());
+            std::string_view const id = part(field());
+            inner->try_emplace(inner->end(), std::string(member), std::string(id));
+        }
+    }
 }

@@ -91,7 +91,9 @@ void* ZoningMapSet::take(std::string const& key) {
 void* ZoningUtil::getZoningMapForFabric(std::string, std::string key) {
     if (session_ == nullptr) return nullptr;
     ZoningMapSet* set = session_->getZoningMapSet();
-    return set == nullptr ? nullptr : set->find(key);
+    if (set == nullptr) return nullptr;
+    if (set->pendingZoneMaps.zones != 0) set->enterPendingZoneMaps();  // handed out whole
+    return set->find(key);
 }
 
 ZoningNameMap* ZoningUtil::getNameMap(std::string const& key) {

@@ -217,6 +217,21 @@ public:
     };
     ListingOrder fullListingOrder;
 
+    // The member maps of zones new to "FZDBZ" that a listing entered, still
+    // to be put there: each zone's name, its count of members, then each
+    // member's name and identifier, every count and length a 32-bit field
+    // before its text. Every container handed out by ZoningUtil is handed
+    // out after they are in (enterPendingZoneMaps); only a listing's walk
+    // adds to them, and it reads "FZDBZ" as it is.
+    struct PendingZoneMaps {
+        std::string entries;
+        std::size_t zones = 0;
+    };
+    PendingZoneMaps pendingZoneMaps;
+    // Puts every pending member map into "FZDBZ" (a zone's entries after
+    // what it holds already).
+    void enterPendingZoneMaps();
+
 private:
     std::map<std::string, void*> entries_;
 };

@@ -200,6 +200,39 @@ TEST_F(ZoningLists, FullDatabaseAt41) {
     }
 }
 
+// The first listing of the zones leaves the tree as each zone's own record
+// build finds it: every zone's record gives the members the listing gave,
+// no object is made for them, and the zones' member maps name each device
+// member by its name.
+TEST_F(ZoningLists, AFirstListingLeavesWhatTheRecordBuildsFind) {
+    open();
+    int rc = -1;
+    std::vector<Rec> zones = list(10, &rc);
+    ASSERT_EQ(0, rc);
+    ASSERT_EQ(5u, zones.size());
+    Rec const* zs1 = find(zones, 10, "zs1");
+    ASSERT_TRUE(zs1 != nullptr);
+    ASSERT_EQ(5u, zs1->members.size());
+    {
+        std::lock_guard<CVstlMutex> hold(session()->GetSessionMutex());
+        ZoningUtil zoning(session());
+        ZoningMemberMaps* maps = zoning.getMemberMaps("FZDBZ");
+        ASSERT_TRUE(maps != nullptr && maps->count("zs1") == 1);
+        ZoningNameMap const& members = *maps->at("zs1");
+        EXPECT_EQ(4u, members.size());
+        auto named = members.find("10:00:00:00:c9:37:00:01");
+        ASSERT_TRUE(named != members.end());
+        EXPECT_EQ(zs1->members[0], named->second.text());
+    }
+    size_t const objects = objectCount();
+    for (Rec const& z : zones) {
+        Rec built;
+        ASSERT_EQ(0, single(z.oid, &built)) << z.name;
+        EXPECT_EQ(z.members, built.members) << z.name;
+    }
+    EXPECT_EQ(objects, objectCount());
+}
+
 TEST_F(ZoningLists, TypesGiveTheirSubsets) {
     open();
     std::vector<Rec> all = list(65525);
