@@ -8,6 +8,7 @@
 #include <string_view>
 #include <typeinfo>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "foundation/ObjID.h"
@@ -135,6 +136,123 @@ std::string_view oidOf(sdd const* object) {
     return oid != nullptr ? oid->text.view() : std::string_view();
 }
 
+// A table of objects still to be made keyed by identifiers the zone tree
+// gives out: the object type's four digits and a WWN whose bytes are the
+// decimal digits of the session's counter of that type, lowest first. The
+// counters rise by one per object made, so most keys entered are those of
+// a run of counters: their values are kept in one array by counter (no hash,
+// no entry per key), found from the key's digits. A key outside the run (a
+// counter below it, or far past its end) goes to a hash table beside it.
+template <class Value>
+class CountedTable {
+public:
+    CountedTable(unsigned short type, NodePool* pool) : type_(type), rest_(pool) {}
+
+    std::size_t size() const { return inRun_ + rest_.size(); }
+    bool empty() const { return size() == 0; }
+
+    // Enters the key's value: false when the key is held already.
+    template <class... Args>
+    bool enter(std::string_view key, Args&&... args) {
+        std::size_t counter = 0;
+        if (counterOf(key, &counter)) {
+            if (run_.empty() && inRun_ == 0) base_ = counter;
+            if (counter >= base_ && counter - base_ <= run_.size() + kGap) {
+                std::size_t const at = counter - base_;
+                if (at < run_.size() && run_[at].has_value()) return false;
+                if (rest_.find(key) != rest_.end()) return false;
+                if (at >= run_.size()) run_.resize(at + 1);
+                run_[at].emplace(std::forward<Args>(args)...);
+                ++inRun_;
+                return true;
+            }
+        }
+        return rest_.try_emplace(key, std::forward<Args>(args)...).second;
+    }
+    Value* find(std::string_view key) {
+        if (empty()) return nullptr;
+        if (std::optional<Value>* slot = slotOf(key)) return &**slot;
+        auto it = rest_.find(key);
+        return it != rest_.end() ? &it->value : nullptr;
+    }
+    Value const* find(std::string_view key) const { return const_cast<CountedTable*>(this)->find(key); }
+    bool holds(std::string_view key) const { return find(key) != nullptr; }
+    bool erase(std::string_view key) {
+        if (empty()) return false;
+        if (std::optional<Value>* slot = slotOf(key)) {
+            slot->reset();
+            if (--inRun_ == 0) releaseRun();
+            return true;
+        }
+        return rest_.erase(key);
+    }
+    void clear() {
+        releaseRun();
+        rest_.clear();
+    }
+    // Room for that many more keys of the run.
+    void reserve(std::size_t more) { run_.reserve(run_.size() + more); }
+    template <class Put>
+    void eachKey(Put const& put) const {
+        for (std::size_t at = 0; at < run_.size(); ++at) {
+            if (!run_[at].has_value()) continue;
+            char text[20];
+            put(std::string_view(text, keyOf(base_ + at, text)));
+        }
+        for (auto& entry : rest_) put(entry.key());
+    }
+
+private:
+    // Counters this far past the run's end still join it (the keys between
+    // wait as free places).
+    static constexpr std::size_t kGap = 1024;
+
+    // The key's counter: false for a text of another form or type.
+    bool counterOf(std::string_view key, std::size_t* out) const {
+        if (key.size() != 20) return false;
+        char head[4];
+        std::size_t const n = keyHead(head);
+        if (key.compare(0, n, head, n) != 0) return false;
+        std::size_t value = 0;
+        for (int i = 7; i >= 0; --i) {
+            char const high = key[4 + 2 * i], low = key[5 + 2 * i];
+            if (high != '0' || low < '0' || low > '9') return false;
+            value = value * 10 + static_cast<std::size_t>(low - '0');
+        }
+        *out = value;
+        return true;
+    }
+    std::size_t keyHead(char* head) const {
+        static char const hex[] = "0123456789abcdef";
+        for (int i = 0; i < 4; ++i) head[i] = hex[(type_ >> (12 - 4 * i)) & 0xf];
+        return 4;
+    }
+    std::size_t keyOf(std::size_t counter, char* text) const {
+        unsigned char wwn[8];
+        LongToWWN(static_cast<unsigned long>(counter), wwn);
+        OIDUtil::writeTypeAndWWN(text, type_, wwn);
+        return 20;
+    }
+    std::optional<Value>* slotOf(std::string_view key) {
+        std::size_t counter = 0;
+        if (inRun_ == 0 || !counterOf(key, &counter) || counter < base_ || counter - base_ >= run_.size())
+            return nullptr;
+        std::optional<Value>& slot = run_[counter - base_];
+        return slot.has_value() ? &slot : nullptr;
+    }
+    void releaseRun() {
+        std::vector<std::optional<Value>>().swap(run_);
+        inRun_ = 0;
+        base_ = 0;
+    }
+
+    unsigned short type_;
+    std::vector<std::optional<Value>> run_;
+    std::size_t base_ = 0;   // the counter of run_[0]
+    std::size_t inRun_ = 0;  // the places of run_ that hold a value
+    mutable ObjectTable<Value> rest_;  // its lookups do not change it
+};
+
 // The zones and zone members of a session still to be made: each one's
 // identifier is handed out when it is entered under its parent, and its
 // object is made, exactly as it would have been made then, the first time
@@ -164,23 +282,23 @@ public:
 
     // Enters a member or a zone under its key: false when the key is held already.
     bool enterMember(std::string_view key, std::string_view parent, std::string_view name, EnumMemberType type) {
-        return members_.try_emplace(key, parent, name, type).second;
+        return members_.enter(key, parent, name, type);
     }
     bool enterZone(std::string_view key, std::string_view parent, std::string_view name, unsigned short type) {
-        return zones_.try_emplace(key, parent, name, type).second;
+        return zones_.enter(key, parent, name, type);
     }
     // A member's name, without making it: false for a key not waiting.
     bool memberName(std::string_view key, std::string* name) const {
-        auto it = members_.find(key);
-        if (it == members_.end()) return false;
-        name->assign(it->value.name.view());
+        Member const* member = members_.find(key);
+        if (member == nullptr) return false;
+        name->assign(member->name.view());
         return true;
     }
-    bool zoneWaits(std::string_view key) const { return !zones_.empty() && zones_.find(key) != zones_.end(); }
+    bool zoneWaits(std::string_view key) const { return zones_.holds(key); }
     // A waiting zone's members from now on: false for a key not waiting.
     bool setZoneMembers(std::string_view key, std::vector<std::string_view> const& ids) {
-        auto it = zones_.find(key);
-        if (it == zones_.end()) return false;
+        Zone* zone = zones_.find(key);
+        if (zone == nullptr) return false;
         // An identifier field holds 47 characters: each length fits its byte.
         auto kept = [](std::string_view id) { return !id.empty() && id.size() <= 255; };
         size_t size = 0;
@@ -194,21 +312,22 @@ public:
             std::memcpy(at, id.data(), id.size());
             at += id.size();
         }
-        it->value.members.swap(packed);
+        zone->members.swap(packed);
         return true;
     }
 
     sdd* make(Session& session, std::string_view key) override;
     bool drop(std::string_view key) override { return members_.erase(key) || zones_.erase(key); }
     bool holds(std::string_view key) const override {
-        return (!members_.empty() && members_.find(key) != members_.end()) || zoneWaits(key);
+        return members_.holds(key) || zones_.holds(key);
     }
     std::size_t count() const override { return members_.size() + zones_.size(); }
     std::vector<std::string> keys() const override {
         std::vector<std::string> out;
         out.reserve(count());
-        for (auto& entry : members_) out.emplace_back(entry.key());
-        for (auto& entry : zones_) out.emplace_back(entry.key());
+        auto put = [&out](std::string_view key) { out.emplace_back(key); };
+        members_.eachKey(put);
+        zones_.eachKey(put);
         return out;
     }
     void clear() override {
@@ -216,8 +335,8 @@ public:
         zones_.clear();
     }
     void reserve(std::size_t zones, std::size_t members) {
-        zones_.reserve(zones_.size() + zones);
-        members_.reserve(members_.size() + members);
+        zones_.reserve(zones);
+        members_.reserve(members);
     }
 
 private:
@@ -226,9 +345,8 @@ private:
 
     // The pools before the tables, which give their blocks back to them.
     NodePool memberBlocks_, zoneBlocks_;
-    // Their lookups do not change them.
-    mutable ObjectTable<Member> members_{&memberBlocks_};
-    mutable ObjectTable<Zone> zones_{&zoneBlocks_};
+    CountedTable<Member> members_{22, &memberBlocks_};
+    CountedTable<Zone> zones_{10, &zoneBlocks_};
 };
 
 // The session's table of zoning objects still to be made (made and given
@@ -266,13 +384,12 @@ sdd* DeferredZoning::make(Session& session, std::string_view key) {
 }
 
 sdd* DeferredZoning::makeMember(Session& session, std::string_view key) {
-    if (members_.empty()) return nullptr;
-    auto it = members_.find(key);
-    if (it == members_.end()) return nullptr;
-    std::string oid(key), parent(it->value.parent.view()), name(it->value.name.view());
-    EnumMemberType const type = it->value.type;
+    Member const* member = members_.find(key);
+    if (member == nullptr) return nullptr;
+    std::string oid(key), parent(member->parent.view()), name(member->name.view());
+    EnumMemberType const type = member->type;
     // Out of the table first: its creation asks the store for the key again.
-    members_.erase(it);
+    members_.erase(oid);
     sdd* object = session.CreateObject(22, oid);
     if (object == nullptr) return nullptr;
     if (object->getVerObj() == nullptr) object->setVerObj(new ZoneMember(&session));
@@ -283,13 +400,12 @@ sdd* DeferredZoning::makeMember(Session& session, std::string_view key) {
 }
 
 sdd* DeferredZoning::makeZone(Session& session, std::string_view key) {
-    if (zones_.empty()) return nullptr;
-    auto it = zones_.find(key);
-    if (it == zones_.end()) return nullptr;
-    std::string oid(key), parent(it->value.parent.view()), name(it->value.name.view());
-    unsigned short const zoneType = it->value.zoneType;
-    std::string members = std::move(it->value.members);
-    zones_.erase(it);
+    Zone* zone = zones_.find(key);
+    if (zone == nullptr) return nullptr;
+    std::string oid(key), parent(zone->parent.view()), name(zone->name.view());
+    unsigned short const zoneType = zone->zoneType;
+    std::string members = std::move(zone->members);
+    zones_.erase(oid);
     sdd* object = session.CreateObject(10, oid);
     if (object == nullptr) return nullptr;
     if (object->getVerObj() == nullptr) object->setVerObj(new ::Zone(&session));

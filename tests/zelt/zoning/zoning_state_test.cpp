@@ -406,6 +406,47 @@ TEST_F(ZoningState, ZonesAndMembersAreMadeWhenFirstAskedFor) {
     EXPECT_FALSE(session->HoldsObject(last));
 }
 
+// Members entered far apart in the session's count of members (others made
+// between them), and again after all of them were made: each is found,
+// counted, made with its own name and removed as when they come one after
+// the other.
+TEST_F(ZoningState, MembersFarApartInTheCountAreEachFound) {
+    std::string const zone = makeZone("z1");
+    auto member = [&](char const* name) {
+        OID_t out{};
+        EXPECT_EQ(0, waiting::enterMember(session, zone, name, M::DomainPort, &out));
+        return std::string(out.oid);
+    };
+    size_t const before = session->ObjectCount();
+    std::string const first = member("1,1");
+    std::string const next = member("1,2");
+    for (int i = 0; i < 5000; ++i) session->incZoneMemberCounter();
+    std::string const far = member("1,3");
+    std::string const after = member("1,4");
+    EXPECT_EQ(before + 4, session->ObjectCount());
+    std::string text;
+    for (auto const& [id, name] : std::vector<std::pair<std::string, std::string>>{
+             {far, "1,3"}, {first, "1,1"}, {after, "1,4"}}) {
+        EXPECT_TRUE(session->HoldsObject(id)) << name;
+        sdd* made = find(id);
+        ASSERT_NE(nullptr, made) << name;
+        EXPECT_TRUE(made->get("MemberName", text) && text == name);
+    }
+    EXPECT_EQ(before + 4, session->ObjectCount());
+    std::string key = next;
+    session->DeleteObject(key);
+    EXPECT_FALSE(session->HoldsObject(next));
+    EXPECT_EQ(nullptr, find(next));
+    EXPECT_EQ(before + 3, session->ObjectCount());
+    // None waits now: those entered from here on are found as well.
+    std::string const later = member("1,5");
+    EXPECT_TRUE(session->HoldsObject(later));
+    sdd* made = find(later);
+    ASSERT_NE(nullptr, made);
+    EXPECT_TRUE(made->get("MemberName", text) && text == "1,5");
+    EXPECT_EQ(before + 4, session->ObjectCount());
+}
+
 TEST_F(ZoningState, MemberMapsFollowTheObjectsMembers) {
     OID_t out{};
     ASSERT_EQ(0, z().createZoneSetMapObject(full, "cfg", 0, &out));
