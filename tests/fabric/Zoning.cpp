@@ -39,6 +39,8 @@
 //                           a, zone b and member c
 //   primary-fcs 0           the active zone database text (27) is the
 //                           marker "##NOT_PRIMARY_FCS##"
+//   zone-tx-state unknown   the transaction state (28, kind 5) answers 0,
+//                           as a switch that does not tell
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +168,15 @@ bool ownsTransaction(CallCtx& ctx) {
 
 // Another login holds the fabric's transaction: its edits are refused.
 bool lockedByOther(CallCtx& ctx) { return ctx.fabric().zoneTx.open && !ownsTransaction(ctx); }
+
+// Procedure 28, query kind 5: the fabric's zoning transaction as the calling
+// login sees it: 1 it holds the open one, 2 none is open, 3 another login
+// holds it; "set zone-tx-state unknown": 0 (the switch does not tell).
+int32_t transactionState(CallCtx& ctx) {
+    if (ctx.sw().prop("zone-tx-state") == "unknown") return 0;
+    if (!ctx.fabric().zoneTx.open) return 2;
+    return ownsTransaction(ctx) ? 1 : 3;
+}
 
 // The status override that will replace this call's status with a failure.
 bool refusedByOverride(CallCtx& ctx) {
@@ -414,6 +425,7 @@ void answerZoning(CallCtx& ctx, const orvx::ProcInfo& p, const void* arg, void* 
             auto* r = static_cast<zone_info_rep*>(res);
             const auto* q = static_cast<const zone_info_req*>(arg);
             if (q->kind == 4) r->value = std::atoi(ctx.sw().prop("zone-enforcement", "1").c_str());
+            if (q->kind == 5) r->value = transactionState(ctx);
             break;
         }
         default:
