@@ -15,6 +15,13 @@ namespace {
 
 ZireOpTrace const kTrace("2.3", __FILE__);
 
+// The zoning information query (procedure 28) of the transaction state, and
+// its values; a switch that does not know the query answers none of them.
+constexpr int kTransactionStateQuery = 5;
+constexpr int32_t kHeldByCaller = 1;
+constexpr int32_t kNoneOpen = 2;
+constexpr int32_t kHeldByAnother = 3;
+
 // A transaction step: a procedure without argument or time-out change.
 template <class Proc>
 void transactionStep(ZIRE_ZoningAccess_Ifc const& access, char const* op, Proc proc) {
@@ -76,6 +83,27 @@ void ZIRE_ZoningAccess_2_3_Impl::TransactionCommit() {
     statusCall(
         c, kOp, [&](rapi_res* r) { return longCall(c, [&] { return c->rgroup_trans_commit_1(nullptr, r); }); },
         ZIRE_ERR_COMMIT);
+    kTrace.leave(kOp, "", __LINE__);
+}
+
+void ZIRE_ZoningAccess_2_3_Impl::TransactionGetStatus() {
+    static char const* const kOp = "TransactionGetStatus";
+    kTrace.enter(kOp, "", __LINE__);
+    Fabric_Connection_Impl_RPC* c = rpcOf(*this, kOp);
+    int32_t state = 0;
+    {
+        zone_info_req q{kTransactionStateQuery, 0, const_cast<char*>("")};
+        Reply<zone_info_rep> r(c, (xdrproc_t)xdr_zone_info_rep);
+        requireCall(c->rzone_info_1(&q, r.get()), kOp);
+        requireStatus(r->status, kOp);
+        state = r->value;
+    }
+    switch (state) {
+    case kHeldByCaller: break;
+    case kNoneOpen: throw ZIRE_ZoningException(ZIRE_ERR_NO_TRANSACTION, kOp);
+    case kHeldByAnother: throw ZIRE_ZoningException(ZIRE_ERR_TRANSACTION_IN_PROGRESS, kOp);
+    default: throw ZIRE_ZoningException(ZIRE_ERR_NOT_SUPPORTED, kOp);
+    }
     kTrace.leave(kOp, "", __LINE__);
 }
 

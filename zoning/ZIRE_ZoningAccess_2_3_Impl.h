@@ -23,6 +23,12 @@ public:
     void TransactionRollback() override;
     // Status -1 raises 25.
     void TransactionCommit() override;
+    // The switch's state of the fabric's zoning transaction as the calling
+    // login sees it (procedure 28, query kind 5): returns when the login
+    // holds the open transaction; raises 3 when the switch holds none for it
+    // (none open), 1 when another login holds it, 12 when the switch does
+    // not tell, 8 without an answer.
+    void TransactionGetStatus() override;
     // Status 0: a valid record; -10116: a failed record naming the zone set,
     // zone and member in error; any other status raises its code.
     ZIRE_ZoningValidationObject* DefinedDbValidate() override;

@@ -41,6 +41,9 @@ public:
     virtual void TransactionStart() = 0;
     virtual void TransactionRollback() = 0;
     virtual void TransactionCommit() = 0;
+    // Returns when the calling login holds the fabric's open zoning
+    // transaction; raises 3 when the switch holds none for it, 1 when another
+    // login holds one, 12 when the level or the switch cannot tell.
     virtual void TransactionGetStatus() = 0;
     virtual ZIRE_ZoningValidationObject* DefinedDbValidate() = 0;
     virtual void DefinedDbClear() = 0;

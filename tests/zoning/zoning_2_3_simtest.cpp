@@ -42,7 +42,33 @@ TEST_F(Zoning23, ActivationAndTransactionsMapTheirStatuses) {
     EXPECT_EQ(1, codeOf([&] { access->TransactionStart(); }));
     ASSERT_TRUE(sim.overrideStatus(proxy(), 25, -1, 1));
     EXPECT_EQ(4, codeOf([&] { access->TransactionRollback(); }));
+}
+
+// The state of the fabric's transaction as the switch tells it to the login:
+// its own open (the call returns), none open (3), another login's (1), not
+// told (12); a failed call raises its code.
+TEST_F(Zoning23, TheTransactionStatusIsTheSwitchs) {
+    EXPECT_EQ(3, codeOf([&] { access->TransactionGetStatus(); }));
+    access->TransactionStart();
+    EXPECT_EQ(0, codeOf([&] { access->TransactionGetStatus(); }));
+    {
+        _CONX_DESCRIPTOR* other = orvtest::openPlainHandle(proxy());
+        ASSERT_NE(nullptr, other);
+        {
+            std::unique_ptr<ZIRE_ZoningAccess_Ifc> second(
+                ZIRE_ZoningSessionStart::getZoningAccess(EnumProxyVersion::Version_2_3, other));
+            ASSERT_NE(nullptr, second);
+            EXPECT_EQ(1, codeOf([&] { second->TransactionGetStatus(); }));
+        }
+        ConxUtil::destroyConxDescriptor(other);
+    }
+    ASSERT_TRUE(sim.modify(proxy(), "set zone-tx-state unknown"));
     EXPECT_EQ(12, codeOf([&] { access->TransactionGetStatus(); }));
+    ASSERT_TRUE(sim.modify(proxy(), "set zone-tx-state told"));
+    ASSERT_TRUE(sim.overrideStatus(proxy(), 28, -10120, 1));
+    EXPECT_EQ(32, codeOf([&] { access->TransactionGetStatus(); }));
+    EXPECT_EQ(5u, calls(28).size());
+    access->TransactionRollback();
 }
 
 TEST_F(Zoning23, ValidationReportsWhatTheSwitchFound) {
