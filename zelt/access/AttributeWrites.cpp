@@ -34,6 +34,7 @@
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/zoning/ZoningUtil.h"
 
 namespace attrwrite {
 
@@ -268,8 +269,9 @@ PassEnd onePass(OID_t const& given, unsigned long tag, void* value, char const* 
     if ((tag == 0xa0b23 || tag == 0xa0e93) && value != nullptr && *static_cast<short*>(value) == 1) {
         try {
             SessionMgr* mgr = SessionMgr::GetSessionMgr();
+            // A zoning transaction the switch no longer holds blocks no start.
             bool open = tag == 0xa0b23
-                            ? mgr->checkFabricZoningTransactionStatus(&pass.entry)
+                            ? ZoningUtil::fabricTransactionOpen(&pass.entry)
                             : mgr->reserveTransactionStart(Session::TRANSACTION_SECURITY, &pass.entry,
                                                            reservation.held) == SessionMgr::StartCheck::Open;
             if (open) return endWith(ERR_TRANSACTION_IN_PROGRESS, false);

@@ -129,6 +129,9 @@ int Int_GetSingleObject(OID_t* oid, ObjTypeGeneric** out) {
     // The adapter and FICON caches read the switch with the session's lock
     // given up meanwhile, as the record builds do.
     callwindow::Allow unlockedCalls;
+    // A zoning record is never built from a transaction the switch no
+    // longer holds.
+    if (zoningObjectType(type)) ZoningUtil(session).confirmTransaction(session->GetConxHandle(), nullptr);
     int rc = 0;
     switch (type) {
     case OBJTYPE_SESSION:
@@ -193,8 +196,19 @@ int gatherZoning(unsigned long id, unsigned short type, std::vector<ObjTypeGener
     size_t const before = records.size();
     callwindow::Allow unlockedCalls;
     ZoningUtil zoning(session);
+    // Never a listing of a transaction the switch no longer holds (the switch
+    // is asked: the listing may read nothing else of it).
+    zoning.confirmTransaction(session->GetConxHandle(), nullptr, true);
     // This hold holds the listing alone.
     int rc = zoning.getZoningObjectsByType(type, records, true);
+    // The session's transaction ended during the listing (the login carrying
+    // it was lost, an abort was reported): what it listed was the
+    // transaction's view; the switch's is listed instead.
+    if (zoning.runMarkedCleanup()) {
+        for (size_t i = before; i < records.size(); ++i) orvFreeObject(records[i]);
+        records.resize(before);
+        rc = zoning.getZoningObjectsByType(type, records, false);
+    }
     if (rc == ERR_NOT_FOUND) rc = 0;
     if (rc != 0 || session->IsClosed()) {
         for (size_t i = before; i < records.size(); ++i) orvFreeObject(records[i]);

@@ -209,9 +209,10 @@ public:
     OwnRollbackCount(OwnRollbackCount const&) = delete;
     OwnRollbackCount& operator=(OwnRollbackCount const&) = delete;
     // The rollback's outcome: a rollback that reached the switch keeps the
-    // count raised for its report.
-    void settle(SwitchResult const& rollback) {
-        if (rollback.done()) raised_ = false;
+    // count raised for its report, and so does one whose reply was lost
+    // (the switch may have carried it out and report it late).
+    void settle(SwitchResult const& rollback, bool replyLost = false) {
+        if (rollback.done() || replyLost) raised_ = false;
     }
 
 private:
@@ -282,6 +283,9 @@ Outcome startTransaction(Pass& pass) {
     l.session()->SetTransactionLock(TRANSACTION_ZONING);
 
     ZoningUtil zoning = l.zoning();
+    // A new transaction: nothing of an earlier one is left to tell or judge.
+    zoning.transactionEndSettled();
+    if (ZoningTransactionState* state = zoning.getTransactionState()) state->forgetChanges();
     int rc = zoning.startZoningCache(pass.handle, fabric, false);
     if (rc == 0) rc = zoning.startZoningCache(pass.handle, fabric, true);
     // The databases must be read on the transaction's login.
@@ -300,15 +304,20 @@ Outcome abandonTransaction(Pass& pass) {
     sdd* caps = l.object();
     unsigned short active = 0;
     if (!flag(caps, "ZoneTransactionActive", &active)) return stop(ERR_BAD_OBJECT);
-    // A transaction that was lost is over already: nothing is sent.
-    if (active == 0) return l.session()->TakeTransactionLost(TRANSACTION_ZONING) ? keep() : stop(ERR_NO_TRANSACTION);
+    // A transaction that was lost is over already: nothing is sent, and the
+    // caller has ended it.
+    if (active == 0) {
+        bool const lost = l.session()->TakeTransactionLost(TRANSACTION_ZONING) | l.zoning().transactionLostUnabandoned();
+        l.zoning().transactionEndSettled();
+        return lost ? keep() : stop(ERR_NO_TRANSACTION);
+    }
     std::shared_ptr<TransactionTicket> const ticket = ticketOf(l.session());
     bool lost = ticket && !ticket->open();
     if (!lost) {
         OwnRollbackCount count(l.session());
         SwitchResult r = onTransaction(l.level(), pass.handle, ticket, &lost,
                                        [](ZIRE_ZoningAccess_Ifc& a) { a.TransactionRollback(); });
-        count.settle(r);
+        count.settle(r, lost);
         if (!lost && !r.done() && !r.unsupported()) return stop(r.apiCode());
         // A switch that keeps no transaction rolls nothing back: the objects
         // the transaction touched are put back as it found them.
@@ -329,6 +338,7 @@ Outcome abandonTransaction(Pass& pass) {
     ZoningUtil zoning = l.zoning();
     zoning.zoneRevertTransaction(fabric);
     zoning.zoneEndTransactionAfterRevert(fabric);
+    zoning.transactionEndSettled();
     l.session()->ClearTransactionLock(TRANSACTION_ZONING);
     zoning.clearCachedContentsForFabric(fabric, true);
     zoning.clearCachedContentsForFabric(fabric, false);
@@ -347,14 +357,17 @@ Outcome transactionFlag(Pass& pass) {
 }
 
 // The checks of a commit and a validation: the command's own attribute and
-// the transaction flag, an open transaction, the value 1. 0 when they pass.
-int commandChecks(sdd const* caps, char const* attribute, void const* value) {
+// the transaction flag, an open transaction (the first call after one ended
+// without the caller answers -226), the value 1, and the switch still
+// holding the transaction. 0 when they pass.
+int commandChecks(Locked const& l, char const* attribute, void const* value, void* handle, char const* during) {
+    sdd const* caps = l.object();
     if (caps == nullptr || !caps->exists(attribute) || !caps->exists("ZoneTransactionActive")) return ERR_BAD_OBJECT;
     unsigned short active = 0;
     caps->get("ZoneTransactionActive", &active);
-    if (active != 1) return ERR_NO_TRANSACTION;
+    if (active != 1) return l.zoning().noTransactionAnswer();
     if (*static_cast<short const*>(value) != 1) return ERR_INVALID_PARAMETER;
-    return 0;
+    return l.zoning().confirmTransaction(handle, during);
 }
 
 // A commit, an activation or a deactivation got no usable reply (inside a
@@ -377,7 +390,7 @@ int afterLostReply(Locked const& l, EnumProxyVersion level, void* handle, bool i
 Outcome commitTransaction(Pass& pass) {
     if (pass.value == nullptr) return stop(ERR_INVALID_PARAMETER);
     Locked l(pass);
-    int rc = commandChecks(l.object(), "ZoneTransactionCommit", pass.value);
+    int rc = commandChecks(l, "ZoneTransactionCommit", pass.value, pass.handle, "a commit");
     if (rc != 0) return stop(rc);
     std::shared_ptr<TransactionTicket> const ticket = ticketOf(l.session());
     if (ticket && !ticket->open()) return stop(l.zoning().zoningTransactionLost("a commit"));
@@ -392,6 +405,9 @@ Outcome commitTransaction(Pass& pass) {
         if (rc != 0) return stop(rc);
     } else if (!r.done()) {
         return stop(r.apiCode());
+    } else if (ticket) {
+        rc = zoningreadback::reportedDuringEnd(l.session(), level, pass.handle, nullptr);
+        if (rc != 0) return stop(rc);
     }
     sdd* caps = l.object();
     unsigned short active = 0;
@@ -405,6 +421,7 @@ Outcome commitTransaction(Pass& pass) {
     ZoningUtil zoning = l.zoning();
     zoning.deleteFinal(fabric);
     zoning.zoneEndTransactionAfterCommit(fabric);
+    zoning.transactionEndSettled();
     l.session()->CloseTransactionTicket(TRANSACTION_ZONING);
     l.session()->ClearTransactionLock(TRANSACTION_ZONING);
     zoning.clearCachedContentsForFabric(fabric, true);
@@ -417,7 +434,7 @@ std::string textOrEmpty(char const* text) { return text == nullptr ? std::string
 Outcome validateTransaction(Pass& pass) {
     if (pass.value == nullptr) return stop(ERR_INVALID_PARAMETER);
     Locked l(pass);
-    int rc = commandChecks(l.object(), "ZoneTransactionValidate", pass.value);
+    int rc = commandChecks(l, "ZoneTransactionValidate", pass.value, pass.handle, "a validation");
     if (rc != 0) return stop(rc);
     std::unique_ptr<ZIRE_ZoningValidationObject> result;
     bool lost = false;
@@ -478,6 +495,7 @@ void afterActivation(Locked const& l, sdd* caps) {
     zoning.activeZoneDbCleanup(fabric);
     zoning.deleteFinal(fabric);
     zoning.zoneEndTransactionAfterCommit(fabric);
+    zoning.transactionEndSettled();
     l.session()->CloseTransactionTicket(TRANSACTION_ZONING);
     l.session()->ClearTransactionLock(TRANSACTION_ZONING);
     zoning.clearCachedContentsForFabric(fabric, true);
@@ -493,15 +511,35 @@ void afterActivation(Locked const& l, sdd* caps) {
 // call's code.
 template <class Op>
 int changeEffective(Locked const& l, EnumProxyVersion level, void* handle, std::string const& effective, Op&& call) {
+    char const* const during = "an activation or deactivation";
+    if (ticketOf(l.session())) {
+        if (int gone = l.zoning().confirmTransaction(handle, during)) return gone;
+    }
     std::shared_ptr<TransactionTicket> const ticket = ticketOf(l.session());
-    if (ticket && !ticket->open()) return l.zoning().zoningTransactionLost("an activation or deactivation");
+    if (ticket && !ticket->open()) return l.zoning().zoningTransactionLost(during);
     bool lost = false;
     SwitchResult r = onTransaction(level, handle, ticket, &lost, call);
     // Without a transaction the login stays; a call without answer is read
     // back on it all the same.
     bool const unanswered = lost || (r.kind == SwitchResult::Zire && r.code == ZIRE_ERR_ACCESS);
     if (unanswered) return afterLostReply(l, level, handle, static_cast<bool>(ticket), &effective);
-    return r.done() ? 0 : r.apiCode();
+    if (!r.done()) return r.apiCode();
+    return ticket ? zoningreadback::reportedDuringEnd(l.session(), level, handle, &effective) : 0;
+}
+
+// An activation or deactivation never runs outside a transaction the caller
+// opened and lost (and has not abandoned): -226 for the first such call
+// (nothing sent), -40 for later ones; 0 when it may run.
+int lostOutsideTransaction(Locked const& l) {
+    if (ticketOf(l.session())) return 0;
+    ZoningUtil zoning = l.zoning();
+    if (!zoning.transactionLostUnabandoned()) return 0;
+    // An open transaction kept in the library alone (a level without
+    // transactions) is no lost one.
+    sdd* caps = l.find(objmodel::firstSetMember(l.session()->FindFabricObject(), "setZoningCapabilities"));
+    unsigned short active = 0;
+    if (flag(caps, "ZoneTransactionActive", &active) && active == 1) return 0;
+    return zoning.noTransactionAnswer();
 }
 
 Outcome zoneSetActivation(Pass& pass) {
@@ -520,6 +558,7 @@ Outcome zoneSetActivation(Pass& pass) {
     sdd* caps = l.find(objmodel::firstSetMember(db, "setParent"));
     if (caps == nullptr) return stop(ERR_INVALID_ZONECAPS);
     EnumProxyVersion const level = l.level();
+    if (int lost = lostOutsideTransaction(l)) return stop(lost);
 
     if (v == 1) {
         std::string name;
@@ -563,6 +602,7 @@ Outcome activeDbDeactivation(Pass& pass) {
     if (*static_cast<short const*>(pass.value) != 1) return stop(ERR_INVALID_PARAMETER);
     Locked l(pass);
     EnumProxyVersion const level = l.level();
+    if (int lost = lostOutsideTransaction(l)) return stop(lost);
 
     // The enabled zone set's name, when the switch tells it.
     std::string name;
@@ -646,7 +686,7 @@ Outcome clearFullZoneDb(Pass& pass) {
     sdd* caps = l.find(objmodel::firstSetMember(db, "setParent"));
     unsigned short active = 0;
     if (!flag(caps, "ZoneTransactionActive", &active)) return stop(ERR_INVALID_ZONECAPS);
-    if (active != 1) return stop(ERR_NO_TRANSACTION);
+    if (active != 1) return stop(l.zoning().noTransactionAnswer());
     // What the session must record is checked before the switch is
     // cleared: a clear the session could not follow would leave it showing
     // a database the switch no longer has.
@@ -659,12 +699,16 @@ Outcome clearFullZoneDb(Pass& pass) {
     ZoningMemberMaps* sets = zoning.getMemberMaps(ZoningKeys::FZDBZSET);
     if (names == nullptr || zones == nullptr || aliases == nullptr || sets == nullptr) return stop(ERR_BAD_OBJECT);
 
+    char const* const during = "a clearing of the defined database";
+    if (int gone = zoning.confirmTransaction(pass.handle, during)) return stop(gone);
     bool lost = false;
     zoningundo::Edit undo = zoningundo::Edit::wholeDatabase(l.session(), l.level(), pass.handle);
     SwitchResult r = onTransaction(l.level(), pass.handle, ticketOf(l.session()), &lost,
                                    [](ZIRE_ZoningAccess_Ifc& a) { a.DefinedDbClear(); });
-    if (lost) return stop(l.zoning().zoningTransactionLost("a clearing of the defined database"));
-    if (!r.done()) return stop(undo.settle(r.apiCode(), "a clearing of the defined database"));
+    if (lost) return stop(l.zoning().zoningTransactionLost(during));
+    if (!r.done()) return stop(undo.settle(r.apiCode(), during));
+    if (int gone = zoning.confirmTransaction(pass.handle, during)) return stop(gone);
+    zoning.noteTransactionClear();
 
     db = l.object();
     if (db == nullptr) return stop(ERR_INVALID_ZONEDB);

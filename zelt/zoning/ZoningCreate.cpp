@@ -31,14 +31,15 @@ int ZoningUtil::createFabricObject_ZoningObject(OID_t* parentOid, sdd* parent, v
         if (int busy = zoningState.take(session)) return busy;
         sdd* caps = session->FindObject(objmodel::firstSetMember(parent, "setZoningCapabilities").c_str());
         if (caps == nullptr) return ERR_INVALID_ZONECAPS;
-        checkConnection(handle);
         unsigned short const type = request->objType;
         bool const reference = type == TYPE_ZONEMEMBER || type == TYPE_DOMAINPORTREF || type == TYPE_UNTYPEDWWN ||
                                type == TYPE_UNKNOWNWWN;
         if (!reference) {
+            // Without an open transaction nothing is sent.
             unsigned short active = 0;
-            if (!caps->get("ZoneTransactionActive", &active) || active != 1) return ERR_NO_TRANSACTION;
+            if (!caps->get("ZoneTransactionActive", &active) || active != 1) return noTransactionAnswer();
         }
+        checkConnection(handle);
         sdd* fullZoneDb = session->FindObject(objmodel::firstSetMember(caps, "setFullZoneDB").c_str());
         if (fullZoneDb == nullptr) return ERR_INVALID_ZONEDB;
         switch (type) {
@@ -139,10 +140,12 @@ void setZoneSubType(sdd* zone, std::string const& name) {
 // transaction then ends as the switch's did). A level without transactions
 // sends it as any call.
 int activateInTransaction(Session* session, EnumProxyVersion level, void* handle, std::string const& name) {
-    return callInTransaction(
+    int rc = callInTransaction(
         session, "a zone set activation", level, handle,
         [&](ZIRE_ZoningAccess_Ifc& access) { access.ZoneSetActivate(name.c_str()); },
         [&] { return zoningreadback::lostInTransaction(session, level, handle, &name); });
+    if (rc != 0) return rc;
+    return zoningreadback::reportedDuringEnd(session, level, handle, &name);
 }
 
 }  // namespace
@@ -269,6 +272,7 @@ static int createGroup(ZoningUtil& util, GroupKind const& kind, OID_t* parentOid
             access.ZoningObjectCreate(name.c_str(), switchType, memberRecords);
         });
         if (rc != 0) return rc;
+        util.noteTransactionEdit(ZoningUtil::TransactionEdit::Create, name, switchType, memberRecords);
 
         {
             ZIRE_ZoningObject cached(name.c_str(), switchType, memberRecords, false);
@@ -427,6 +431,7 @@ int ZoningUtil::CreateFullZoneDBObject_ZoneSet(OID_t* parentOid, sdd* fullZoneDb
                                                                  memberRecords);
                                    });
         if (rc != 0) return rc;
+        noteTransactionEdit(TransactionEdit::Create, name, EnumZoningObjectType::ZoneSet, memberRecords);
         {
             ZIRE_ZoningObject cached(name.c_str(), EnumZoningObjectType::ZoneSet, memberRecords, false);
             updateCachedContentsForFabric(fabric, "ADD", &cached);

@@ -64,7 +64,6 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
         // Under the session's zoning-state lock (taken again when the caller holds it).
         ZoningHold zoningState;
         if (int busy = zoningState.take(session)) return busy;
-        checkConnection(connectionHandle);
 
         sdd* parent = session->FindObject(objmodel::firstSetMember(object, "setParent").c_str());
         if (parent == nullptr) return ERR_INVALID_ZONEDB;
@@ -76,8 +75,9 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
         if (caps == nullptr) return ERR_INVALID_ZONECAPS;
         if (objectType != TYPE_ZONEMEMBER) {
             unsigned short active = 0;
-            if (!caps->get("ZoneTransactionActive", &active) || active != 1) return ERR_NO_TRANSACTION;
+            if (!caps->get("ZoneTransactionActive", &active) || active != 1) return noTransactionAnswer();
         }
+        checkConnection(connectionHandle);
 
         std::string const oidString = oidText(*oid);
         DeletePath path;
@@ -116,6 +116,7 @@ int ZoningUtil::deleteObjects_ZoningObject(sdd* object, unsigned short objectTyp
                                        access.ZoningObjectDelete(name.c_str(), switchType);
                                    });
         if (rc != 0) return rc;
+        noteTransactionEdit(TransactionEdit::Delete, name, switchType, nullptr);
 
         // The switch took it: the session follows, completely.
         caps->add("ZoneTransactionDirty", static_cast<unsigned short>(1));

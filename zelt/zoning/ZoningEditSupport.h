@@ -139,15 +139,19 @@ int callSwitch(EnumProxyVersion level, void* handle, Call&& call);
 
 // The same for an operation inside the session's open zoning transaction
 // ('during' names it for the trace): nothing is sent once the login that
-// carries the transaction has ended, and an operation during which it ended
-// (no usable reply, its connection lost or replaced) ends the session's
+// carries the transaction has ended, or the switch no longer holds the
+// transaction (ZoningUtil::confirmTransaction, asked before and after the
+// operation), and an operation during which it ended (no usable reply, its
+// connection lost or replaced, an abort reported) ends the session's
 // transaction as the switch's ended and answers -226. A transaction the
 // switch does not keep (a level without transactions) has no login to watch.
 template <class Call>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call);
-// The same, with the answer to an operation during which the login ended
+// The same for an operation that ends the transaction (a zone set
+// activation), with the answer to an operation during which the login ended
 // (sent, but no usable reply) left to lostDuring(), whose code the call
-// answers (a commit learns from the switch whether it took).
+// answers (it learns from the switch whether the operation took), and no
+// asking afterwards (the switch holds no transaction then).
 template <class Call, class Lost>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
                       Lost&& lostDuring);
@@ -210,24 +214,44 @@ int callSwitch(EnumProxyVersion level, void* handle, Call&& call) {
     return 0;
 }
 
+namespace detail {
+
+// callInTransaction's body; asking afterwards when 'after'.
 template <class Call, class Lost>
-int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
-                      Lost&& lostDuring) {
+int sendInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
+                      Lost&& lostDuring, bool after) {
     std::shared_ptr<TransactionTicket> ticket =
         session == nullptr ? nullptr : session->GetTransactionTicket(Session::TRANSACTION_ZONING);
     if (!ticket) return callSwitch(level, handle, call);
+    ZoningUtil zoning(session);
+    if (int gone = zoning.confirmTransaction(handle, during)) return gone;
     bool unsent = false;
     int rc = sendWhileOpen(
         ticket, &unsent, [&](auto&& op) { return callSwitch(level, handle, op); }, call);
-    if (unsent) return ZoningUtil(session).zoningTransactionLost(during);
+    if (unsent) return zoning.zoningTransactionLost(during);
     if (ticket->lost()) return lostDuring();
+    // Another party's abort may have overtaken the operation (the switch
+    // then carried it out without the transaction).
+    if (rc == 0 && after) {
+        if (int gone = zoning.confirmTransaction(handle, during)) return gone;
+    }
     return rc;
+}
+
+}  // namespace detail
+
+template <class Call, class Lost>
+int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call,
+                      Lost&& lostDuring) {
+    return detail::sendInTransaction(session, during, level, handle, std::forward<Call>(call),
+                                     std::forward<Lost>(lostDuring), false);
 }
 
 template <class Call>
 int callInTransaction(Session* session, char const* during, EnumProxyVersion level, void* handle, Call&& call) {
-    return callInTransaction(session, during, level, handle, std::forward<Call>(call),
-                             [&] { return ZoningUtil(session).zoningTransactionLost(during); });
+    return detail::sendInTransaction(
+        session, during, level, handle, std::forward<Call>(call),
+        [&] { return ZoningUtil(session).zoningTransactionLost(during); }, true);
 }
 
 template <class Call>

@@ -104,7 +104,6 @@ bool inVector(sdd const* object, char const* vector, std::string const& text) {
 static int prepare(ZoningUtil& util, sdd* object, void* handle, uint32_t tag, bool removing, Context& c) {
     Session* session = util.getSession();
     if (object == nullptr || session == nullptr) return ERR_INVALID_PARAMETER;
-    util.checkConnection(handle);
     std::string parentOid = objmodel::firstSetMember(object, "setParent");
     if (parentOid.empty()) return ERR_BAD_OBJECT;
     c.parent = session->FindObject(parentOid.c_str());
@@ -116,7 +115,8 @@ static int prepare(ZoningUtil& util, sdd* object, void* handle, uint32_t tag, bo
     c.caps = session->FindObject(capsOid.c_str());
     if (c.caps == nullptr) return ERR_INVALID_ZONECAPS;
     unsigned short active = 0;
-    if (!c.caps->get("ZoneTransactionActive", &active) || active != 1) return ERR_NO_TRANSACTION;
+    if (!c.caps->get("ZoneTransactionActive", &active) || active != 1) return util.noTransactionAnswer();
+    util.checkConnection(handle);
     c.fabric = objmodel::firstSetMember(c.caps, "setParent");
     if (c.fabric.empty()) return ERR_BAD_OBJECT;
     c.names = static_cast<ZoningNameMap*>(util.getZoningMapForFabric(c.fabric, "FZDB"));
@@ -154,14 +154,19 @@ static int sendToSwitch(ZoningUtil& util, sdd* object, void* handle, Context con
     default: switchType = EnumZoningObjectType::ZoneSet; break;
     }
     ZIRE_MemberVector const* members = records.get();
-    return editInTransaction(util.getSession(), removing ? "a member removal" : "a member addition",
-                             util.getZireProxyVersion(textOf(c.parent, "OID")), handle, {name},
-                             [&](ZIRE_ZoningAccess_Ifc& access) {
-                                 if (removing)
-                                     access.ZoningObjectRemoveMembers(name.c_str(), switchType, members);
-                                 else
-                                     access.ZoningObjectAddMembers(name.c_str(), switchType, members);
-                             });
+    rc = editInTransaction(util.getSession(), removing ? "a member removal" : "a member addition",
+                           util.getZireProxyVersion(textOf(c.parent, "OID")), handle, {name},
+                           [&](ZIRE_ZoningAccess_Ifc& access) {
+                               if (removing)
+                                   access.ZoningObjectRemoveMembers(name.c_str(), switchType, members);
+                               else
+                                   access.ZoningObjectAddMembers(name.c_str(), switchType, members);
+                           });
+    if (rc == 0)
+        util.noteTransactionEdit(removing ? ZoningUtil::TransactionEdit::RemoveMembers
+                                          : ZoningUtil::TransactionEdit::AddMembers,
+                                 name, switchType, members);
+    return rc;
 }
 
 static ZoningMemberMaps* memberMapsOf(Context const& c) {

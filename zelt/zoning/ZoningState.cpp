@@ -54,6 +54,7 @@ ZoningMapSet* ZoningMapSet::makeStandard() {
     set->insert(ZoningKeys::AZDBZ, new ZoningMemberMaps);
     set->insert(ZoningKeys::DBTRTABLE, new TransactionTable);
     set->insert(ZoningKeys::OIDSET, new ZoningOIDSet);
+    set->insert(ZoningKeys::DBTRSTATE, new ZoningTransactionState);
     return set.release();
 }
 
@@ -67,6 +68,8 @@ void ZoningMapSet::freeContainer(std::string const& key, void* container) {
         freeTable(static_cast<TransactionTable*>(container));
     else if (key == ZoningKeys::OIDSET)
         delete static_cast<ZoningOIDSet*>(container);
+    else if (key == ZoningKeys::DBTRSTATE)
+        delete static_cast<ZoningTransactionState*>(container);
     else if (isKey(key, {ZoningKeys::FZDBCACHE, ZoningKeys::AZDBCACHE}))
         freeCache(static_cast<ZoningCache*>(container));
 }
@@ -113,6 +116,10 @@ TransactionTable* ZoningUtil::getTransactionTable() {
 
 ZoningOIDSet* ZoningUtil::getDeletionSet() {
     return static_cast<ZoningOIDSet*>(getZoningMapForFabric("", ZoningKeys::OIDSET));
+}
+
+ZoningTransactionState* ZoningUtil::getTransactionState() {
+    return static_cast<ZoningTransactionState*>(getZoningMapForFabric("", ZoningKeys::DBTRSTATE));
 }
 
 bool ZoningUtil::destroyObject(std::string const& oid) {

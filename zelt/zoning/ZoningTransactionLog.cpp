@@ -1,9 +1,12 @@
 // The transaction log of a session's zoning transaction: the inverse steps
 // ("DBTRTABLE", newest first) that put the zone object tree and its name maps
-// back on a revert, and the objects to destroy once the transaction commits
-// ("OIDSET").
+// back on a revert, the objects to destroy once the transaction commits
+// ("OIDSET"), and what the transaction changed on the switch with whether
+// its end without the caller has been told ("DBTRSTATE").
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "foundation/sdd.h"
 #include "zelt/session/Session.h"
@@ -122,6 +125,7 @@ void ZoningUtil::zoneRevertTransaction(std::string fabric) {
 }
 
 void ZoningUtil::zoneEndTransactionAfterRevert(std::string) {
+    if (ZoningTransactionState* state = getTransactionState()) state->forgetChanges();
     TransactionTable* table = getTransactionTable();
     ZoningOIDSet* doomed = getDeletionSet();
     if (table == nullptr || doomed == nullptr) return;
@@ -154,4 +158,77 @@ void ZoningUtil::deleteFinal(std::string) {
     if (doomed == nullptr) return;
     for (std::string const& oid : *doomed) destroyObject(oid);
     doomed->clear();
+}
+
+// ---- what the transaction changed, and its end told -------------------------------
+
+void ZoningUtil::noteTransactionEdit(TransactionEdit edit, std::string const& name, EnumZoningObjectType type,
+                                     ZIRE_MemberVector const* members) {
+    ZoningTransactionState* state = getTransactionState();
+    if (state == nullptr) return;
+    using Object = ZoningTransactionState::Object;
+    std::vector<std::string> names;
+    if (members != nullptr)
+        for (ZIRE_ZoningMemberObject const* m : *members)
+            if (m != nullptr && m->getZoningMemberName() != nullptr) names.emplace_back(m->getZoningMemberName());
+    try {
+        Object& o = state->objects[name];
+        o.kind = static_cast<int>(type);
+        switch (edit) {
+        case TransactionEdit::Create:
+            o = Object();
+            o.kind = static_cast<int>(type);
+            o.exact = true;
+            o.members.insert(names.begin(), names.end());
+            break;
+        case TransactionEdit::Delete:
+            o = Object();
+            o.presence = Object::Presence::Gone;
+            o.exact = true;
+            break;
+        case TransactionEdit::AddMembers:
+            o.presence = Object::Presence::There;
+            for (auto const& n : names) {
+                o.members.insert(n);
+                o.absent.erase(n);
+            }
+            break;
+        case TransactionEdit::RemoveMembers:
+            for (auto const& n : names) {
+                o.members.erase(n);
+                if (!o.exact) o.absent.insert(n);
+            }
+            // An object left without members may stay on the switch, empty,
+            // or go.
+            if (!o.exact || o.members.empty()) o.presence = Object::Presence::Either;
+            break;
+        }
+    } catch (std::bad_alloc const&) {
+        // What the read-back cannot judge by, it judges by the rest: an edit
+        // left out only makes its answer less certain, never wrong about the
+        // edits it holds.
+    }
+}
+
+void ZoningUtil::noteTransactionClear() {
+    ZoningTransactionState* state = getTransactionState();
+    if (state == nullptr) return;
+    state->objects.clear();
+    state->cleared = true;
+}
+
+int ZoningUtil::noTransactionAnswer() {
+    ZoningTransactionState* state = getTransactionState();
+    if (state == nullptr || state->loss != ZoningTransactionState::Loss::Untold) return -40;
+    state->loss = ZoningTransactionState::Loss::Told;
+    return -226;
+}
+
+bool ZoningUtil::transactionLostUnabandoned() {
+    ZoningTransactionState* state = getTransactionState();
+    return state != nullptr && state->loss != ZoningTransactionState::Loss::None;
+}
+
+void ZoningUtil::transactionEndSettled() {
+    if (ZoningTransactionState* state = getTransactionState()) state->loss = ZoningTransactionState::Loss::None;
 }

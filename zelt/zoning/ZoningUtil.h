@@ -60,6 +60,7 @@ constexpr char const* DBTRTABLE = "DBTRTABLE";    // TransactionTable: inverse s
 constexpr char const* OIDSET = "OIDSET";          // ZoningOIDSet: OIDs to destroy after a commit
 constexpr char const* FZDBCACHE = "FZDBCACHE";    // ZoningCache: the defined database, while cached
 constexpr char const* AZDBCACHE = "AZDBCACHE";    // ZoningCache: the active database, while cached
+constexpr char const* DBTRSTATE = "DBTRSTATE";    // ZoningTransactionState: what the transaction changed, its end told
 }  // namespace ZoningKeys
 
 // ---- containers ----------------------------------------------------------------
@@ -181,8 +182,41 @@ typedef std::list<TransactionEntry*> TransactionTable;  // owns its entries
 typedef std::set<std::string> ZoningOIDSet;
 typedef ZIRE_ObjectVector ZoningCache;  // owns its records
 
+// What the session's zoning transaction changed on the switch, edit by edit
+// as the switch took them (a commit, activation or deactivation whose reply
+// was lost is judged by it alone, whatever else the defined database holds),
+// and whether the caller has been told that a transaction ended without it.
+struct ZoningTransactionState {
+    // An object the transaction touched, by name, as the transaction is to
+    // leave it: gone, there, or either (its last member removed: the switch
+    // may keep it empty); of its kind when known (EnumZoningObjectType, 0:
+    // not known); with exactly `members` when the transaction made it,
+    // else with at least `members` and none of `absent`.
+    struct Object {
+        enum class Presence { There, Gone, Either };
+        Presence presence = Presence::There;
+        int kind = 0;
+        bool exact = false;
+        std::set<std::string> members;
+        std::set<std::string> absent;
+    };
+    std::map<std::string, Object> objects;
+    bool cleared = false;  // the defined database was cleared: nothing but `objects` stands
+    // A transaction that the library or the switch ended without the
+    // caller's commit or abandon: not told yet (the next call of it answers
+    // -226), told (later calls answer -40, until an abandon or a new start).
+    enum class Loss { None, Untold, Told };
+    Loss loss = Loss::None;
+
+    bool changed() const { return cleared || !objects.empty(); }
+    void forgetChanges() {
+        objects.clear();
+        cleared = false;
+    }
+};
+
 // The map set of a session: key -> container (the type the key names above).
-// Made by the session's first fabric snapshot with the eight permanent
+// Made by the session's first fabric snapshot with the nine permanent
 // containers; the caches are inserted only while filled. Insertion keeps a
 // value already present. The destructor frees the containers of the known
 // keys (not the objects they name); an unknown key's value is left alone.
@@ -194,7 +228,7 @@ public:
     ~ZoningMapSet();
 
     // A new set holding "FZDB", "FZDBZ", "FZDBZALIAS", "FZDBZSET", "AZDB",
-    // "AZDBZ", "DBTRTABLE" and "OIDSET", each empty.
+    // "AZDBZ", "DBTRTABLE", "OIDSET" and "DBTRSTATE", each empty.
     static ZoningMapSet* makeStandard();
     // Frees one container of a known key (nothing for an unknown key).
     static void freeContainer(std::string const& key, void* container);
@@ -251,6 +285,7 @@ public:
     ZoningMemberMaps* getMemberMaps(std::string const& key);    // "FZDBZ", "FZDBZALIAS", "FZDBZSET", "AZDBZ"
     TransactionTable* getTransactionTable();                    // "DBTRTABLE"
     ZoningOIDSet* getDeletionSet();                             // "OIDSET"
+    ZoningTransactionState* getTransactionState();              // "DBTRSTATE"
     // The zoning level of the session's fabric from its "ProxySwitchVersion";
     // 0 for an empty fabric text, no fabric object or no version text.
     EnumProxyVersion getZireProxyVersion(std::string fabric);
@@ -299,6 +334,25 @@ public:
     void zoneEndTransactionAfterCommit(std::string fabric);
     void deleteAfterCommit(std::string fabric, std::string oid);
     void deleteFinal(std::string fabric);
+    // An edit the switch took in the open transaction, as the read-back of a
+    // commit whose reply was lost judges it: an object made with its
+    // members, deleted, given members or rid of members.
+    enum class TransactionEdit { Create, Delete, AddMembers, RemoveMembers };
+    void noteTransactionEdit(TransactionEdit edit, std::string const& name, EnumZoningObjectType type,
+                             ZIRE_MemberVector const* members);
+    // The defined database was cleared in the open transaction.
+    void noteTransactionClear();
+    // The answer of a call of a transaction (an edit, commit, validation,
+    // activation or deactivation) when the session has none open: -226 for
+    // the first call after one ended without the caller (the caller is told
+    // now), else -40.
+    int noTransactionAnswer();
+    // A transaction the caller opened was lost and not yet abandoned (an
+    // activation or deactivation does not run outside it then).
+    bool transactionLostUnabandoned();
+    // The session's transaction starts anew, or the caller ended it: nothing
+    // of an earlier one's end is left to tell.
+    void transactionEndSettled();
 
     // ==== zone object tree =============================================================
     int createZoneSetMapObject(sdd* parent, std::string name, unsigned short activate, OID_t* out);
@@ -323,8 +377,33 @@ public:
     // A call found the login carrying the session's zoning transaction ended
     // ('during' names it): the transaction ends as the switch's did (the
     // clean-up runs when the zoning state is free: at once, or as the
-    // caller's hold ends), traced; -226.
-    int zoningTransactionLost(char const* during);
+    // caller's hold ends), traced; -226. told: the call answers -226, so the
+    // caller knows (else the next call of the transaction tells it).
+    int zoningTransactionLost(char const* during, bool told = true);
+    // Whether the switch still holds the session's open zoning transaction
+    // for the login carrying it: Gone when that login ended or the switch
+    // holds none for it; Unknown when the switch does not say. Asks the
+    // switch (on that login) unless the login is known to have ended.
+    enum class TransactionHeld { Held, Gone, Unknown };
+    TransactionHeld transactionHeldOnSwitch(void* handle);
+    // Makes sure the session's open zoning transaction is still the switch's
+    // before (and after) a call of it, under the caller's zoning-state hold:
+    // a clean-up marked during the hold (a reported abort, a lost login)
+    // runs now, and where the switch reports no aborts (the session has no
+    // eventing), or 'ask', the switch is asked. A transaction found gone is
+    // cleaned up at once: 'during' (the call of the transaction) answers
+    // -226 and the caller is told; without 'during' (a listing) the next call
+    // tells. 0 when the transaction stands or none is open.
+    int confirmTransaction(void* handle, char const* during, bool ask = false);
+    // Runs a clean-up marked on the session's zoning state during the
+    // caller's hold now, rather than when the hold ends; true when one ran.
+    bool runMarkedCleanup();
+    // Whether a session of the entry's fabric holds a zoning transaction (the
+    // check before a start). A session whose transaction the switch no
+    // longer holds (its login ended, or the switch says it holds none for
+    // it) is cleaned up first, where its zoning state is free, and then
+    // holds none. Never waits for a zoning-state lock; the caller holds none.
+    static bool fabricTransactionOpen(OID_t* entry);
 
     // ==== default zoning behaviour =====================================================
     int getFabricDZB(void* handle, EnumProxyVersion level, int* behavior);

@@ -268,11 +268,11 @@ TEST_F(LateProxy, EveryCallReturnsWithinTheBoundOfItsRequests) {
     returnsInTime("zoning start", zoning, 3, true, [&] { return zoningStart(); }, true);
     // A zone made in an open transaction: the fabric's name (on the
     // transaction's login sent once: the request that times out ends the
-    // transaction with its login), the member WWN's two name-server lookups
-    // (an unanswered one leaves the WWN unknown) and the fabric's name again;
-    // then the zone is refused.
+    // transaction with its login) and the member WWN's two name-server
+    // lookups (an unanswered one leaves the WWN unknown); then the zone is
+    // refused with nothing sent (the transaction is gone).
     ASSERT_EQ(0, zoningStart());
-    returnsInTime("zone create", zoning, 4, true, [&] { return zoneCreate(); }, true);
+    returnsInTime("zone create", zoning, 3, true, [&] { return zoneCreate(); }, true);
 }
 
 // The heartbeat probes the proxy with a request answered late, holding the

@@ -253,7 +253,7 @@ TEST_F(ZoneAbort, AnotherPartysAbortDropsTheSessionsTransactionState) {
     expectCleanedUp();
 }
 
-TEST_F(ZoneAbort, TheReportOfTheSessionsOwnAbandonChangesNothingAndTheNextCleansUp) {
+TEST_F(ZoneAbort, ReportsOfOtherTransactionsChangeNothingAndAnAbortCleansUp) {
     {
         SessionRef s = held();
         // The switch holds its report of the rollback back until the test
@@ -284,7 +284,19 @@ TEST_F(ZoneAbort, TheReportOfTheSessionsOwnAbandonChangesNothingAndTheNextCleans
         ZoningUtil::zoneEventCallBack(nullptr);
         EXPECT_FALSE(transactionGone());
     }
+    // A report while the switch still holds the session's transaction is of
+    // another one: the session asks the switch and keeps it.
+    uint64_t since = 0;
+    for (auto const& e : sim.journal(addr(0))) since = e.seq;
     ASSERT_EQ("ok", ok("zone-event " + addr(0) + " 3 0"));
+    EXPECT_TRUE(orvtest::eventually([&] {
+        for (auto const& e : sim.journalOf(addr(0), 28, since))
+            if (e.get("arg.kind") == "5") return true;
+        return false;
+    }));
+    EXPECT_FALSE(transactionGone());
+    // Another party's abort ends it.
+    ASSERT_EQ(0u, sim.command("zone-abort " + addr(0)).find("ok aborted=1"));
     ASSERT_TRUE(orvtest::eventually([&] { return transactionGone(); }));
     expectCleanedUp();
 }

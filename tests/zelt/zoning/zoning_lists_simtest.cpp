@@ -549,7 +549,8 @@ protected:
 };
 
 // The transaction opened through the exported attribute write: the listings
-// answer from its caches; abandoned, they read the switch again.
+// answer from its caches (the switch is asked only whether it still holds the
+// transaction); abandoned, they read the switch again.
 TEST_F(ZoningListsInTransaction, ThroughTheExportedWrite) {
     open();
     std::vector<Rec> outside = list(65525);
@@ -561,7 +562,8 @@ TEST_F(ZoningListsInTransaction, ThroughTheExportedWrite) {
     EXPECT_EQ(outside.size(), inside.size());
     Rec azdb;
     EXPECT_EQ(0, single(kActive41, &azdb));
-    EXPECT_EQ(0u, allRequests());
+    EXPECT_EQ(1u, requests(28));
+    EXPECT_EQ(requests(28), allRequests());
     ASSERT_EQ(0, transaction(0));
     sim.clearJournal(addr(0));
     list(65525, &rc);
@@ -570,7 +572,8 @@ TEST_F(ZoningListsInTransaction, ThroughTheExportedWrite) {
 }
 
 // Inside the session's transaction the listings answer from the caches the
-// transaction filled: no request reaches the switch.
+// transaction filled: no request reaches the switch but the question whether
+// it still holds the transaction, one per listing.
 TEST_F(ZoningListsInTransaction, TheCacheAnswers) {
     open();
     std::vector<Rec> outside = list(65525);
@@ -587,7 +590,8 @@ TEST_F(ZoningListsInTransaction, TheCacheAnswers) {
         list(type, &rc);
         EXPECT_EQ(0, rc) << type;
     }
-    EXPECT_EQ(0u, allRequests());
+    EXPECT_EQ(9u, requests(28));
+    EXPECT_EQ(requests(28), allRequests());
     EXPECT_EQ(0, zoningfix::abandonTransaction(session()));
     // Outside again, the switch is read.
     list(65525, &rc);

@@ -477,12 +477,14 @@ TEST_F(ZoningUnlocked, ALostConnectionIsCleanedUpWhenTheZoningCallEnds) {
 // Another party aborts the fabric's transaction while a zoning creation
 // waits on the switch: the zone event's delivery does not wait for the
 // creation; the session's clean-up runs as the creation's hold ends, after
-// its edit (which it takes back).
+// its edit (which it takes back), and the creation, overtaken by the abort,
+// answers -226.
 TEST_F(ZoningUnlocked, AZoneEventDuringAZoningCallIsCleanedUpWhenItEnds) {
     ASSERT_NO_FATAL_FAILURE(openTransaction());
     std::string m1, za;
     ASSERT_EQ(0, member(kHostNPort, &m1));
     auto report = [&] {
+        if (sim.command("zone-abort " + addr(0)).compare(0, 12, "ok aborted=1") != 0) return 1;
         API_eventInfoType event{};
         event.eventType = 162;
         for (int i = 0; i < 8; ++i)
@@ -495,7 +497,7 @@ TEST_F(ZoningUnlocked, AZoneEventDuringAZoningCallIsCleanedUpWhenItEnds) {
         bool const stillOpen = zoningfix::flagOf(object(capsOid), "ZoneTransactionActive") == 1;
         return atOnce && stillOpen ? 0 : 1;
     };
-    slowCallLeavesTheSessionFree(CREATE, [&] { return zone("za", {m1}, &za); }, 0, report, 0);
+    slowCallLeavesTheSessionFree(CREATE, [&] { return zone("za", {m1}, &za); }, -226, report, 0);
     EXPECT_FALSE(session->zoningMutex().cleanupMarked());
     EXPECT_EQ(0, zoningfix::flagOf(object(capsOid), "ZoneTransactionActive"));
     EXPECT_EQ(0, session->GetTransactionLock());
