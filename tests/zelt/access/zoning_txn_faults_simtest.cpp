@@ -1,18 +1,19 @@
 // Zoning transactions when a reply is lost or the connection is replaced,
-// through the exported calls against the simulated fabric: every call made
-// inside a transaction meets every fault a switch connection has (dropped
-// before the call, reply lost, reply later than the time-out, reply garbled,
-// switch down and up), with the library's default retries and with none.
-// After each row: a call that answered 0 did on the switch what it says,
-// the session's zoning listing equals the switch's database, a new
-// transaction starts within 30 s and another session of the fabric is not
-// blocked past that.
+// through the exported calls against the simulated fabric, at every zoning
+// level with transactions: every call made inside a transaction meets every
+// fault a switch connection has (dropped before the call, reply lost, reply
+// later than the time-out, reply garbled, switch down and up), with the
+// library's default retries and with none. After each row: a call that
+// answered 0 did on the switch what it says, the session's zoning listing
+// equals the switch's database, a new transaction starts within 30 s and
+// another session of the fabric is not blocked past that.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -25,20 +26,18 @@
 #include "support/oid_text.h"
 #include "support/test_wait.h"
 #include "tests/zelt/access/txn_faults.h"
+#include "tests/zelt/access/zoning_party_process.h"
+#include "tests/zelt/access/zoning_txn_model.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/zoning/zoning_fixture.h"
 #include "zoning/ZoningSettings.h"
 
 namespace {
 
-using orvtest::oidOf;
 using orvtest::text;
 
-constexpr unsigned long TAG_TR_ACTIVE = 0xa0b23;
-constexpr unsigned long TAG_TR_COMMIT = 0xa0b24;
-constexpr unsigned long TAG_ACTIVATE = 0xa0b03;
-constexpr unsigned long TAG_CLEAR_FZDB = 0xa0b0f;
-constexpr unsigned long TAG_ZONE_MEMBERS = 0x800B0A06;
+using zoningdb::TAG_ACTIVATE;
+using zoningdb::TAG_CLEAR_FZDB;
 
 constexpr int ERR_NO_TRANSACTION = -40;
 constexpr int ERR_TRANSACTION_ABORTED = -226;
@@ -46,122 +45,10 @@ constexpr int ERR_TRANSACTION_ABORTED = -226;
 using txnfaults::Fault;
 using txnfaults::kTimeoutMs;
 
-// A zone database as "kind name" -> its members (sorted, joined by ";"),
-// and "effective" -> the zone set in effect.
-typedef std::map<std::string, std::string> Db;
-
-std::string dump(Db const& db) {
-    std::string out;
-    for (auto const& e : db) out += "  " + e.first + ": " + e.second + "\n";
-    return out;
-}
-
-std::string joined(std::vector<std::string> members) {
-    std::sort(members.begin(), members.end());
-    std::string out;
-    for (auto const& m : members) out += (out.empty() ? "" : ";") + m;
-    return out;
-}
-
-// What the switch holds, from its show lines; 'open' tells whether a zoning
-// transaction is open on it.
-Db switchDb(std::vector<std::string> const& show, bool* open = nullptr) {
-    Db db;
-    if (open != nullptr) *open = false;
-    for (auto const& line : show) {
-        std::vector<std::string> w;
-        size_t at = 0;
-        while (at < line.size()) {
-            size_t end = line.find(' ', at);
-            if (end == std::string::npos) end = line.size();
-            if (end > at) w.push_back(line.substr(at, end - at));
-            at = end + 1;
-        }
-        if (w.empty()) continue;
-        if (w[0] == "zone-transaction") {
-            if (open != nullptr) *open = true;
-        } else if (w[0] == "effective" && w.size() == 2) {
-            db["effective"] = w[1];
-        } else if ((w[0] == "zone" || w[0] == "alias" || w[0] == "cfg" || w[0] == "qloop" || w[0] == "fazone") &&
-                   w.size() >= 2) {
-            db[w[0] + " " + w[1]] = joined(std::vector<std::string>(w.begin() + 2, w.end()));
-        }
-    }
-    return db;
-}
-
-std::string wwnOfDigits(std::string const& digits) {
-    std::string out;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) out += (out.empty() ? "" : ":") + digits.substr(i, 2);
-    return out;
-}
-
-// The session's listing of the defined database (GetObjectsByType 0xFFF5)
-// as the same model: members named by their targets as the switch names
-// them.
-int sessionDb(OID_t fabric, Db* out) {
-    ObjTypeGeneric** records = nullptr;
-    int rc = GetObjectsByType(&fabric, 0xFFF5, &records);
-    std::map<std::string, ObjTypeGeneric const*> byOid;
-    for (ObjTypeGeneric** r = records; r != nullptr && *r != nullptr; ++r) byOid[text((*r)->oid)] = *r;
-    auto nameOf = [&](std::string const& oid) -> std::string {
-        auto it = byOid.find(oid);
-        if (it == byOid.end()) return "?" + oid;
-        switch (it->second->objType) {
-        case 10: return reinterpret_cast<ObjTypeZone const*>(it->second)->ZoneName;
-        case 20: return reinterpret_cast<ObjTypeZoneAlias const*>(it->second)->ZoneAliasName;
-        default: break;
-        }
-        auto const* m = reinterpret_cast<ObjTypeZoneMember const*>(it->second);
-        if (it->second->objType != 22) return "?" + oid;
-        std::string const target = text(m->ZoneMemberTarget);
-        std::string const kind = target.substr(0, 4);
-        std::string base;
-        if (kind == "000a" || kind == "0014") {
-            auto t = byOid.find(target);
-            base = t == byOid.end() ? "?" + target
-                   : t->second->objType == 10 ? reinterpret_cast<ObjTypeZone const*>(t->second)->ZoneName
-                                              : reinterpret_cast<ObjTypeZoneAlias const*>(t->second)->ZoneAliasName;
-        } else if (kind == "f000") {
-            base = std::to_string(std::stoul(target.substr(4, 2), nullptr, 16)) + "," +
-                   std::to_string(std::stoul(target.substr(6, 2), nullptr, 16));
-        } else {
-            base = wwnOfDigits(target.substr(4, 16));
-        }
-        std::string const modifier = m->ZoneMemberModifier != nullptr ? m->ZoneMemberModifier : "";
-        switch (m->ZMType) {
-        case 1: return base + "(" + modifier + ")";
-        case 2: return base + "[" + modifier + "]";
-        case 3: return "H{" + base + "}";
-        default: return base;
-        }
-    };
-    auto members = [&](OID_t const* list) {
-        std::vector<std::string> names;
-        for (; list != nullptr && list->oid[0] != '\0'; ++list) names.push_back(nameOf(text(*list)));
-        return joined(names);
-    };
-    Db db;
-    for (auto const& e : byOid) {
-        ObjTypeGeneric const* g = e.second;
-        if (g->objType == 10) {
-            auto const* z = reinterpret_cast<ObjTypeZone const*>(g);
-            char const* kind = z->ZoneType == 2 ? "qloop" : z->ZoneType == 3 ? "fazone" : "zone";
-            db[std::string(kind) + " " + z->ZoneName] = members(z->Member);
-        } else if (g->objType == 20) {
-            auto const* a = reinterpret_cast<ObjTypeZoneAlias const*>(g);
-            db[std::string("alias ") + a->ZoneAliasName] = members(a->Member);
-        } else if (g->objType == 11) {
-            auto const* s = reinterpret_cast<ObjTypeZoneSet const*>(g);
-            db[std::string("cfg ") + s->ZoneSetName] = members(s->Member);
-            if (s->ActivateZoneSet == 1) db["effective"] = s->ZoneSetName;
-        }
-    }
-    for (ObjTypeGeneric** r = records; r != nullptr && *r != nullptr; ++r) orvFreeObject(*r);
-    if (records != nullptr) orvFreeObject(records);
-    *out = db;
-    return rc;
-}
+using zoningdb::Db;
+using zoningdb::dump;
+using zoningdb::sessionDb;
+using zoningdb::switchDb;
 
 // ---- the rows -----------------------------------------------------------------------
 
@@ -176,16 +63,18 @@ char const* name(Call c) {
                                         "Activate", "Deactivate", "Clear", "CreateActiveZoneSet"};
     return names[static_cast<int>(c)];
 }
-// The procedure a call sends at zoning level 5 (the name-server query of a
-// member whose target the session does not hold).
-uint32_t procOf(Call c) {
+// The procedure a call sends at the zoning level (the name-server query of a
+// member whose target the session does not hold): levels 4 and 5 create and
+// extend objects without the bound on member lists.
+uint32_t procOf(int level, Call c) {
+    bool const unbounded = level >= 4;
     switch (c) {
     case Call::Start: return 23;
     case Call::CreateZone:
     case Call::CreateAlias:
-    case Call::CreateZoneSet: return 30;
+    case Call::CreateZoneSet: return unbounded ? 30 : 10;
     case Call::CreateMember: return 60;
-    case Call::AddMember: return 31;
+    case Call::AddMember: return unbounded ? 31 : 11;
     case Call::RemoveMember: return 12;
     case Call::Delete: return 13;
     case Call::Commit: return 24;
@@ -198,7 +87,7 @@ uint32_t procOf(Call c) {
     return 0;
 }
 
-typedef std::tuple<Call, Fault, unsigned int> Row;
+typedef std::tuple<int, Call, Fault, unsigned int> Row;
 
 class ZoningFaults : public zoningfix::ZoningSession {
 protected:
@@ -208,14 +97,17 @@ protected:
         ZoningSettings::resetDefaults();
     }
 
-    // The level 5 fabric with the retries of the row and short time-outs.
-    void open(unsigned int retries) {
-        ASSERT_NO_FATAL_FAILURE(loadScenario("zoning_level5.scn"));
+    // The fabric of the zoning level with the retries of the row and short
+    // time-outs (the session's connection keeps the time-out it was made
+    // with).
+    void open(unsigned int retries, int level = 5, unsigned int timeoutMs = kTimeoutMs) {
+        level_ = level;
+        ASSERT_NO_FATAL_FAILURE(loadScenario("zoning_level" + std::to_string(level) + ".scn"));
         RPCConnectionSettings::resetDefaults();
         RPCConnectionSettings::setRetryCount(retries);
-        RPCConnectionSettings::setCallTimeoutMs(kTimeoutMs);
-        RPCConnectionSettings::setSecurityServerTimeoutMs(kTimeoutMs);
-        ZoningSettings::setLongCallTimeoutMs(kTimeoutMs);
+        RPCConnectionSettings::setCallTimeoutMs(timeoutMs);
+        RPCConnectionSettings::setSecurityServerTimeoutMs(timeoutMs);
+        ZoningSettings::setLongCallTimeoutMs(timeoutMs);
         InitializationMgr::setShutdownPollMillis(5);
         if (!InitializationMgr::isInitialized()) {
             ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
@@ -227,90 +119,37 @@ protected:
         ASSERT_EQ(before_, listed_) << "switch:\n" << dump(before_) << "session:\n" << dump(listed_);
     }
 
-    OID_t id(std::string const& oid, uint32_t session = 0) const {
-        return oidOf(oid, session != 0 ? session : fabricId().sessionId);
-    }
-    int caps(unsigned long tag, short v, uint32_t session = 0) {
-        OID_t list[2] = {id(text(capsId()), session), OID_t{}};
-        return AddAttributes(list, tag, &v);
-    }
-    int start(uint32_t session = 0) { return caps(TAG_TR_ACTIVE, 1, session); }
-    int abandon(uint32_t session = 0) { return caps(TAG_TR_ACTIVE, 0, session); }
-    int commit() { return caps(TAG_TR_COMMIT, 1); }
-
-    int member(std::string const& target, std::string* oid) {
-        ObjTypeZoneMember r{};
-        r.objType = 22;
-        target.copy(r.ZoneMemberTarget.oid, sizeof r.ZoneMemberTarget.oid - 1);
-        return create(reinterpret_cast<ObjTypeGeneric*>(&r), oid);
-    }
-    // A free member naming domain 3 and the port ("3,<port>").
-    int portMember(int port, std::string* oid) {
-        char target[32];
-        std::snprintf(target, sizeof target, "f00003%02x000000000000", port);
-        return member(target, oid);
-    }
-    // A zone or alias of one domain-and-port member ("3,<port>").
-    int group(unsigned short type, char const* name, int port) {
-        std::string m;
-        int rc = portMember(port, &m);
-        if (rc != 0) return rc;
-        return groupOf(type, name, m);
-    }
-    // A zone or alias of the free member.
-    int groupOf(unsigned short type, char const* name, std::string const& m) {
-        OID_t list[2] = {id(m), OID_t{}};
-        if (type == 10) {
-            ObjTypeZone z{};
-            z.objType = 10;
-            z.ZoneName = const_cast<char*>(name);
-            z.ZoneType = 1;
-            z.Member = list;
-            return create(reinterpret_cast<ObjTypeGeneric*>(&z));
-        }
-        ObjTypeZoneAlias a{};
-        a.objType = 20;
-        a.ZoneAliasName = const_cast<char*>(name);
-        a.Member = list;
-        return create(reinterpret_cast<ObjTypeGeneric*>(&a));
-    }
-    // The identifier of a defined object by its name, from the listing.
-    std::string oidOfName(unsigned short type, std::string const& wanted) {
-        ObjTypeGeneric** records = nullptr;
+    OID_t id(std::string const& oid) const { return calls().id(oid); }
+    // The exported calls of the session (or of another session of the fabric).
+    zoningdb::Calls calls(uint32_t session = 0) const {
         OID_t fabric = fabricId();
-        std::string found;
-        if (GetObjectsByType(&fabric, type, &records) == 0) {
-            for (ObjTypeGeneric** r = records; r != nullptr && *r != nullptr; ++r) {
-                char const* n = type == 10   ? reinterpret_cast<ObjTypeZone*>(*r)->ZoneName
-                                : type == 11 ? reinterpret_cast<ObjTypeZoneSet*>(*r)->ZoneSetName
-                                             : nullptr;
-                if (n != nullptr && wanted == n) found = text((*r)->oid);
-            }
-        }
-        for (ObjTypeGeneric** r = records; r != nullptr && *r != nullptr; ++r) orvFreeObject(*r);
-        if (records != nullptr) orvFreeObject(records);
-        return found;
+        if (session != 0) fabric.sessionId = session;
+        return zoningdb::Calls(fabric);
     }
+    int start(uint32_t session = 0) { return calls(session).start(); }
+    int abandon(uint32_t session = 0) { return calls(session).abandon(); }
+    int commit() { return calls().commit(); }
+    int member(std::string const& target, std::string* oid) { return calls().member(target, oid); }
+    int portMember(int port, std::string* oid) { return calls().portMember(port, oid); }
+    int group(unsigned short type, char const* name, int port) { return calls().group(type, name, port); }
+    int groupOf(unsigned short type, char const* name, std::string const& m) { return calls().groupOf(type, name, m); }
+    std::string oidOfName(unsigned short type, std::string const& wanted) { return calls().oidOfName(type, wanted); }
     // The member of zone z1 naming domain 1 port 2.
     std::string z1Member() {
-        ObjTypeGeneric** records = nullptr;
-        OID_t fabric = fabricId();
         std::string found;
-        if (GetObjectsByType(&fabric, 22, &records) == 0)
-            for (ObjTypeGeneric** r = records; r != nullptr && *r != nullptr; ++r)
-                if (text(reinterpret_cast<ObjTypeZoneMember*>(*r)->ZoneMemberTarget).compare(0, 8, "f0000102") == 0)
-                    found = text((*r)->oid);
-        for (ObjTypeGeneric** r = records; r != nullptr && *r != nullptr; ++r) orvFreeObject(*r);
-        if (records != nullptr) orvFreeObject(records);
+        calls().eachRecord(22, [&](ObjTypeGeneric const* r) {
+            if (text(reinterpret_cast<ObjTypeZoneMember const*>(r)->ZoneMemberTarget).compare(0, 8, "f0000102") == 0)
+                found = text(r->oid);
+        });
         return found;
     }
     int setMembers(bool add, std::string const& owner, std::string const& m) {
-        OID_t target = id(owner);
-        OID_t list[2] = {id(m), OID_t{}};
-        return add ? AddSetMember(&target, TAG_ZONE_MEMBERS, list) : RemoveSetMember(&target, TAG_ZONE_MEMBERS, list);
+        return calls().setMembers(add, owner, m);
     }
 
-    void arm(Call c, Fault f) { txnfaults::arm(sim, addr(0), f, procOf(c)); }
+    void arm(Call c, Fault f) { txnfaults::arm(sim, addr(0), f, procOf(level_, c)); }
+    // A WWN of the level's scenario that its name server does not know.
+    std::string unknownWwnTarget() const { return "fff910000000c93" + std::to_string(level_) + "00aa"; }
     // Waits until the switch serves again and has noticed every connection
     // the library closed (no zoning transaction left open).
     bool switchSettled() {
@@ -327,6 +166,7 @@ protected:
     }
     size_t sent(uint32_t proc) { return sim.journalOf(addr(0), proc).size(); }
 
+    int level_ = 5;
     Db before_, listed_;
     OID_t other_{};
 };
@@ -334,9 +174,9 @@ protected:
 class ZoningTransactionFaults : public ZoningFaults, public ::testing::WithParamInterface<Row> {};
 
 TEST_P(ZoningTransactionFaults, EndsAsTheSwitchEndedIt) {
-    Call const call = std::get<0>(GetParam());
-    Fault const fault = std::get<1>(GetParam());
-    ASSERT_NO_FATAL_FAILURE(open(std::get<2>(GetParam())));
+    Call const call = std::get<1>(GetParam());
+    Fault const fault = std::get<2>(GetParam());
+    ASSERT_NO_FATAL_FAILURE(open(std::get<3>(GetParam()), std::get<0>(GetParam())));
 
     // What the rows edit, read before the transaction.
     std::string const z2 = oidOfName(10, "z2"), cfg1 = oidOfName(11, "cfg1"), cfg2 = oidOfName(11, "cfg2");
@@ -385,7 +225,7 @@ TEST_P(ZoningTransactionFaults, EndsAsTheSwitchEndedIt) {
         case Call::CreateMember: {
             // A WWN the session does not hold: the name server is asked.
             std::string m;
-            rc = member("fff910000000c93500aa", &m);
+            rc = member(unknownWwnTarget(), &m);
             break;
         }
         case Call::AddMember: rc = setMembers(true, z2, freeMember); break;
@@ -460,10 +300,17 @@ TEST_P(ZoningTransactionFaults, EndsAsTheSwitchEndedIt) {
         EXPECT_EQ(before_, now) << dump(now);
     }
 
-    // The session's transaction is over: edits and commits answer -40; an
-    // abandon answers 0 (at once after a lost transaction) and sends nothing.
-    size_t const rollbacks = sent(25);
-    EXPECT_EQ(ERR_NO_TRANSACTION, group(10, "later", 5));
+    // The session's transaction is over. A loss the call did not answer
+    // with -226 (a member made meanwhile answers 0, an outcome the switch
+    // could not tell answers -56) is told by the next call of the
+    // transaction, which sends nothing; later edits and commits answer -40;
+    // an abandon answers 0 (at once after a lost transaction) and sends
+    // nothing.
+    bool const lostUntold = call == Call::CreateMember || (ending && rc != 0 && rc != ERR_TRANSACTION_ABORTED);
+    size_t const rollbacks = sent(25), creations = sent(procOf(level_, Call::CreateZone));
+    EXPECT_EQ(lostUntold ? ERR_TRANSACTION_ABORTED : ERR_NO_TRANSACTION, group(10, "later", 5));
+    EXPECT_EQ(creations, sent(procOf(level_, Call::CreateZone)));
+    EXPECT_EQ(ERR_NO_TRANSACTION, group(10, "later2", 6));
     EXPECT_EQ(ERR_NO_TRANSACTION, commit());
     int const abandoned = abandon();
     if (call == Call::Start || call == Call::Abandon || (ending && rc == 0)) {
@@ -489,8 +336,9 @@ TEST_P(ZoningTransactionFaults, EndsAsTheSwitchEndedIt) {
 }
 
 // A dropped connection that another call re-makes (a read retried on a new
-// login) takes the transaction with it: later edits and the commit answer
-// -40, and nothing of the transaction reaches the switch.
+// login) takes the transaction with it: the next edit answers -226 and sends
+// nothing, later edits and the commit answer -40, and nothing of the
+// transaction reaches the switch.
 TEST_F(ZoningFaults, ALoginReplacedByAnotherCallEndsTheTransaction) {
     ASSERT_NO_FATAL_FAILURE(open(3));
     ASSERT_EQ(0, start());
@@ -501,7 +349,10 @@ TEST_F(ZoningFaults, ALoginReplacedByAnotherCallEndsTheTransaction) {
     ObjTypeGeneric* record = nullptr;
     ASSERT_EQ(0, GetSingleObject(&proxy, &record)) << "the read is made again on a new login";
     orvFreeObject(record);
-    EXPECT_EQ(ERR_NO_TRANSACTION, group(10, "zb", 2));
+    size_t const creations = sent(30);
+    EXPECT_EQ(ERR_TRANSACTION_ABORTED, group(10, "zb", 2));
+    EXPECT_EQ(creations, sent(30));
+    EXPECT_EQ(ERR_NO_TRANSACTION, group(10, "zc", 3));
     EXPECT_EQ(ERR_NO_TRANSACTION, commit());
     size_t const rollbacks = sent(25);
     EXPECT_EQ(0, abandon());
@@ -526,14 +377,299 @@ TEST_F(ZoningFaults, WithoutRetriesTheListingAfterALostReadReadsAgain) {
     ASSERT_NO_FATAL_FAILURE(startsAgain(0));
 }
 
-std::string rowName(::testing::TestParamInfo<Row> const& info) {
-    return std::string(name(std::get<0>(info.param))) + "_" + txnfaults::name(std::get<1>(info.param)) + "_" +
+// ---- transactions that end without the caller -------------------------------------
+
+// Sequences in which the switch ends the session's transaction while the
+// caller does not call it, or a report of an abort comes in that is not of
+// the session's transaction.
+enum class Sequence {
+    // The switch goes down and up while the session is idle; the session
+    // lists the zoning (or reads its zoning capabilities), then activates a
+    // zone set (or deactivates the database in effect).
+    IdleLossThenListing, IdleLossThenCapsRead,
+    // Another party aborts the fabric's transaction while the switch holds
+    // an edit of it (and carries it out after the abort).
+    AbortDuringEdit,
+    // Another party aborts it while the session is idle: another session of
+    // the fabric starts, the owner lists, then edits.
+    AbortWhileIdle,
+    // The session's own abandon gets no usable reply; the switch's report of
+    // the rollback comes after the session started a new transaction.
+    OwnAbandonReplyLost, OwnAbandonReplyLate, OwnAbandonReplyGarbled,
+    // Another library process's abandon, its report after the session's start.
+    OtherAbandonReportedLate,
+};
+
+char const* name(Sequence q) {
+    static char const* const names[] = {"IdleLossThenListing", "IdleLossThenCapsRead", "AbortDuringEdit",
+                                        "AbortWhileIdle", "OwnAbandonReplyLost", "OwnAbandonReplyLate",
+                                        "OwnAbandonReplyGarbled", "OtherAbandonReportedLate"};
+    return names[static_cast<int>(q)];
+}
+
+typedef std::tuple<int, Sequence, unsigned int> SequenceRow;
+
+class ZoningTransactionSequences : public ZoningFaults, public ::testing::WithParamInterface<SequenceRow> {
+protected:
+    Db now() { return switchDb(sim.show(addr(0))); }
+    void expectListedAsSwitch() {
+        Db listed;
+        EXPECT_EQ(0, sessionDb(fabricId(), &listed));
+        EXPECT_EQ(now(), listed) << "session:\n" << dump(listed);
+    }
+    // The transaction the switch ended is told once: the next call of it
+    // answers -226 and sends nothing, later ones -40, the first abandon 0.
+    void expectToldOnce(std::function<int()> const& next) {
+        size_t const before = sim.journal(addr(0)).size();
+        EXPECT_EQ(ERR_TRANSACTION_ABORTED, next());
+        EXPECT_EQ(before, sim.journal(addr(0)).size()) << "the call was sent";
+        EXPECT_EQ(ERR_NO_TRANSACTION, next());
+        EXPECT_EQ(ERR_NO_TRANSACTION, commit());
+        size_t const rollbacks = sent(25);
+        EXPECT_EQ(0, abandon());
+        EXPECT_EQ(rollbacks, sent(25));
+        EXPECT_EQ(ERR_NO_TRANSACTION, abandon());
+    }
+    // Waits until the session took up a report the switch sent: either its
+    // transaction ended, or it asked the switch whether it still holds it.
+    void reportTakenUp(std::string const& released, uint64_t since) {
+        EXPECT_EQ(std::string::npos, released.find(" sent=0")) << "no event receiver: " << released;
+        EXPECT_TRUE(orvtest::eventually([&] {
+            if (capsFlag() == 0) return true;
+            for (auto const& e : sim.journalOf(addr(0), 28, since))
+                if (e.get("arg.kind") == "5") return true;
+            return false;
+        }, 10000)) << "the report did not reach the session";
+    }
+    unsigned short capsFlag() {
+        SessionRef s = held();
+        return zoningfix::flagOf(zoningfix::capsOf(s.get()), "ZoneTransactionActive");
+    }
+    uint64_t lastSeq() {
+        auto j = sim.journal(addr(0));
+        return j.empty() ? 0 : j.back().seq;
+    }
+};
+
+TEST_P(ZoningTransactionSequences, EndsAsTheSwitchEndedIt) {
+    Sequence const seq = std::get<1>(GetParam());
+    // An edit the switch holds answers well within its time-out.
+    unsigned int const timeoutMs = seq == Sequence::AbortDuringEdit ? 3 * kTimeoutMs : kTimeoutMs;
+    ASSERT_NO_FATAL_FAILURE(open(std::get<2>(GetParam()), std::get<0>(GetParam()), timeoutMs));
+    std::string const cfg2 = oidOfName(11, "cfg2");
+    ASSERT_FALSE(cfg2.empty());
+    switch (seq) {
+    case Sequence::IdleLossThenListing:
+    case Sequence::IdleLossThenCapsRead: {
+        ASSERT_EQ(0, start());
+        ASSERT_EQ(0, group(10, "fr1", 1));
+        ASSERT_TRUE(sim.setDown(addr(0), true));
+        ASSERT_TRUE(sim.setDown(addr(0), false));
+        if (seq == Sequence::IdleLossThenListing) {
+            // The listing shows the switch's database, not the lost
+            // transaction's; the activation never runs outside it.
+            expectListedAsSwitch();
+            ASSERT_NO_FATAL_FAILURE(expectToldOnce([&] { return calls().activate(cfg2); }));
+        } else {
+            // Its answer is the read's own (the lost login may fail it).
+            OID_t caps = capsId();
+            ObjTypeGeneric* record = nullptr;
+            if (GetSingleObject(&caps, &record) == 0) orvFreeObject(record);
+            ASSERT_NO_FATAL_FAILURE(expectToldOnce([&] { return calls().deactivateDb(); }));
+        }
+        ASSERT_TRUE(switchSettled());
+        EXPECT_EQ(before_, now()) << dump(now());
+        expectListedAsSwitch();
+        break;
+    }
+    case Sequence::AbortDuringEdit: {
+        ASSERT_EQ(0, start());
+        std::string m;
+        ASSERT_EQ(0, portMember(2, &m));
+        ASSERT_TRUE(sim.faultNext(addr(0), "delay " + std::to_string(kTimeoutMs), procOf(level_, Call::CreateZone)));
+        int rc = 0;
+        std::thread edit([&] { rc = groupOf(10, "z9", m); });
+        EXPECT_TRUE(orvtest::eventually([&] { return sim.command("held " + addr(0)) == "ok 1"; }, 10000));
+        EXPECT_EQ(0u, sim.command("zone-abort " + addr(0)).find("ok aborted=1"));
+        edit.join();
+        // The abort overtook the edit: the switch carried it out without the
+        // transaction, which is over.
+        EXPECT_EQ(ERR_TRANSACTION_ABORTED, rc);
+        EXPECT_EQ(ERR_NO_TRANSACTION, commit());
+        EXPECT_EQ(0, abandon());
+        expectListedAsSwitch();
+        break;
+    }
+    case Sequence::AbortWhileIdle: {
+        ASSERT_EQ(0, start());
+        ASSERT_EQ(0, group(10, "za", 1));
+        EXPECT_EQ(0u, sim.command("zone-abort " + addr(0)).find("ok aborted=1"));
+        // No other session is held up by a transaction the switch dropped.
+        OID_t otherFabric{};
+        int opened = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &other_, &otherFabric);
+        ASSERT_TRUE(opened == 0 || opened == 500) << opened;
+        ASSERT_NO_FATAL_FAILURE(startsAgain(otherFabric.sessionId));
+        // The owner's listing shows the switch's database; its next call is told.
+        EXPECT_TRUE(orvtest::eventually([&] {
+            Db listed;
+            return sessionDb(fabricId(), &listed) == 0 && listed == now();
+        }, 10000));
+        expectListedAsSwitch();
+        std::string m;
+        ASSERT_EQ(0, portMember(2, &m));
+        ASSERT_NO_FATAL_FAILURE(expectToldOnce([&] { return groupOf(10, "zb", m); }));
+        EXPECT_EQ(before_, now()) << dump(now());
+        break;
+    }
+    case Sequence::OwnAbandonReplyLost:
+    case Sequence::OwnAbandonReplyLate:
+    case Sequence::OwnAbandonReplyGarbled:
+    case Sequence::OtherAbandonReportedLate: {
+        ASSERT_TRUE(sim.modify(addr(0), "set zone-report hold"));
+        if (seq == Sequence::OtherAbandonReportedLate) {
+            zoningdb::PartyProcess other({addr(0), std::to_string(kTimeoutMs), "0", "abandon", "xo", "7"});
+            ASSERT_TRUE(other.ready()) << other.output();
+            ASSERT_EQ(0, other.finish()) << other.output();
+        } else {
+            ASSERT_EQ(0, start());
+            ASSERT_EQ(0, group(10, "za", 1));
+            Fault const f = seq == Sequence::OwnAbandonReplyLost   ? Fault::ReplyLost
+                            : seq == Sequence::OwnAbandonReplyLate ? Fault::ReplyLate
+                                                                   : Fault::ReplyGarbled;
+            ASSERT_NO_FATAL_FAILURE(txnfaults::arm(sim, addr(0), f, 25));
+            EXPECT_EQ(0, abandon());
+            sim.clearFaults(addr(0));
+            ASSERT_TRUE(switchSettled());
+        }
+        // A new transaction, then the report of the rollback before it.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int started = start();
+        while (started != 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            started = start();
+        }
+        ASSERT_EQ(0, started);
+        ASSERT_EQ(0, group(10, "zb", 2));
+        uint64_t const since = lastSeq();
+        std::string const released = sim.command("zone-report-release " + addr(0));
+        ASSERT_EQ(0u, released.find("ok released=1")) << released;
+        ASSERT_TRUE(sim.modify(addr(0), "set zone-report send"));
+        ASSERT_NO_FATAL_FAILURE(reportTakenUp(released, since));
+        // The report was not of this transaction: it goes on and commits.
+        EXPECT_EQ(0, group(10, "zc", 3));
+        EXPECT_EQ(0, commit());
+        Db after = before_;
+        after["zone zb"] = "3,2";
+        after["zone zc"] = "3,3";
+        EXPECT_EQ(after, now()) << dump(now());
+        expectListedAsSwitch();
+        break;
+    }
+    }
+    ASSERT_NO_FATAL_FAILURE(startsAgain(0));
+}
+
+std::string sequenceName(::testing::TestParamInfo<SequenceRow> const& info) {
+    return "L" + std::to_string(std::get<0>(info.param)) + "_" + name(std::get<1>(info.param)) + "_" +
            (std::get<2>(info.param) == 0 ? "NoRetries" : "DefaultRetries");
 }
 
 INSTANTIATE_TEST_SUITE_P(
+    Rows, ZoningTransactionSequences,
+    ::testing::Combine(::testing::Values(1, 2, 3, 4, 5),
+                       ::testing::Values(Sequence::IdleLossThenListing, Sequence::IdleLossThenCapsRead,
+                                         Sequence::AbortDuringEdit, Sequence::AbortWhileIdle),
+                       ::testing::Values(3u, 0u)),
+    sequenceName);
+
+// The levels whose switches report rollbacks to the session (levels 1 and 3
+// carry no event receiver).
+INSTANTIATE_TEST_SUITE_P(
+    Reported, ZoningTransactionSequences,
+    ::testing::Combine(::testing::Values(2, 4, 5),
+                       ::testing::Values(Sequence::OwnAbandonReplyLost, Sequence::OwnAbandonReplyLate,
+                                         Sequence::OwnAbandonReplyGarbled, Sequence::OtherAbandonReportedLate),
+                       ::testing::Values(3u, 0u)),
+    sequenceName);
+
+// ---- another library process commits while a reply is late ---------------------------
+
+typedef std::tuple<int, Call, unsigned int> ConcurrentRow;
+
+class ZoningConcurrentCommits : public ZoningFaults, public ::testing::WithParamInterface<ConcurrentRow> {};
+
+// The ending call's reply comes after the time-out; meanwhile the switch,
+// which carried the call out, lets another process open, edit and commit a
+// transaction of its own. The library reads back what its own transaction
+// changed: the call answers 0, and the switch holds both.
+TEST_P(ZoningConcurrentCommits, TheReadBackJudgesTheTransactionsOwnEdits) {
+    Call const call = std::get<1>(GetParam());
+    // Time enough for the other process's transaction inside this one's
+    // time-out, which its reply overruns.
+    unsigned const timeoutMs = 5000;
+    ASSERT_NO_FATAL_FAILURE(open(std::get<2>(GetParam()), std::get<0>(GetParam()), timeoutMs));
+    std::string const z1 = oidOfName(10, "z1"), cfg1 = oidOfName(11, "cfg1"), cfg2 = oidOfName(11, "cfg2");
+    ASSERT_FALSE(z1.empty() || cfg1.empty() || cfg2.empty());
+    ASSERT_EQ(0, start());
+    ASSERT_EQ(0, group(10, "pre", 1));
+    Db after = before_;
+    after["zone pre"] = "3,1";
+    after["zone xo"] = "3,7";
+    zoningdb::PartyProcess other({addr(0), std::to_string(kTimeoutMs), "0", "commit", "xo", "7", "60000"});
+    ASSERT_TRUE(other.ready()) << other.output();
+    ASSERT_TRUE(sim.faultNext(addr(0), "late " + std::to_string(timeoutMs + 3000), procOf(level_, call)));
+    int rc = 0;
+    switch (call) {
+    case Call::Commit: rc = commit(); break;
+    case Call::Activate:
+        rc = calls().activate(cfg2);
+        after["effective"] = "cfg2";
+        break;
+    case Call::Deactivate:
+        rc = calls().activate(cfg1, 0);
+        after.erase("effective");
+        break;
+    default:
+        rc = calls().zoneSet("tset", {z1}, true);
+        after["cfg tset"] = "z1";
+        after["effective"] = "tset";
+        break;
+    }
+    EXPECT_EQ(0, other.finish()) << other.output();
+    EXPECT_EQ(0, rc);
+    sim.clearFaults(addr(0));
+    ASSERT_TRUE(switchSettled());
+    EXPECT_EQ(after, switchDb(sim.show(addr(0)))) << dump(switchDb(sim.show(addr(0))));
+    EXPECT_EQ(ERR_NO_TRANSACTION, commit());
+    Db listed;
+    EXPECT_EQ(0, sessionDb(fabricId(), &listed));
+    EXPECT_EQ(switchDb(sim.show(addr(0))), listed) << "session:\n" << dump(listed);
+}
+
+std::string concurrentName(::testing::TestParamInfo<ConcurrentRow> const& info) {
+    return "L" + std::to_string(std::get<0>(info.param)) + "_" + name(std::get<1>(info.param)) + "_" +
+           (std::get<2>(info.param) == 0 ? "NoRetries" : "DefaultRetries");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ZoningConcurrentCommits,
+                         ::testing::Combine(::testing::Values(1, 2, 3, 4, 5),
+                                            ::testing::Values(Call::Commit, Call::Activate, Call::Deactivate,
+                                                              Call::CreateActiveZoneSet),
+                                            ::testing::Values(3u, 0u)),
+                         concurrentName);
+
+std::string rowName(::testing::TestParamInfo<Row> const& info) {
+    return "L" + std::to_string(std::get<0>(info.param)) + "_" + name(std::get<1>(info.param)) + "_" +
+           txnfaults::name(std::get<2>(info.param)) + "_" + (std::get<3>(info.param) == 0 ? "NoRetries" : "DefaultRetries");
+}
+
+// The zoning levels of the simulated switches that keep transactions (level 0
+// keeps the transaction in the library alone: its rows come with its own
+// table of what a caller sees there).
+INSTANTIATE_TEST_SUITE_P(
     Rows, ZoningTransactionFaults,
-    ::testing::Combine(::testing::Values(Call::Start, Call::CreateZone, Call::CreateAlias, Call::CreateZoneSet,
+    ::testing::Combine(::testing::Values(1, 2, 3, 4, 5),
+                       ::testing::Values(Call::Start, Call::CreateZone, Call::CreateAlias, Call::CreateZoneSet,
                                          Call::CreateMember, Call::AddMember, Call::RemoveMember, Call::Delete,
                                          Call::Commit, Call::Abandon, Call::Activate, Call::Deactivate, Call::Clear,
                                          Call::CreateActiveZoneSet),
