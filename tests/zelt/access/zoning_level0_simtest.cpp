@@ -18,8 +18,9 @@
 #include "support/oid_text.h"
 #include "tests/zelt/access/txn_faults.h"
 #include "zelt/session/InitializationMgr.h"
-#include "zelt/zoning/zoning_db_view.h"
-#include "zelt/zoning/zoning_fixture.h"
+#include "tests/zelt/access/zoning_txn_model.h"
+#include "tests/zelt/zoning/zoning_db_view.h"
+#include "tests/zelt/zoning/zoning_fixture.h"
 #include "zoning/ZoningSettings.h"
 
 namespace {
@@ -29,11 +30,6 @@ using orvtest::text;
 using txnfaults::Fault;
 using zoningview::Db;
 using zoningview::dump;
-
-constexpr unsigned long TAG_TR_ACTIVE = 0xa0b23;
-constexpr unsigned long TAG_TR_COMMIT = 0xa0b24;
-constexpr unsigned long TAG_CLEAR_FZDB = 0xa0b0f;
-constexpr unsigned long TAG_ZONE_MEMBERS = 0x800B0A06;
 
 class LevelZero : public zoningfix::ZoningSession {
 protected:
@@ -53,7 +49,7 @@ protected:
             ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
         }
         int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         before_ = onSwitch();
         ASSERT_NO_FATAL_FAILURE(expectViewIsSwitch());
     }
@@ -71,13 +67,10 @@ protected:
     }
 
     OID_t id(std::string const& oid) const { return oidOf(oid, fabricId().sessionId); }
-    int caps(unsigned long tag, short v) {
-        OID_t list[2] = {capsId(), OID_t{}};
-        return AddAttributes(list, tag, &v);
-    }
-    int start() { return caps(TAG_TR_ACTIVE, 1); }
-    int abandon() { return caps(TAG_TR_ACTIVE, 0); }
-    int commit() { return caps(TAG_TR_COMMIT, 1); }
+    zoningdb::Calls calls() const { return zoningdb::Calls(fabricId()); }
+    int start() { return calls().start(); }
+    int abandon() { return calls().abandon(); }
+    int commit() { return calls().commit(); }
 
     // The identifier of a defined zone, alias or zone set by its name.
     std::string byName(std::string const& wanted) {
@@ -97,19 +90,10 @@ protected:
         return "";
     }
     int setMembers(bool add, std::string const& owner, std::string const& m) {
-        OID_t target = id(owner);
-        OID_t list[2] = {id(m), OID_t{}};
-        return add ? AddSetMember(&target, TAG_ZONE_MEMBERS, list) : RemoveSetMember(&target, TAG_ZONE_MEMBERS, list);
+        return calls().setMembers(add, owner, m);
     }
-    int remove(std::string const& oid) {
-        OID_t list[2] = {id(oid), OID_t{}};
-        return DeleteObjects(list);
-    }
-    int clear() {
-        OID_t list[2] = {zoningOid("0018"), OID_t{}};
-        short v = 1;
-        return AddAttributes(list, TAG_CLEAR_FZDB, &v);
-    }
+    int remove(std::string const& oid) { return calls().erase(oid); }
+    int clear() { return calls().clear(); }
 
     Db before_;
 };
@@ -290,7 +274,7 @@ TEST_F(LevelZero, ADeletedZoneSetInEffectLeavesTransactionsWorking) {
         CloseFabricSession(&sessionId_);
         sessionId_ = OID_t{};
         int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         EXPECT_EQ(0, start());
         EXPECT_EQ(0, abandon());
         CloseFabricSession(&sessionId_);

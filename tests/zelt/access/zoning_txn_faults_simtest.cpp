@@ -113,7 +113,7 @@ protected:
             ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
         }
         int rc = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_);
-        ASSERT_TRUE(rc == 0 || rc == 500) << rc;
+        ASSERT_EQ(0, rc);
         ASSERT_EQ(0, sessionDb(fabricId(), &listed_));
         before_ = switchDb(sim.show(addr(0)));
         ASSERT_EQ(before_, listed_) << "switch:\n" << dump(before_) << "session:\n" << dump(listed_);
@@ -130,8 +130,6 @@ protected:
     int abandon(uint32_t session = 0) { return calls(session).abandon(); }
     int commit() { return calls().commit(); }
     int member(std::string const& target, std::string* oid) { return calls().member(target, oid); }
-    int portMember(int port, std::string* oid) { return calls().portMember(port, oid); }
-    int group(unsigned short type, char const* name, int port) { return calls().group(type, name, port); }
     int groupOf(unsigned short type, char const* name, std::string const& m) { return calls().groupOf(type, name, m); }
     std::string oidOfName(unsigned short type, std::string const& wanted) { return calls().oidOfName(type, wanted); }
     // The member of zone z1 naming domain 1 port 2.
@@ -330,7 +328,7 @@ TEST_P(ZoningTransactionFaults, EndsAsTheSwitchEndedIt) {
     ASSERT_NO_FATAL_FAILURE(startsAgain(0));
     OID_t otherFabric{};
     int opened = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &other_, &otherFabric);
-    ASSERT_TRUE(opened == 0 || opened == 500) << opened;
+    ASSERT_EQ(0, opened);
     ASSERT_NO_FATAL_FAILURE(startsAgain(otherFabric.sessionId));
     EXPECT_EQ(switchDb(sim.show(addr(0))), now);
 }
@@ -507,7 +505,7 @@ TEST_P(ZoningTransactionSequences, EndsAsTheSwitchEndedIt) {
         // No other session is held up by a transaction the switch dropped.
         OID_t otherFabric{};
         int opened = OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &other_, &otherFabric);
-        ASSERT_TRUE(opened == 0 || opened == 500) << opened;
+        ASSERT_EQ(0, opened);
         ASSERT_NO_FATAL_FAILURE(startsAgain(otherFabric.sessionId));
         // The owner's listing shows the switch's database; its next call is told.
         EXPECT_TRUE(orvtest::eventually([&] {

@@ -1,9 +1,8 @@
 // What the zoning transaction tests (and the second library process they
-// start, zoning_party.cpp) share: the zone database as they compare it, what
-// the simulated switch holds (its show lines) and what a session lists
-// (GetObjectsByType 0xFFF5), in one model: "kind name" -> its members
-// (sorted, joined by ";"), and "effective" -> the zone set in effect; and
-// the exported zoning calls they make.
+// start, zoning_party.cpp) share: the zone database as they compare it
+// (zoningview's model: what the simulated switch holds, and here what a
+// session lists through GetObjectsByType 0xFFF5), and the exported zoning
+// calls they make.
 #ifndef TESTS_ZELT_ACCESS_ZONING_TXN_MODEL_H
 #define TESTS_ZELT_ACCESS_ZONING_TXN_MODEL_H
 
@@ -16,57 +15,26 @@
 #include <orvane/orvapi.h>
 
 #include "support/oid_text.h"
+#include "tests/zelt/zoning/zoning_db_view.h"
 
 namespace zoningdb {
 
 using orvtest::text;
-
-typedef std::map<std::string, std::string> Db;
-
-inline std::string dump(Db const& db) {
-    std::string out;
-    for (auto const& e : db) out += "  " + e.first + ": " + e.second + "\n";
-    return out;
-}
-
-inline std::string joined(std::vector<std::string> members) {
-    std::sort(members.begin(), members.end());
-    std::string out;
-    for (auto const& m : members) out += (out.empty() ? "" : ";") + m;
-    return out;
-}
+using zoningview::Db;
+using zoningview::dump;
+using zoningview::joined;
 
 // What the switch holds, from its show lines; 'open' tells whether a zoning
 // transaction is open on it.
 inline Db switchDb(std::vector<std::string> const& show, bool* open = nullptr) {
-    Db db;
-    if (open != nullptr) *open = false;
-    for (auto const& line : show) {
-        std::vector<std::string> w;
-        size_t at = 0;
-        while (at < line.size()) {
-            size_t end = line.find(' ', at);
-            if (end == std::string::npos) end = line.size();
-            if (end > at) w.push_back(line.substr(at, end - at));
-            at = end + 1;
-        }
-        if (w.empty()) continue;
-        if (w[0] == "zone-transaction") {
-            if (open != nullptr) *open = true;
-        } else if (w[0] == "effective" && w.size() == 2) {
-            db["effective"] = w[1];
-        } else if ((w[0] == "zone" || w[0] == "alias" || w[0] == "cfg" || w[0] == "qloop" || w[0] == "fazone") &&
-                   w.size() >= 2) {
-            db[w[0] + " " + w[1]] = joined(std::vector<std::string>(w.begin() + 2, w.end()));
+    if (open != nullptr) {
+        *open = false;
+        for (auto const& line : show) {
+            std::vector<std::string> const w = zoningview::words(line);
+            if (!w.empty() && w[0] == "zone-transaction") *open = true;
         }
     }
-    return db;
-}
-
-inline std::string wwnOfDigits(std::string const& digits) {
-    std::string out;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2) out += (out.empty() ? "" : ":") + digits.substr(i, 2);
-    return out;
+    return zoningview::switchDb(show);
 }
 
 // The session's listing of the defined database (GetObjectsByType 0xFFF5)
@@ -85,29 +53,15 @@ inline int sessionDb(OID_t fabric, Db* out) {
         case 20: return reinterpret_cast<ObjTypeZoneAlias const*>(it->second)->ZoneAliasName;
         default: break;
         }
-        auto const* m = reinterpret_cast<ObjTypeZoneMember const*>(it->second);
         if (it->second->objType != 22) return "?" + oid;
-        std::string const target = text(m->ZoneMemberTarget);
-        std::string const kind = target.substr(0, 4);
-        std::string base;
-        if (kind == "000a" || kind == "0014") {
+        return zoningview::memberText(*reinterpret_cast<ObjTypeZoneMember const*>(it->second), [&](OID_t const& group) {
+            std::string const target = text(group);
             auto t = byOid.find(target);
-            base = t == byOid.end() ? "?" + target
-                   : t->second->objType == 10 ? reinterpret_cast<ObjTypeZone const*>(t->second)->ZoneName
-                                              : reinterpret_cast<ObjTypeZoneAlias const*>(t->second)->ZoneAliasName;
-        } else if (kind == "f000") {
-            base = std::to_string(std::stoul(target.substr(4, 2), nullptr, 16)) + "," +
-                   std::to_string(std::stoul(target.substr(6, 2), nullptr, 16));
-        } else {
-            base = wwnOfDigits(target.substr(4, 16));
-        }
-        std::string const modifier = m->ZoneMemberModifier != nullptr ? m->ZoneMemberModifier : "";
-        switch (m->ZMType) {
-        case 1: return base + "(" + modifier + ")";
-        case 2: return base + "[" + modifier + "]";
-        case 3: return "H{" + base + "}";
-        default: return base;
-        }
+            if (t == byOid.end()) return "?" + target;
+            return std::string(t->second->objType == 10
+                                   ? reinterpret_cast<ObjTypeZone const*>(t->second)->ZoneName
+                                   : reinterpret_cast<ObjTypeZoneAlias const*>(t->second)->ZoneAliasName);
+        });
     };
     auto members = [&](OID_t const* list) {
         std::vector<std::string> names;
@@ -199,8 +153,9 @@ public:
         std::snprintf(target, sizeof target, "f00003%02x000000000000", port);
         return member(target, oid);
     }
-    // A zone (10) or alias (20) of the free member.
-    int groupOf(unsigned short type, char const* name, std::string const& m) {
+    // A zone (10) or alias (20) of the free member; *oid (if given) gets its
+    // identifier.
+    int groupOf(unsigned short type, char const* name, std::string const& m, std::string* oid = nullptr) {
         OID_t list[2] = {id(m), OID_t{}};
         if (type == 10) {
             ObjTypeZone z{};
@@ -208,20 +163,20 @@ public:
             z.ZoneName = const_cast<char*>(name);
             z.ZoneType = 1;
             z.Member = list;
-            return create(reinterpret_cast<ObjTypeGeneric*>(&z));
+            return create(reinterpret_cast<ObjTypeGeneric*>(&z), oid);
         }
         ObjTypeZoneAlias a{};
         a.objType = 20;
         a.ZoneAliasName = const_cast<char*>(name);
         a.Member = list;
-        return create(reinterpret_cast<ObjTypeGeneric*>(&a));
+        return create(reinterpret_cast<ObjTypeGeneric*>(&a), oid);
     }
     // A zone or alias of one domain-and-port member ("3,<port>").
-    int group(unsigned short type, char const* name, int port) {
+    int group(unsigned short type, char const* name, int port, std::string* oid = nullptr) {
         std::string m;
         int rc = portMember(port, &m);
         if (rc != 0) return rc;
-        return groupOf(type, name, m);
+        return groupOf(type, name, m, oid);
     }
     // A zone set of the zones (activated at once when asked).
     int zoneSet(char const* name, std::vector<std::string> const& zones, bool activate = false,

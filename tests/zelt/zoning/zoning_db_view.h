@@ -86,6 +86,32 @@ inline std::string wwnOfDigits(std::string const& digits) {
     return out;
 }
 
+// A zone member record's name as the switch writes it: its target (a zone
+// or alias named by groupName, a domain and port, or a WWN) with its kind's
+// modifier.
+template <class GroupName>
+std::string memberText(ObjTypeZoneMember const& m, GroupName&& groupName) {
+    std::string const target = orvtest::text(m.ZoneMemberTarget);
+    if (target.size() < 20) return "?target " + target;
+    std::string const targetKind = target.substr(0, 4);
+    std::string base;
+    if (targetKind == "000a" || targetKind == "0014") {
+        base = groupName(m.ZoneMemberTarget);
+    } else if (targetKind == "f000") {
+        base = std::to_string(std::stoul(target.substr(4, 2), nullptr, 16)) + "," +
+               std::to_string(std::stoul(target.substr(6, 2), nullptr, 16));
+    } else {
+        base = wwnOfDigits(target.substr(4, 16));
+    }
+    std::string const modifier = m.ZoneMemberModifier != nullptr ? m.ZoneMemberModifier : "";
+    switch (m.ZMType) {
+    case 1: return base + "(" + modifier + ")";
+    case 2: return base + "[" + modifier + "]";
+    case 3: return "H{" + base + "}";
+    default: return base;
+    }
+}
+
 // A member's name as the switch writes it, from its record; "?" and its
 // identifier when it cannot be read.
 inline std::string memberName(OID_t id) {
@@ -109,25 +135,7 @@ inline std::string memberName(OID_t id) {
     }
     Record<ObjTypeZoneMember> m(id);
     if (m.r == nullptr) return "?" + oid;
-    std::string const target = orvtest::text(m.r->ZoneMemberTarget);
-    if (target.size() < 20) return "?target " + target;
-    std::string const targetKind = target.substr(0, 4);
-    std::string base;
-    if (targetKind == "000a" || targetKind == "0014") {
-        base = memberName(m.r->ZoneMemberTarget);
-    } else if (targetKind == "f000") {
-        base = std::to_string(std::stoul(target.substr(4, 2), nullptr, 16)) + "," +
-               std::to_string(std::stoul(target.substr(6, 2), nullptr, 16));
-    } else {
-        base = wwnOfDigits(target.substr(4, 16));
-    }
-    std::string const modifier = m.r->ZoneMemberModifier != nullptr ? m.r->ZoneMemberModifier : "";
-    switch (m.r->ZMType) {
-    case 1: return base + "(" + modifier + ")";
-    case 2: return base + "[" + modifier + "]";
-    case 3: return "H{" + base + "}";
-    default: return base;
-    }
+    return memberText(*m.r, memberName);
 }
 
 inline std::string membersOf(OID_t const* list) {

@@ -25,6 +25,7 @@
 #include "rpc/RPCConnectionSettings.h"
 #include "support/oid_text.h"
 #include "support/scenario_test.h"
+#include "tests/zelt/access/zoning_txn_model.h"
 #include "zelt/session/InitializationMgr.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
@@ -99,57 +100,22 @@ protected:
     SessionRef held() const { return SessionMgr::GetSessionMgr()->AcquireSession(fabricId_.sessionId); }
     // The identifier of the fabric's object of that type ("0015", "0018",
     // "0019" + the fabric's WWN digits), in the session.
-    OID_t zoningOid(char const* type) const {
-        OID_t o;
-        std::memset(&o, 0, sizeof o);
-        std::string text = std::string(type) + std::string(fabricId_.oid + 4);
-        text.copy(o.oid, sizeof o.oid - 1);
-        o.sessionId = fabricId_.sessionId;
-        return o;
-    }
+    OID_t zoningOid(char const* type) const { return zoningdb::Calls(fabricId_).zoning(type); }
     OID_t capsId() const { return zoningOid("0015"); }
     OID_t const& fabricId() const { return fabricId_; }
     std::string fabricText() const { return fabricId_.oid; }
     // A zoning object made under the fabric through the exported call; *oid
     // (if given) gets the new object's identifier, or "" when it failed.
     int create(ObjTypeGeneric* record, std::string* oid = nullptr) {
-        OID_t parent = fabricId();
-        OID_t made{};
-        int rc = CreateFabricObject(&parent, record, &made);
-        if (oid != nullptr) *oid = rc == 0 ? orvtest::text(made) : std::string();
-        return rc;
+        return zoningdb::Calls(fabricId_).create(record, oid);
     }
 
     // A free zone member naming domain 3 and the port ("3,<port>").
-    int portMember(int port, std::string* oid) {
-        ObjTypeZoneMember r{};
-        r.objType = 22;
-        std::snprintf(r.ZoneMemberTarget.oid, sizeof r.ZoneMemberTarget.oid, "f00003%02x000000000000", port);
-        return create(reinterpret_cast<ObjTypeGeneric*>(&r), oid);
-    }
+    int portMember(int port, std::string* oid) { return zoningdb::Calls(fabricId_).portMember(port, oid); }
     // A zone (type 10) or alias (20) of one new member "3,<port>"; *oid (if
     // given) gets its identifier.
     int group(unsigned short type, char const* name, int port, std::string* oid = nullptr) {
-        std::string m;
-        int rc = portMember(port, &m);
-        if (rc != 0) return rc;
-        OID_t list[2];
-        std::memset(list, 0, sizeof list);
-        m.copy(list[0].oid, sizeof list[0].oid - 1);
-        list[0].sessionId = fabricId_.sessionId;
-        if (type == 10) {
-            ObjTypeZone z{};
-            z.objType = 10;
-            z.ZoneName = const_cast<char*>(name);
-            z.ZoneType = 1;
-            z.Member = list;
-            return create(reinterpret_cast<ObjTypeGeneric*>(&z), oid);
-        }
-        ObjTypeZoneAlias a{};
-        a.objType = 20;
-        a.ZoneAliasName = const_cast<char*>(name);
-        a.Member = list;
-        return create(reinterpret_cast<ObjTypeGeneric*>(&a), oid);
+        return zoningdb::Calls(fabricId_).group(type, name, port, oid);
     }
 
     OID_t sessionId_{};
