@@ -1135,7 +1135,10 @@ typedef struct ObjTypeZone {
 } ObjTypeZone;
 
 /* A zone set (object type 11) of the full zone database. ActivateZoneSet: 1
- * for the zone set in effect (in a definition record, 1 activates it). */
+ * for the zone set in effect. In a definition record given to
+ * CreateFabricObject inside the zoning transaction, 1 activates the new zone
+ * set at once: the activation commits the transaction's edits and ends the
+ * transaction (a commit after it answers ORV_ERR_NO_TRANSACTION). */
 typedef struct ObjTypeZoneSet {
     uint16_t objType;
     OID_t oid;
