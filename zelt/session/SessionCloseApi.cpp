@@ -14,6 +14,7 @@
 #include "zelt/session/OrvApiUtil.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionMgr.h"
+#include "zelt/zoning/ZoningSwitchUndo.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ int Int_OrvAPI_CloseSession(OID_t* oid) {
         if (!named) return ERR_INVALID_PARAMETER;
         if (downloading) return ERR_DOWNLOAD;
     }
+    // A zoning transaction left open where the switch keeps none is undone
+    // first (elsewhere the switch drops it with the session's login).
+    zoningundo::restoreOnClose(session);
     int fabricSessions = 0;
     if (!mgr->CloseSession(session, &fabricSessions)) return ERR_INVALID_SESSION;
     // Notification is the fabric's: another session of it keeps hearing its
@@ -102,6 +106,7 @@ int Int_OrvAPI_CloseSessions() {
         SessionRef ref = mgr->AcquireSession(id);
         if (ref) open.push_back(std::move(ref));
     }
+    for (auto& ref : open) zoningundo::restoreOnClose(ref.get());
     mgr->CloseAllSessions();
     // Every fabric has lost its last session.
     std::set<std::string> ended;

@@ -5,8 +5,12 @@
 #include <new>
 #include <utility>
 
+#include "foundation/CallWindow.h"
 #include "foundation/LogManager.h"
+#include "foundation/sdd.h"
 #include "zelt/session/Session.h"
+#include "zelt/session/SessionLock.h"
+#include "zelt/session/ZoningLock.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningUtil.h"
 #include "zoning/ZIRE_ZoningAccess_2_2_Impl.h"
@@ -257,6 +261,45 @@ int restore(Session* session, EnumProxyVersion level, void* handle) {
     });
     if (rc == zoningcall::ZIRE_FAILED) rc = ZoningUtil::convertZireErrorToZeltError(zire);
     trace(session, rc == 0 ? "the switch is put back" : "the switch could not be put back", "");
+    return rc;
+}
+
+namespace {
+
+// Whether the session (locked) holds an open transaction at a level whose
+// switches keep none.
+bool openInSessionAlone(Session* session) {
+    if (session->IsClosed()) return false;
+    std::string const fabric = session->GetFabricOIDText();
+    if (fabric.empty() || !sessionOnly(ZoningUtil(session).getZireProxyVersion(fabric))) return false;
+    sdd* fabricObject = session->FindFabricObject();
+    std::string caps;
+    if (fabricObject == nullptr || !fabricObject->setNext("setZoningCapabilities", caps)) return false;
+    sdd* capsObject = session->FindObject(caps);
+    unsigned short active = 0;
+    return capsObject != nullptr && capsObject->get("ZoneTransactionActive", &active) && active == 1;
+}
+
+}  // namespace
+
+int restoreOnClose(Session* session) {
+    if (session == nullptr) return 0;
+    {
+        // Most closes find nothing to undo, and wait for no zoning call.
+        session->LockSession();
+        SessionLock locked(session);
+        if (!openInSessionAlone(session)) return 0;
+    }
+    // The session's lock is given up while the switch is put back, as an
+    // abandon's calls give it up; its zoning state stays held.
+    callwindow::Allow unlockedCalls;
+    ZoningHold zoning(session);
+    session->LockSession();
+    SessionLock locked(session);
+    if (!openInSessionAlone(session)) return 0;
+    EnumProxyVersion const level = ZoningUtil(session).getZireProxyVersion(session->GetFabricOIDText());
+    int const rc = restore(session, level, session->GetConxHandle());
+    trace(session, rc == 0 ? "closed: its edits are undone" : "closed: its edits stay on the switch", "");
     return rc;
 }
 

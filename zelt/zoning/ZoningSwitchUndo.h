@@ -52,6 +52,13 @@ private:
 // be read, or refused). Nothing at other levels.
 int restore(Session* session, EnumProxyVersion level, void* handle);
 
+// The session is being closed by its caller (no lock of it held): a
+// transaction it leaves open at such a level is undone as an abandon undoes
+// it, so that the switch holds again what the transaction found (as a switch
+// that keeps transactions drops one whose login ends). 0, or the code of the
+// failure, the edits then staying on the switch. Nothing at other levels.
+int restoreOnClose(Session* session);
+
 }  // namespace zoningundo
 
 #endif

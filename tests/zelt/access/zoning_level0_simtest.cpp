@@ -139,6 +139,36 @@ TEST_F(LevelZero, AnAbandonPutsTheSwitchBack) {
     EXPECT_NO_FATAL_FAILURE(expectViewIsSwitch());
 }
 
+// A session closed (alone, or with all others) during a transaction leaves
+// the switch as the transaction found it, as a switch that keeps
+// transactions drops one whose login ends; a new session's transaction
+// starts.
+TEST_F(LevelZero, AClosedSessionPutsTheSwitchBack) {
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all sessions closed" : "the session closed");
+        ASSERT_NO_FATAL_FAILURE(open(3));
+        std::string const z1 = byName("z1"), cfg2 = byName("cfg2");
+        std::string const m12 = memberOf(z1, "1,2");
+        ASSERT_FALSE(m12.empty() || cfg2.empty());
+        ASSERT_EQ(0, start());
+        ASSERT_EQ(0, group(10, "nz", 1));
+        ASSERT_EQ(0, setMembers(false, z1, m12));
+        ASSERT_EQ(0, remove(cfg2));
+        ASSERT_NE(before_, onSwitch());
+        EXPECT_EQ(0, all ? OrvAPI_CloseSessions() : CloseFabricSession(&sessionId_));
+        sessionId_ = OID_t{};
+        EXPECT_EQ(before_, onSwitch()) << dump(onSwitch());
+        EXPECT_TRUE(sim.journalOf(addr(0), 22).empty()) << "the close saved the database";
+
+        ASSERT_EQ(0, OrvAPI_EstablishFabricSessionEx(addr(0).c_str(), "admin", "password", &sessionId_, &fabricId_));
+        EXPECT_NO_FATAL_FAILURE(expectViewIsSwitch());
+        EXPECT_EQ(0, start());
+        EXPECT_EQ(0, abandon());
+        CloseFabricSession(&sessionId_);
+        sessionId_ = OID_t{};
+    }
+}
+
 enum class Edit { CreateZone, AddMember, RemoveMember, Delete, Clear };
 
 char const* name(Edit e) {
