@@ -221,17 +221,7 @@ private:
         return rc == 0;
     }
 
-    static std::vector<std::string> split(std::string const& text) {
-        std::vector<std::string> out;
-        size_t at = 0;
-        while (at <= text.size()) {
-            size_t end = text.find(';', at);
-            if (end == std::string::npos) end = text.size();
-            if (end > at) out.push_back(text.substr(at, end - at));
-            at = end + 1;
-        }
-        return out;
-    }
+    static std::vector<std::string> split(std::string const& text) { return zoningview::words(text, ';'); }
 
     // The zone set in effect on the switch ("" for none), and the switch's
     // database as the call is to leave it with that set in effect.

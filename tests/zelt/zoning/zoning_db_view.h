@@ -35,11 +35,12 @@ inline std::string joined(std::vector<std::string> members) {
     return out;
 }
 
-inline std::vector<std::string> words(std::string const& line) {
+// The non-empty pieces of the line between the separators.
+inline std::vector<std::string> words(std::string const& line, char separator = ' ') {
     std::vector<std::string> w;
     size_t at = 0;
     while (at < line.size()) {
-        size_t end = line.find(' ', at);
+        size_t end = line.find(separator, at);
         if (end == std::string::npos) end = line.size();
         if (end > at) w.push_back(line.substr(at, end - at));
         at = end + 1;
