@@ -222,17 +222,18 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
                                     [&](const std::shared_ptr<SwitchState>& st) { st->overrides[static_cast<uint32_t>(proc)] = o; })};
     }
     if (cmd == "fault") {
-        // fault <target> drop|garble|unavail|lose|delay <ms>|late <ms>|bounce <ms>|cut <bytes>
+        // fault <target> drop|garble|unavail|lose|silent|delay <ms>|late <ms>|bounce <ms>|cut <bytes>
         //       [after <n>] [proc <p>] [cmd <c>] [times <k>]
         static const char kUsage[] =
-            "usage: fault <target> drop|garble|unavail|lose|delay <ms>|late <ms>|bounce <ms>|cut <bytes> [after <n>] "
+            "usage: fault <target> drop|garble|unavail|lose|silent|delay <ms>|late <ms>|bounce <ms>|cut <bytes> [after <n>] "
             "[proc <p>] "
             "[cmd <c>] [times <k>]";
         if (w.size() < 3) return {err(kUsage)};
         Fault f;
         size_t i = 3;
         static const std::map<std::string, Fault::Action> kPlain = {
-            {"drop", Fault::Drop}, {"garble", Fault::Garble}, {"unavail", Fault::Unavail}, {"lose", Fault::Lose}};
+            {"drop", Fault::Drop}, {"garble", Fault::Garble}, {"unavail", Fault::Unavail}, {"lose", Fault::Lose},
+            {"silent", Fault::Silent}};
         static const std::map<std::string, Fault::Action> kTimed = {
             {"delay", Fault::Delay}, {"late", Fault::Late}, {"bounce", Fault::Bounce}, {"cut", Fault::Cut}};
         if (kPlain.count(w[2])) {
@@ -243,7 +244,7 @@ std::vector<std::string> ControlServer::execute(const std::string& line, int own
             f.delayMs = static_cast<int>(v);
             i = 4;
         } else {
-            return {err("fault action must be drop, delay, garble, unavail, lose, late, bounce or cut")};
+            return {err("fault action must be drop, delay, garble, unavail, lose, silent, late, bounce or cut")};
         }
         for (; i < w.size(); i += 2) {
             if (i + 1 >= w.size()) return {err("option without value: " + w[i])};

@@ -349,6 +349,19 @@ void RpcServer::serve(int fd, int connId) {
             xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
             break;
         }
+        if (fire && fired.action == Fault::Silent) {
+            // Taken and never answered: the connection stays open, and the
+            // switch does nothing more on it, until the client closes it.
+            std::string text;
+            printArgJournal(*p, procNum, arg.get(), text);
+            journal(text + " reply=none");
+            xdr_free(p->xdrArg, static_cast<char*>(arg.get()));
+            ++st->held;
+            while (!stopping_ && !st->gone && !peerClosed(fd))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            --st->held;
+            break;
+        }
         if (fire && fired.action == Fault::Unavail) {
             std::string text;
             printArgJournal(*p, procNum, arg.get(), text);

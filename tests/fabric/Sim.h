@@ -38,7 +38,9 @@ struct Fault {
     // closed, the request not carried out) and comes up delayMs later.
     // Cut: carry it out, send the first delayMs bytes of the reply's record
     // stream, then close the connection (an answer cut off midway).
-    enum Action { Drop, Delay, Garble, Unavail, Lose, Late, Bounce, Cut } action = Drop;
+    // Silent: take the request and never answer nor carry it out; the
+    // connection stays open until the client closes it.
+    enum Action { Drop, Delay, Garble, Unavail, Lose, Late, Bounce, Cut, Silent } action = Drop;
     int delayMs = 0;  // Cut: the bytes sent
     int after = 0;      // applies once the connection has served this many calls
     uint32_t proc = 0;  // 0: any procedure
