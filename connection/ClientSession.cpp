@@ -1,16 +1,22 @@
 #include "connection/ClientSession.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "connection/Connection_Mgr_Impl_Std.h"
 #include "foundation/CallWindow.h"
+#include "rpc/CallDeadline.h"
 #include "rpc/ConnectionDescriptor.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 
 ClientSession::ClientSession(FabricProxyEntry const& entry, Fabric_Connection_Impl_RPC* primary, bool secure)
-    : entry_(entry), primary_(primary), secure_(secure) {
+    : entry_(entry),
+      budgetKey_(CallDeadline::keyOf(entry.getProxyAddress().c_str())),
+      primary_(primary),
+      secure_(secure) {
+    if (primary_ != nullptr) primary_->setFailureClock(&unanswered_);
     if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager())
         mgr->sessionEstablished(entry_);
 }
@@ -105,15 +111,32 @@ Fabric_Connection_Impl_RPC* ClientSession::pooledRPC() {
     return primary();
 }
 
-// The wait is bounded: a holder keeps the connection for one request at a
-// time, and a caller that waits longer than a request can take (the holder's
-// switch answering late, or a holder that cannot go on) gets none, as when
-// the session has no connection left.
+// The wait is bounded by the caller's budget for the switch: a holder keeps
+// the connection for one request at a time, and its requests the switch
+// answers cost the waiter nothing; the time the holder's tries go unanswered
+// spends the waiter's budget as its own would, and a waiter whose budget
+// runs out gets none, as when the session has no connection left.
 Fabric_Connection_Impl_RPC* ClientSession::primary() {
+    CallDeadline::Scope deadline;
     std::unique_lock<std::mutex> hold(monitor_);
-    auto const bound = std::chrono::milliseconds(RPCConnectionSettings::connectionWaitMs());
-    if (!released_.wait_for(hold, bound, [this] { return !primaryInUse_; }))
-        return nullptr;
+    auto const free = [this] { return !primaryInUse_; };
+    if (!free()) {
+        long long bound = CallDeadline::remainingMs(budgetKey_);
+        if (unsigned int const set = RPCConnectionSettings::connectionWaitMs())
+            bound = std::min<long long>(bound, set);
+        if (bound <= 0)
+            return nullptr;
+        long long const unansweredBefore = unanswered_.load();
+        auto const start = CallDeadline::Clock::now();
+        bool const got = released_.wait_for(hold, std::chrono::milliseconds(bound), free);
+        auto const waited = CallDeadline::Clock::now() - start;
+        if (!got) {
+            CallDeadline::charge(budgetKey_, waited);
+            return nullptr;
+        }
+        CallDeadline::charge(budgetKey_, std::min<CallDeadline::Clock::duration>(
+                                             waited, std::chrono::nanoseconds(unanswered_.load() - unansweredBefore)));
+    }
     if (primary_ == nullptr)
         return nullptr;
     primaryInUse_ = true;
@@ -189,6 +212,7 @@ Fabric_Connection_Ifc* ClientSession::replaceConnection(Fabric_Connection_Ifc* c
             released_.notify_all();
             throw;
         }
+        made->setFailureClock(&unanswered_);
         std::lock_guard<std::mutex> hold(monitor_);
         primary_ = made;
         return primary_;

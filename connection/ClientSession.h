@@ -7,7 +7,9 @@
 #ifndef ZELT_CLIENTSESSION_H
 #define ZELT_CLIENTSESSION_H
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "foundation/ProtocolDescriptor.h"
@@ -42,9 +44,13 @@ public:
     // returnConnection.
     virtual Fabric_Connection_Impl_RPC* getPooledRPCConnection();
     // Waits until no other caller holds the primary connection, then holds
-    // it; null when the session has none left (a replacement failed) or when
-    // another caller held it for longer than the connection wait
-    // (RPCConnectionSettings::connectionWaitMs).
+    // it; null when the session has none left (a replacement failed), or
+    // when the holder kept it longer than what is left of the calling
+    // thread's budget for the switch (rpc/CallDeadline.h) or than the
+    // connection wait setting when one is set
+    // (RPCConnectionSettings::connectionWaitMs). A wait spends the budget
+    // by the time the holder's tries went unanswered meanwhile; one that
+    // runs out spends all of it.
     virtual Fabric_Connection_Impl_RPC* getPrimaryConnection();
     // The primary connection when no other caller holds it now, else null at
     // once (for probes that have no need to wait).
@@ -65,6 +71,9 @@ private:
     Fabric_Connection_Impl_RPC* primary();
 
     FabricProxyEntry entry_;
+    uint64_t budgetKey_;  // the proxy switch's in a call's budgets
+    // Time the primary connection's calls spent without an answer (ns).
+    std::atomic<long long> unanswered_{0};
     Fabric_Connection_Impl_RPC* primary_;
     bool secure_;
     bool primaryInUse_ = false;

@@ -1,10 +1,11 @@
 #include "connection/Connection_Mgr_Impl_Std.h"
 
+#include <algorithm>
 #include <chrono>
-
 
 #include "adapters/http/HTTPConnection.h"
 #include "connection/InstanceHolder.h"
+#include "rpc/CallDeadline.h"
 #include "rpc/ConnectionException.h"
 #include "rpc/Fabric_Connection_Factory_Impl_RPC.h"
 #include "rpc/RPCConnectionSettings.h"
@@ -18,6 +19,40 @@ char const* const kSource = "connection/Connection_Mgr_Impl_Std";
 void trace(char const* prefix, char const* method) { zelt::apiTrace(zelt::CAT_CONNECTION, prefix, method, kSource); }
 
 AtomicSetting<int> g_poolLimit{16, 1, 1024};
+
+// How long a borrower may wait for a pooled connection to come back: what is
+// left of the calling thread's budget for the switch, and no longer than
+// the connection wait when one is set. The wait spends that budget.
+class PoolWait {
+public:
+    explicit PoolWait(ConnectionDescriptor const& descriptor) : descriptor_(descriptor) {}
+    ~PoolWait() {
+        if (waited_) CallDeadline::charge(key_, CallDeadline::Clock::now() - start_);
+    }
+    PoolWait(PoolWait const&) = delete;
+    PoolWait& operator=(PoolWait const&) = delete;
+    // Waits for a change of the pool: false once the bound has passed.
+    bool wait(std::unique_lock<std::mutex>& hold, std::condition_variable& changed) {
+        if (!waited_) {
+            waited_ = true;
+            key_ = CallDeadline::keyOf(descriptor_.getProxyEntry().getProxyAddress().c_str());
+            start_ = CallDeadline::Clock::now();
+            long long bound = CallDeadline::remainingMs(key_);
+            if (unsigned int const set = RPCConnectionSettings::connectionWaitMs())
+                bound = std::min<long long>(bound, set);
+            until_ = start_ + std::chrono::milliseconds(std::max(0LL, bound));
+        }
+        return changed.wait_until(hold, until_) != std::cv_status::timeout;
+    }
+
+private:
+    CallDeadline::Scope deadline_;
+    ConnectionDescriptor const& descriptor_;
+    bool waited_ = false;
+    uint64_t key_ = 0;
+    CallDeadline::Clock::time_point start_;
+    CallDeadline::Clock::time_point until_;
+};
 
 InstanceHolder<Connection_Mgr_Impl_Std>& managerHolder() {
     static InstanceHolder<Connection_Mgr_Impl_Std> h;
@@ -67,8 +102,7 @@ Fabric_Connection_Ifc* Proxy_Connection_List::lendFirstFreeLocked() {
 }
 
 Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor const& descriptor) {
-    auto const deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(RPCConnectionSettings::connectionWaitMs());
+    PoolWait bound(descriptor);
     std::unique_lock<std::mutex> hold(monitor_);
     for (;;) {
         if (!free_.empty()) return lendFirstFreeLocked();
@@ -92,16 +126,15 @@ Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor
             free_.push_back(made);
             continue;
         }
-        // Every place is taken: wait for a connection to come back, as long
-        // as one request can hold it.
-        if (changed_.wait_until(hold, deadline) == std::cv_status::timeout && free_.empty())
+        // Every place is taken: wait for a connection to come back.
+        if (!bound.wait(hold, changed_) && free_.empty())
             throw ConnectionException("No pooled connection came back in time.", -4);
     }
 }
 
-Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor const&, ConnectionID const& id) {
-    auto const deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(RPCConnectionSettings::connectionWaitMs());
+Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor const& descriptor,
+                                                            ConnectionID const& id) {
+    PoolWait bound(descriptor);
     std::unique_lock<std::mutex> hold(monitor_);
     for (;;) {
         for (auto it = free_.begin(); it != free_.end(); ++it) {
@@ -114,7 +147,7 @@ Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor
             }
         }
         if (used_.find(id) == used_.end()) return nullptr;
-        if (changed_.wait_until(hold, deadline) == std::cv_status::timeout) return nullptr;
+        if (!bound.wait(hold, changed_)) return nullptr;
     }
 }
 

@@ -49,12 +49,14 @@ public:
     virtual int getTotalLimit();
     virtual void returnConnection(Fabric_Connection_Ifc* connection);
     // A free connection, or a new one while the pool is below its limit;
-    // at the limit it waits for one to come back, at most the connection
-    // wait (RPCConnectionSettings::connectionWaitMs), then throws
+    // at the limit it waits for one to come back, at most what is left of
+    // the calling thread's budget for the switch (rpc/CallDeadline.h; the
+    // wait spends it) and no longer than the connection wait when one is set
+    // (RPCConnectionSettings::connectionWaitMs), then throws
     // ConnectionException (-4).
     virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor);
     // That connection once it is free; null when the pool has no such
-    // connection or it did not come back within the connection wait.
+    // connection or it did not come back within that bound.
     virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor, ConnectionID const& id);
     virtual Fabric_Connection_Ifc* replaceConnection(Fabric_Connection_Ifc* connection, int n);
 

@@ -80,6 +80,13 @@ Fabric_Connection_Impl_RPC::Fabric_Connection_Impl_RPC(CLIENT* handle, Connectio
       descriptor_(descriptor),
       retryCount_(RPCConnectionSettings::retryCount()),
       retryWait_(RPCConnectionSettings::retryWait()) {
+    budgetKey_ = CallDeadline::keyOf(descriptor_.getProxyEntry().getProxyAddress().c_str());
+    timeoutMs_ = RPCConnectionSettings::callTimeoutMs();
+    if (handle_ != nullptr) {
+        timeval t;
+        if (clnt_control(handle_, CLGET_TIMEOUT, reinterpret_cast<char*>(&t)))
+            timeoutMs_ = static_cast<unsigned int>(t.tv_sec * 1000 + t.tv_usec / 1000);
+    }
     try {
         int mode = descriptor_.getFabricSecurityMode();
         if (mode == ConnectionDescriptor::INT_SECURE_SAN_MODE) {
@@ -127,7 +134,15 @@ Fabric_Connection_Impl_RPC::~Fabric_Connection_Impl_RPC() {
 }
 
 CLIENT* Fabric_Connection_Impl_RPC::createClient(char const* host) {
-    return RPCClientMaker::create(host, RPCConnectionSettings::callTimeoutMs());
+    CallDeadline::Scope deadline;
+    uint64_t const key = CallDeadline::keyOf(host);
+    unsigned int const call = RPCConnectionSettings::callTimeoutMs();
+    long long const wait = CallDeadline::capMs(key, call);
+    if (wait <= 0) return nullptr;
+    auto const start = CallDeadline::Clock::now();
+    CLIENT* c = RPCClientMaker::create(host, call, static_cast<unsigned int>(wait));
+    if (c == nullptr) CallDeadline::charge(key, CallDeadline::Clock::now() - start);
+    return c;
 }
 
 void Fabric_Connection_Impl_RPC::destroyRPCResources() const {
@@ -226,11 +241,16 @@ bool Fabric_Connection_Impl_RPC::getRpcTimeout(timeval* out) const {
 
 bool Fabric_Connection_Impl_RPC::setRpcTimeout(timeval* value) const {
     CVstlSingleLock hold(lock_.get(), true);
-    if (handle_ != nullptr && value != nullptr) clnt_control(handle_, CLSET_TIMEOUT, reinterpret_cast<char*>(value));
+    if (handle_ != nullptr && value != nullptr) {
+        clnt_control(handle_, CLSET_TIMEOUT, reinterpret_cast<char*>(value));
+        timeoutMs_ = static_cast<unsigned int>(value->tv_sec * 1000 + value->tv_usec / 1000);
+    }
     return true;
 }
 
 clnt_stat Fabric_Connection_Impl_RPC::callWithTimeout(unsigned int ms, std::function<clnt_stat()> const& call) const {
+    CallDeadline::Scope deadline;
+    CallDeadline::AtLeast allowed(budgetKey_, ms);
     CVstlSingleLock hold(lock_.get(), true);
     struct Restore {
         Fabric_Connection_Impl_RPC const* self;
@@ -264,7 +284,44 @@ void Fabric_Connection_Impl_RPC::sleepThread(unsigned int seconds) const {
     if (seconds > 0) std::this_thread::sleep_for(std::chrono::seconds(seconds));
 }
 
-void Fabric_Connection_Impl_RPC::waitToRetry() const { sleepThread(getRetryWait()); }
+void Fabric_Connection_Impl_RPC::waitToRetry() const {
+    long long const ms = CallDeadline::capMs(budgetKey_, 1000LL * getRetryWait());
+    if (ms <= 0) return;
+    auto const start = CallDeadline::Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    spendWithoutAnswer(CallDeadline::Clock::now() - start);
+}
+
+void Fabric_Connection_Impl_RPC::spendWithoutAnswer(CallDeadline::Clock::duration spent) const {
+    CallDeadline::charge(budgetKey_, spent);
+    clockWithoutAnswer(spent);
+}
+
+void Fabric_Connection_Impl_RPC::clockWithoutAnswer(CallDeadline::Clock::duration spent) const {
+    if (std::atomic<long long>* clock = failureClock_.load())
+        clock->fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count());
+}
+
+template <class Call>
+clnt_stat Fabric_Connection_Impl_RPC::timedTry(Call call) const {
+    if (handle_ == nullptr) return RPC_CANTSEND;
+    long long const left = CallDeadline::remainingMs(budgetKey_);
+    if (left <= 0) return RPC_TIMEDOUT;  // nothing is sent
+    unsigned int const inForce = timeoutMs_;
+    bool const capped = left < static_cast<long long>(inForce);
+    if (capped) {
+        timeval t = msToTimeval(static_cast<unsigned int>(left));
+        clnt_control(handle_, CLSET_TIMEOUT, reinterpret_cast<char*>(&t));
+    }
+    auto const start = CallDeadline::Clock::now();
+    clnt_stat const status = call(handle_);
+    if (status != RPC_SUCCESS) spendWithoutAnswer(CallDeadline::Clock::now() - start);
+    if (capped && handle_ != nullptr) {
+        timeval t = msToTimeval(inForce);
+        clnt_control(handle_, CLSET_TIMEOUT, reinterpret_cast<char*>(&t));
+    }
+    return status;
+}
 
 namespace {
 // A call on a connection not borrowed through a client session (an opening's
@@ -389,7 +446,7 @@ template <class Call>
 clnt_stat Fabric_Connection_Impl_RPC::sendOnce(char const* name, Call call, xdrproc_t xdrRes, void* result, size_t size,
                                                CVstlSingleLock& hold) const {
     std::memset(result, 0, size);
-    clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
+    clnt_stat status = timedTry(call);
     if (status != RPC_SUCCESS) {
         // A failed call may have decoded part of the answer.
         ::xdr_free(xdrRes, static_cast<char*>(result));
@@ -405,6 +462,7 @@ clnt_stat Fabric_Connection_Impl_RPC::sendOnce(char const* name, Call call, xdrp
 
 template <class Call>
 clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const {
+    CallDeadline::Scope deadline;
     CallWindowScope window(lock_.get());
     CVstlSingleLock hold(lock_.get(), true);
     renewGivenUpLogin(hold);
@@ -414,6 +472,7 @@ clnt_stat Fabric_Connection_Impl_RPC::callOnce(Call call, xdrproc_t xdrRes, void
 template <class Call>
 clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, xdrproc_t xdrRes, void* result,
                                                   size_t size) const {
+    CallDeadline::Scope deadline;
     CallWindowScope window(lock_.get());
     CVstlSingleLock hold(lock_.get(), true);
     renewGivenUpLogin(hold);
@@ -422,8 +481,10 @@ clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, x
     unsigned int retries = getRetryCount();
     unsigned int done = 0;
     std::memset(result, 0, size);
-    clnt_stat status = handle_ != nullptr ? call(handle_) : RPC_CANTSEND;
-    while (shouldRetry(status) && done < retries) {
+    clnt_stat status = timedTry(call);
+    // Tries, reconnections and waits all spend the call's budget for the
+    // switch: once it is spent the call answers the last try's status.
+    while (shouldRetry(status) && done < retries && !CallDeadline::spent(budgetKey_)) {
         ++done;
         trace(name, [&] {
             return "call failed with status " + statusText(status) + ", retry " + std::to_string(done) + " of " +
@@ -441,7 +502,7 @@ clnt_stat Fabric_Connection_Impl_RPC::callRetried(char const* name, Call call, x
         if (!again) continue;
         ::xdr_free(xdrRes, static_cast<char*>(result));
         std::memset(result, 0, size);
-        status = call(handle_);
+        status = timedTry(call);
     }
     if (status != RPC_SUCCESS) {
         ::xdr_free(xdrRes, static_cast<char*>(result));
@@ -527,15 +588,19 @@ clnt_stat Fabric_Connection_Impl_RPC::rget_zonedb_dump_visited(zonedb_dump_ret* 
 }
 
 bool Fabric_Connection_Impl_RPC::reconnect() const {
+    CallDeadline::Scope deadline;
     CVstlSingleLock hold(lock_.get(), true);
     destroyRPCResources();
     IPAddress address = descriptor_.getProxyEntry().getProxyAddress();
-    CLIENT* c = createClient(address.c_str());
+    auto const start = CallDeadline::Clock::now();
+    CLIENT* c = createClient(address.c_str());  // spends the budget when it fails
     if (c == nullptr) {
+        clockWithoutAnswer(CallDeadline::Clock::now() - start);
         trace("reconnect", [&] { return std::string("no RPC client for ") + address.c_str(); });
         return false;
     }
     handle_ = c;
+    timeoutMs_ = RPCConnectionSettings::callTimeoutMs();
     try {
         // The secure login first, then the plain one where the fallback rule
         // allows it (never for a connection made for a secure fabric).

@@ -2,8 +2,11 @@
 // client, logs in when it is made, and offers one wrapper per remote
 // procedure. Every wrapper runs under the connection's (re-entrant) lock;
 // most retry transport failures, report the connection lost, reconnect (new
-// client, new login, asynchronous responses re-enabled) and call again.
-// Results are freed by the caller through xdr_free.
+// client, new login, asynchronous responses re-enabled) and call again. The
+// tries, reconnections, logins and waits spend the calling thread's budget
+// for the switch (rpc/CallDeadline.h): a try waits at most what is left, and
+// none is made once it is spent. Results are freed by the caller through
+// xdr_free.
 #ifndef RPC_FABRIC_CONNECTION_IMPL_RPC_H
 #define RPC_FABRIC_CONNECTION_IMPL_RPC_H
 
@@ -19,6 +22,7 @@
 #include "remapi.h"
 
 #include "foundation/CVstlMutex.h"
+#include "rpc/CallDeadline.h"
 #include "rpc/Fabric_Connection_Ifc.h"
 #include "rpc/RPCConnectionSettings.h"
 #include "rpc/RPCProcedures.h"
@@ -105,6 +109,8 @@ public:
     void setRPCAuthorization(RPCSecureSig const& signature) const;
 
     bool getRpcTimeout(timeval* out) const;
+    // Sets the client's call time-out; a try waits at most that long (or
+    // what is left of its call's budget for the switch, rpc/CallDeadline.h).
     bool setRpcTimeout(timeval* value) const;
     // Runs call() under the connection's lock with the client's call time-out
     // set to 'ms' milliseconds, and puts the time-out in force before back on
@@ -112,6 +118,7 @@ public:
     // this connection runs (and so none gets the changed time-out) until the
     // time-out is back, and two brackets never interleave. call() may use the
     // procedure wrappers (the lock is re-entrant).
+    // The call's budget for the switch is at least 'ms' meanwhile.
     clnt_stat callWithTimeout(unsigned int ms, std::function<clnt_stat()> const& call) const;
     // Releases a decoded result with its XDR routine.
     void xdr_free(xdrproc_t proc, void* result) const;
@@ -123,6 +130,8 @@ public:
     void destroyRPCResources() const;
     static bool shouldRetry(clnt_stat status);
     bool lostConnection(clnt_stat status) const;
+    // Sleeps the retry wait, or what is left of the call's budget for the
+    // switch when less; the sleep spends the budget.
     void waitToRetry() const;
     void sleepThread(unsigned int seconds) const;
 
@@ -139,8 +148,18 @@ public:
     clnt_stat rget_zonedb_dump_visited(zonedb_dump_ret* result, ReplyElementVisitor& visitor) const;
 
     // Makes an RPC client for the host (name or dotted address) with the
-    // configured call time-out (RPCClientMaker); null when that fails.
+    // configured call time-out (RPCClientMaker); null when that fails. Its
+    // port-mapper query and connect wait at most one call time-out, or what
+    // is left of the call's budget for the host.
     static CLIENT* createClient(char const* host);
+
+    // The key of this switch's budget in a call (rpc/CallDeadline.h).
+    uint64_t budgetKey() const { return budgetKey_; }
+    // A clock of its own that the time this connection's calls spend
+    // without an answer is added to (nanoseconds; null: none). A client
+    // session's waiters read it to learn how much of their wait went on a
+    // switch that did not answer.
+    void setFailureClock(std::atomic<long long>* clock) { failureClock_ = clock; }
 
     // A ticket for a transaction about to be opened on the current login
     // (rpc/TransactionTicket.h). While a ticket of the connection is open,
@@ -158,6 +177,15 @@ public:
     bool reviveIfGone() const;
 
 private:
+    // One try on the client (the connection's lock held): its time-out is
+    // the client's, or what is left of the call's budget for the switch; a
+    // try that gets no answer spends the budget, and none is sent once it
+    // is spent (timed out).
+    template <class Call>
+    clnt_stat timedTry(Call call) const;
+    // Spends the budget and adds to the failure clock; the second alone.
+    void spendWithoutAnswer(CallDeadline::Clock::duration spent) const;
+    void clockWithoutAnswer(CallDeadline::Clock::duration spent) const;
     template <class Call>
     clnt_stat callOnce(Call call, xdrproc_t xdrRes, void* result, size_t size) const;
     // One try under the caller's level of the lock ('hold'); a call of a
@@ -213,6 +241,9 @@ private:
     mutable std::mutex ticketLock_;  // the tickets; taken after the connection's lock, nothing called under it
     mutable std::vector<std::shared_ptr<TransactionTicket>> tickets_;
     mutable std::atomic<bool> closedByPeer_{false};  // the last call found the connection closed
+    uint64_t budgetKey_ = 0;
+    mutable unsigned int timeoutMs_ = 0;  // the client's call time-out; under the lock
+    std::atomic<std::atomic<long long>*> failureClock_{nullptr};
 };
 
 #endif

@@ -59,7 +59,7 @@ void remember(in_addr address, uint16_t port) {
         g_ports[address.s_addr] = port;
 }
 
-bool connectSocket(int fd, sockaddr_in const& to);
+bool connectSocket(int fd, sockaddr_in const& to, unsigned int waitMs);
 
 // The port of a universal address "h1.h2.h3.h4.p1.p2"; 0 when it has none.
 uint16_t portOfUniversalAddress(char const* text) {
@@ -121,6 +121,7 @@ timeval timevalOf(unsigned int millis) {
 constexpr unsigned int kRpcbindBuffer = 1024;
 
 uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
+    if (timeoutMs == 0) return 0;
     ++g_queries;
     sockaddr_in to;
     std::memset(&to, 0, sizeof to);
@@ -129,7 +130,7 @@ uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
     to.sin_port = htons(111);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
-    if (!connectSocket(fd, to)) {
+    if (!connectSocket(fd, to, timeoutMs)) {
         close(fd);
         return 0;
     }
@@ -210,30 +211,43 @@ bool bindReserved(int fd) {
     return false;
 }
 
-// connect(), carried through an interruption.
-bool connectSocket(int fd, sockaddr_in const& to) {
-    if (connect(fd, reinterpret_cast<sockaddr const*>(&to), sizeof to) == 0) return true;
-    if (errno != EINTR && errno != EINPROGRESS) return false;
-    pollfd p{fd, POLLOUT, 0};
-    int rc;
-    do {
-        rc = poll(&p, 1, -1);
-    } while (rc < 0 && errno == EINTR);
-    int error = 0;
-    socklen_t len = sizeof error;
-    if (rc <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
-    errno = error;
-    return error == 0;
+bool setSendTimeout(int fd, unsigned int ms) {
+    timeval t = timevalOf(ms);
+    return setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t) == 0;
+}
+
+// connect(), waiting at most waitMs for the peer's answer (a connect that
+// outlasts the send time-out fails with EINPROGRESS) and carried through an
+// interruption; the socket has no send time-out afterwards.
+bool connectSocket(int fd, sockaddr_in const& to, unsigned int waitMs) {
+    if (waitMs == 0 || !setSendTimeout(fd, waitMs)) return false;
+    auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    bool connected = connect(fd, reinterpret_cast<sockaddr const*>(&to), sizeof to) == 0;
+    if (!connected && errno == EINTR) {
+        pollfd p{fd, POLLOUT, 0};
+        int rc;
+        do {
+            auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now()).count();
+            rc = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
+        } while (rc < 0 && errno == EINTR);
+        int error = 0;
+        socklen_t len = sizeof error;
+        if (rc <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
+        errno = error;
+        connected = error == 0;
+    }
+    return connected && setSendTimeout(fd, 0);
 }
 
 // A socket connected to the address and port, or -1.
-int connectTo(sockaddr_in const& to) {
+int connectTo(sockaddr_in const& to, unsigned int waitMs) {
     // A few reserved ports, then an ordinary one.
     for (int attempt = 0; attempt < 4; ++attempt) {
         int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return -1;
         bool reserved = attempt < 3 && bindReserved(fd);
-        if (connectSocket(fd, to)) {
+        if (connectSocket(fd, to, waitMs)) {
             int one = 1;
             setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             return fd;
@@ -247,7 +261,7 @@ int connectTo(sockaddr_in const& to) {
 
 }  // namespace
 
-CLIENT* RPCClientMaker::create(char const* host, unsigned int timeoutMs) {
+CLIENT* RPCClientMaker::create(char const* host, unsigned int timeoutMs, unsigned int waitMs) {
     if (host == nullptr || *host == '\0') return nullptr;
     sockaddr_in to;
     std::memset(&to, 0, sizeof to);
@@ -255,16 +269,23 @@ CLIENT* RPCClientMaker::create(char const* host, unsigned int timeoutMs) {
     if (!resolve(host, &to.sin_addr)) return nullptr;
     uint16_t port = remembered(to.sin_addr);
     bool wasKnown = port != 0;
-    if (!wasKnown) port = learnPort(to.sin_addr, timeoutMs);
+    // The steps together wait at most waitMs.
+    auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto left = [&until]() -> unsigned int {
+        auto const ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        return ms > 0 ? static_cast<unsigned int>(ms) : 0;
+    };
+    if (!wasKnown) port = learnPort(to.sin_addr, left());
     if (port == 0) return nullptr;
     to.sin_port = htons(port);
-    int fd = connectTo(to);
-    if (fd < 0 && wasKnown) {
+    int fd = connectTo(to, left());
+    if (fd < 0 && wasKnown && left() > 0) {
         // The switch may have moved the program: ask its rpcbind again.
-        port = learnPort(to.sin_addr, timeoutMs);
+        port = learnPort(to.sin_addr, left());
         if (port == 0) return nullptr;
         to.sin_port = htons(port);
-        fd = connectTo(to);
+        fd = connectTo(to, left());
     }
     if (fd < 0) return nullptr;
     CLIENT* c = clientOver(fd, to, PROGRAM, VERSION, SEND_BUFFER, RECEIVE_BUFFER);

@@ -31,7 +31,10 @@ public:
     // A client for the host (dotted IPv4 address or name), connected, with no
     // credentials and the given call time-out; null when the host cannot be
     // resolved, its rpcbind does not know the program, or the connect fails.
-    static CLIENT* create(char const* host, unsigned int timeoutMs);
+    static CLIENT* create(char const* host, unsigned int timeoutMs) { return create(host, timeoutMs, timeoutMs); }
+    // The same, with the rpcbind query and the connect each waiting at most
+    // waitMs for the switch (a connect the switch does not answer fails then).
+    static CLIENT* create(char const* host, unsigned int timeoutMs, unsigned int waitMs);
 
     // What the maker remembers: the program port of an address (0 when none),
     // forgetting all of it, and the rpcbind queries made so far.

@@ -32,15 +32,14 @@ void RPCConnectionSettings::setEventServerAttempts(unsigned int v) { g_eventAtte
 unsigned int RPCConnectionSettings::eventServerWaitMs() { return g_eventWaitMs.get(); }
 void RPCConnectionSettings::setEventServerWaitMs(unsigned int v) { g_eventWaitMs.set(v); }
 
-unsigned int RPCConnectionSettings::connectionWaitMs() {
-    unsigned int set = g_connectionWaitMs.get();
-    if (set != 0) return set;
-    unsigned long long const retries = g_retryCount.get();
-    unsigned long long const call = g_callTimeoutMs.get();
-    unsigned long long const waits = retries > 1 ? (retries - 1) * 1000ull * g_retryWait.get() : 0;
-    unsigned long long const ms = (retries + 1) * call + retries * call + waits + call;
-    return ms > 0xffffffffull ? 0xffffffffu : static_cast<unsigned int>(ms);
+long long RPCConnectionSettings::callBudgetMs() {
+    long long const retries = g_retryCount.get();
+    long long const tryMs = g_callTimeoutMs.get();
+    long long const waitMs = 1000LL * g_retryWait.get();
+    return (retries + 1) * tryMs + retries * waitMs;
 }
+
+unsigned int RPCConnectionSettings::connectionWaitMs() { return g_connectionWaitMs.get(); }
 void RPCConnectionSettings::setConnectionWaitMs(unsigned int v) { g_connectionWaitMs.set(v); }
 
 void RPCConnectionSettings::resetDefaults() {

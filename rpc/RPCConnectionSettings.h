@@ -34,10 +34,17 @@ public:
     static void setEventServerAttempts(unsigned int attempts);
     static unsigned int eventServerWaitMs();
     static void setEventServerWaitMs(unsigned int ms);
+    // The budget an exported call has for each switch it talks to, in
+    // milliseconds: as long as one request whose every try timed out takes,
+    // with the waits between its retries: (retries + 1) x call time-out +
+    // retries x retry wait (130000 with the defaults). Tries that go
+    // unanswered, reconnections and their logins, the waits between retries
+    // and the waits for a connection another caller holds all spend it
+    // (rpc/CallDeadline.h).
+    static long long callBudgetMs();
     // Longest wait for a connection that another caller holds, in
-    // milliseconds. 0 (the default): as long as one retried request can hold
-    // it: every try timed out, with a reconnection (a login) after each and
-    // the waits between the retries, and one time-out more.
+    // milliseconds. 0 (the default): no bound of its own; what is left of
+    // the caller's budget for the switch bounds every wait.
     static unsigned int connectionWaitMs();
     static void setConnectionWaitMs(unsigned int ms);
     // All settings back to their defaults.

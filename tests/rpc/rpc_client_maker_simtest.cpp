@@ -1,8 +1,9 @@
 // How the library makes its RPC clients, against the simulated fabric: the
 // program's port asked of rpcbind once per switch and asked again when a
 // connect to the remembered port fails, reserved source ports taken from a
-// moving start by a privileged process, and messages larger than a client's
-// buffers in both directions.
+// moving start by a privileged process, messages larger than a client's
+// buffers in both directions, and a connect the switch never answers, which
+// ends once the maker's wait is over.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <sstream>
@@ -102,6 +104,41 @@ TEST_F(ClientMakerSim, AsksRpcbindOncePerSwitchAndAgainWhenTheRememberedPortFail
     EXPECT_EQ(nullptr, RPCClientMaker::create("", 5000));
     EXPECT_EQ(nullptr, RPCClientMaker::create(nullptr, 5000));
     EXPECT_EQ(nullptr, RPCClientMaker::create("no-such-switch.invalid", 5000));
+}
+
+// A listener on the switch's address whose queue of connections is full:
+// the system drops each new connect's opening packet, so a connect waits for
+// the system's own time-out (minutes) unless the maker bounds it.
+TEST_F(ClientMakerSim, AConnectNeverAnsweredEndsWithTheWait) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a;
+    std::memset(&a, 0, sizeof a);
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, proxy.c_str(), &a.sin_addr);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a));
+    ASSERT_EQ(0, listen(listener, 0));
+    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len));
+    std::vector<int> queued;
+    for (int i = 0; i < 3; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        queued.push_back(fd);
+    }
+    usleep(200000);  // the queue is full before the maker connects
+    RPCClientMaker::rememberPort(proxy, ntohs(a.sin_port));
+    auto const start = std::chrono::steady_clock::now();
+    CLIENT* c = RPCClientMaker::create(proxy.c_str(), 1000);
+    auto const ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(nullptr, c);
+    EXPECT_GE(ms, 900);
+    EXPECT_LT(ms, 10000) << "the connect waited past the maker's wait";
+    if (c != nullptr) clnt_destroy(c);
+    for (int fd : queued) close(fd);
+    close(listener);
+    RPCClientMaker::rememberPort(proxy, 0);
 }
 
 TEST_F(ClientMakerSim, PrivilegedClientsTakeReservedPortsFromAMovingStart) {

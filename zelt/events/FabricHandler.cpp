@@ -9,6 +9,7 @@
 #include "foundation/LogManager.h"
 #include "foundation/ObjID.h"
 #include "foundation/sdd.h"
+#include "rpc/CallDeadline.h"
 #include "rpc/ConnectionException.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
@@ -364,6 +365,9 @@ int EventManager::FabricHandler::stopEventServer(Session* session) {
 
 void EventManager::FabricHandler::restartEventServer() {
     if (!live()) return;
+    // The probe and the re-registration spend one budget for the proxy, as
+    // an exported call's requests do.
+    CallDeadline::Scope deadline;
     SessionMgr::BackgroundUse use;
     SessionMgr* mgr = use.manager();
     if (mgr == nullptr) return;

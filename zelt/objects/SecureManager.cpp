@@ -17,6 +17,7 @@
 #include "foundation/WWNAddress.h"
 #include "foundation/WWNBytes.h"
 #include "foundation/sdd.h"
+#include "rpc/CallDeadline.h"
 #include "rpc/Fabric_Connection_Impl_RPC.h"
 #include "switchcalls/ConxUtil.h"
 #include "switchcalls/ErrTranslation.h"
@@ -484,7 +485,9 @@ int SecureManager::commitOutcome(Session* s, _CONX_DESCRIPTOR* handle, bool chan
     // The commit got no usable reply and its login ended; the switch dropped
     // the transaction with it, keeping what was committed. Whether the
     // commit took is read from the switch: 0 only when it holds exactly
-    // what the commit was to leave.
+    // what the commit was to leave. The reading has a budget of its own,
+    // whatever the lost commit spent.
+    CallDeadline::Fresh reading;
     int outcome = 0;
     if (changed) {
         std::string now;

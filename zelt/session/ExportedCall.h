@@ -1,16 +1,20 @@
 // The shape of the exported session and lifecycle calls: entry and exit
-// traced under Vstl_Ext_API around the internal routine, and no exception
-// crossing the exported interface (it becomes -2, ERR_NO_MEMORY). Internal
-// routines trace their own entry and exit under Vstl_Session.
+// traced under Vstl_Ext_API around the internal routine, one budget for the
+// switches that do not answer (rpc/CallDeadline.h) across the whole call,
+// and no exception crossing the exported interface (it becomes -2,
+// ERR_NO_MEMORY). Internal routines trace their own entry and exit under
+// Vstl_Session.
 #ifndef ZELT_SESSION_EXPORTEDCALL_H
 #define ZELT_SESSION_EXPORTEDCALL_H
 
 #include "foundation/ApiTrace.h"
+#include "rpc/CallDeadline.h"
 
 namespace zelt {
 
 template <class F>
 int exportedCall(char const* name, char const* source, F&& body) {
+    CallDeadline::Scope deadline;
     try {
         apiTrace(CAT_EXT_API, "Entering ", name, source);
         int rc = body();

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "rpc/CallDeadline.h"
+
 class ShutdownLock;
 
 class InitializationMgr {
@@ -62,7 +64,8 @@ public:
     static void setStartStepHook(StepHook hook);
 };
 
-// The guard pattern of a guarded exported call.
+// The guard pattern of a guarded exported call; the call's budget for the
+// switches that do not answer (rpc/CallDeadline.h) lasts as long as it.
 class ApiCallGuard {
 public:
     // Counts the call in when the library is initialised.
@@ -75,6 +78,7 @@ public:
     int refusal() const { return refusal_; }
 
 private:
+    CallDeadline::Scope deadline_;
     int refusal_ = -98;
     std::unique_ptr<ShutdownLock> lock_;
 };

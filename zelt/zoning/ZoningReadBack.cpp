@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/LogManager.h"
+#include "rpc/CallDeadline.h"
 #include "zelt/session/Session.h"
 #include "zelt/zoning/ZoningAccessCall.h"
 #include "zelt/zoning/ZoningUtil.h"
@@ -133,6 +134,9 @@ Learned learnOutcome(EnumProxyVersion level, void* handle, ZoningTransactionStat
                      std::string const* effective) {
     bool const judgeChanges = changes != nullptr && changes->changed();
     if (!judgeChanges && effective == nullptr) return changes != nullptr ? Learned::Took : Learned::Unknown;
+    // The call's answer depends on what is read here: the reading has a
+    // budget of its own, whatever the lost call spent.
+    CallDeadline::Fresh reading;
     bool reached = false;
     std::map<std::string, Held> held;
     std::string inEffect;
