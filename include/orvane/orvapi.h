@@ -65,9 +65,10 @@ typedef struct CNT64_t {
  * ORV_ERR_NOT_FOUND (no such object, or nothing of the asked type), -221
  * ORV_ERR_CHECK_OBJECTS (a list holds error records), -222
  * ORV_ERR_INVALID_SESSION, -89 ORV_ERR_NO_SESSION (no switch answered at
- * the address: it comes after the connection time-out, about 20 seconds).
- * Several names may share a code (-59, -2006). The XML interface writes the
- * same names into its faults.
+ * the address: a switch that takes the connection and never answers costs
+ * the opening its whole budget, 130 seconds with the default settings; see
+ * Sessions). Several names may share a code (-59, -2006). The XML interface
+ * writes the same names into its faults.
  */
 #define ORV_SUCCESS                                  0
 #define ORV_ERR_INVALID_FABRICLIST                   (-1)
@@ -1856,7 +1857,25 @@ int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSigna
  * fabric), the fabric's WWN and the session id. A session whose login user is
  * the read-only account ("user", the setting ORV_READONLY_USER) has access
  * permission 1, any other 3. Opening returns 500 when the fabric's
- * inter-switch links could not be built (the session is usable). */
+ * inter-switch links could not be built (the session is usable).
+ *
+ * Bounds: a switch that takes connections and never answers, or answers
+ * each request after the call time-out, costs a call at most one budget:
+ * (retries + 1) x call time-out + retries x retry wait, 4 x 25 s + 3 x 10 s
+ * = 130 s with the default connection settings. Its unanswered tries, the
+ * reconnections with their logins and the waits (between retries, and for
+ * the session's connection while another call's tries on it go unanswered)
+ * all spend that one budget; requests the switch answers spend nothing. So
+ * opening a session through such a switch answers ORV_ERR_NO_SESSION within
+ * 130 s; a call on a session, of one request or of many, returns within
+ * 130 s, and so does OrvAPI_CloseSession. An address where nothing takes the
+ * connection fails the opening with ORV_ERR_CONX_FAILED at once when it
+ * refuses the connection, else within one call time-out (25 s). A call that
+ * reaches several switches (an opening that tries a fabric's proxies,
+ * OrvAPI_CloseSessions) has one budget for each; a commit or zone set
+ * (de)activation whose reply is lost reads whether it took within one more;
+ * a call made with a time-out of its own (a long zoning call, a security
+ * request) may wait that long. */
 
 /* Opens a session on a fabric of the last discovery, logging in with the user and password of
  * its proxy entries (the secure login first): 0 or ORV_SUCCESS_NO_ISL with the session
