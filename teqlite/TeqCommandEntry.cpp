@@ -31,6 +31,7 @@
 #include "foundation/AttributeUtil.h"
 #include "foundation/LogManager.h"
 #include "foundation/UnicodeText.h"
+#include "rpc/CallDeadline.h"
 #include "teqlite/DOMTreeErrorReporter.h"
 #include "teqlite/TeqDomReader.h"
 #include "teqlite/TeqHandlers.h"
@@ -506,6 +507,9 @@ bool refusedUnparsed(std::string &out, std::string_view text, std::size_t at, ch
 // The answer to one request, into out; see processCommand.
 bool answerRequest(std::string_view const request, std::string &out)
 {
+    // One budget for a switch that does not answer across the whole request,
+    // whatever calls it makes.
+    CallDeadline::Scope deadline;
     zelt::apiTrace(Vstl_API_XML, "Entering ", "processCommand", kEntrySource);
     // A request beyond the largest accepted is neither traced nor read.
     std::size_t const largest = teq::RequestLimits::maxRequestBytes.get();
