@@ -27,22 +27,24 @@ class PoolWait {
 public:
     explicit PoolWait(ConnectionDescriptor const& descriptor) : descriptor_(descriptor) {}
     ~PoolWait() {
-        if (waited_) CallDeadline::charge(key_, CallDeadline::Clock::now() - start_);
+        if (waited_) CallDeadline::charge(key_, spent_);
     }
     PoolWait(PoolWait const&) = delete;
     PoolWait& operator=(PoolWait const&) = delete;
     // Waits for a change of the pool: false once the bound has passed.
     bool wait(std::unique_lock<std::mutex>& hold, std::condition_variable& changed) {
+        auto const start = CallDeadline::Clock::now();
         if (!waited_) {
             waited_ = true;
             key_ = CallDeadline::keyOf(descriptor_.getProxyEntry().getProxyAddress().c_str());
-            start_ = CallDeadline::Clock::now();
             long long bound = CallDeadline::remainingMs(key_);
             if (unsigned int const set = RPCConnectionSettings::connectionWaitMs())
                 bound = std::min<long long>(bound, set);
-            until_ = start_ + std::chrono::milliseconds(std::max(0LL, bound));
+            until_ = start + std::chrono::milliseconds(std::max(0LL, bound));
         }
-        return changed.wait_until(hold, until_) != std::cv_status::timeout;
+        bool const changedInTime = changed.wait_until(hold, until_) != std::cv_status::timeout;
+        spent_ += CallDeadline::Clock::now() - start;
+        return changedInTime;
     }
 
 private:
@@ -50,8 +52,8 @@ private:
     ConnectionDescriptor const& descriptor_;
     bool waited_ = false;
     uint64_t key_ = 0;
-    CallDeadline::Clock::time_point start_;
     CallDeadline::Clock::time_point until_;
+    CallDeadline::Clock::duration spent_{0};
 };
 
 InstanceHolder<Connection_Mgr_Impl_Std>& managerHolder() {

@@ -54,6 +54,8 @@ timeval msToTimeval(unsigned int ms) {
     return t;
 }
 
+unsigned int timevalToMs(timeval const& t) { return static_cast<unsigned int>(t.tv_sec * 1000 + t.tv_usec / 1000); }
+
 // Overwrites memory that held credentials (volatile, so the writes stay).
 void wipe(char* bytes, size_t n) {
     volatile char* p = bytes;
@@ -84,8 +86,7 @@ Fabric_Connection_Impl_RPC::Fabric_Connection_Impl_RPC(CLIENT* handle, Connectio
     timeoutMs_ = RPCConnectionSettings::callTimeoutMs();
     if (handle_ != nullptr) {
         timeval t;
-        if (clnt_control(handle_, CLGET_TIMEOUT, reinterpret_cast<char*>(&t)))
-            timeoutMs_ = static_cast<unsigned int>(t.tv_sec * 1000 + t.tv_usec / 1000);
+        if (clnt_control(handle_, CLGET_TIMEOUT, reinterpret_cast<char*>(&t))) timeoutMs_ = timevalToMs(t);
     }
     try {
         int mode = descriptor_.getFabricSecurityMode();
@@ -243,7 +244,7 @@ bool Fabric_Connection_Impl_RPC::setRpcTimeout(timeval* value) const {
     CVstlSingleLock hold(lock_.get(), true);
     if (handle_ != nullptr && value != nullptr) {
         clnt_control(handle_, CLSET_TIMEOUT, reinterpret_cast<char*>(value));
-        timeoutMs_ = static_cast<unsigned int>(value->tv_sec * 1000 + value->tv_usec / 1000);
+        timeoutMs_ = timevalToMs(*value);
     }
     return true;
 }
