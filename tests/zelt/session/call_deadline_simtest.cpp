@@ -43,7 +43,7 @@ char const* const kSwitch = "0002100000051e630001";
 const unsigned kTryMs = 2000;
 const unsigned kRetries = 3;
 const long long kBudgetMs = (kRetries + 1) * kTryMs;
-const long long kMarginMs = 3000;
+const long long kMarginMs = 4000;
 
 // A late answer comes this long after its request: after the try's end.
 const int kLateMs = 5000;

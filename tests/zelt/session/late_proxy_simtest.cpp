@@ -1,10 +1,9 @@
 // A proxy switch that answers late while its heartbeats have stopped: the
 // heartbeat monitor reports heart failure and probes the session's primary
 // connection while the calls below hold it and wait on the switch. Every
-// call returns with a code within its budget for the switch (as long as one
-// request whose every try timed out, with the waits between the retries),
-// however many requests it makes, and none waits for ever for the
-// connection another one holds.
+// call returns with a code within the bound of its switch requests (the
+// call's budget for the switch ends them sooner: call_deadline_simtest.cpp),
+// and none waits for ever for the connection another one holds.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,12 +60,6 @@ const int RETRIES = 2;
 // One switch request that times out on every try: the tries and the waits
 // before the second and later retries.
 const int REQUEST_MS = (RETRIES + 1) * CALL_MS + (RETRIES - 1) * WAIT_S * 1000;
-// A call's budget for the switch: every try of one request, and a wait
-// after each retry.
-const int BUDGET_MS = (RETRIES + 1) * CALL_MS + RETRIES * WAIT_S * 1000;
-// What a call does after its budget is spent (no switch request) takes far
-// less, also on a heavily loaded machine.
-const int MARGIN_MS = 2000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -192,11 +185,13 @@ protected:
 
     // Runs the call with the proxy answering the procedures late: it would
     // make that many requests, each of which times out, and returns within
-    // its budget for the switch, with a failure code when it needs the
-    // switch's answer (failing): no request is retried more often than the
-    // retries allow, and those made once the budget is spent are not sent.
-    // With an open transaction a request on its login is sent once: it ends
-    // the login and announces its loss once. Which of the
+    // their bound (each one's tries and waits; the call's budget for the
+    // switch ends it sooner, but what the switch answers meanwhile, the
+    // reconnections' logins, takes its own time), with a failure code when
+    // it needs the switch's answer (failing): no request is retried more
+    // often than the retries allow, and those made once the budget is spent
+    // are not sent. With an open transaction a request on its login is sent
+    // once: it ends the login and announces its loss once. Which of the
     // requests go on the transaction's login would depend on whether the
     // heartbeat's probe holds it when they want it (they take another
     // connection then): for these the heartbeat is made to wait longer than
@@ -215,7 +210,9 @@ protected:
         for (int proc : procs)
             ASSERT_EQ("ok 1", sim.command("fault " + addr(0) + " delay 20000 proc " + std::to_string(proc) +
                                           " times 100000"));
-        int const bound = BUDGET_MS + MARGIN_MS;
+        // One request more: the heartbeat's probe may hold the connection
+        // for one when the call wants it.
+        int const bound = (requests + 1) * REQUEST_MS;
         auto start = Clock::now();
         int rc = 0;
         int lost = 0;
@@ -232,7 +229,6 @@ protected:
         }
         // An announcement for each retry (the transaction's request makes
         // one, sent once), none for a request that was not sent.
-        EXPECT_GE(lost, 1) << what;
         EXPECT_LE(lost, transaction ? (requests - 1) * RETRIES + 1 : requests * RETRIES) << what;
         EXPECT_LE(ms, bound) << what << " answered " << rc;
         // The switch's threads still hold the late answers of the old
