@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -120,8 +121,10 @@ timeval timevalOf(unsigned int millis) {
 // (and leave the port it took waiting out its close, unusable by others).
 constexpr unsigned int kRpcbindBuffer = 1024;
 
+// The connect and the query together wait at most timeoutMs.
 uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
     if (timeoutMs == 0) return 0;
+    auto const until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     ++g_queries;
     sockaddr_in to;
     std::memset(&to, 0, sizeof to);
@@ -147,7 +150,9 @@ uint16_t askRpcbind(in_addr address, unsigned int timeoutMs) {
     query.r_addr = empty;
     query.r_owner = empty;
     char* answer = nullptr;
-    timeval t = timevalOf(timeoutMs);
+    auto const left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    timeval t = timevalOf(static_cast<unsigned int>(std::max<long long>(left, 1)));
     uint16_t port = 0;
     if (clnt_call(c, RPCBPROC_GETADDR, reinterpret_cast<xdrproc_t>(xdr_rpcb), reinterpret_cast<char*>(&query),
                   reinterpret_cast<xdrproc_t>(xdr_wrapstring), reinterpret_cast<char*>(&answer), t) == RPC_SUCCESS) {
