@@ -516,7 +516,9 @@ int SecureManager::activationOutcome(Session* s, _CONX_DESCRIPTOR* handle, bool 
                                      std::vector<std::string> const& expected, std::string const& stamp) {
     // The activation got no usable reply; whether it took is read from the
     // switch on a new login when needed: 0 only when the policies in force
-    // are the ones it was to activate and the version stamp moved on.
+    // are the ones it was to activate and the version stamp moved on. The
+    // reading has a budget of its own, whatever the lost activation spent.
+    CallDeadline::Fresh reading;
     std::vector<std::string> active;
     std::string now;
     bool const read = known && reviveConnection(handle) && policyEntries(handle, 1, active) == 0 &&

@@ -8,6 +8,7 @@
 #include "foundation/CallWindow.h"
 #include "foundation/LogManager.h"
 #include "foundation/sdd.h"
+#include "rpc/CallDeadline.h"
 #include "zelt/session/Session.h"
 #include "zelt/session/SessionLock.h"
 #include "zelt/session/ZoningLock.h"
@@ -223,6 +224,9 @@ Edit Edit::wholeDatabase(Session* session, EnumProxyVersion level, void* handle)
 
 int Edit::settle(int rc, char const* during) {
     if (rc == 0 || !active_) return rc;
+    // The answer depends on what is read here and on putting the switch
+    // back: they have a budget of their own, whatever the failed edit spent.
+    CallDeadline::Fresh reading;
     ZoningUtil zoning(session_);
     std::vector<Held> expected;
     for (auto const& name : names_) expected.push_back(cachedOf(zoning, name));
