@@ -111,6 +111,11 @@ Fabric_Connection_Impl_RPC* ClientSession::pooledRPC() {
     return primary();
 }
 
+bool ClientSession::hasConnection() {
+    std::lock_guard<std::mutex> hold(monitor_);
+    return primary_ != nullptr || primaryInUse_;  // in use: its holder may be replacing it
+}
+
 // The wait is bounded by the caller's budget for the switch: a holder keeps
 // the connection for one request at a time, and its requests the switch
 // answers cost the waiter nothing; the time the holder's tries go unanswered

@@ -52,6 +52,10 @@ public:
     // by the time the holder's tries went unanswered meanwhile; one that
     // runs out spends all of it.
     virtual Fabric_Connection_Impl_RPC* getPrimaryConnection();
+    // Whether the session still has its primary connection (held by a
+    // caller, who may be replacing it, or not): false once a replacement
+    // failed.
+    bool hasConnection();
     // The primary connection when no other caller holds it now, else null at
     // once (for probes that have no need to wait).
     virtual Fabric_Connection_Impl_RPC* tryPrimaryConnection();

@@ -36,10 +36,16 @@ ClientSession* clientOf(_CONX_DESCRIPTOR* handle) {
     return handle->clientSession;
 }
 
-Fabric_Connection_Impl_RPC* heldOrThrow(Fabric_Connection_Impl_RPC* c) {
-    if (c == nullptr)
-        throw ConnectionException("Error session closed.", -222);
-    return c;
+// The connection the session lent, or what its absence means: -4 when the
+// session still has its connection and another call kept it longer than
+// this one's budget for the switch allowed (the session stays usable), -222
+// when the session has none left.
+Fabric_Connection_Impl_RPC* heldOrThrow(ClientSession* session, Fabric_Connection_Impl_RPC* c) {
+    if (c != nullptr)
+        return c;
+    if (session->hasConnection())
+        throw ConnectionException("The session's connection did not come back in time.", -4);
+    throw ConnectionException("Error session closed.", -222);
 }
 
 }  // namespace
@@ -117,7 +123,8 @@ void ConxUtil::releaseConxDescriptor(_CONX_DESCRIPTOR* handle) {
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn(_CONX_DESCRIPTOR* handle) {
-    return heldOrThrow(clientOf(handle)->getPrimaryConnection());
+    ClientSession* session = clientOf(handle);
+    return heldOrThrow(session, session->getPrimaryConnection());
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::tryPrimaryRPCConn(_CONX_DESCRIPTOR* handle) {
@@ -129,7 +136,8 @@ Fabric_Connection_Impl_RPC* ConxUtil::getPrimaryRPCConn_NonConst(_CONX_DESCRIPTO
 }
 
 Fabric_Connection_Impl_RPC* ConxUtil::getPooledRPCConn(_CONX_DESCRIPTOR* handle) {
-    return heldOrThrow(clientOf(handle)->getPooledRPCConnection());
+    ClientSession* session = clientOf(handle);
+    return heldOrThrow(session, session->getPooledRPCConnection());
 }
 
 Fabric_Connection_Ifc* ConxUtil::getHTTPConn(_CONX_DESCRIPTOR* handle) {

@@ -3,7 +3,8 @@
 // budget of the settings' tries, time-outs and waits, whatever requests,
 // reconnections, logins and waits for a connection it makes: opening a
 // session, a call of one request, calls of several, two calls on one
-// session at once, and the close.
+// session at once, and the close. The heartbeat's probe and the
+// re-registration it makes while the heart fails are bounded the same way.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "session_support.h"
+#include "zelt/events/FabricHandler.h"
 #include "zelt/objects/ObjectModelUtil.h"
 
 using namespace sesstest;
@@ -143,6 +145,9 @@ TEST_P(CallDeadline, ReturnsWithinOneBudget) {
     case Case::Close: rc = OrvAPI_CloseSession(&session); break;
     }
     long long const ms = msSince(start);
+    RecordProperty("elapsed_ms", std::to_string(ms));
+    RecordProperty("answered", rc);
+    if (c.kind == Case::TwoCallers) RecordProperty("other_answered", other);
 
     EXPECT_LE(ms, kBudgetMs + kMarginMs) << c.name << " answered " << rc;
     switch (c.kind) {
@@ -153,7 +158,13 @@ TEST_P(CallDeadline, ReturnsWithinOneBudget) {
         // them, but a record the switch did not answer is not a success.
         EXPECT_NE(0, rc);
         break;
-    case Case::TwoCallers: EXPECT_NE(0, other); [[fallthrough]];
+    case Case::TwoCallers:
+        // The one that waited for the connection and gave up answers that
+        // (-4), not that the session is gone: it still works (below).
+        EXPECT_NE(0, other);
+        EXPECT_NE(ORV_ERR_INVALID_SESSION, other);
+        EXPECT_NE(ORV_ERR_INVALID_SESSION, rc);
+        [[fallthrough]];
     case Case::WriteName:
     case Case::ZoningStart: EXPECT_LT(rc, 0); break;
     case Case::Close: EXPECT_EQ(0, rc); break;
@@ -181,5 +192,39 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"TwoCallersLate", Proxy::Late, Case::TwoCallers},
                     Case{"CloseSilent", Proxy::Silent, Case::Close}, Case{"CloseLate", Proxy::Late, Case::Close}),
     caseName);
+
+// The heartbeat's restart while the heart fails: the probe of the primary
+// connection, and from the second failure on the re-registration with the
+// proxy (several requests). A handler of the session's fabric reports the
+// failures as the heartbeat monitor does (the library's own monitor, at its
+// default period, reports none within the test).
+class HeartbeatDeadline : public CallDeadline {};
+
+TEST_P(HeartbeatDeadline, RestartReturnsWithinOneBudget) {
+    OID_t fabric{};
+    OID_t session = open(0, &fabric);
+    ASSERT_FALSE(HasFailure());
+    {
+        EventManager::FabricHandler handler(fabric, nullptr);
+        mute(GetParam().proxy);
+        for (int failure = 1; failure <= 2; ++failure) {
+            auto const start = Clock::now();
+            handler.heartFailure(true, false);
+            long long const ms = msSince(start);
+            RecordProperty("elapsed_ms_" + std::to_string(failure), std::to_string(ms));
+            EXPECT_LE(ms, kBudgetMs + kMarginMs) << "restart after failure " << failure;
+        }
+        EXPECT_EQ(2, handler.heartFailures());
+        EXPECT_FALSE(handler.serverStarted()) << "registered with a switch that did not answer";
+    }
+    sim.command("clear " + addr(0));
+    EXPECT_EQ(0, writeName(session, "back"));
+    EXPECT_EQ(0, OrvAPI_CloseSession(&session));
+}
+
+INSTANTIATE_TEST_SUITE_P(MuteProxy, HeartbeatDeadline,
+                         testing::Values(Case{"Silent", Proxy::Silent, Case::Open},
+                                         Case{"Late", Proxy::Late, Case::Open}),
+                         caseName);
 
 }  // namespace
