@@ -66,9 +66,16 @@ typedef struct CNT64_t {
  * ORV_ERR_CHECK_OBJECTS (a list holds error records), -222
  * ORV_ERR_INVALID_SESSION, -89 ORV_ERR_NO_SESSION (no switch answered at
  * the address: a switch that takes the connection and never answers costs
- * the opening its whole budget, 130 seconds with the default settings; see
- * Sessions). Several names may share a code (-59, -2006). The XML interface
- * writes the same names into its faults.
+ * the opening one budget, 130 seconds with the default settings, before
+ * this answer; an address that takes no connection answers -4
+ * ORV_ERR_CONX_FAILED instead; see Sessions), -56 ORV_ERR_ACCESS_ERROR (a
+ * switch request failed or its answer could not be used: what a call on a
+ * session answers when its switch stops answering, once the call's budget
+ * is spent; -4 for a call that waited that long for the session's
+ * connection while another call held it). Several names may share a code
+ * (-59, -2006). A fault of the XML interface carries the code's name in its
+ * DetailString: the name given here without its ORV_ prefix
+ * (ERR_NOT_FOUND for -21; of a shared code, the first name; docs/xml.md).
  */
 #define ORV_SUCCESS                                  0
 #define ORV_ERR_INVALID_FABRICLIST                   (-1)
@@ -1861,19 +1868,21 @@ int OrvAPI_CompareFabricSignatures(OrvAPI_FabricSignature *a, OrvAPI_FabricSigna
  *
  * Bounds: a switch that takes connections and never answers, or answers
  * each request after the call time-out, costs a call at most one budget:
- * (retries + 1) x call time-out + retries x retry wait, 4 x 25 s + 3 x 10 s
- * = 130 s with the default connection settings. Its unanswered tries, the
- * reconnections with their logins and the waits (between retries, and for
- * the session's connection while another call's tries on it go unanswered)
- * all spend that one budget; requests the switch answers spend nothing. So
- * opening a session through such a switch answers ORV_ERR_NO_SESSION within
- * 130 s; a call on a session, of one request or of many, returns within
- * 130 s, and so does OrvAPI_CloseSession. An address where nothing takes the
+ * tries x call time-out + (tries - 1) x retry wait, the tries being the
+ * first one and its retries, 4 x 25 s + 3 x 10 s = 130 s with the default
+ * connection settings. Its unanswered tries, the reconnections with their
+ * logins and the waits (between retries, and for the session's connection
+ * while another call holds it) all spend that one budget; requests the
+ * switch answers spend nothing. So opening a session through such a switch
+ * answers ORV_ERR_NO_SESSION within 130 s; a call on a session, of one
+ * request or of many, returns within 130 s, and so does OrvAPI_CloseSession. An address where nothing takes the
  * connection fails the opening with ORV_ERR_CONX_FAILED at once when it
  * refuses the connection, else within one call time-out (25 s). A call that
  * reaches several switches (an opening that tries a fabric's proxies,
- * OrvAPI_CloseSessions) has one budget for each; a commit or zone set
- * (de)activation whose reply is lost reads whether it took within one more;
+ * OrvAPI_CloseSessions) has one budget for each; a commit, a zone set or
+ * policy activation whose reply is lost reads whether it took within one
+ * more, and so does a failed zoning edit at a level whose switches keep no
+ * transaction (the reading and the putting back of the switch);
  * a call made with a time-out of its own (a long zoning call, a security
  * request) may wait that long. */
 
