@@ -1,5 +1,6 @@
 #include "zoning/ZoneDbObjects.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -104,7 +105,7 @@ void ZoneDbStreamReader::restart(size_t count) noexcept {
     namesUsed_ = 0;
     untyped_.clear();
     count_ = count;
-    arrived_ = at_ = 0;
+    arrived_ = at_ = nameEnd_ = searched_ = 0;
     entries_ = ended_ = failed_ = false;
 }
 
@@ -141,16 +142,31 @@ void ZoneDbStreamReader::read(unsigned char const* data, size_t available) {
             ++at_;  // filler
             continue;
         }
-        auto const* nameEnd = static_cast<unsigned char const*>(std::memchr(data + at_ + 1, 0, available - at_ - 1));
-        if (nameEnd == nullptr) return;
-        size_t const membersAt = static_cast<size_t>(nameEnd - data) + 1;
-        auto const* membersEnd =
-            static_cast<unsigned char const*>(std::memchr(data + membersAt, 0, available - membersAt));
-        if (membersEnd == nullptr) return;
+        // The entry's two ends (its name's NUL, then its members'), each
+        // looked for from where the bytes before held none: an entry that
+        // comes in many runs (a zone set's list of every zone) is not read
+        // again from its start at each.
+        if (nameEnd_ == 0) {
+            size_t const from = std::max(at_ + 1, searched_);
+            auto const* end = static_cast<unsigned char const*>(std::memchr(data + from, 0, available - from));
+            if (end == nullptr) {
+                searched_ = available;
+                return;
+            }
+            nameEnd_ = static_cast<size_t>(end - data);
+        }
+        size_t const membersAt = nameEnd_ + 1;
+        size_t const from = std::max(membersAt, searched_);
+        auto const* membersEnd = static_cast<unsigned char const*>(std::memchr(data + from, 0, available - from));
+        if (membersEnd == nullptr) {
+            searched_ = available;
+            return;
+        }
         take(kind, std::string_view(reinterpret_cast<char const*>(data) + at_ + 1, membersAt - at_ - 2),
              std::string_view(reinterpret_cast<char const*>(data) + membersAt,
                               static_cast<size_t>(membersEnd - data) - membersAt));
         at_ = static_cast<size_t>(membersEnd - data) + 1;
+        nameEnd_ = searched_ = 0;
     }
 }
 

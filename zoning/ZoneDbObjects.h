@@ -101,6 +101,10 @@ private:
     size_t count_ = 0;    // the stream's length, as its array gives it
     size_t arrived_ = 0;  // the bytes decoded so far, from the first on
     size_t at_ = 0;       // the bytes read, as whole entries or filler
+    // Of the entry at at_ not yet whole: where its name's NUL is (0: not
+    // found yet), and the bytes from its start on that hold no NUL it looks for.
+    size_t nameEnd_ = 0;
+    size_t searched_ = 0;
     bool entries_ = false;
     bool ended_ = false;  // the end byte was read
     bool failed_ = false;
