@@ -14,11 +14,22 @@
 ClientSession::ClientSession(FabricProxyEntry const& entry, Fabric_Connection_Impl_RPC* primary, bool secure)
     : entry_(entry),
       budgetKey_(CallDeadline::keyOf(entry.getProxyAddress().c_str())),
+      rpcDescriptor_(ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(),
+                                                                  ProtocolDescriptor::INT_TYPE_RPC()),
+                     entry,
+                     secure ? ConnectionDescriptor::INT_SECURE_SAN_MODE : ConnectionDescriptor::INT_NON_SECURE_SAN_MODE),
       primary_(primary),
       secure_(secure) {
     if (primary_ != nullptr) primary_->setFailureClock(&unanswered_);
-    if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager())
+    if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager()) {
         mgr->sessionEstablished(entry_);
+        // The pool is made empty; its connections are made when callers meet.
+        try {
+            rpcPool_ = mgr->poolFor(rpcDescriptor_);
+        } catch (ConnectionException const&) {
+            rpcPool_ = nullptr;  // no RPC factory: the callers share the primary connection
+        }
+    }
 }
 
 ClientSession::~ClientSession() {
@@ -96,17 +107,15 @@ Fabric_Connection_Impl_RPC* ClientSession::pooledRPC() {
             return primary_;
         }
     }
-    if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager()) {
-        ProtocolDescriptor rpc = ProtocolDescriptor::createProtocolDescriptor(ProtocolDescriptor::INT_FAMILY_RPC(),
-                                                                              ProtocolDescriptor::INT_TYPE_RPC());
+    if (rpcPool_ != nullptr) {
         Fabric_Connection_Ifc* pooled = nullptr;
         try {
-            pooled = mgr->getConnection(ConnectionDescriptor(rpc, entry_, getSecureSANMode()));
+            pooled = rpcPool_->getConnection(rpcDescriptor_);
         } catch (ConnectionException const&) {
             pooled = nullptr;  // the switch takes no further connection now: wait for the primary one
         }
         if (auto* c = dynamic_cast<Fabric_Connection_Impl_RPC*>(pooled)) return c;
-        if (pooled != nullptr) mgr->returnConnection(pooled);
+        if (pooled != nullptr) rpcPool_->giveBack(pooled);
     }
     return primary();
 }
@@ -187,6 +196,7 @@ void ClientSession::returnConnection(Fabric_Connection_Ifc const* connection) {
             return;
         }
     }
+    if (rpcPool_ != nullptr && rpcPool_->giveBack(connection)) return;
     if (Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager())
         mgr->returnConnection(connection);
 }
@@ -222,6 +232,7 @@ Fabric_Connection_Ifc* ClientSession::replaceConnection(Fabric_Connection_Ifc* c
         primary_ = made;
         return primary_;
     }
+    if (rpcPool_ != nullptr && rpcPool_->lent(connection)) return rpcPool_->replaceConnection(connection, n);
     Connection_Mgr_Impl_Std* mgr = Connection_Mgr_Impl_Std::getConnectionManager();
     if (mgr == nullptr)
         throw ConnectionException("Error session closed.", -222);

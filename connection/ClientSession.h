@@ -10,15 +10,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "foundation/ProtocolDescriptor.h"
 #include "foundation/Vestrel_CollectionMember_Ifc.h"
+#include "rpc/ConnectionDescriptor.h"
 #include "rpc/ConnectionID.h"
 #include "rpc/FabricProxyEntry.h"
 
 class Fabric_Connection_Ifc;
 class Fabric_Connection_Impl_RPC;
+class Proxy_Connection_List;
 
 class ClientSession : public Vestrel_CollectionMember_Ifc {
 public:
@@ -39,9 +42,11 @@ public:
     // when no other caller holds it, else a connection of the connection
     // manager's RPC pool for this session's entry and security mode (logged
     // in as the primary one is), so that the session's callers do not queue
-    // on one connection. Without a manager, or when the pool cannot make a
-    // connection, it waits for the primary connection. Given back with
-    // returnConnection.
+    // on one connection. The session holds that pool from its start (no
+    // lookup in the manager per borrow or return; the pool and its
+    // connections last while the session holds it). Without a manager when
+    // the session was made, or when the pool cannot make a connection, it
+    // waits for the primary connection. Given back with returnConnection.
     virtual Fabric_Connection_Impl_RPC* getPooledRPCConnection();
     // Waits until no other caller holds the primary connection, then holds
     // it; null when the session has none left (a replacement failed), or
@@ -78,6 +83,8 @@ private:
     uint64_t budgetKey_;  // the proxy switch's in a call's budgets
     // Time the primary connection's calls spent without an answer (ns).
     std::atomic<long long> unanswered_{0};
+    ConnectionDescriptor rpcDescriptor_;              // of the pooled RPC connections
+    std::shared_ptr<Proxy_Connection_List> rpcPool_;  // their pool; null without a manager
     Fabric_Connection_Impl_RPC* primary_;
     bool secure_;
     bool primaryInUse_ = false;

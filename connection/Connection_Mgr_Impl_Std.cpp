@@ -74,7 +74,7 @@ Proxy_Connection_List::~Proxy_Connection_List() {
     std::lock_guard<std::mutex> hold(monitor_);
     for (auto* c : free_) factory_->destroyFabricConnection(c);
     free_.clear();
-    for (auto& e : used_) factory_->destroyFabricConnection(e.second);
+    for (auto* c : used_) factory_->destroyFabricConnection(c);
     used_.clear();
 }
 
@@ -98,9 +98,21 @@ int Proxy_Connection_List::getTotalLimit() { return limit_; }
 Fabric_Connection_Ifc* Proxy_Connection_List::lendFirstFreeLocked() {
     Fabric_Connection_Ifc* c = free_.front();
     free_.erase(free_.begin());
-    used_.emplace(c->getID(), c);
+    used_.push_back(c);
     c->passToClient();
     return c;
+}
+
+std::vector<Fabric_Connection_Ifc*>::iterator Proxy_Connection_List::usedLocked(
+    Fabric_Connection_Ifc const* connection) {
+    for (auto it = used_.begin(); it != used_.end(); ++it)
+        if (*it == connection) return it;
+    return used_.end();
+}
+
+bool Proxy_Connection_List::lent(Fabric_Connection_Ifc const* connection) {
+    std::lock_guard<std::mutex> hold(monitor_);
+    return usedLocked(connection) != used_.end();
 }
 
 Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor const& descriptor) {
@@ -143,34 +155,37 @@ Fabric_Connection_Ifc* Proxy_Connection_List::getConnection(ConnectionDescriptor
             if ((*it)->getID() == id) {
                 Fabric_Connection_Ifc* c = *it;
                 free_.erase(it);
-                used_.emplace(c->getID(), c);
+                used_.push_back(c);
                 c->passToClient();
                 return c;
             }
         }
-        if (used_.find(id) == used_.end()) return nullptr;
+        if (usedLocked(static_cast<Fabric_Connection_Ifc const*>(id.address())) == used_.end()) return nullptr;
         if (!bound.wait(hold, changed_)) return nullptr;
     }
 }
 
-void Proxy_Connection_List::returnConnection(Fabric_Connection_Ifc* connection) {
+void Proxy_Connection_List::returnConnection(Fabric_Connection_Ifc* connection) { giveBack(connection); }
+
+bool Proxy_Connection_List::giveBack(Fabric_Connection_Ifc const* connection) {
     {
         std::lock_guard<std::mutex> hold(monitor_);
-        auto it = used_.find(connection->getID());
-        if (it != used_.end()) {
-            used_.erase(it);
-            connection->returnToPool();
-            free_.push_back(connection);
-        }
+        auto it = usedLocked(connection);
+        if (it == used_.end()) return false;
+        Fabric_Connection_Ifc* c = *it;
+        used_.erase(it);
+        c->returnToPool();
+        free_.push_back(c);
     }
     changed_.notify_all();
+    return true;
 }
 
 Fabric_Connection_Ifc* Proxy_Connection_List::replaceConnection(Fabric_Connection_Ifc* connection, int) {
     ConnectionDescriptor descriptor = connection->getConnectionDescriptor();
     {
         std::lock_guard<std::mutex> hold(monitor_);
-        auto it = used_.find(connection->getID());
+        auto it = usedLocked(connection);
         if (it != used_.end()) {
             used_.erase(it);
             factory_->destroyFabricConnection(connection);
@@ -205,15 +220,20 @@ Proxy_Connection_List* Proxy_Connection_List_Table::findProxyConnectionList(Conn
 }
 
 Proxy_Connection_List* Proxy_Connection_List_Table::getProxyConnectionList(ConnectionDescriptor const& descriptor) {
+    return sharedProxyConnectionList(descriptor).get();
+}
+
+std::shared_ptr<Proxy_Connection_List> Proxy_Connection_List_Table::sharedProxyConnectionList(
+    ConnectionDescriptor const& descriptor) {
     std::lock_guard<std::mutex> hold(mutex_);
     for (auto& p : pools_)
-        if (p.first == descriptor) return p.second.get();
+        if (p.first == descriptor) return p.second;
     Fabric_Connection_Factory_Ifc const* factory = getFactory(descriptor.getProtocolDescriptor());
     if (factory == nullptr)
         throw ConnectionException("Unable to locate appropriate connection factory.",
                                   Connection_Mgr_Constants::NO_CONNECTION_FACTORY());
-    pools_.emplace_back(descriptor, std::unique_ptr<Proxy_Connection_List>(new Proxy_Connection_List(limit_, factory)));
-    return pools_.back().second.get();
+    pools_.emplace_back(descriptor, std::make_shared<Proxy_Connection_List>(limit_, factory));
+    return pools_.back().second;
 }
 
 // ---- Connection_Mgr_Impl_Std --------------------------------------------------
@@ -252,23 +272,29 @@ void Connection_Mgr_Impl_Std::addConnectionFactory(ProtocolDescriptor protocol,
     factories_[protocol] = factory;
 }
 
+Proxy_Connection_List_Table* Connection_Mgr_Impl_Std::tableLocked(std::string const& address, bool create) {
+    auto it = tables_.find(address);
+    if (it == tables_.end()) {
+        if (!create) return nullptr;
+        it = tables_
+                 .emplace(address, std::unique_ptr<Proxy_Connection_List_Table>(
+                                       new Proxy_Connection_List_Table(limit_, &factories_, &factoryLock_)))
+                 .first;
+    }
+    return it->second.get();
+}
+
 Proxy_Connection_List* Connection_Mgr_Impl_Std::getProxy_Connection_List(ConnectionDescriptor const& descriptor,
                                                                          bool create) {
-    std::string address = descriptor.getProxyEntry().addressText();
-    Proxy_Connection_List_Table* table = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(tableLock_);
-        auto it = tables_.find(address);
-        if (it == tables_.end()) {
-            if (!create) return nullptr;
-            it = tables_
-                     .emplace(address, std::unique_ptr<Proxy_Connection_List_Table>(
-                                           new Proxy_Connection_List_Table(limit_, &factories_, &factoryLock_)))
-                     .first;
-        }
-        table = it->second.get();
-        return create ? table->getProxyConnectionList(descriptor) : table->findProxyConnectionList(descriptor);
-    }
+    std::lock_guard<std::mutex> hold(tableLock_);
+    Proxy_Connection_List_Table* table = tableLocked(descriptor.proxyEntry().addressText(), create);
+    if (table == nullptr) return nullptr;
+    return create ? table->getProxyConnectionList(descriptor) : table->findProxyConnectionList(descriptor);
+}
+
+std::shared_ptr<Proxy_Connection_List> Connection_Mgr_Impl_Std::poolFor(ConnectionDescriptor const& descriptor) {
+    std::lock_guard<std::mutex> hold(tableLock_);
+    return tableLocked(descriptor.proxyEntry().addressText(), true)->sharedProxyConnectionList(descriptor);
 }
 
 Fabric_Connection_Ifc* Connection_Mgr_Impl_Std::getConnection(ConnectionDescriptor const& descriptor) {

@@ -59,14 +59,23 @@ public:
     // connection or it did not come back within that bound.
     virtual Fabric_Connection_Ifc* getConnection(ConnectionDescriptor const& descriptor, ConnectionID const& id);
     virtual Fabric_Connection_Ifc* replaceConnection(Fabric_Connection_Ifc* connection, int n);
+    // Takes the connection back when this pool lent it out: false, and
+    // nothing done, for a connection it did not lend.
+    bool giveBack(Fabric_Connection_Ifc const* connection);
+    // Whether this pool lent the connection out and has not had it back.
+    bool lent(Fabric_Connection_Ifc const* connection);
 
 private:
     Fabric_Connection_Ifc* lendFirstFreeLocked();
+    // The place of a lent-out connection in used_, or used_.end().
+    std::vector<Fabric_Connection_Ifc*>::iterator usedLocked(Fabric_Connection_Ifc const* connection);
 
     int limit_;
     Fabric_Connection_Factory_Ifc const* factory_;
     std::vector<Fabric_Connection_Ifc*> free_;
-    std::map<ConnectionID, Fabric_Connection_Ifc*> used_;
+    // The connections lent out: a few (at most the limit), so a walk over
+    // them is cheaper than a node per loan.
+    std::vector<Fabric_Connection_Ifc*> used_;
     int pending_ = 0;  // connections being made for borrowers
     std::mutex monitor_;
     std::condition_variable changed_;
@@ -80,8 +89,11 @@ public:
     virtual ~Proxy_Connection_List_Table();
     virtual Fabric_Connection_Factory_Ifc const* getFactory(ProtocolDescriptor const& protocol);
     // The pool of the descriptor, created on first use; throws
-    // ConnectionException (2000) when no factory serves its protocol.
+    // ConnectionException (2000) when no factory serves its protocol. A
+    // holder of the shared pool keeps it (and its connections) after the
+    // table lets it go.
     Proxy_Connection_List* getProxyConnectionList(ConnectionDescriptor const& descriptor);
+    std::shared_ptr<Proxy_Connection_List> sharedProxyConnectionList(ConnectionDescriptor const& descriptor);
     // The pool of the descriptor, or null.
     Proxy_Connection_List* findProxyConnectionList(ConnectionDescriptor const& descriptor);
 
@@ -89,7 +101,7 @@ private:
     int limit_;
     std::map<ProtocolDescriptor, Fabric_Connection_Factory_Ifc const*>* factories_;
     std::mutex* factoryLock_;
-    std::vector<std::pair<ConnectionDescriptor, std::unique_ptr<Proxy_Connection_List>>> pools_;
+    std::vector<std::pair<ConnectionDescriptor, std::shared_ptr<Proxy_Connection_List>>> pools_;
     std::mutex mutex_;
 };
 
@@ -124,11 +136,17 @@ public:
     int sessionCount(std::string const& address);
     // Whether a pool table exists for an address.
     bool hasPoolTable(std::string const& address);
-
+    // The pool of the descriptor (created on first use), for a holder that
+    // borrows from it directly instead of finding it by descriptor on each
+    // borrow and return (a client session, whose address keeps its pools
+    // while the session lasts). Throws as getConnection when no factory
+    // serves the protocol.
+    std::shared_ptr<Proxy_Connection_List> poolFor(ConnectionDescriptor const& descriptor);
 
 private:
     explicit Connection_Mgr_Impl_Std(int limit);
     Proxy_Connection_List* getProxy_Connection_List(ConnectionDescriptor const& descriptor, bool create);
+    Proxy_Connection_List_Table* tableLocked(std::string const& address, bool create);
 
     int limit_;
     std::map<ProtocolDescriptor, Fabric_Connection_Factory_Ifc const*> factories_;

@@ -2,7 +2,9 @@
 // connections are made through the registered factory over real sockets,
 // logged in according to their descriptor's security mode, and lent only to
 // requests of the same descriptor; the pools' limit setting; a session's
-// switch calls on pooled connections while its primary one is held.
+// switch calls on pooled connections while its primary one is held, and
+// exported calls of several threads through one session's pool while its
+// calls are dropped and while the session closes.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -164,4 +166,90 @@ TEST_F(PoolSimTest, SwitchCallsOfASessionUseAPooledConnectionWhileThePrimaryIsHe
     }
     EXPECT_EQ(before, sim.journalOf(proxy, PROC_LOGIN).size());
     ConxUtil::destroyConxDescriptor(handle);
+}
+
+// Eight threads make an exported call (a port's record: two management
+// calls) through one session whose pool holds two connections, so that they
+// meet on the session's own connection and on the pool's and wait for them.
+// The switch drops some of their calls (the connection reconnects and the
+// call is tried again), and at last the session is closed under them. Every
+// call answers 0 until the close; after it a call in flight answers 0 or
+// -222 (its session closed) and a later one -21 (no such session). The
+// calls went over more than one connection, each logged in.
+TEST_F(PoolSimTest, ThreadsOfOneSessionShareItsPoolThroughDroppedCallsAndTheClose) {
+    OrvAPI_ShutdownOrvaneAPI();
+    Connection_Mgr_Impl_Std::setPoolLimit(2);
+    RPCConnectionSettings::setRetryCount(2);
+    RPCConnectionSettings::setRetryWait(0);
+    ASSERT_EQ(0, OrvAPI_InitializeOrvaneAPI(nullptr));
+    mgr = Connection_Mgr_Impl_Std::getConnectionManager();
+    OID_t session{}, fabric{};
+    ASSERT_EQ(0, OrvAPI_EstablishFabricSessionEx(proxy.c_str(), "admin", "password", &session, &fabric));
+    ObjTypeGeneric** ports = nullptr;
+    ASSERT_EQ(0, GetObjectsByType(&fabric, ORV_OBJTYPE_PORT, &ports));
+    ASSERT_NE(nullptr, ports);
+    ASSERT_NE(nullptr, ports[0]);
+    OID_t const port = reinterpret_cast<ObjTypePort const*>(ports[0])->oid;
+    for (size_t i = 0; ports[i] != nullptr; ++i) orvFreeObject(ports[i]);
+    orvFreeObject(ports);
+    ASSERT_TRUE(sim.clearJournal(proxy));
+
+    constexpr int kThreads = 8;
+    auto record = [&port] {
+        OID_t oid = port;
+        ObjTypeGeneric* r = nullptr;
+        int rc = GetSingleObject(&oid, &r);
+        if (r != nullptr) orvFreeObject(r);
+        return rc;
+    };
+    // Each thread's codes other than 0, and how often the closed session answered.
+    std::vector<std::vector<int>> failed(kThreads);
+    std::atomic<bool> closing{false};
+    std::vector<int> afterClose(kThreads, 0);
+    auto run = [&](int calls) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t, calls] {
+                // Without a count: until the closed session has answered
+                // three times, or anything else has (a bound in any case).
+                for (int i = 0; i < (calls > 0 ? calls : 2000); ++i) {
+                    int rc = record();
+                    if ((rc == -21 || rc == -222) && closing.load()) {
+                        if (++afterClose[t] == 3) return;
+                    } else if (rc != 0) {
+                        failed[t].push_back(rc);
+                        if (calls == 0) return;
+                    }
+                }
+            });
+        return threads;
+    };
+
+    // Four management calls dropped on whatever connection they come.
+    ASSERT_TRUE(sim.dropAfter(proxy, 0, 40, 4));
+    for (auto& t : run(20)) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(failed[t].empty()) << "thread " << t << ": " << failed[t][0];
+    std::set<std::string> connections;
+    size_t dropped = 0;
+    for (auto const& call : sim.journalOf(proxy, 40)) {
+        connections.insert(call.get("conn"));
+        if (call.get("reply") == "dropped")
+            ++dropped;
+        else
+            EXPECT_EQ("ok", call.get("auth")) << call.line;
+    }
+    EXPECT_EQ(4u, dropped);
+    EXPECT_GE(connections.size(), 2u);
+
+    // The close under the calling threads' feet.
+    closing = true;
+    std::vector<std::thread> threads = run(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(0, OrvAPI_CloseSession(&session));
+    for (auto& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_TRUE(failed[t].empty()) << "thread " << t << ": " << failed[t][0];
+        EXPECT_EQ(3, afterClose[t]);
+    }
+    EXPECT_FALSE(mgr->hasPoolTable(proxy));
 }
