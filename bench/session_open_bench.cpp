@@ -1,5 +1,5 @@
 // Opening a session (OrvAPI_EstablishFabricSessionEx through one switch) on
-// fabrics of 1, 10, 60 and 239 switches of 64 ports each, beside the same RPC
+// fabrics of 1, 10, 60, 239 and 500 switches of 64 ports each, beside the same RPC
 // calls made with the rpcgen stubs on a bare client made as the library makes
 // its connections (and, in a second column, on a client from clnt_create).
 // The session is closed after each opening, outside the measured time
@@ -283,6 +283,6 @@ void orvbench::registerFigures() {
     // more than the bare client's); the heap figures come from one more
     // opening, counted, after the timed ones.
     heap::setCounting(false);
-    for (int n : {1, 10, 60, 239}) openingFigure(n, n == 1);
+    for (int n : {1, 10, 60, 239, 500}) openingFigure(n, n == 1);
     closingFigure();
 }

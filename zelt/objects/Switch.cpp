@@ -186,6 +186,7 @@ int messageHierarchy(Switch& self, sdd* switchObject, ms_gsw_msg* message, int l
         if (first >= 0 && first < ports && last >= first)
             count = static_cast<size_t>(std::min(last, ports - 1) - first + 1);
         made.reserve(count);
+        if (session != nullptr && count > 0) session->PrefetchObjects(TYPE_PORT, &message->wwns.wwns_val[first], count);
         // The module's port level objects in one block.
         PortLevelBlock levels(count, sizeof(P));
         int rc = 0;

@@ -212,6 +212,27 @@ public:
         return found ? iterator(this, at) : end();
     }
 
+    // The slots where the keys' runs begin (keys about to be looked up or
+    // put in), read one after the other without waiting for each: in a
+    // table larger than the caches each would otherwise be waited for in
+    // turn by its lookup. (A prefetch hint does not do it: it is dropped
+    // where the slot's page is not mapped in the TLB.) Nothing changes.
+    void touch(std::string_view const* keys, std::size_t count) const
+    {
+        if (capacity_ == 0)
+            return;
+        Slot const* at[64];
+        while (count > 0) {
+            std::size_t const n = count < 64 ? count : 64;
+            for (std::size_t i = 0; i < n; ++i)
+                at[i] = &slots_[home(hash_(keys[i]))];
+            for (std::size_t i = 0; i < n; ++i)
+                (void)*static_cast<Entry* const volatile*>(&at[i]->entry);
+            keys += n;
+            count -= n;
+        }
+    }
+
     // The key's entry, made with the value's arguments only when the key is
     // new: its position and whether it was made. A failed allocation
     // (std::bad_alloc) or construction (what the value's throws) leaves the

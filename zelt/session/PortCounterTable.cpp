@@ -32,8 +32,10 @@ std::size_t PortCounterTable::slotOf(uint64_t port) const {
 void PortCounterTable::prefetch(uint64_t port) const {
     if (state_.empty()) return;
     std::size_t i = hashOf(port) & (state_.size() - 1);
-    __builtin_prefetch(&keys_[i], 1, 3);
-    __builtin_prefetch(&state_[i], 1, 3);
+    // Read, not hinted: a prefetch hint is dropped where the page is not in
+    // the TLB, as most are in a large table.
+    (void)*static_cast<uint64_t const volatile*>(&keys_[i]);
+    (void)*static_cast<uint8_t const volatile*>(&state_[i]);
 }
 
 void PortCounterTable::grow() {

@@ -17,7 +17,7 @@ public:
     bool take(uint64_t port, uint8_t bit);
     // The bits set for the port (0 for none).
     uint8_t bitsOf(uint64_t port) const;
-    // Starts reading the port's slot, for an add or a take soon after.
+    // Reads the port's slot ahead, for an add or a take soon after.
     void prefetch(uint64_t port) const;
     // The number of bits set over all ports.
     std::size_t count() const { return count_; }

@@ -441,6 +441,10 @@ public:
     // ports more whose counters it makes when first asked for), so that a
     // discovery about to make them does not grow it step by step.
     void ReserveObjects(size_t more, size_t ports = 0);
+    // Reads ahead the store's places of the objects of that type and those
+    // WWNs, which the caller is about to make or find one after the other:
+    // in a large store each would otherwise wait on memory in turn.
+    void PrefetchObjects(unsigned short type, unsigned char const (*wwns)[8], size_t count);
 
 private:
     friend class SessionMgr;

@@ -180,6 +180,22 @@ void Session::makeAllPendingCounters() {
     for (std::string const& key : deferred_->keys()) makeDeferred(key);
 }
 
+void Session::PrefetchObjects(unsigned short type, unsigned char const (*wwns)[8], size_t count) {
+    if (wwns == nullptr) return;
+    std::lock_guard<CVstlMutex> hold(mutex_);
+    constexpr size_t kBatch = 64;
+    char keys[kBatch][20];
+    std::string_view views[kBatch];
+    for (size_t done = 0; done < count; done += kBatch) {
+        size_t const n = std::min(kBatch, count - done);
+        for (size_t i = 0; i < n; ++i) {
+            OIDUtil::writeTypeAndWWN(keys[i], type, wwns[done + i]);
+            views[i] = std::string_view(keys[i], sizeof keys[i]);
+        }
+        objects_.touch(views, n);
+    }
+}
+
 sdd* Session::CreateObject(unsigned short type, unsigned char const* wwn) {
     if (wwn == nullptr) return nullptr;
     // The key of a type and a WWN is written in place: no text is made for it.
